@@ -48,6 +48,38 @@ std::string base64URL(const std::string& text) {
     return base64URL(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
+// A page as a provider's sign-in pages are: laid out for the phone's width (a page without a
+// viewport is drawn at a desktop's width and shrunk into the sheet) and every field named by its
+// label. The fields sit at the top, so the middle of the sheet stays free of anything a tap
+// would focus.
+std::string providerPage(const std::string& title, const std::string& body) {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+           "<title>" +
+           xmlEscaped(title) +
+           "</title><style>"
+           "body{margin:0;padding:20px 24px;font:17px/1.4 sans-serif;color:#1f2933;"
+           "background:#fff}"
+           "h1{font-size:24px;margin:0 0 8px}"
+           "label{display:block;margin:14px 0 6px;font-weight:600}"
+           "input{box-sizing:border-box;width:100%;font:inherit;padding:10px 12px;"
+           "border:1px solid #9aa5b1;border-radius:6px}"
+           "button{box-sizing:border-box;width:100%;margin-top:20px;font:inherit;"
+           "font-weight:600;padding:12px;border:0;border-radius:6px;background:#0b5cab;"
+           "color:#fff}"
+           ".error{color:#b00020;margin:8px 0}"
+           "</style></head><body><h1>" +
+           xmlEscaped(title) + "</h1>" + body + "</body></html>";
+}
+
+// One labelled input; the label's "for" is the input's id.
+std::string labelledInput(const std::string& label, const std::string& id, const std::string& name,
+                          const std::string& type, const std::string& autocomplete) {
+    return "<label for=\"" + id + "\">" + xmlEscaped(label) + "</label><input id=\"" + id +
+           "\" name=\"" + name + "\" type=\"" + type + "\" autocomplete=\"" + autocomplete +
+           "\" value=\"\">";
+}
+
 constexpr const char* signingKeyID = "qx-key-1";
 
 // The process's signing keys, made once: RSA key generation is slow.
@@ -369,18 +401,17 @@ void OAuthServerModule::invalidGrant(Response& response, const std::string& desc
 // --- Authorization
 
 std::string OAuthServerModule::loginPage(const Form& query, const std::string& message) const {
-    std::string page = "<!DOCTYPE html><html><head><title>Sign in</title></head><body>";
+    std::string body;
     if (!message.empty())
-        page += "<p class=\"error\">" + xmlEscaped(message) + "</p>";
-    page += "<form method=\"post\" action=\"" + servicePath() + "/oauth2/v1/authorize/login\">";
+        body += "<p class=\"error\">" + xmlEscaped(message) + "</p>";
+    body += "<form method=\"post\" action=\"" + servicePath() + "/oauth2/v1/authorize/login\">";
     for (const auto& [name, value] : query)
-        page += "<input type=\"hidden\" name=\"" + xmlEscaped(name) + "\" value=\"" +
+        body += "<input type=\"hidden\" name=\"" + xmlEscaped(name) + "\" value=\"" +
                 xmlEscaped(value) + "\">";
-    page +=
-        "<input type=\"text\" name=\"username\" value=\"\">"
-        "<input type=\"password\" name=\"password\" value=\"\">"
-        "<button type=\"submit\">Sign in</button></form></body></html>";
-    return page;
+    body += labelledInput("User name", "username", "username", "text", "username") +
+            labelledInput("Password", "password", "password", "password", "current-password") +
+            "<button type=\"submit\">Sign in</button></form>";
+    return providerPage("Sign in", body);
 }
 
 std::string OAuthServerModule::redirectAfterLogin(const Form& query, const std::string& username) {
@@ -466,15 +497,16 @@ void OAuthServerModule::passwordChange(const Request& request, Response& respons
     const Form query = request.method == "POST" ? formOf(request) : queryOf(request);
     if (request.method == "GET") {
         response.set_content(
-            "<!DOCTYPE html><html><head><title>Change password</title></head><body>"
-            "<p>Your password has expired. Choose a new one.</p><form method=\"post\" "
-            "action=\"" +
-                serverPath_ +
-                "/changePassword\"><input type=\"hidden\" name=\"redirect_uri\" value=\"" +
-                xmlEscaped(value(query, "redirect_uri")) +
-                "\"><label>New password <input type=\"password\" name=\"new_password\" "
-                "value=\"\"></label><button type=\"submit\">Change password</button></form>"
-                "</body></html>",
+            providerPage("Change password",
+                         "<p>Your password has expired. Choose a new one.</p><form "
+                         "method=\"post\" action=\"" +
+                             serverPath_ +
+                             "/changePassword\"><input type=\"hidden\" name=\"redirect_uri\" "
+                             "value=\"" +
+                             xmlEscaped(value(query, "redirect_uri")) + "\">" +
+                             labelledInput("New password", "new_password", "new_password",
+                                           "password", "new-password") +
+                             "<button type=\"submit\">Change password</button></form>"),
             "text/html");
         return;
     }
@@ -747,13 +779,16 @@ std::string CloudRuntimeModule::callbackWithCode(const std::string& redirectURI,
 
 std::string CloudRuntimeModule::loginPage(const std::string& redirectURI,
                                           const std::string& state) const {
-    return "<!DOCTYPE html><html><body><form id=\"signIn\" method=\"POST\" action=\"/idp/login\">"
-           "<input type=\"hidden\" name=\"redirect_uri\" value=\"" +
-           xmlEscaped(redirectURI) + "\"><input type=\"hidden\" name=\"state\" value=\"" +
-           xmlEscaped(state) +
-           "\"><input id=\"username\" name=\"username\"><input id=\"password\" "
-           "name=\"password\" type=\"password\"><button type=\"submit\">Sign in</button></form>"
-           "<iframe src=\"/idp/frame\"></iframe></body></html>";
+    return providerPage(
+        "Sign in",
+        "<form id=\"signIn\" method=\"POST\" action=\"/idp/login\">"
+        "<input type=\"hidden\" name=\"redirect_uri\" value=\"" +
+            xmlEscaped(redirectURI) + "\"><input type=\"hidden\" name=\"state\" value=\"" +
+            xmlEscaped(state) + "\">" +
+            labelledInput("User name", "username", "username", "text", "username") +
+            labelledInput("Password", "password", "password", "password", "current-password") +
+            "<button type=\"submit\">Sign in</button></form>"
+            "<iframe src=\"/idp/frame\"></iframe>");
 }
 
 std::string CloudRuntimeModule::cookie(const Request& request, const std::string& name) const {

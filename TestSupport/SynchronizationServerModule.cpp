@@ -42,10 +42,15 @@ class StreamingGzip {
 
 // A generated body on its way out: the pieces made so far and not yet sent.
 struct SynchronizationServerModule::Body {
-    Body(SynchronizationGenerator generator, Delivery delivery)
+    // `prefix`: parts that go out ahead of the generated ones.
+    Body(SynchronizationGenerator generator, Delivery delivery, std::string_view prefix = {})
         : generator(std::move(generator)), delivery(std::move(delivery)) {
-        if (this->delivery.contentEncoding == "gzip")
+        if (this->delivery.contentEncoding == "gzip") {
             gzip = std::make_unique<StreamingGzip>();
+            gzip->code(prefix, false, pending);
+        } else {
+            pending = prefix;
+        }
     }
 
     // Makes at least `want` bytes ready unless the stream ends first.
@@ -263,26 +268,38 @@ void SynchronizationServerModule::answerGenerated(const LocalServer::Request& re
     Delivery delivery;
     std::optional<Generator::Plan> plan;
     std::optional<Generator::Resume> resume;
+    std::string prefix;
     {
         std::lock_guard lock(mutex_);
         if (!deliveries_.empty()) {
             delivery = std::move(deliveries_.front());
             deliveries_.pop_front();
         }
+    }
+    if (delivery.holdOnArrival) {
+        // Lost on its way: the server never takes the request in.
+        holdUntilReleased();
+        response.status = 503;
+        return response.set_content("The request never arrived.", "text/plain");
+    }
+    {
+        std::lock_guard lock(mutex_);
         if (request.get_header_value("Veltra-Actions-Only") == "true") {
             response.status = 200;
             return response.set_content(SynchronizationStream().schedule(0).text(),
                                         "application/octet-stream");
         }
+        const bool stamped =
+            body.contains("accessGroupVersionTimestamp") || body.contains("smartStamp");
         bool full = true;
         if (body.contains("clientStoreContent")) {
-            full = !body.contains("accessGroupVersionTimestamp") && !body.contains("smartStamp");
+            full = !stamped;
             answeredPlans_[synchronizationId] = full;
         } else if (auto known = answeredPlans_.find(synchronizationId);
                    known != answeredPlans_.end()) {
             full = known->second;
             if (const auto* completed = body.if_contains("numberOfItemsCompleted")) {
-                resume.emplace();
+                resume = Generator::Resume{};
                 resume->completed = completed->to_number<std::uint64_t>();
                 if (const auto* saved = body.if_contains("numberOfCharactersSaved"))
                     resume->charactersSaved = saved->to_number<std::uint64_t>();
@@ -293,9 +310,15 @@ void SynchronizationServerModule::answerGenerated(const LocalServer::Request& re
                 }
             }
         } else {
-            response.status = 500;
-            return response.set_content("Unknown synchronization " + synchronizationId,
-                                        "text/plain");
+            // A run whose first request never reached this server (the client went down with it
+            // in flight): it starts afresh under its id. The reset has the client drop what it
+            // staged and queue again the actions it sent, which this server never saw.
+            full = !stamped;
+            answeredPlans_[synchronizationId] = full;
+            prefix =
+                SynchronizationStream()
+                    .part(SynchronizationStream::header({{"responsePartType", "resetCommand"}}))
+                    .text();
         }
         plan = full ? fullPlan_ : deltaPlan_;
         if (!plan) {
@@ -304,9 +327,9 @@ void SynchronizationServerModule::answerGenerated(const LocalServer::Request& re
         }
     }
     response.status = 200;
-    sendBody(
-        std::make_shared<Body>(Generator(std::move(*plan), std::move(resume)), std::move(delivery)),
-        response);
+    sendBody(std::make_shared<Body>(Generator(std::move(*plan), std::move(resume)),
+                                    std::move(delivery), prefix),
+             response);
 }
 
 void SynchronizationServerModule::sendBody(std::shared_ptr<Body> body,

@@ -18,6 +18,8 @@
 // continuation gets the plan its synchronisation id was answered with, resumed after
 // "numberOfItemsCompleted" (at "numberOfCharactersSaved" into an item, after the batchCUD record
 // of "keysOfTheLastRecordSaved", without the initial part), or the whole of it without that key.
+// A continuation of an id the server never answered (the run's first request was lost) starts
+// that run afresh: a reset, then the plan its stamp asks for.
 
 #include <chrono>
 #include <condition_variable>
@@ -103,6 +105,9 @@ class SynchronizationServerModule : public LocalServerModule {
         std::optional<std::size_t> holdAfter;
         std::optional<std::size_t> cutAfter;
         std::string contentEncoding;
+        // The request waits on arrival until releaseHeldAnswers() and is then dropped unanswered,
+        // as one the server never took in (a client killed while it is in flight).
+        bool holdOnArrival = false;
     };
     void enqueueDelivery(Delivery delivery);
     // The bytes of generated bodies sent so far, all answers together.

@@ -235,9 +235,11 @@ widgets::WidgetEnvironment WidgetEnvironmentSource::environment(const ViewId& ho
             Logger::companion().warn(std::string(tag), std::string(message));
     };
     std::shared_ptr<UrlResolver> urlResolver = urlResolver_.get();
-    environment.caseUrl = [urlResolver](const std::string& caseId) {
+    environment.caseUrl = [urlResolver](const std::string& caseId) -> std::optional<std::string> {
         std::optional<URL> url = urlResolver->semanticUrlForOpenWorkByHandle(caseId);
-        return url ? url->absoluteString() : std::string();
+        if (!url)
+            return std::nullopt;
+        return url->absoluteString();
     };
     std::shared_ptr<ResolveEnvProperty> resolveEnv = useCases_->common().resolveEnvProperty();
     environment.resolveEnvProperty = [resolveEnv](std::string_view property) {

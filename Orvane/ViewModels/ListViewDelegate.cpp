@@ -26,6 +26,17 @@ void publishListLoading(WidgetViewModel& viewModel, const StateUpdate& update, b
     update(listOf(state).with([loading](ListViewState& copy) { copy.loading = loading; }));
 }
 
+// A failed load or refresh: the indicator goes and the list says why; its items stay.
+void publishLoadFailure(WidgetViewModel& viewModel, const StateUpdate& update,
+                        std::exception_ptr failure) {
+    ListViewState::LoadError error{orvaneException(std::move(failure))};
+    WidgetStatePtr state = viewModel.state();
+    update(listOf(state).with([&](ListViewState& copy) {
+        copy.loading = false;
+        copy.error = error;
+    }));
+}
+
 std::optional<widgets::DataSourceDefinition> sourceOf(const WidgetViewModel& viewModel) {
     return viewModel.internalState().dataSourceDefinition;
 }
@@ -115,12 +126,11 @@ Task<void> ListViewModelDelegate::loading(Model viewModel, Self self, bool debou
             children.push_back(item.item);
         }
         setItems(*viewModel, std::move(ids), std::move(children), result.moreAvailable, filter,
-                 page, update);
+                 page, update, true);
     } catch (...) {
         if (isCancellation(std::current_exception()))
             throw;
-        // The items shown stay; only the loading indicator goes.
-        publishListLoading(*viewModel, update, false);
+        publishLoadFailure(*viewModel, update, std::current_exception());
     }
 }
 
@@ -160,7 +170,7 @@ Task<void> ListViewModelDelegate::refreshing(Model viewModel, Self self, bool pa
         // The items a refresh replaces take no further intents.
         std::vector<WidgetPtr> former = *viewModel->children();
         setItems(*viewModel, std::move(ids), children, result.moreAvailable, filter, result.page,
-                 update);
+                 update, true);
         for (const WidgetPtr& item : former) {
             if (std::find(children.begin(), children.end(), item) == children.end())
                 item->viewModel()->onDestroy();
@@ -171,7 +181,7 @@ Task<void> ListViewModelDelegate::refreshing(Model viewModel, Self self, bool pa
     } catch (...) {
         if (isCancellation(std::current_exception()))
             throw;
-        publishListLoading(*viewModel, update, false);
+        publishLoadFailure(*viewModel, update, std::current_exception());
     }
 }
 
@@ -218,13 +228,14 @@ void ListViewModelDelegate::filterLocally(WidgetViewModel& viewModel, const std:
         if (matches)
             kept.push_back(child->id());
     }
-    setItems(viewModel, std::move(kept), std::move(children), false, text, std::nullopt, update);
+    setItems(viewModel, std::move(kept), std::move(children), false, text, std::nullopt, update,
+             false);
 }
 
 void ListViewModelDelegate::setItems(WidgetViewModel& viewModel, std::vector<IdRef> items,
                                      std::vector<WidgetPtr> children, bool moreAvailable,
                                      const std::string& filter, std::optional<std::int32_t> page,
-                                     const StateUpdate& update) {
+                                     const StateUpdate& update, bool loaded) {
     FilterableSubState& filterable = viewModel.internalState().requireFilterable();
     filterable.filter = filter;
     filterable.page = page;
@@ -234,6 +245,9 @@ void ListViewModelDelegate::setItems(WidgetViewModel& viewModel, std::vector<IdR
         copy.loading = false;
         copy.moreItemsAvailable = moreAvailable;
         copy.items = std::move(items);
+        // Items from the server end a failure; a local filter of the items held does not.
+        if (loaded)
+            copy.error.reset();
     }));
 }
 

@@ -55,10 +55,11 @@ class ListViewModelDelegate final : public WidgetViewModelDelegate,
                                     std::optional<std::int32_t> page, bool firstPage);
     static void filterLocally(WidgetViewModel& viewModel, const std::string& text,
                               const StateUpdate& update);
+    // `loaded`: the items came from the server, which ends an earlier load's failure.
     static void setItems(WidgetViewModel& viewModel, std::vector<IdRef> items,
                          std::vector<WidgetPtr> children, bool moreAvailable,
                          const std::string& filter, std::optional<std::int32_t> page,
-                         const StateUpdate& update);
+                         const StateUpdate& update, bool loaded);
 
     std::optional<std::string> className_;
     std::vector<SwipeAction> leftActions_;

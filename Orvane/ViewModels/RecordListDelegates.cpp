@@ -269,6 +269,10 @@ void MultiRecordListViewModelDelegate::removeRecord(
     if (!remaining.empty())
         viewModel->hostViewModel()->onIntent(
             std::make_shared<widgethost::UpdateRecordListExpressions>(std::move(remaining)));
+    else
+        // Nothing to rebind, but the last row's widgets still leave the graph.
+        viewModel->hostViewModel()->onIntent(
+            std::make_shared<widgethost::StructureChanged>(ValueDependencies{}, IdSet{}));
 }
 
 // ---- table selection ----

@@ -11,6 +11,7 @@
 
 #include "Orvane/Engine/Contract/ShellConfiguration.h"
 #include "Orvane/Engine/Contract/ViewStateTypes.h"
+#include "Orvane/Host/OrvaneException.h"
 #include "Orvane/Model/Json.h"
 #include "Orvane/WidgetModel/WidgetState.h"
 
@@ -312,9 +313,20 @@ struct ListViewState final : StateRecord<ListViewState, WidgetKind::ListView, Hi
     using Template = std::variant<ListTemplateTable, ListTemplateGallery, ListTemplateTimeLine,
                                   ListTemplateLegacy>;
 
+    // Why the last load or refresh failed, until one succeeds; the items shown before stay.
+    // Compared and hashed by its text form.
+    struct LoadError {
+        OrvaneExceptionPtr error;
+        friend bool operator==(const LoadError& a, const LoadError& b);
+        std::int32_t hashCode() const;
+        // "LoadError(error=...)"
+        std::string toString() const;
+    };
+
     std::string label;
     std::string title;
     bool loading = true;
+    std::optional<LoadError> error;
     Template templateKind = ListTemplateTable{};
     bool allowAddingNewRecords = false;
     bool moreItemsAvailable = false;
@@ -328,6 +340,7 @@ struct ListViewState final : StateRecord<ListViewState, WidgetKind::ListView, Hi
             std::make_tuple(
                 field("visible", &ListViewState::visible), field("label", &ListViewState::label),
                 field("title", &ListViewState::title), field("loading", &ListViewState::loading),
+                field("error", &ListViewState::error),
                 field("template", &ListViewState::templateKind),
                 field("allowAddingNewRecords", &ListViewState::allowAddingNewRecords),
                 field("moreItemsAvailable", &ListViewState::moreItemsAvailable),

@@ -7,6 +7,24 @@
 
 namespace orvane::view {
 
+namespace {
+
+// Errors held by a state compare, hash and print by their text form.
+std::string errorText(const std::shared_ptr<const OrvaneException>& error) {
+    return error ? error->toString() : std::string("null");
+}
+
+bool sameErrorText(const std::shared_ptr<const OrvaneException>& a,
+                   const std::shared_ptr<const OrvaneException>& b) {
+    return a == b || (a && b && a->toString() == b->toString());
+}
+
+std::int32_t errorTextHash(const std::shared_ptr<const OrvaneException>& error) {
+    return error ? hashOf(error->toString()) : 0;
+}
+
+}  // namespace
+
 std::string_view widgetClassName(WidgetKind kind) {
     static constexpr std::array kNames = {
 #define ORVANE_WIDGET_CLASS_NAME(Kind) std::string_view(#Kind "Widget"),
@@ -55,17 +73,27 @@ std::string_view toString(AttachmentState::Ready::AttachmentType type) {
 }
 
 bool operator==(const AttachmentState::Error& a, const AttachmentState::Error& b) {
-    if (a.error == b.error)
-        return true;
-    return a.error && b.error && a.error->toString() == b.error->toString();
+    return sameErrorText(a.error, b.error);
 }
 
 std::int32_t AttachmentState::Error::hashCode() const {
-    return error ? hashOf(error->toString()) : 0;
+    return errorTextHash(error);
 }
 
 std::string AttachmentState::Error::toString() const {
-    return "Error(error=" + (error ? error->toString() : std::string("null")) + ")";
+    return "Error(error=" + errorText(error) + ")";
+}
+
+bool operator==(const ListViewState::LoadError& a, const ListViewState::LoadError& b) {
+    return sameErrorText(a.error, b.error);
+}
+
+std::int32_t ListViewState::LoadError::hashCode() const {
+    return errorTextHash(error);
+}
+
+std::string ListViewState::LoadError::toString() const {
+    return "LoadError(error=" + errorText(error) + ")";
 }
 
 AttachmentState::Error transferError(std::exception_ptr failure) {

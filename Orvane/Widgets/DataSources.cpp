@@ -45,6 +45,24 @@ class FilterConverter {
     std::shared_ptr<MutableSerializablePage> conditions_ = MutableSerializablePage::make();
 };
 
+// The value an "@ENV" parameter stands for. A key the engine does not know, or one met before the
+// application has bootstrapped, sends the parameter empty: one parameter must not cost the whole
+// screen.
+std::string environmentValue(const VisitorData& data, const std::string& name,
+                             const std::string& value, std::string_view property,
+                             const std::function<std::string(std::string_view)>& resolveEnv) {
+    if (!resolveEnv)
+        return {};
+    try {
+        return resolveEnv(property);
+    } catch (const Throwable& error) {
+        data.logMessage(
+            LogLevel::Warning, "DataSources",
+            "Cannot resolve datapage parameter " + name + "=" + value + ": " + error.what());
+        return {};
+    }
+}
+
 }  // namespace
 
 DataViewFilter toFilter(std::string_view input) {
@@ -168,7 +186,7 @@ std::vector<DataSourceParameter> recordListParameters(
             if (property.starts_with(" "))
                 property.remove_prefix(1);
             parameters.push_back(
-                StaticParameter{name, resolveEnv ? resolveEnv(property) : std::string()});
+                StaticParameter{name, environmentValue(data, name, value, property, resolveEnv)});
         } else if (value.starts_with("@")) {
             throw IllegalArgumentException(
                 "Unsupported annotation in datapage parameter: " +

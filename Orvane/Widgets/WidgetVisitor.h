@@ -30,8 +30,9 @@ struct WidgetEnvironment {
     std::shared_ptr<IdValueFactory> ids = std::make_shared<IdValueFactory>();
     WidgetLog log;
     bool skyramp = false;
-    // The address of a case's full view (the URL resolver's open-work-by-handle address).
-    std::function<std::string(const std::string& caseId)> caseUrl;
+    // The address of a case's full view (the URL resolver's open-work-by-handle address), or
+    // none when no route opens the case.
+    std::function<std::optional<std::string>(const std::string& caseId)> caseUrl;
     // The value of an environment property that an "@ENV" data-page parameter names.
     std::function<std::string(std::string_view property)> resolveEnvProperty;
 };

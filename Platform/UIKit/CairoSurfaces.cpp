@@ -74,7 +74,13 @@ void paintCairoSurface(cairo_t* cr, cairo_surface_t* surface, double x, double y
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_scale(cr, width / surfaceWidth, height / surfaceHeight);
+    // Only the rectangle, and with its edge pixels carried out to its edges: the filter would
+    // otherwise blend the picture with the transparency around it, so that an image stretched
+    // far (a one-pixel fill over a button) fades into its surroundings.
+    cairo_rectangle(cr, 0, 0, surfaceWidth, surfaceHeight);
+    cairo_clip(cr);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
     if (tint) {
         const auto& c = *tint;

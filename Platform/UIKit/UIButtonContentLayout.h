@@ -1,7 +1,8 @@
 #pragma once
-// Where a button's image and title go: side by side, the image leading, centred together in the
-// bounds less the content insets. The title label's frame and the drawn image both follow it, so
-// that a button with an image and a title shows both.
+// Where a button's image and title go: side by side, the image leading, together in the bounds
+// less the content insets, centred or at the edge that the button's content alignment names. The
+// title label's frame and the drawn image both follow it, so that a button with an image and a
+// title shows both.
 
 #include "Platform/UIKit/CGGeometry.h"
 

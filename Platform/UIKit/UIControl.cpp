@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Platform/Foundation/SequenceChecker.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIButtonContentLayout.h"
 #include "Platform/UIKit/UITouch.h"
 
@@ -406,7 +407,27 @@ UIButtonContentLayout buttonContentLayout(const UIButton& button, CGRect bounds,
     titleSize.width = std::min(titleSize.width, std::max<CGFloat>(0, width - imageSize.width));
     titleSize.height = std::min(titleSize.height, height);
     const CGFloat total = std::min(width, imageSize.width + titleSize.width);
-    const CGFloat x = content.origin.x + (width - total) / 2;
+    using Alignment = UIControlContentHorizontalAlignment;
+    const bool rightToLeft = UIApplication::shared()->userInterfaceLayoutDirection() ==
+                             UIUserInterfaceLayoutDirection::rightToLeft;
+    CGFloat x = content.origin.x + (width - total) / 2;
+    switch (button.contentHorizontalAlignment()) {
+        case Alignment::center:
+            break;
+        case Alignment::left:
+            x = content.origin.x;
+            break;
+        case Alignment::right:
+            x = content.origin.x + width - total;
+            break;
+        case Alignment::fill:
+        case Alignment::leading:
+            x = rightToLeft ? content.origin.x + width - total : content.origin.x;
+            break;
+        case Alignment::trailing:
+            x = rightToLeft ? content.origin.x : content.origin.x + width - total;
+            break;
+    }
     return {CGRect::make(x, content.origin.y + (height - imageSize.height) / 2, imageSize.width,
                          imageSize.height),
             CGRect::make(x + imageSize.width, content.origin.y + (height - titleSize.height) / 2,

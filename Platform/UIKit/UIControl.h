@@ -164,6 +164,17 @@ class UILabel : public UIView {
     std::optional<Measured> measured_;
 };
 
+// Where a button's content sits across it: centred (the default), or at one edge; leading and
+// trailing follow the language's direction, and fill places it as leading does.
+enum class UIControlContentHorizontalAlignment {
+    center = 0,
+    left = 1,
+    right = 2,
+    fill = 3,
+    leading = 4,
+    trailing = 5,
+};
+
 class UIButton : public UIControl {
   public:
     using UIControl::UIControl;
@@ -201,12 +212,21 @@ class UIButton : public UIControl {
     const std::shared_ptr<UILabel>& titleLabelIfMade() const { return titleLabel_; }
     CGFloat cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(CGFloat radius) { cornerRadius_ = radius; }
+    UIControlContentHorizontalAlignment contentHorizontalAlignment() const {
+        return contentHorizontalAlignment_;
+    }
+    void setContentHorizontalAlignment(UIControlContentHorizontalAlignment alignment) {
+        contentHorizontalAlignment_ = alignment;
+        setNeedsLayout();
+        setNeedsDisplay();
+    }
     // Padding around the title and image.
     UIEdgeInsets contentEdgeInsets() const { return contentEdgeInsets_; }
     void setContentEdgeInsets(UIEdgeInsets insets);
     // The title's and image's size plus the content insets.
     CGSize intrinsicContentSize() override;
-    // Centres the title label (when made) in the bounds less the content insets.
+    // Places the title label (when made) in the bounds less the content insets, as the content
+    // alignment says.
     void layoutSubviews() override;
     // The title's font when no title label was made.
     std::shared_ptr<UIFont> titleFont() const;
@@ -232,6 +252,8 @@ class UIButton : public UIControl {
     UIControlState shownState_ = UIControlState::normal;
     CGFloat cornerRadius_ = 0;
     UIEdgeInsets contentEdgeInsets_;
+    UIControlContentHorizontalAlignment contentHorizontalAlignment_ =
+        UIControlContentHorizontalAlignment::center;
 };
 
 class UIImageView : public UIView {

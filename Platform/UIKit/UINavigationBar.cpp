@@ -62,7 +62,7 @@ std::shared_ptr<UIFont> UINavigationBar::buttonFont() {
 std::vector<UINavigationBarButton> UINavigationBar::buttons() const {
     std::vector<UINavigationBarButton> placed;
     const auto top = topItem();
-    if (!top)
+    if (!top || !showsItems_)
         return placed;
     const CGFloat width = bounds().size.width;
     const CGFloat height =

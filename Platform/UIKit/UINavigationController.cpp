@@ -37,11 +37,17 @@ void UINavigationController::layoutContainerViews() {
     if (auto shown = shownSearchBar_.lock(); shown && shown != searchBar)
         shown->removeFromSuperview();
     shownSearchBar_ = searchBar;
-    const CGFloat height = barHeight + (searchBar ? UISearchBar::barHeight : 0);
+    // A search that hides the bar while it is presented leaves the search bar alone at the top.
+    const bool searching =
+        search && search->isActive() && search->hidesNavigationBarDuringPresentation();
+    bar->setShowsItems(!searching);
+    const CGFloat itemsHeight = searching ? 0 : barHeight;
+    const CGFloat height = itemsHeight + (searchBar ? UISearchBar::barHeight : 0);
     if (searchBar) {
         if (searchBar->superview() != bar)
             bar->addSubview(searchBar);
-        searchBar->setFrame(CGRect::make(0, barHeight, bounds.size.width, UISearchBar::barHeight));
+        searchBar->setFrame(
+            CGRect::make(0, itemsHeight, bounds.size.width, UISearchBar::barHeight));
     }
     if (bar->translatesAutoresizingMaskIntoConstraints())
         bar->setFrame(CGRect::make(0, top, bounds.size.width, height));

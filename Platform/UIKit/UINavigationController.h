@@ -190,6 +190,16 @@ class UINavigationBar : public UIBar {
     UIBarPosition barPosition() const { return position_; }
     void setBarPosition(UIBarPosition position);
 
+    // Whether the top item's title and buttons show; a search presented over the bar hides them.
+    bool showsItems() const { return showsItems_; }
+    void setShowsItems(bool shows) {
+        if (shows == showsItems_)
+            return;
+        showsItems_ = shows;
+        setNeedsLayout();
+        setNeedsDisplay();
+    }
+
     // The items of the navigation stack, bottom first; a navigation controller keeps them.
     const std::vector<std::shared_ptr<UINavigationItem>>& items() const { return items_; }
     void setItems(std::vector<std::shared_ptr<UINavigationItem>> items);
@@ -233,6 +243,7 @@ class UINavigationBar : public UIBar {
     std::optional<UINavigationBarAppearance> compact_;
     std::vector<std::shared_ptr<UINavigationItem>> items_;
     UIBarPosition position_ = UIBarPosition::top;
+    bool showsItems_ = true;
 };
 
 // What an animator of a push or pop works with: both controllers, the container the views

@@ -1,7 +1,8 @@
 #pragma once
 // A controller that owns a search bar and tells its results updater what the user types. The
-// navigation bar shows the bar of its top item's controller; the presentation flags are recorded
-// for the screens that set them.
+// navigation bar shows the bar of its top item's controller; while that search is active and
+// hides the navigation bar during its presentation, the bar keeps only the search bar (no title,
+// no buttons) at the top. The background flag is recorded for the screens that set it.
 
 #include <memory>
 #include <string>
@@ -28,7 +29,16 @@ class UISearchController : public UIViewController {
     const std::shared_ptr<UISearchBar>& searchBar() const { return searchBar_; }
 
     bool hidesNavigationBarDuringPresentation() const { return hidesNavigationBar_; }
-    void setHidesNavigationBarDuringPresentation(bool hides) { hidesNavigationBar_ = hides; }
+    void setHidesNavigationBarDuringPresentation(bool hides) {
+        hidesNavigationBar_ = hides;
+        relayOutNavigationBar();
+    }
+    // Whether the search is presented; the navigation controller showing its bar lays out anew.
+    bool isActive() const { return active_; }
+    virtual void setActive(bool active) {
+        active_ = active;
+        relayOutNavigationBar();
+    }
     bool obscuresBackgroundDuringPresentation() const { return obscuresBackground_; }
     void setObscuresBackgroundDuringPresentation(bool obscures) { obscuresBackground_ = obscures; }
     std::shared_ptr<UISearchResultsUpdating> searchResultsUpdater() const {
@@ -39,7 +49,15 @@ class UISearchController : public UIViewController {
     }
 
   private:
+    // The container of the navigation bar that holds the search bar, when one does.
+    void relayOutNavigationBar() {
+        if (const auto bar = searchBar_->superview())
+            if (const auto container = bar->superview())
+                container->setNeedsLayout();
+    }
+
     std::shared_ptr<UISearchBar> searchBar_;
+    bool active_ = false;
     bool hidesNavigationBar_ = true;
     bool obscuresBackground_ = true;
     std::weak_ptr<UISearchResultsUpdating> updater_;

@@ -636,7 +636,7 @@ void drawNavigationBar(cairo_t* cr, const UINavigationBar& bar, CGRect bounds) {
     drawBarBackground(cr, bar, bar.standardAppearance(), bounds, false, above);
     const Color tint = colorOr(bar.effectiveTintColor(), bar, "tint colour", systemBlue);
     const CGFloat height = std::min<CGFloat>(bounds.size.height, UINavigationController::barHeight);
-    if (const auto top = bar.topItem(); top && top->title()) {
+    if (const auto top = bar.topItem(); top && top->title() && bar.showsItems()) {
         TextStyle style;
         style.font = UIFont::systemFont(17, UIFontWeight::semibold);
         style.color = UIColor::blackColor();

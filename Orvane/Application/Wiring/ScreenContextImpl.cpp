@@ -44,6 +44,23 @@ Task<FormConfiguration> widened(Task<FormConfigurationLoaded> loaded) {
     co_return co_await std::move(loaded);
 }
 
+// `read` of the form's tree, run on the main thread, which owns the tree; the caller goes on on
+// its own thread. Without a tree there is nothing to read.
+template <class R>
+Task<R> readOnTreeThread(std::shared_ptr<FormModelReady> form,
+                         std::function<R(const FormModelReady&)> read) {
+    if (!form || !form->rootWidget())
+        co_return R{};
+    ExecutorPtr main = form->rootWidget()->viewModel()->dispatchers()->main();
+    auto context = co_await currentContext();
+    ExecutorPtr caller = context.executor;
+    co_await on(main);
+    R result = read(*form);
+    if (caller)
+        co_await on(caller);
+    co_return result;
+}
+
 }  // namespace
 
 AdvanceTask::Params toRepositoryParams(const FormTaskAdvance::Params& params) {
@@ -186,18 +203,23 @@ HeaderWidgetPtr ScreenContextImpl::buildEmptyHeader(const ViewId& viewId) {
     return context_->useCases()->widgetHost().buildEmptyHeader()->invoke(viewId);
 }
 
-std::vector<OrvaneError::FieldValidationResult> ScreenContextImpl::validateFields(
-    const FormModelReady& form) {
-    std::vector<OrvaneError::FieldValidationResult> failed;
-    for (const auto& result :
-         context_->useCases()->common().validateWidgets()->invoke(submittableFields(form))) {
-        if (result.error.isNone())
-            continue;
-        view::WidgetStatePtr state = result.widget->state();
-        const auto* field = view::stateAs<view::FieldState>(state.get());
-        failed.push_back({field ? field->label : std::string(), result.error});
-    }
-    return failed;
+Task<std::vector<OrvaneError::FieldValidationResult>> ScreenContextImpl::validateFields(
+    std::shared_ptr<FormModelReady> form) {
+    using Results = std::vector<OrvaneError::FieldValidationResult>;
+    std::shared_ptr<ValidateWidgets> validate = context_->useCases()->common().validateWidgets();
+    // The check reads the fields' internal state (an upload's file id), which only the main
+    // thread writes.
+    return readOnTreeThread<Results>(std::move(form), [validate](const FormModelReady& ready) {
+        Results failed;
+        for (const auto& result : validate->invoke(submittableFields(ready))) {
+            if (result.error.isNone())
+                continue;
+            view::WidgetStatePtr state = result.widget->state();
+            const auto* field = view::stateAs<view::FieldState>(state.get());
+            failed.push_back({field ? field->label : std::string(), result.error});
+        }
+        return failed;
+    });
 }
 
 bool ScreenContextImpl::uploadingInProgress(const FormModelReady& form) {
@@ -214,16 +236,9 @@ bool ScreenContextImpl::uploadingInProgress(const FormModelReady& form) {
 
 Task<ZTCaseResponse> ScreenContextImpl::refreshForm(FormTaskAdvance::Params params,
                                                     std::shared_ptr<FormModelReady> form) {
-    std::vector<WidgetPtr> fields;
-    if (form && form->rootWidget()) {
-        // Read on the main thread, which owns the tree.
-        ExecutorPtr main = form->rootWidget()->viewModel()->dispatchers()->main();
-        ExecutorPtr caller = (co_await currentContext()).executor;
-        co_await on(main);
-        fields = refreshedFields(*form);
-        if (caller)
-            co_await on(caller);
-    }
+    Task<std::vector<WidgetPtr>> reading =
+        readOnTreeThread<std::vector<WidgetPtr>>(std::move(form), refreshedFields);
+    std::vector<WidgetPtr> fields = co_await std::move(reading);
     Task<ZTCaseResponse> refreshing =
         context_->useCases()->form().refresh()->invoke(std::move(params), std::move(fields));
     co_return co_await std::move(refreshing);

@@ -62,8 +62,8 @@ class ScreenContextImpl final : public ScreenContext {
     HeaderWidgetPtr buildCaseHeader(const ViewId& viewId, const std::string& title,
                                     const ZTCaseResponse& response) override;
     HeaderWidgetPtr buildEmptyHeader(const ViewId& viewId) override;
-    std::vector<OrvaneError::FieldValidationResult> validateFields(
-        const FormModelReady& form) override;
+    Task<std::vector<OrvaneError::FieldValidationResult>> validateFields(
+        std::shared_ptr<FormModelReady> form) override;
     bool uploadingInProgress(const FormModelReady& form) override;
     Task<ZTCaseResponse> refreshForm(FormTaskAdvance::Params params,
                                      std::shared_ptr<FormModelReady> form) override;

@@ -201,15 +201,33 @@ void FormHandler::open(const std::shared_ptr<Host>& host, const FormTaskOpen& ta
 void FormHandler::advance(const std::shared_ptr<Host>& host, const FormTaskAdvance& task,
                           const Request& request) {
     const auto form = readyOr(*host, "Cannot submit inactive form");
-    const std::shared_ptr<ScreenContext>& context = checkNotNull(host->context());
-    if (task.shouldValidate) {
-        auto failing = context->validateFields(*form);
-        if (!failing.empty()) {
-            Logger::companion().warn(kFormHandlerTag, "Cannot submit form. Validation failed");
-            onAdvanceFinish(*form, OrvaneError{OrvaneError::Validation{std::move(failing)}});
-            return;
-        }
+    checkNotNull(host->context());
+    if (!task.shouldValidate) {
+        advanceValidated(host, form, task, request);
+        return;
     }
+    // The fields are checked on the thread that owns them, as a submit and a refresh read them;
+    // the rest of the advance goes on here.
+    subscribeForState(
+        host, request,
+        [](std::shared_ptr<FormHandler> self, std::shared_ptr<Host> host,
+           std::shared_ptr<FormModelReady> form, FormTaskAdvance task,
+           Request request) -> Task<void> {
+            auto failing = co_await host->context()->validateFields(form);
+            co_await on(handlerExecutor());
+            if (!failing.empty()) {
+                Logger::companion().warn(kFormHandlerTag, "Cannot submit form. Validation failed");
+                onAdvanceFinish(*form, OrvaneError{OrvaneError::Validation{std::move(failing)}});
+                co_return;
+            }
+            self->advanceValidated(host, form, task, request);
+        }(shared_from_this(), host, form, task, request));
+}
+
+void FormHandler::advanceValidated(const std::shared_ptr<Host>& host,
+                                   const std::shared_ptr<FormModelReady>& form,
+                                   const FormTaskAdvance& task, const Request& request) {
+    const std::shared_ptr<ScreenContext>& context = checkNotNull(host->context());
     if (context->uploadingInProgress(*form)) {
         Logger::companion().warn(kFormHandlerTag, "Cannot submit form. Uploading in progress");
         host->publishEffect(FormEffectSubmitFailedUploadingInProgress{});

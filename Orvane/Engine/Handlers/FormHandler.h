@@ -11,7 +11,8 @@
 
 namespace orvane {
 
-class FormHandler final : public Handler<FormState, FormEffect, FormTask> {
+class FormHandler final : public Handler<FormState, FormEffect, FormTask>,
+                          public std::enable_shared_from_this<FormHandler> {
   public:
     using Host = StateViewModelHost<FormState, FormEffect, FormTask>;
     using Request = HandlerRequest<FormTask>;
@@ -24,6 +25,10 @@ class FormHandler final : public Handler<FormState, FormEffect, FormTask> {
     void open(const std::shared_ptr<Host>& host, const FormTaskOpen& task, const Request& request);
     void advance(const std::shared_ptr<Host>& host, const FormTaskAdvance& task,
                  const Request& request);
+    // The advance once its fields passed (or needed no) validation.
+    void advanceValidated(const std::shared_ptr<Host>& host,
+                          const std::shared_ptr<FormModelReady>& form, const FormTaskAdvance& task,
+                          const Request& request);
     void refresh(const std::shared_ptr<Host>& host, const Request& request);
     void refreshFinished(const std::shared_ptr<Host>& host);
     void close(Host& host, const FormTaskClose& task);

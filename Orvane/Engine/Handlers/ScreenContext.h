@@ -64,9 +64,10 @@ class ScreenContext {
     virtual HeaderWidgetPtr buildCaseHeader(const ViewId& viewId, const std::string& title,
                                             const ZTCaseResponse& response) = 0;
     virtual HeaderWidgetPtr buildEmptyHeader(const ViewId& viewId) = 0;
-    // The fields of the form that fail validation, in field order; marks them on the form.
-    virtual std::vector<OrvaneError::FieldValidationResult> validateFields(
-        const FormModelReady& form) = 0;
+    // The fields of the form that fail validation, in field order; marks them on the form. The
+    // fields are read on the thread that owns the tree; the answer comes on the caller's.
+    virtual Task<std::vector<OrvaneError::FieldValidationResult>> validateFields(
+        std::shared_ptr<FormModelReady> form) = 0;
     // True while an attachment field of the form is uploading.
     virtual bool uploadingInProgress(const FormModelReady& form) = 0;
     // The form's case refreshed with its changed field values.

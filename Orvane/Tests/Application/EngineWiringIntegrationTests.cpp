@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -411,6 +412,28 @@ TEST_F(EngineWiringIntegration, AValueTypedIntoAFieldReachesTheSubmit) {
 
     views->form->dispatch(FormTaskAdvance{form->refreshParams(), true});
     EXPECT_EQ(submittedNote(), "Typed by hand");
+}
+
+// A submit checks its fields as the main thread holds them: a value that lands on the main queue
+// before the check is the value checked, however soon the handler takes the submit up.
+TEST_F(EngineWiringIntegration, ASubmitChecksItsFieldsWhereTheMainThreadHoldsThem) {
+    auto form = openCreatedForm(
+        R"([{"type": "TextInput", "config": {"value": "@P .Note", "label": "Note", )"
+        R"("required": true}}])");
+    ASSERT_NE(form, nullptr) << problems();
+    auto note = fieldNamed(*form, "Note");
+    ASSERT_NE(note, nullptr);
+    views->form->dispatch(FormTaskAdvance{form->refreshParams(), true});
+    // Behind the task on the main queue: the value queued there, then the main thread held until
+    // the handler has taken the submit up.
+    const ExecutorPtr main = note->viewModel()->dispatchers()->main();
+    main->post([main, note] {
+        main->post([note] { note->setValue("Typed just before"); });
+        auto handled = std::make_shared<std::promise<void>>();
+        handlerExecutor()->post([handled] { handled->set_value(); });
+        handled->get_future().wait_for(std::chrono::seconds(10));
+    });
+    EXPECT_EQ(submittedNote(), "Typed just before");
 }
 
 // The application view model that a widget reaches is the facade's own: a form task it is given

@@ -95,9 +95,10 @@ class ScreenContextDouble : public ScreenContext {
         return nullptr;
     }
     HeaderWidgetPtr buildEmptyHeader(const ViewId&) override { return nullptr; }
-    std::vector<OrvaneError::FieldValidationResult> validateFields(const FormModelReady&) override {
+    Task<std::vector<OrvaneError::FieldValidationResult>> validateFields(
+        std::shared_ptr<FormModelReady>) override {
         log.add("validateFields");
-        return failingFields;
+        co_return failingFields;
     }
     bool uploadingInProgress(const FormModelReady&) override { return uploading; }
     Task<ZTCaseResponse> refreshForm(FormTaskAdvance::Params,

@@ -150,5 +150,23 @@ TEST(WidgetBuilding, ABuildRefusesWhatItCannotBuild) {
     first->viewModel()->onDestroy();
 }
 
+// A case that no route opens has no address of its own: its tabs open no view by URL (they
+// show their content), rather than a relative "?view=…&noPortal=true".
+TEST(WidgetBuilding, TabsOfACaseThatNoRouteOpensHaveNoURL) {
+    TreeHarness harness;
+    auto response = decodeJson<ZTCaseResponse>(test::readFile(widgetFixtures() / "case_view.json"));
+    BuildWidget::Result built = harness.build(response);
+    WidgetPtr screen = view::firstOrNull(built.rootWidget, [](const view::Widget& widget) {
+        return widget.kind() == view::WidgetKind::CaseView;
+    });
+    ASSERT_TRUE(screen);
+    view::WidgetStatePtr state = screen->state();
+    const auto* caseView = dynamic_cast<const view::CaseViewState*>(state.get());
+    ASSERT_TRUE(caseView);
+    ASSERT_FALSE(caseView->tabs.empty());
+    for (const view::CaseViewState::Tab& tab : caseView->tabs)
+        EXPECT_EQ(tab.url, std::nullopt) << tab.title;
+}
+
 }  // namespace
 }  // namespace orvane

@@ -212,11 +212,32 @@ TEST_F(ListViewHostTest, AFailedLoadKeepsTheItemsShown) {
         EXPECT_FALSE(state().loading) << step;
         EXPECT_EQ(shown().size(), 50u) << step;
         EXPECT_TRUE(state().moreItemsAvailable) << step;
+        EXPECT_TRUE(state().error) << step;
     }
     // Paging goes on where it was.
     list()->loadMore();
     harness.drainUntil([&] { return shown().size() == 60u; });
     EXPECT_EQ(shown().size(), 60u);
+    EXPECT_EQ(state().error, std::nullopt);
+}
+
+// A first load that fails is no empty list: the state says why until a load succeeds, and a
+// filter among the items held does not hide it.
+TEST_F(ListViewHostTest, AFirstLoadThatFailsSaysWhyUntilALoadSucceeds) {
+    caseApi->enqueueAnswer("POST", "/data_views/D_qxOrders", {500, R"({"errorDetails": []})", {}});
+    open(false, 3);
+    EXPECT_FALSE(state().loading);
+    EXPECT_TRUE(state().items.empty());
+    ASSERT_TRUE(state().error);
+    ASSERT_TRUE(state().error->error);
+    list()->filter("Order");
+    harness.dispatchers->drain();
+    EXPECT_TRUE(state().error) << "a local filter";
+
+    list()->refresh();
+    harness.drainUntil([&] { return shown().size() == 3u; });
+    EXPECT_EQ(shown().size(), 3u);
+    EXPECT_EQ(state().error, std::nullopt);
 }
 
 TEST_F(ListViewHostTest, ARefreshReplacesTheItemsAndWiresInTheNewOnes) {

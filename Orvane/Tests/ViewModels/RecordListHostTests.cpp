@@ -66,6 +66,39 @@ TEST_F(RecordListHostTest, RemovingTheMiddleRowRenamesTheRowsThatFollow) {
               (std::vector<std::string>{"Items[0].Name", "Items[1].Name", "Items[2].Name"}));
 }
 
+// The last row of a list leaves the screen's value graph with it: nothing is rebound, so nothing
+// else would take its widgets out.
+TEST_F(RecordListHostTest, RemovingTheOnlyRowTakesItsWidgetsOutOfTheValueGraph) {
+    const std::string view = R"("qxItems": {"type": "View", "name": "qxItems",
+        "classID": "Qx-Work", "config": {"type": "MultiRecordList", "template": "Table",
+          "renderMode": "Editable", "referenceList": "@P .Items", "contextClass": "Qx-Item",
+          "name": "Items", "label": "@L Items",
+          "children": [{"type": "TextInput", "config": {"value": "@P .Name", "label": "@L Name",
+                        "visibility": "@E .Name == 'a'"}}]},
+        "children": []})";
+    harness.build(formResponse("[" + std::string(testing::kItemsReference) + "]",
+                               R"({"Items": [{"Name": "a"}]})", view));
+    ASSERT_TRUE(items());
+    ASSERT_EQ(items()->viewModel()->children()->size(), 1u);
+    const view::WidgetPtr row = items()->viewModel()->children()->front();
+    view::IdSet rowIds;
+    for (const view::WidgetPtr& widget : view::flatten(row, true))
+        rowIds.insert(widget->id());
+    const auto graph = [&] {
+        std::shared_ptr<const view::ValueDependencies> held;
+        harness.dispatchers->onMain([&] { held = harness.host->dependencies(); });
+        return held;
+    };
+    ASSERT_TRUE(graph());
+    ASSERT_NE(graph()->minus(rowIds), *graph()) << "the row's expression is in the graph";
+
+    items()->removeRecord(row->id());
+    harness.dispatchers->drain();
+    EXPECT_TRUE(items()->viewModel()->children()->empty());
+    ASSERT_TRUE(graph());
+    EXPECT_EQ(graph()->minus(rowIds), *graph()) << graph()->toString();
+}
+
 // A table of parts to choose from, single or multiple, over the local case API.
 std::string partsTable(bool multi, bool filtered = false) {
     return std::string(R"({"type": "SimpleTableSelect", "config": {"label": "@L Parts",

@@ -89,5 +89,45 @@ TEST(DataSourceParameters, ReferencedStaticEnvironmentAndUnsupported) {
     }
 }
 
+// An environment key the engine cannot resolve (unknown, or asked before bootstrap) sends its
+// parameter empty and says why; the rest of the parameters, and the screen, are built.
+TEST(DataSourceParameters, AnEnvironmentValueThatCannotBeResolvedIsSentEmpty) {
+    auto response = std::make_shared<const ZTCaseResponse>(decodeJson<ZTCaseResponse>(
+        test::readFile(test::sourceDirectory("Orvane/Tests/Widgets/fixtures") / "case_form.json")));
+    std::vector<std::string> warnings;
+    VisitorData data(response, [&](LogLevel level, std::string_view, std::string_view message) {
+        if (level == LogLevel::Warning)
+            warnings.emplace_back(message);
+    });
+    AnnotatedStringResolver resolver(data);
+    struct Case {
+        const char* why;
+        std::function<std::string(std::string_view)> resolve;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"unknown key",
+               [](std::string_view name) -> std::string {
+                   throw IllegalArgumentException("Invalid enum value name: " + std::string(name));
+               },
+               "Cannot resolve datapage parameter tenant=@ENV qyTenant: Invalid enum value name: "
+               "qyTenant"},
+          Case{"before bootstrap",
+               [](std::string_view) -> std::string {
+                   throw IllegalStateException("Required value was null.");
+               },
+               "Cannot resolve datapage parameter tenant=@ENV qyTenant: Required value was "
+               "null."}}) {
+        SCOPED_TRACE(c.why);
+        warnings.clear();
+        auto parameters = recordListParameters({{"tenant", "@ENV qyTenant"}, {"region", "EU"}},
+                                               data, resolver, std::nullopt, c.resolve);
+        ASSERT_EQ(parameters.size(), 2u);
+        EXPECT_EQ(std::get<StaticParameter>(parameters[0]), (StaticParameter{"tenant", ""}));
+        EXPECT_EQ(std::get<StaticParameter>(parameters[1]), (StaticParameter{"region", "EU"}));
+        EXPECT_EQ(warnings, std::vector<std::string>{c.message});
+    }
+}
+
 }  // namespace
 }  // namespace orvane::widgets

@@ -217,6 +217,30 @@ TEST(ViewRendering, DecodesPNGAndJPEGAndTintsTemplates) {
     EXPECT_EQ(pixelAt(*drawn, 0.5, 0.5).alpha, 0);
 }
 
+// An image stretched far, as a one-pixel fill behind a button, covers the button up to its
+// edges in its own colour and nothing around it.
+TEST(ViewRendering, AStretchedImageFillsItsRectangleToTheEdgesAndNoFurther) {
+    auto context = UIGraphicsImageContext::begin({1, 1}, false, 3);
+    context->fill(CGRect::make(0, 0, 1, 1), UIColor::rgba(1, 0, 0));
+    auto root = UIView::make(CGRect::make(0, 0, 120, 60));
+    root->setBackgroundColor(UIColor::whiteColor());
+    auto button = UIButton::make(CGRect::make(10, 10, 100, 40));
+    button->setBackgroundImage(context->image(), UIControlState::normal);
+    root->addSubview(button);
+    const auto picture = render(*root);
+    const UIImagePixel red{255, 0, 0, 255}, white{255, 255, 255, 255};
+    for (const auto& [x, y] : {std::pair<CGFloat, CGFloat>{10.2, 30},
+                               {109.8, 30},
+                               {60, 10.2},
+                               {60, 49.8},
+                               {10.2, 10.2},
+                               {60, 30}})
+        EXPECT_EQ(pixelAt(*picture, x, y), red) << x << ", " << y;
+    for (const auto& [x, y] :
+         {std::pair<CGFloat, CGFloat>{9.5, 30}, {110.2, 30}, {60, 9.5}, {60, 50.2}})
+        EXPECT_EQ(pixelAt(*picture, x, y), white) << x << ", " << y;
+}
+
 // Whether some pixel of the picture's columns from `left` to `right` (points) is pure red.
 bool redBetween(const UIImage& picture, CGFloat left, CGFloat right) {
     const auto& bitmap = *picture.bitmap();

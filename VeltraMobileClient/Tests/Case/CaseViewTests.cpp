@@ -470,13 +470,18 @@ TEST_F(CaseViewTest, TheSelectionBarLiesUnderTheSelectedTabAndThePagesTakeItsHei
     EXPECT_EQ(bar.origin.x, tabs[1]->frame().origin.x);
     EXPECT_EQ(bar.size.width, tabs[1]->frame().size.width);
     EXPECT_EQ(bar.origin.y + bar.size.height, screen->tabSwitcher()->frame().size.height);
-    // The selected tab is short: the pages fill the area under the strip.
-    const auto pages = screen->tabsContainer()->view()->frame();
-    EXPECT_GT(pages.size.height, 0);
-    EXPECT_EQ(pages.size.height,
-              std::max(screen->emptyHeight(), std::dynamic_pointer_cast<CaseChildController>(
-                                                  screen->selectedViewController())
-                                                  ->contentHeight()));
+    // The selected tab is short: the pages fill the area under the strip, once the heights
+    // the layout measured have been applied.
+    const auto expected = [&] {
+        return std::max(screen->emptyHeight(), std::dynamic_pointer_cast<CaseChildController>(
+                                                   screen->selectedViewController())
+                                                   ->contentHeight());
+    };
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        screen->layoutViewIfNeeded();
+        return screen->tabsContainer()->view()->frame().size.height == expected();
+    }));
+    EXPECT_GT(screen->tabsContainer()->view()->frame().size.height, 0);
 }
 
 TEST_F(CaseViewTest, TheSelectionBarFollowsAFingerDraggingThePagesAndSettlesOnTheNextTab) {
@@ -488,6 +493,11 @@ TEST_F(CaseViewTest, TheSelectionBarFollowsAFingerDraggingThePagesAndSettlesOnTh
     window->makeKeyAndVisible();
     screen->layoutViewIfNeeded();
     screen->layoutViewIfNeeded();
+    // The pages take their height on the turns after the layouts that measured them.
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        screen->layoutViewIfNeeded();
+        return screen->tabsContainer()->view()->frame().size.height > 0;
+    }));
     const auto& switcher = screen->tabSwitcher();
     const auto tabs = switcher->tabs();
     ASSERT_EQ(tabs.size(), 4u);
@@ -631,6 +641,154 @@ TEST(ActionsBarButtonItemTest, TheSheetOffersTheActionsInOrderThenCancel) {
     item->operationQueue()->cancelAllOperations();
     item->operationQueue()->setSuspended(false);
     drainMainQueue();
+}
+
+// A tab page that reports its content height.
+class MeasuredTab final : public UIViewController, public CaseChildController {
+  public:
+    std::shared_ptr<CaseChildControllerDelegate> caseChildDelegate() const override {
+        return delegate_.lock();
+    }
+    void setCaseChildDelegate(std::weak_ptr<CaseChildControllerDelegate> delegate) override {
+        delegate_ = std::move(delegate);
+    }
+    CGFloat contentHeight() const override { return height_; }
+    void setContentHeight(CGFloat height) {
+        height_ = height;
+        if (auto delegate = caseChildDelegate())
+            delegate->caseChildControllerDidChangeContentHeight(*this);
+    }
+
+  private:
+    std::weak_ptr<CaseChildControllerDelegate> delegate_;
+    CGFloat height_ = 0;
+};
+
+// The case screen alone in a window, with two measured tabs.
+class CaseScreenHeightsTest : public VeltraTest {
+  protected:
+    CaseScreenHeightsTest() {
+        registerClientBundle();
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+        screen->setTabs({"Qx", "Qy"}, 0);
+        screen->setTabControllers({tabs[0], tabs[1]});
+        screen->layoutViewIfNeeded();
+    }
+    ~CaseScreenHeightsTest() override {
+        UIView::clearRecordedAnimations();
+        window->setRootViewController(nullptr);
+        drainMainQueue();
+    }
+    CGFloat pagesHeight() { return screen->tabsHeight()->constant(); }
+    // Drains the turns the trackers apply their heights on.
+    void settle() {
+        for (int turn = 0; turn < 4; ++turn) {
+            drainMainQueue();
+            screen->layoutViewIfNeeded();
+        }
+    }
+    bool animatedHeight() {
+        for (const auto& animation : UIView::recordedAnimations())
+            if (animation.duration == CaseChildHeightTracker::animationDuration)
+                return true;
+        return false;
+    }
+    void swipeTo(std::size_t index) {
+        auto& pager = *screen->tabsContainer();
+        screen->pageViewControllerWillTransitionTo(pager, {tabs[index]});
+        screen->pageViewControllerDidFinishAnimating(pager, true, true);
+    }
+
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    std::shared_ptr<CaseViewController> screen = CaseViewController::make();
+    std::vector<std::shared_ptr<MeasuredTab>> tabs{std::make_shared<MeasuredTab>(),
+                                                   std::make_shared<MeasuredTab>()};
+};
+
+// The pages take the selected tab's content height (at least the room under the strip) on the
+// turn after the layout that measured it, not in it.
+TEST_F(CaseScreenHeightsTest, TheSelectedTabsHeightArrivesOnTheNextTurn) {
+    settle();
+    const CGFloat room = screen->emptyHeight();
+    ASSERT_GT(room, 100);
+    EXPECT_EQ(pagesHeight(), room);
+    EXPECT_EQ(screen->blankHeight(), room);
+
+    tabs[0]->setContentHeight(room + 500);
+    EXPECT_EQ(pagesHeight(), room) << "not in the reporting turn";
+    settle();
+    EXPECT_EQ(pagesHeight(), room + 500);
+    EXPECT_EQ(screen->blankHeight(), 0);
+    // The room is the view's height below the header, less what lies above the pages.
+    const auto header = screen->headerView()->frame();
+    EXPECT_EQ(room, 844 - (header.origin.y + header.size.height) -
+                        screen->tabsContainer()->view()->frame().origin.y);
+}
+
+// A page that grows is not animated until the user has swiped once; after a swipe it is.
+TEST_F(CaseScreenHeightsTest, APageGrowsInSightOnlyAfterASwipe) {
+    settle();
+    const CGFloat room = screen->emptyHeight();
+    UIView::clearRecordedAnimations();
+    tabs[0]->setContentHeight(room + 100);
+    settle();
+    EXPECT_FALSE(animatedHeight());
+    EXPECT_FALSE(screen->tabsHeightTracker()->animatesLayout());
+
+    screen->tabSwitcherDidSelectTabAt(*screen->tabSwitcher(), 1);
+    settle();
+    UIView::clearRecordedAnimations();
+    tabs[1]->setContentHeight(room + 200);
+    settle();
+    EXPECT_FALSE(animatedHeight()) << "a tapped tab is not animated either";
+
+    swipeTo(0);
+    EXPECT_EQ(screen->selectedIndex(), 0u);
+    settle();
+    EXPECT_TRUE(screen->tabsHeightTracker()->animatesLayout());
+    UIView::clearRecordedAnimations();
+    tabs[0]->setContentHeight(room + 300);
+    settle();
+    EXPECT_TRUE(animatedHeight());
+    EXPECT_EQ(pagesHeight(), room + 300);
+}
+
+// The bottom inset shrinks by the blank part of a short page (the other edges kept), down to no
+// insets at all, at any edge, when the blank part is at least the bars' height.
+TEST_F(CaseScreenHeightsTest, TheBlankPartOfAShortPageTakesTheBottomInsetsPlace) {
+    settle();
+    const CGFloat room = screen->emptyHeight();
+    struct Case {
+        CGFloat content;
+        CGFloat bottomInset;
+        UIEdgeInsets insets;
+    };
+    const Case cases[] = {
+        {room + 200, 49, {20, 4, 49, 4}},
+        {room - 20, 49, {20, 4, 29, 4}},
+        {room - 60, 49, {}},
+        {room - 49, 49, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        screen->setBottomInset(c.bottomInset);
+        screen->scrollView()->setContentInset({20, 4, 7, 4});
+        // The new height's refresh sets the insets.
+        tabs[0]->setContentHeight(c.content);
+        settle();
+        EXPECT_EQ(screen->scrollView()->contentInset(), c.insets);
+    }
+}
+
+// The assignments area grows in sight once the screen has appeared, not before.
+TEST_F(CaseScreenHeightsTest, TheAssignmentsAnimateOnceTheScreenHasAppeared) {
+    auto fresh = CaseViewController::make();
+    fresh->loadViewIfNeeded();
+    ASSERT_NE(fresh->assignmentsHeightTracker(), nullptr);
+    EXPECT_FALSE(fresh->assignmentsHeightTracker()->animatesLayout());
+    EXPECT_EQ(fresh->assignmentsHeightTracker()->targetHeight(), fresh->assignmentsHeight());
+    EXPECT_TRUE(screen->assignmentsHeightTracker()->animatesLayout());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Orvane/WidgetModel/ContainerStates.h"
 #include "Orvane/WidgetModel/FieldStates.h"
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/UIKit/MFMailComposeViewController.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UITextView.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -20,6 +21,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/TextValueViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
 namespace {
 
@@ -177,6 +179,17 @@ TEST_F(FormReadOnlyValueTest, ALongScalarListFoldsAt120UTF16Units) {
     EXPECT_NE(expanded.find("Show less"), std::string::npos);
 }
 
+// Absent and empty values both show the placeholder between their neighbours' separators.
+TEST_F(FormReadOnlyValueTest, AnAbsentOrEmptyScalarValueShowsTwoDashes) {
+    std::vector<FieldValueListItemModel> items;
+    for (const std::optional<std::string>& text :
+         {std::optional<std::string>("qx"), std::optional<std::string>(""),
+          std::optional<std::string>(), std::optional<std::string>("qy")})
+        items.push_back({FieldViewField{"qxItem", TextValueViewConfig{text, " kg", {}}}});
+    const auto list = FieldValueScalarListView::make(items);
+    EXPECT_EQ(list->attributedText().string(), "qx kg, \u2014\u2014, \u2014\u2014, qy kg");
+}
+
 TEST(FormStatusTag, TheWordsOfAStatusChooseItsColours) {
     registerClientBundle();
     struct Case {
@@ -200,8 +213,8 @@ TEST(FormStatusTag, TheWordsOfAStatusChooseItsColours) {
     EXPECT_EQ(upperCased("straße"), "STRASSE");
 }
 
-// E-mail and phone values open as "mailto://" and "tel://" links, URLs as they are; a value that
-// is empty or makes no URL stays plain text.
+// E-mail and phone values open as "mailto:" and "tel:" links (a number without the blanks that
+// group its digits), URLs as they are; a value that is empty or makes no URL stays plain text.
 TEST_F(FormReadOnlyValueTest, LinkValuesOpenTheirSchemesAndOtherwiseStayPlain) {
     struct Case {
         const char* name;
@@ -211,9 +224,12 @@ TEST_F(FormReadOnlyValueTest, LinkValuesOpenTheirSchemesAndOtherwiseStayPlain) {
     const Case cases[] = {
         {"an e-mail address",
          [&] { return engine.spiedField<view::EmailState>(1, "qx@example.test"); },
-         "mailto://qx@example.test"},
+         "mailto:qx@example.test"},
         {"a phone number", [&] { return engine.spiedField<view::PhoneState>(1, "+31612345678"); },
-         "tel://+31612345678"},
+         "tel:+31612345678"},
+        {"a phone number with blanks",
+         [&] { return engine.spiedField<view::PhoneState>(1, "+31 20 555 0100"); },
+         "tel:+31205550100"},
         {"a URL", [&] { return engine.spiedField<view::UrlState>(1, "https://qx.example.test/a"); },
          "https://qx.example.test/a"},
         {"an empty e-mail address", [&] { return engine.spiedField<view::EmailState>(1, ""); },
@@ -221,7 +237,8 @@ TEST_F(FormReadOnlyValueTest, LinkValuesOpenTheirSchemesAndOtherwiseStayPlain) {
         {"a URL with a space", [&] { return engine.spiedField<view::UrlState>(1, "qx qy"); },
          nullptr},
     };
-    // Links open from the key window's screen.
+    // Links that lead away from the server open outside; from the key window's screen.
+    VKTVeltra::shared()->setServerURL(URL::make("https://qz.server.test/kx"));
     auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
     window->setRootViewController(UIViewController::make());
     window->makeKeyAndVisible();
@@ -249,6 +266,7 @@ TEST_F(FormReadOnlyValueTest, LinkValuesOpenTheirSchemesAndOtherwiseStayPlain) {
             [&] { return UIApplication::shared()->openedURLs().size() > before; }));
         EXPECT_EQ(UIApplication::shared()->openedURLs().back().absoluteString(), c.opens);
     }
+    VKTVeltra::shared()->setServerURL(std::nullopt);
 }
 
 // A tap on a read-only operator shows the user sheet in the drawer, which asks the engine for the
@@ -294,6 +312,53 @@ TEST_F(FormReadOnlyValueTest, TheUserSheetFetchesTheProfileOnce) {
     ASSERT_NE(sheet(), nullptr);
     EXPECT_TRUE(std::holds_alternative<UserDetailsController::Loaded>(sheet()->state()));
     EXPECT_EQ(intentsNamed("FetchDetails"), 1u);
+}
+
+// The user sheet's phone and e-mail rows open links that a dialler and a mail handler read: the
+// number without its blanks, the address as the mail's recipient.
+TEST_F(FormReadOnlyValueTest, TheUserSheetCallsTheNumberAndMailsTheAddress) {
+    SharedDrawerShown shown;
+    VKTVeltra::shared()->setServerURL(URL::make("https://qz.server.test/kx"));
+    auto widget = engine.makeWidget<view::Widget>(
+        engine.spiedField<view::CaseOperatorState>(1, "Ada Lovelace"));
+    engine.drain();
+    auto context = std::make_shared<InForm>();
+    const auto items = FieldValueListItemModel::dispatch(widget, false, context);
+    ASSERT_EQ(items.size(), 1u);
+    std::get<UserValueViewConfig>(items.front().field()->value).linkHandler();
+    drainMainQueue();
+    engine.drain();
+    const auto sheet = SharedDrawerShown::child<UserDetailsController>();
+    ASSERT_NE(sheet, nullptr);
+    auto fetched = std::make_shared<view::CaseOperatorState>(
+        static_cast<const view::CaseOperatorState&>(*widget->state()));
+    fetched->details = view::OperatorDetails{"Ada Lovelace", "ada@example.test"};
+    fetched->details->telephone = "+31 20 555 0100";
+    engine.publish(widget, fetched);
+    ASSERT_TRUE(std::holds_alternative<UserDetailsController::Loaded>(sheet->state()));
+    std::vector<std::shared_ptr<LinkValueView>> links;
+    std::function<void(const std::shared_ptr<UIView>&)> collect = [&](const auto& view) {
+        if (auto link = std::dynamic_pointer_cast<LinkValueView>(view))
+            links.push_back(link);
+        for (const auto& child : view->subviews())
+            collect(child);
+    };
+    collect(sheet->view());
+    ASSERT_EQ(links.size(), 2u);
+    std::vector<std::string> opened;
+    for (const auto& link : links) {
+        ASSERT_TRUE(link->linkHandler());
+        const auto before = UIApplication::shared()->openedURLs().size();
+        link->linkTapped();
+        ASSERT_TRUE(pumpMainQueueUntil(
+            [&] { return UIApplication::shared()->openedURLs().size() > before; }));
+        opened.push_back(UIApplication::shared()->openedURLs().back().absoluteString());
+    }
+    VKTVeltra::shared()->setServerURL(std::nullopt);
+    EXPECT_EQ(opened, (std::vector<std::string>{"tel:+31205550100", "mailto:ada@example.test"}));
+    const auto mail = MFMailComposeViewController::Message::fromMailtoURL(*URL::make(opened[1]));
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->toRecipients, std::vector<std::string>{"ada@example.test"});
 }
 
 // A read-only operator's row, as a case's details draw it in their list of values: the name and

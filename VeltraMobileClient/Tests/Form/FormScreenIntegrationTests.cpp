@@ -306,6 +306,19 @@ TEST_F(FormScreenIntegrationTest, UnsavedChangesAskBeforeTheDrawerCloses) {
     ASSERT_TRUE(pumpMainQueueUntil([&] { return shownForm() == nullptr; }));
 }
 
+// A server that answers a submit with an HTTP failure without its error details is reachable:
+// the toast says so rather than that there is no connection.
+TEST_F(FormScreenIntegrationTest, AnHTTPFailureOfASubmitToastsANetworkError) {
+    caseApi->setAnswer("PATCH", review,
+                       {500, "Internal Server Error", {{"Content-Type", "text/plain"}}});
+    auto form = openForm();
+    ASSERT_NE(form, nullptr);
+    submit(*form);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !toasts().empty(); }, std::chrono::seconds{20}));
+    EXPECT_EQ(toasts(), "Network error");
+    EXPECT_EQ(shownForm(), form);
+}
+
 TEST_F(FormScreenIntegrationTest, ACommunicationFailureToastsOverTheFormWhichStays) {
     auto form = openForm();
     ASSERT_NE(form, nullptr);

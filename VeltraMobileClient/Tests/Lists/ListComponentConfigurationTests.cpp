@@ -81,6 +81,18 @@ TEST(ListComponentConfiguration, ContentChoosesLayoutFormatsAndMapping) {
     ASSERT_TRUE(configuration->actions.click);
     EXPECT_EQ(configuration->actions.click->front().name, std::nullopt);
     EXPECT_EQ(*configuration->actions.click->front().userInfo->find("qxOpen")->integerValue(), 1);
+    // The action's free-form details: an array inside drops its nulls and reads its numbers as
+    // floating-point ones; a null member gives no entry.
+    const auto detailed = ListComponentConfiguration::fromJSON(
+        with("{}", R"({"title": {"source": "a"}})",
+             R"({"click": [{"userInfo": {"qxIds": [7, null, "C-1"], "qxNone": null}}]})"));
+    ASSERT_TRUE(detailed && detailed->actions.click);
+    const PropertyList::Dictionary* details =
+        detailed->actions.click->front().userInfo->dictionaryValue();
+    ASSERT_TRUE(details);
+    EXPECT_FALSE(details->contains("qxNone"));
+    EXPECT_EQ(*details->find("qxIds"),
+              PropertyList(PropertyList::Array{PropertyList(7.0), PropertyList("C-1")}));
     EXPECT_EQ(configuration->actions.swipeLeft->front(),
               (ListContextualAction{"Call", "qxGreen", "pi pi-phone", std::nullopt}));
 

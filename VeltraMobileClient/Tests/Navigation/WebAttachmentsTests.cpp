@@ -189,6 +189,18 @@ TEST_F(WebAttachmentsControllerTest, TheListDrawsARunningAndAFinishedDownload) {
         EXPECT_GT(row->attachmentView()->nameLabel()->frame().size.width, 0);
     }
     EXPECT_EQ(list()->cells()[0]->attachmentView()->infoLabel()->text(), "42%");
+    // A finished row names its file as the form's attachment cell does: the same fonts and
+    // colours for the name and for its kind.
+    auto formRow = FormAttachment::make();
+    formRow->applyStyle(true);
+    const auto& done = list()->cells()[1]->attachmentView();
+    EXPECT_EQ(done->infoLabel()->text(), "PDF file");
+    for (const auto& [shown, styled] : {std::pair{done->nameLabel(), formRow->nameLabel()},
+                                        std::pair{done->infoLabel(), formRow->infoLabel()}}) {
+        EXPECT_EQ(shown->font()->pointSize(), styled->font()->pointSize());
+        EXPECT_EQ(shown->font()->fontName(), styled->font()->fontName());
+        EXPECT_EQ(shown->textColor(), styled->textColor());
+    }
     EXPECT_TRUE(TestPictures::matchesGolden(
         TestPictures::picture(*shown.window),
         "VeltraMobileClient/Tests/Navigation/Pictures/web-attachments.png", {16, 0.003}));

@@ -262,6 +262,33 @@ TEST_F(CategoryBarControllerTest, ATappedTitlePagesToItsPageAndASwipeSelectsItsT
 }
 
 // Keeps every fetch's completion, so a test decides when and in which order they answer.
+// A result row starts its texts at the margin while it has no icon, and beside the icon once
+// one comes; its subtitle is smaller than its title, grey until the skin colours it.
+TEST(SearchResultCellLayout, TheTextsStartAtTheMarginWithoutAnIconAndTheSubtitleIsSmaller) {
+    auto cell = SearchResultCell::make();
+    cell->setFrame(CGRect::make(0, 0, 390, 66));
+    cell->titleLabel()->setText("Qx claim");
+    cell->subtitleLabel()->setText("QX-G1");
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->titleLabel()->frame().origin.x, 16);
+    EXPECT_EQ(cell->subtitleLabel()->frame().origin.x, 16);
+    EXPECT_TRUE(cell->iconView()->isHidden());
+    EXPECT_LT(cell->subtitleLabel()->font()->pointSize(), cell->titleLabel()->font()->pointSize());
+    EXPECT_EQ(cell->subtitleLabel()->textColor(), SearchResultCell::defaultSubtitleColor());
+    EXPECT_NE(cell->subtitleLabel()->textColor(), cell->titleLabel()->textColor());
+
+    cell->setIcon(UIImage::make({24, 24}));
+    cell->layoutIfNeeded();
+    EXPECT_FALSE(cell->iconView()->isHidden());
+    EXPECT_GE(cell->titleLabel()->frame().origin.x,
+              cell->iconView()->frame().origin.x + cell->iconView()->frame().size.width);
+
+    cell->setSubtitleColor(UIColor::rgba(0, 0, 0));
+    EXPECT_EQ(cell->subtitleLabel()->textColor(), UIColor::rgba(0, 0, 0));
+    cell->setSubtitleColor(std::nullopt);
+    EXPECT_EQ(cell->subtitleLabel()->textColor(), SearchResultCell::defaultSubtitleColor());
+}
+
 class HeldFetches final : public SearchResultsControllerDelegate {
   public:
     void searchResultsControllerFetchResults(SearchResultsController&,
@@ -658,6 +685,40 @@ TEST_F(SearchComponentHistoryTest, TypingInTheNavigationBarShowsTheResultsOverTh
     EXPECT_EQ(rowText(*component->tableView(), {0, 0}), std::optional<std::string>("qx meanwhile"));
     type(GlobalFlowIndex::phrase);
     EXPECT_TRUE(shows(screen));
+}
+
+// While its search is active the component's navigation bar hides its title and buttons and
+// keeps the search bar alone at the top, so the results take the room; cancelled, it comes back.
+TEST_F(SearchComponentHistoryTest, WhileSearchingTheNavigationBarKeepsOnlyTheSearchBar) {
+    SearchIndexCoordinator::shared()->registerIndex(std::make_shared<GlobalFlowIndex>());
+    const auto component = showComponent();
+    const auto search = component->searchController();
+    const auto& navigation = component->navigationController();
+    const auto& navigationBar = navigation->navigationBar();
+    const auto bar = search->searchBar();
+    ASSERT_EQ(bar->superview(), navigationBar);
+    EXPECT_TRUE(navigationBar->showsItems());
+    EXPECT_EQ(bar->frame().origin.y, UINavigationController::barHeight);
+    const CGFloat before = component->view()->safeAreaInsets().top;
+
+    const auto& field = bar->searchTextField();
+    field->setText(GlobalFlowIndex::phrase);
+    field->sendActions(UIControlEvent::editingChanged);
+    ASSERT_TRUE(search->isActive());
+    window->layoutIfNeeded();
+    EXPECT_FALSE(navigationBar->showsItems());
+    EXPECT_TRUE(navigationBar->buttons().empty());
+    EXPECT_EQ(bar->frame().origin.y, 0);
+    EXPECT_EQ(navigationBar->frame().size.height, UISearchBar::barHeight);
+    EXPECT_EQ(component->view()->safeAreaInsets().top, before - UINavigationController::barHeight);
+    const auto& results = search->searchResultsController();
+    EXPECT_EQ(results->view()->frame().origin.y, before - UINavigationController::barHeight);
+
+    search->cancelSearch();
+    window->layoutIfNeeded();
+    EXPECT_TRUE(navigationBar->showsItems());
+    EXPECT_EQ(bar->frame().origin.y, UINavigationController::barHeight);
+    EXPECT_EQ(component->view()->safeAreaInsets().top, before);
 }
 
 class SearchLoadingIndicatorTest : public VeltraTest {};

@@ -3,13 +3,17 @@
 #include <boost/json.hpp>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/PropertyListJSON.h"
+#include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
@@ -21,10 +25,14 @@
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/RecentsSearchIndex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/RemoteSearchIndex.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/RemoteSearchOperation.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchHistoryController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchIconCache.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndexCoordinator.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchRecords.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchResultList.h"
+#include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
@@ -156,6 +164,26 @@ TEST(SearchResultList, MergesBatchesOfTheLatestUpdateOnly) {
     EXPECT_EQ(remoteTestIDs(onlyClaims.results()), std::vector<std::string>{"c1"});
     onlyClaims.deliver(onlyClaims.beginUpdate(), {}, true);
     EXPECT_EQ(onlyClaims.placeholderText(), "No results found");
+}
+
+// The list of all categories is titled in the user's language; a category keeps the title the
+// server gave it, even one that happens to be a text the client translates.
+class SearchTitlesTest : public VeltraTest {};
+
+TEST_F(SearchTitlesTest, AllIsTranslatedAndACategoryTitleIsNot) {
+    const auto folder = home().root() / "Texts.bundle";
+    std::filesystem::create_directories(folder / "en.lproj");
+    std::ofstream(folder / "en.lproj" / "Localizable.strings")
+        << "\"All\" = \"Qx alles\";\n\"Cancel\" = \"Qx afbreken\";\n";
+    VKTSetLocalizationBundle(Bundle::make(folder));
+    const auto all = SearchResultsController::make(nullptr);
+    const auto named = SearchResultsController::make(remoteTestCategory("qxCancel", "Cancel"));
+    const auto titles = std::pair{all->title(), named->title()};
+    const auto listTitle = SearchResultList().title();
+    VKTSetLocalizationBundle(nullptr);
+    EXPECT_EQ(titles.first, "Qx alles");
+    EXPECT_EQ(titles.second, "Cancel");
+    EXPECT_EQ(listTitle, "Qx alles");
 }
 
 // Answers after the test lets it, so that an earlier phrase's answer can arrive last.
@@ -341,6 +369,47 @@ TEST_F(RemoteSearchIndexTest, ShortPhrasesFailuresAndSupersededRequests) {
     ASSERT_TRUE(settle(answer));
     EXPECT_TRUE(answer->error);
     EXPECT_FALSE(answer->results);
+}
+
+// The request as the server reads it, an HTTP failure handed on with its status, and the debug
+// line that says how long the answer took.
+TEST_F(RemoteSearchIndexTest, TheOperationAsksOnceAndHandsOnTheServersStatus) {
+    const RemoteSearchRequest request(
+        "qx winter", {std::make_shared<SearchCategory>(std::nullopt, "", std::nullopt)},
+        *URL::make("https://qx.example/kx/"), std::nullopt);
+    EXPECT_EQ(request.method(), VKTHTTPRequest::Method::get);
+    EXPECT_EQ(request.timeoutInterval(), 60);
+    EXPECT_EQ(request.url().absoluteString(),
+              "https://qx.example/kx/mobile/v1/search/results?phrase=qx%20winter&categories=");
+
+    useServer();
+    auto sink = CapturingOSLogSink::install();
+    VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::debug);
+    const auto found = find("qxwinter", {remoteTestCategory("qxClaims")});
+    ASSERT_TRUE(settle(found));
+    EXPECT_TRUE(sink->waitForEntry(
+        [](const OSLogEntry& entry) {
+            const auto at = entry.message.find("Found 1 results in ");
+            return at != std::string::npos && entry.message.size() >= at + 25 &&
+                   entry.message.compare(entry.message.size() - 2, 2, "s.") == 0 &&
+                   entry.message[entry.message.size() - 6] == '.';
+        },
+        std::chrono::seconds(2)));
+    VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::info);
+    sink->uninstall();
+
+    for (const int status : {503, 404}) {
+        SCOPED_TRACE(status);
+        server.on("GET", module->path("results"),
+                  LocalServer::reply(status, "{}", "application/json"));
+        const auto failed = find("qxwinter");
+        ASSERT_TRUE(settle(failed));
+        ASSERT_TRUE(failed->error);
+        EXPECT_FALSE(failed->results);
+        const auto* http = dynamic_cast<const VKTHTTPError*>(failed->error.get());
+        ASSERT_NE(http, nullptr) << failed->error->localizedDescription();
+        EXPECT_EQ(http->statusCode().rawValue, status);
+    }
 }
 
 class SearchIconCacheTest : public SearchServerTest {

@@ -105,8 +105,8 @@ void CaseViewController::viewDidLoad() {
     assignmentsHeight_ = assignmentsView->heightAnchor().constraintEqualToConstant(0);
     assignmentsHeight_->setActive(true);
     assignments_->didMove(std::static_pointer_cast<UIViewController>(shared_from_this()));
-    assignments_->setCaseChildDelegate(
-        std::static_pointer_cast<CaseViewController>(shared_from_this()));
+    assignmentsHeightTracker_ = CaseChildHeightTracker::make(assignmentsHeight_, weak);
+    assignmentsHeightTracker_->setSource(assignments_, false);
     ::addSubview(
         *scrollView_, tabSwitcher_, {}, tabStripHeight,
         {Constraint::equal(NSLayoutAttribute::top,
@@ -126,6 +126,7 @@ void CaseViewController::viewDidLoad() {
                   Constraint::equal(NSLayoutAttribute::bottom)});
     tabsHeight_ = pages->heightAnchor().constraintEqualToConstant(0);
     tabsHeight_->setActive(true);
+    tabsHeightTracker_ = CaseChildHeightTracker::make(tabsHeight_, weak);
     container->didMove(std::static_pointer_cast<UIViewController>(shared_from_this()));
     // The selection bar follows the pages while a finger drags them.
     std::weak_ptr<UIScrollView> weakPaging = container->scrollView();
@@ -148,37 +149,18 @@ void CaseViewController::viewDidLoad() {
 
 void CaseViewController::viewDidLayoutSubviews() {
     OrvaneViewController::viewDidLayoutSubviews();
-    followSelectedTab();
+    // A layout that changes the room under the strip (the first one, a new size) moves the
+    // pages' height; the trackers ignore layouts that change nothing.
+    if (assignmentsHeightTracker_)
+        assignmentsHeightTracker_->updateHeight();
+    if (tabsHeightTracker_)
+        tabsHeightTracker_->updateHeight();
 }
 
 void CaseViewController::viewDidAppear(bool animated) {
     OrvaneViewController::viewDidAppear(animated);
-    animatesAssignments_ = true;
-}
-
-// The area takes the assignments' height on the next turn, animated once the screen showed.
-void CaseViewController::followAssignments() {
-    std::weak_ptr<CaseViewController> weak =
-        std::static_pointer_cast<CaseViewController>(shared_from_this());
-    DispatchQueue::main()->async([weak] {
-        auto self = weak.lock();
-        if (!self || !self->assignmentsHeight_)
-            return;
-        const CGFloat height = self->assignments_->contentHeight();
-        if (self->assignmentsHeight_->constant() == height)
-            return;
-        self->assignmentsHeight_->setConstant(height);
-        const auto apply = [weak] {
-            if (auto screen = weak.lock()) {
-                screen->view()->layoutIfNeeded();
-                screen->refreshInsets();
-            }
-        };
-        if (self->animatesAssignments_)
-            UIView::animate(0.35, apply);
-        else
-            apply();
-    });
+    if (assignmentsHeightTracker_)
+        assignmentsHeightTracker_->setAnimatesLayout(true);
 }
 
 void CaseViewController::setTabs(const std::vector<std::string>& names, std::size_t selectedIndex) {
@@ -199,7 +181,7 @@ void CaseViewController::setTabs(const std::vector<std::string>& names, std::siz
                                                              PlaceholderViewController::make())
                                                        : tabs_[selectedIndex_]},
                                         UIPageViewController::NavigationDirection::forward, false);
-    followSelectedTab();
+    followSelectedTab(false);
 }
 
 void CaseViewController::setTabControllers(
@@ -219,7 +201,7 @@ void CaseViewController::replaceTab(std::size_t index,
                                         UIPageViewController::NavigationDirection::forward, false);
     if (isViewLoaded())
         layoutViewIfNeeded();
-    followSelectedTab();
+    followSelectedTab(false);
 }
 
 std::shared_ptr<UIViewController> CaseViewController::selectedViewController() const {
@@ -256,8 +238,10 @@ void CaseViewController::tabSwitcherDidSelectTabAt(CaseTabSwitcherView&, std::si
                                             ? UIPageViewController::NavigationDirection::reverse
                                             : UIPageViewController::NavigationDirection::forward,
                                         true, [weak](bool) {
-                                            if (auto self = weak.lock())
-                                                self->followSelectedTab();
+                                            if (auto self = weak.lock()) {
+                                                self->followSelectedTab(false);
+                                                self->refreshInsets();
+                                            }
                                         });
     if (auto delegate = this->delegate())
         delegate->didSelectTab(index);
@@ -290,56 +274,41 @@ void CaseViewController::pageViewControllerDidFinishAnimating(UIPageViewControll
     selectTab();
     if (auto delegate = this->delegate())
         delegate->didSelectTab(selectedIndex_);
-    followSelectedTab();
+    // The page the finger brought grows or shrinks in sight.
+    followSelectedTab(true);
+    refreshInsets();
 }
 
 CGFloat CaseViewController::emptyHeight() {
     if (!isViewLoaded())
         return 0;
+    // The header hangs below the navigation bar: the room starts at its bottom edge.
+    const auto& header = headerView_->frame();
     const auto top = tabsContainer()->view()->frame().origin.y;
-    return std::max<CGFloat>(0,
-                             view()->frame().size.height - headerView_->frame().size.height - top);
+    return std::max<CGFloat>(
+        0, view()->frame().size.height - (header.origin.y + header.size.height) - top);
 }
 
-void CaseViewController::caseChildControllerDidChangeContentHeight(CaseChildController& child) {
-    if (&child == static_cast<CaseChildController*>(assignments_.get())) {
-        followAssignments();
-        return;
-    }
-    if (followed_.lock().get() == &child)
-        followSelectedTab();
+std::optional<CGFloat> CaseViewController::emptyHeight(CaseChildHeightTracker& tracker) {
+    if (&tracker != tabsHeightTracker_.get())
+        return std::nullopt;
+    return emptyHeight();
 }
 
-// The container takes the selected tab's content height, at least the area under the strip.
-void CaseViewController::followSelectedTab() {
-    if (!tabsHeight_)
+CGFloat CaseViewController::blankHeight() const {
+    return tabsHeightTracker_ ? tabsHeightTracker_->emptyHeight().value_or(0) : 0;
+}
+
+void CaseViewController::caseChildHeightTrackerDidApplyHeight(CaseChildHeightTracker&) {
+    if (!isViewLoaded())
         return;
-    auto selected = selectedViewController();
-    auto child = std::dynamic_pointer_cast<CaseChildController>(selected);
-    if (auto previous = followed_.lock(); previous && previous != child)
-        previous->setCaseChildDelegate({});
-    followed_ = child;
-    if (child)
-        child->setCaseChildDelegate(
-            std::static_pointer_cast<CaseViewController>(shared_from_this()));
-    const CGFloat content = child ? child->contentHeight() : 0;
-    const CGFloat empty = emptyHeight();
-    const CGFloat blank = content < empty ? empty - content : 0;
-    const CGFloat height = std::max(content, empty);
-    bool changed = std::exchange(blankHeight_, blank) != blank || !insetsKnown_ ||
-                   insetsTab_.lock() != selected;
-    if (tabsHeight_->constant() != height) {
-        tabsHeight_->setConstant(height);
-        view()->setNeedsLayout();
-        changed = true;
-    }
-    // Only a change of tab or height refreshes the insets: each refresh re-attaches the
-    // keyboard tracker, which would forget how far it scrolled for a keyboard that is up.
-    if (!changed)
-        return;
-    insetsKnown_ = true;
-    insetsTab_ = selected;
+    view()->layoutIfNeeded();
     refreshInsets();
+}
+
+void CaseViewController::followSelectedTab(bool animated) {
+    if (tabsHeightTracker_)
+        tabsHeightTracker_->setSource(selectedViewController(), animated);
 }
 
 void CaseViewController::setBottomInset(CGFloat inset) {
@@ -362,8 +331,13 @@ void CaseViewController::refreshInsets() {
         tabs->tabBar()->items().size() >= 2)
         collapsingBarController_ = installCollapsingBars(self, scrollView_, headerView_, true);
     scrollView_->setScrollDelegate(self);
-    auto insets = scrollView_->contentInset();
-    insets.bottom = blankHeight_ < bottomInset_ ? bottomInset_ - blankHeight_ : 0;
+    // The blank part of the pages already keeps the content clear of the bars below.
+    const CGFloat blank = blankHeight();
+    UIEdgeInsets insets{};
+    if (tabsHeightTracker_ && tabsHeightTracker_->emptyHeight() && blank < bottomInset_) {
+        insets = scrollView_->contentInset();
+        insets.bottom = bottomInset_ - blank;
+    }
     if (insets != scrollView_->contentInset())
         scrollView_->setContentInset(insets);
     std::shared_ptr<WKWebView> webView;

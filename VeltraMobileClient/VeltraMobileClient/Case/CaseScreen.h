@@ -10,6 +10,7 @@
 #include "Platform/UIKit/UIPageViewController.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseChildHeightTracker.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneViewController.h"
@@ -18,6 +19,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"
 
 class CaseAssignmentsViewController;
+class CaseChildHeightTracker;
 class CollapsingBarController;
 class CaseKeyboardTracker;
 // The case's title over the brand colour, in a label whose text a long press copies.
@@ -68,14 +70,16 @@ class CaseViewControllerDelegate {
 // The native case screen: the sub-header fixed on top of a scroll view holding the assignments,
 // the tab strip and a paging container with one child controller per tab, whose height follows
 // the selected tab's content (at least the area left under the strip); the assignments area
-// takes its content's height. Without tabs the page area is empty. A focused input of a web tab
+// takes its content's height. Two height trackers apply those heights on the turn after the
+// layout that measured them: the assignments' animated once the screen has appeared, the pages'
+// animated only after a swipe. Without tabs the page area is empty. A focused input of a web tab
 // is kept above the keyboard.
 class CaseViewController : public OrvaneViewController,
                            public CaseTabSwitcherViewDelegate,
                            public ScrollableContentViewController,
                            public UIPageViewControllerDataSource,
                            public UIPageViewControllerDelegate,
-                           public CaseChildControllerDelegate,
+                           public CaseChildHeightTrackerDelegate,
                            public CaseTransitionParticipant,
                            public UIScrollViewDelegate {
   public:
@@ -96,6 +100,13 @@ class CaseViewController : public OrvaneViewController,
     }
     const std::shared_ptr<NSLayoutConstraint>& assignmentsHeight() const {
         return assignmentsHeight_;
+    }
+    // Made when the view loads.
+    const std::shared_ptr<CaseChildHeightTracker>& assignmentsHeightTracker() const {
+        return assignmentsHeightTracker_;
+    }
+    const std::shared_ptr<CaseChildHeightTracker>& tabsHeightTracker() const {
+        return tabsHeightTracker_;
     }
     // Made on first use; the scroll view then no longer adjusts its insets by itself.
     const std::shared_ptr<CaseKeyboardTracker>& keyboardTracker();
@@ -138,12 +149,15 @@ class CaseViewController : public OrvaneViewController,
         const std::vector<std::shared_ptr<UIViewController>>& pending) override;
     void pageViewControllerDidFinishAnimating(UIPageViewController& pager, bool finished,
                                               bool completed) override;
-    void caseChildControllerDidChangeContentHeight(CaseChildController& child) override;
+    // The pages' room for the tab tracker, none for the others.
+    std::optional<CGFloat> emptyHeight(CaseChildHeightTracker& tracker) override;
+    void caseChildHeightTrackerDidApplyHeight(CaseChildHeightTracker& tracker) override;
 
-    // The height the page container has with the scroll view at its top.
+    // The height the page container has with the scroll view at its top: the view's height
+    // below the header less the strip and the assignments above the pages.
     CGFloat emptyHeight();
     // The part of that height the selected tab leaves blank.
-    CGFloat blankHeight() const { return blankHeight_; }
+    CGFloat blankHeight() const;
 
   protected:
     void viewDidLoad() override;
@@ -151,9 +165,8 @@ class CaseViewController : public OrvaneViewController,
     void viewDidAppear(bool animated) override;
 
   private:
-    void followAssignments();
     void selectTab();
-    void followSelectedTab();
+    void followSelectedTab(bool animated);
     void refreshInsets();
     std::optional<std::size_t> indexOf(const std::shared_ptr<UIViewController>& controller) const;
 
@@ -171,14 +184,11 @@ class CaseViewController : public OrvaneViewController,
     std::shared_ptr<CaseAssignmentsViewController> assignments_;
     std::shared_ptr<NSLayoutConstraint> assignmentsHeight_;
     std::shared_ptr<CaseKeyboardTracker> keyboardTracker_;
-    bool animatesAssignments_ = false;
+    std::shared_ptr<CaseChildHeightTracker> assignmentsHeightTracker_;
+    std::shared_ptr<CaseChildHeightTracker> tabsHeightTracker_;
     std::vector<std::shared_ptr<UIViewController>> tabs_;
     // The item of each page; a page keeps its item (and its uuid) when its controller changes.
     std::vector<std::shared_ptr<CaseTabItem>> items_;
     std::size_t selectedIndex_ = 0;
     std::optional<std::size_t> pendingIndex_;
-    std::weak_ptr<CaseChildController> followed_;
-    CGFloat blankHeight_ = 0;
-    std::weak_ptr<UIViewController> insetsTab_;
-    bool insetsKnown_ = false;
 };

@@ -168,14 +168,14 @@ void UserDetailsController::render(const Loaded& loaded) {
             items.push_back(
                 {FieldViewField{VKTLocalizedString(name), TextValueViewConfig{*value}}});
     };
-    const auto link = [&](const char* name, const std::string& value, const std::string& scheme) {
+    const auto link = [&](const char* name, const std::string& value, const std::string& url) {
         std::weak_ptr<GadgetContext> weak = context;
         items.push_back(
             {FieldViewField{VKTLocalizedString(name),
                             LinkValueViewConfig{[value] { return value; },
-                                                [value, scheme, weak]() -> std::function<void()> {
+                                                [value, url, weak]() -> std::function<void()> {
                                                     return field_value_builders::makeLinkHandler(
-                                                        scheme + value, value, weak.lock());
+                                                        url, value, weak.lock());
                                                 },
                                                 std::nullopt}}});
     };
@@ -183,8 +183,8 @@ void UserDetailsController::render(const Loaded& loaded) {
     text("Organization", details.organization);
     text("Reports to", details.reportToUserName);
     if (details.telephone)
-        link("Phone", *details.telephone, "tel://");
-    link("Email", details.emailAddress, "mailto://");
+        link("Phone", *details.telephone, field_value_builders::phoneLinkURL(*details.telephone));
+    link("Email", details.emailAddress, field_value_builders::emailLinkURL(details.emailAddress));
     auto list = FieldValueListView::make();
     list->add(items);
     ::addSubview(*view(), list, {}, {},

@@ -1,5 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldValues.h"
 
+#include <cctype>
+
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
@@ -252,10 +254,9 @@ Items FieldValueListItemModel::fieldItems(const std::shared_ptr<FieldWidget>& fi
         case WidgetKind::Url:
             return {fieldItem(builders::urlField(field, context, std::move(sources)))};
         case WidgetKind::Email:
-            return {
-                fieldItem(builders::schemeField(field, "mailto://", context, std::move(sources)))};
+            return {fieldItem(builders::emailField(field, context, std::move(sources)))};
         case WidgetKind::Phone:
-            return {fieldItem(builders::schemeField(field, "tel://", context, std::move(sources)))};
+            return {fieldItem(builders::phoneField(field, context, std::move(sources)))};
         case WidgetKind::UserReference:
             return {
                 fieldItem(builders::userField(field, context, std::move(sources), std::nullopt))};
@@ -386,12 +387,28 @@ FieldViewField urlField(const std::shared_ptr<FieldWidget>& field,
                      [](const std::string& text) { return text; });
 }
 
-FieldViewField schemeField(const std::shared_ptr<FieldWidget>& field, std::string prefix,
-                           const std::shared_ptr<GadgetContext>& context,
-                           std::optional<FieldChangeSources> changeSources) {
-    return linkField(
-        field, context, std::move(changeSources),
-        [prefix = std::move(prefix)](const std::string& text) { return prefix + text; });
+FieldViewField emailField(const std::shared_ptr<FieldWidget>& field,
+                          const std::shared_ptr<GadgetContext>& context,
+                          std::optional<FieldChangeSources> changeSources) {
+    return linkField(field, context, std::move(changeSources), emailLinkURL);
+}
+
+FieldViewField phoneField(const std::shared_ptr<FieldWidget>& field,
+                          const std::shared_ptr<GadgetContext>& context,
+                          std::optional<FieldChangeSources> changeSources) {
+    return linkField(field, context, std::move(changeSources), phoneLinkURL);
+}
+
+std::string emailLinkURL(const std::string& address) {
+    return "mailto:" + address;
+}
+
+std::string phoneLinkURL(const std::string& number) {
+    std::string dialled;
+    for (const char c : number)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            dialled += c;
+    return "tel:" + dialled;
 }
 
 void openLink(const std::string& url, const std::shared_ptr<GadgetContext>& context) {

@@ -217,13 +217,21 @@ FieldViewField checkboxField(const std::shared_ptr<orvane::view::CheckboxWidget>
                              std::optional<FieldChangeSources> changeSources);
 FieldViewField semanticLinkField(const std::shared_ptr<orvane::view::SemanticLinkWidget>& link,
                                  std::optional<FieldChangeSources> changeSources);
-// URL, e-mail ("mailto://") and phone ("tel://") fields.
+// URL, e-mail and phone fields, opening the value, its emailLinkURL or its phoneLinkURL.
 FieldViewField urlField(const std::shared_ptr<orvane::view::FieldWidget>& field,
                         const std::shared_ptr<GadgetContext>& context,
                         std::optional<FieldChangeSources> changeSources);
-FieldViewField schemeField(const std::shared_ptr<orvane::view::FieldWidget>& field,
-                           std::string prefix, const std::shared_ptr<GadgetContext>& context,
-                           std::optional<FieldChangeSources> changeSources);
+FieldViewField emailField(const std::shared_ptr<orvane::view::FieldWidget>& field,
+                          const std::shared_ptr<GadgetContext>& context,
+                          std::optional<FieldChangeSources> changeSources);
+FieldViewField phoneField(const std::shared_ptr<orvane::view::FieldWidget>& field,
+                          const std::shared_ptr<GadgetContext>& context,
+                          std::optional<FieldChangeSources> changeSources);
+// "mailto:" and the address: with "mailto://" the address would be read as a host, and a mail
+// composer would open without its recipient.
+std::string emailLinkURL(const std::string& address);
+// "tel:" and the number without the blanks that group its digits, which no URL may hold.
+std::string phoneLinkURL(const std::string& number);
 // A handler that opens the URL outside the application: none for an empty text, a text that is
 // no URL or one that points into the connected application.
 std::function<void()> makeLinkHandler(const std::optional<std::string>& url,

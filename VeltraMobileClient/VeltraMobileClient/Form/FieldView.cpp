@@ -389,8 +389,10 @@ void FieldValueScalarListView::render() {
             next = piece(content->content, false);
         } else if (const auto* field = item.field()) {
             if (const auto* plain = std::get_if<TextValueViewConfig>(&field->value)) {
-                next = plain->text ? piece(*plain->text + plain->suffix.value_or(""), false)
-                                   : piece(std::nullopt, true);
+                // An empty value shows the placeholder, not a bare suffix.
+                next = plain->text && !plain->text->empty()
+                           ? piece(*plain->text + plain->suffix.value_or(""), false)
+                           : piece(std::nullopt, true);
             } else if (const auto* link = std::get_if<LinkValueViewConfig>(&field->value)) {
                 next = linkPiece(link->getDisplayText ? link->getDisplayText() : std::string(),
                                  link->createLinkHandler ? link->createLinkHandler() : nullptr);

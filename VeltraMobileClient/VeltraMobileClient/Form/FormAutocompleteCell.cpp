@@ -59,6 +59,8 @@ FormAutocompleteView::FormAutocompleteView(std::shared_ptr<FormAutocompleteDataS
     : dataSource_(std::move(dataSource)),
       searchField_(UITextField::make()),
       cancelButton_(UIButton::make()),
+      clearButton_(UIButton::make()),
+      searchBox_(UIView::make()),
       scrollView_(UIScrollView::make()),
       rowsStack_(UIStackView::make()),
       content_(UIView::make()) {}
@@ -71,29 +73,39 @@ void FormAutocompleteView::viewDidLoad() {
     const auto& input = theme->search.input;
     auto root = view();
     root->setBackgroundColor(UIColor::whiteColor());
-    auto searchBox = UIView::make();
-    searchBox->setBackgroundColor(input.backgroundColor);
-    searchBox->layer().cornerRadius = 22;
-    searchBox->layer().borderWidth = input.borderWidth;
-    searchBox->layer().borderColor = input.borderColor;
-    searchBox->setClipsToBounds(true);
+    auto& searchBox = *searchBox_;
+    searchBox.setBackgroundColor(input.backgroundColor);
+    // A pill: the corners are as round as the 44-point line allows.
+    searchBox.layer().cornerRadius = 22;
+    searchBox.layer().borderWidth = input.borderWidth;
+    searchBox.setClipsToBounds(true);
     auto glass = UIImageView::make();
     glass->setImage(imageWithVeltraIcon("pi pi-search", {16, 16}, input.textColor));
-    ::addSubview(*searchBox, glass, 16, 16,
+    ::addSubview(searchBox, glass, 16, 16,
                  {Constraint::equal(NSLayoutAttribute::leading, 8),
                   Constraint::equal(NSLayoutAttribute::centerY)});
-    searchField_->setPlaceholder(VKTLocalizedString("Search"));
+    auto clear = UIImage::named("icon_clear", clientBundle());
+    clearButton_->setImage(
+        clear ? clear->withRenderingMode(UIImageRenderingMode::alwaysTemplate) : nullptr,
+        UIControlState::normal);
+    clearButton_->setTintColor(input.placeholderColor);
+    clearButton_->setAccessibilityIdentifier("vka_autocomplete_clear");
+    ::addSubview(searchBox, clearButton_, 16, 16,
+                 {Constraint::equal(NSLayoutAttribute::trailing, -8),
+                  Constraint::equal(NSLayoutAttribute::centerY)});
+    searchField_->setAttributedPlaceholder(NSAttributedString(
+        VKTLocalizedString("Search"), {{NSForegroundColorAttributeName, input.placeholderColor}}));
     searchField_->setTextColor(input.textColor);
     searchField_->setAccessibilityIdentifier("vka_autocomplete_search");
-    ::addSubview(*searchBox, searchField_, {}, {},
+    ::addSubview(searchBox, searchField_, {}, {},
                  {Constraint::equal(NSLayoutAttribute::leading,
                                     anchorOf(*glass, NSLayoutAttribute::trailing), 8),
-                  Constraint::equal(NSLayoutAttribute::trailing, -8),
+                  Constraint::equal(NSLayoutAttribute::trailing,
+                                    anchorOf(*clearButton_, NSLayoutAttribute::leading), -8),
                   Constraint::equal(NSLayoutAttribute::top, 11),
                   Constraint::equal(NSLayoutAttribute::bottom, -11)});
     cancelButton_->setTitle(VKTLocalizedString("Cancel"));
     cancelButton_->setTitleColor(input.cancelColor);
-    cancelButton_->setHidden(true);
     cancelButton_->setContentHuggingPriority(UILayoutPriorityDefaultHigh,
                                              UILayoutConstraintAxis::horizontal);
     // The field spans the width; the cancel button takes its own width beside it while it
@@ -101,7 +113,7 @@ void FormAutocompleteView::viewDidLoad() {
     auto searchLine = UIStackView::make();
     searchLine->setAxis(UILayoutConstraintAxis::horizontal);
     searchLine->setSpacing(8);
-    searchLine->addArrangedSubview(searchBox);
+    searchLine->addArrangedSubview(searchBox_);
     searchLine->addArrangedSubview(cancelButton_);
     ::addSubview(*root, searchLine, {}, 44,
                  {Constraint::equal(NSLayoutAttribute::leading, 16),
@@ -132,21 +144,27 @@ void FormAutocompleteView::viewDidLoad() {
                                 if (screen && field)
                                     screen->dataSource_->searchText.set(field->text());
                             });
+    // The end of editing alone leaves the buttons: only the return key and cancel end it.
     searchField_->addTarget(weak, "beginEditing", UIControlEvent::editingDidBegin,
                             [weak](UIControl&) {
                                 if (auto screen = weak.lock())
-                                    screen->cancelButton_->setHidden(false);
+                                    screen->setEditing(true);
                             });
     searchField_->addTarget(weak, "endOnReturn", UIControlEvent::editingDidEndOnExit,
                             [weak](UIControl&) {
                                 if (auto screen = weak.lock())
-                                    screen->cancelButton_->setHidden(true);
+                                    screen->setEditing(false);
                             });
     cancelButton_->addTarget(weak, "cancelSearch", UIControlEvent::touchUpInside,
                              [weak](UIControl&) {
                                  if (auto screen = weak.lock())
                                      screen->cancelSearch();
                              });
+    clearButton_->addTarget(weak, "clearSearch", UIControlEvent::touchUpInside, [weak](UIControl&) {
+        if (auto screen = weak.lock())
+            screen->clearSearch();
+    });
+    applyEditing();
     const auto rerender = [weak](const auto&) {
         if (auto screen = weak.lock())
             screen->render();
@@ -156,10 +174,28 @@ void FormAutocompleteView::viewDidLoad() {
     observations_.push_back(dataSource_->isLoading.observe(rerender));
 }
 
-void FormAutocompleteView::cancelSearch() {
+void FormAutocompleteView::applyEditing() {
+    const auto theme = MobileTheme::current();
+    const auto& input = theme->search.input;
+    cancelButton_->setHidden(!isEditing_);
+    clearButton_->setHidden(!isEditing_);
+    searchBox_->layer().borderColor = isEditing_ ? input.focusedBorderColor : input.borderColor;
+    searchBox_->setNeedsDisplay();
+}
+
+void FormAutocompleteView::setEditing(bool editing) {
+    isEditing_ = editing;
+    UIView::animate(0.25, [this] { applyEditing(); });
+}
+
+void FormAutocompleteView::clearSearch() {
     searchField_->setText("");
     dataSource_->searchText.set("");
-    cancelButton_->setHidden(true);
+}
+
+void FormAutocompleteView::cancelSearch() {
+    clearSearch();
+    setEditing(false);
     searchField_->resignFirstResponder();
 }
 
@@ -193,10 +229,13 @@ void FormAutocompleteView::render() {
                           Constraint::equal(NSLayoutAttribute::centerY)});
         } else {
             const bool filtered = !dataSource_->searchText.get().empty();
-            auto empty = EmptyListControllerView::make();
-            empty->messageLabel()->setText(
+            if (!emptyView_)
+                emptyView_ = EmptyListControllerView::withEmptyStateImage(
+                    filtered ? EmptyListControllerView::Kind::noResults
+                             : EmptyListControllerView::Kind::noItems);
+            emptyView_->messageLabel()->setText(
                 VKTLocalizedString(filtered ? "No results found" : "No items"));
-            ::addSubview(*content_, empty, {}, {}, Constraint::allEdges());
+            ::addSubview(*content_, emptyView_, {}, {}, Constraint::allEdges());
         }
         return;
     }

@@ -19,6 +19,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/UI/FormHelpers.h"
 
 class DispatchWorkItem;
+class EmptyListControllerView;
 class UIScrollView;
 class UIStackView;
 namespace orvane::view {
@@ -90,6 +91,13 @@ class FormAutocompleteView : public UIViewController {
     const std::shared_ptr<FormAutocompleteDataSource>& dataSource() const { return dataSource_; }
     const std::shared_ptr<UITextField>& searchField() const { return searchField_; }
     const std::shared_ptr<UIButton>& cancelButton() const { return cancelButton_; }
+    // Empties the search while editing.
+    const std::shared_ptr<UIButton>& clearButton() const { return clearButton_; }
+    // The rounded field around the glass, the text and the clear button.
+    const std::shared_ptr<UIView>& searchBox() const { return searchBox_; }
+    bool isEditing() const { return isEditing_; }
+    // Under the search line: the rows, a spinner or the empty state.
+    const std::shared_ptr<UIView>& content() const { return content_; }
     // The rows shown, in order.
     std::vector<std::shared_ptr<UIView>> rows() const;
     // A tap on the row of `index`.
@@ -98,15 +106,25 @@ class FormAutocompleteView : public UIViewController {
     void rowDidAppear(std::size_t index);
     void render();
     void cancelSearch();
+    void clearSearch();
 
   protected:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
   private:
+    // Editing shows the clear and cancel buttons and the focused border.
+    void setEditing(bool editing);
+    void applyEditing();
+
     std::shared_ptr<FormAutocompleteDataSource> dataSource_;
     std::shared_ptr<UITextField> searchField_;
     std::shared_ptr<UIButton> cancelButton_;
+    std::shared_ptr<UIButton> clearButton_;
+    std::shared_ptr<UIView> searchBox_;
+    bool isEditing_ = false;
+    // Made once, by the kind of the first empty list; its message follows the search text.
+    std::shared_ptr<EmptyListControllerView> emptyView_;
     std::shared_ptr<UIScrollView> scrollView_;
     std::shared_ptr<UIStackView> rowsStack_;
     std::shared_ptr<UIView> content_;

@@ -8,6 +8,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayoutPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastCoordinator.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/ErrorViewPresenter.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -170,7 +171,8 @@ void FormViewPresenter::handleModelError(const std::optional<orvane::OrvaneError
     const bool ready = readyState() != nullptr;
     if (const auto* unexpected = error->unexpected();
         unexpected && isCommunication(unexpected->cause)) {
-        const std::string text = VKTLocalizedString("No available connection");
+        // The error view's text: a server that answered with a failure is no lost connection.
+        const std::string text = VKTErrorViewConfig(*unexpected->cause, nullptr).message;
         if (ready) {
             VKTToastCoordinator::shared()->show(text, formViewController_->view());
         } else {

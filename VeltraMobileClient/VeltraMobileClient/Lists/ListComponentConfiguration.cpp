@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/ConfigurationCoding.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/UntypedDecoding.h"
 
 namespace list_configuration {
 
@@ -70,10 +71,8 @@ std::vector<ListContextualAction> actions(const boost::json::value& value) {
         decoded.name = optionalText(action, "label");
         decoded.format = optionalText(action, "format");
         decoded.icon = optionalText(action, "icon");
-        if (const auto* userInfo = member(action, "userInfo")) {
-            object(*userInfo, "userInfo");
-            decoded.userInfo = configuration_coding::parseJSON(boost::json::serialize(*userInfo));
-        }
+        if (const auto* userInfo = member(action, "userInfo"))
+            decoded.userInfo = PropertyList(decodeAnyDictionary(object(*userInfo, "userInfo")));
         result.push_back(std::move(decoded));
     }
     return result;

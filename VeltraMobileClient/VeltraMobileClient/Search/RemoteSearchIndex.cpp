@@ -6,15 +6,17 @@
 #include <cstdio>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextField.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/RemoteSearchOperation.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchRecords.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
-#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPRequest.h"
-#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPResponse.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 
 std::shared_ptr<RemoteSearchIndex> RemoteSearchIndex::make(
@@ -24,7 +26,11 @@ std::shared_ptr<RemoteSearchIndex> RemoteSearchIndex::make(
 }
 
 RemoteSearchIndex::RemoteSearchIndex(Token, std::shared_ptr<VKTHTTPSession> session)
-    : session_(std::move(session)), queue_(DispatchQueue::make(queueLabel)) {}
+    : session_(std::move(session)),
+      queue_(DispatchQueue::make(queueLabel)),
+      operationQueue_(VKTOperationQueue::make()) {
+    operationQueue_->setMaxConcurrentOperationCount(1);
+}
 
 RemoteSearchIndex::~RemoteSearchIndex() {
     if (pendingQuery_)
@@ -37,106 +43,66 @@ std::string RemoteSearchIndex::description() const {
     return text;
 }
 
-URL RemoteSearchIndex::resultsURL(const URL& serviceURL, const std::string& phrase,
-                                  const std::vector<std::shared_ptr<SearchCategory>>& categories,
-                                  const std::optional<std::string>& channelId) {
-    const URL url = serviceURL.appendingPathComponent(resultsPath);
-    std::string ids;
-    for (const auto& category : categories) {
-        if (!category->id)
-            continue;
-        ids += (ids.empty() ? "" : ",") + *category->id;
-    }
-    std::vector<URLQueryItem> items{{"phrase", phrase}, {"categories", ids}};
-    if (channelId)
-        items.push_back({"channelId", *channelId});
-    URLComponents components(url);
-    components.setQueryItems(std::move(items));
-    return components.url().value_or(url);
-}
-
 void RemoteSearchIndex::find(const std::string& phrase,
                              const std::vector<std::shared_ptr<SearchCategory>>& categories,
                              Completion completion) {
     queue_->async([self = shared_from_this(), phrase, categories,
                    completion = std::move(completion)]() mutable {
-        ++self->generation_;
         if (self->pendingQuery_)
             self->pendingQuery_->cancel();
-        if (self->task_)
-            std::exchange(self->task_, nullptr)->cancel();
+        self->operationQueue_->cancelAllOperations();
         if (graphemeCount(phrase) <
             static_cast<std::size_t>(std::max(0, self->minimumPhraseLength())))
             return completion(std::vector<std::shared_ptr<SearchResult>>(), nullptr);
-        const auto& veltra = VKTVeltra::shared();
-        const auto serviceURL = veltra->serviceURL();
+        const auto serviceURL = VKTVeltra::shared()->serviceURL();
         if (!serviceURL)
             return completion(std::nullopt, std::make_shared<URLError>(URLError::badURL));
         VKTLogDebug(*self, [] { return "Queueing request for remote results."; });
         const auto delay = std::chrono::milliseconds(static_cast<int>(startDelay * 100));
         self->pendingQuery_ = DispatchQueue::main()->asyncAfter(
-            delay, [weakSelf = self->weak_from_this(), generation = self->generation_,
-                    url = resultsURL(*serviceURL, phrase, categories, veltra->channelId()),
-                    categories, completion = std::move(completion)]() mutable {
-                if (auto self = weakSelf.lock())
-                    self->send(generation, url, categories, std::move(completion));
+            delay, [weakSelf = self->weak_from_this(), phrase, categories, url = *serviceURL,
+                    completion = std::move(completion)] {
+                auto self = weakSelf.lock();
+                if (!self)
+                    return;
+                auto operation = RemoteSearchOperation::make(
+                    phrase, categories, url, VKTVeltra::shared()->channelId(), self->session_);
+                // The block holds its operation: the queue lets go of a finished one before the
+                // block runs. Running once, the block lets go of it in turn.
+                operation->setCompletionBlock(
+                    [weakSelf, finished = operation, categories, completion]() mutable {
+                        auto self = weakSelf.lock();
+                        if (!self)
+                            return;
+                        self->queue_->async(
+                            [self, finished = std::move(finished), categories, completion] {
+                                self->answer(*finished, categories, completion);
+                            });
+                    });
+                self->operationQueue_->addOperation(operation);
             });
     });
 }
 
-void RemoteSearchIndex::send(std::uint64_t generation, const URL& url,
-                             const std::vector<std::shared_ptr<SearchCategory>>& categories,
-                             Completion completion) {
-    auto request =
-        std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::get, url, requestTimeout);
-    auto task = session_->send<VKTHTTPResponse>(
-        request, [weakSelf = weak_from_this(), categories,
-                  completion](Result<std::shared_ptr<VKTHTTPResponse>> response) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            Result<std::string> body = std::string();
-            if (!response) {
-                body = response.error();
-            } else if (response.value()->statusCode() >= 400) {
-                body = ErrorPtr(std::make_shared<URLError>(URLError::badServerResponse));
-            } else if (const auto& bytes = response.value()->body()) {
-                body = std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-            }
-            self->queue_->async([self, body = std::move(body), categories, completion] {
-                self->answer(body, categories, completion);
-            });
-        });
-    // A search that came after this one was queued keeps it from leaving.
-    queue_->async([self = shared_from_this(), generation, task = std::move(task)] {
-        if (generation != self->generation_)
-            return task->cancel();
-        self->task_ = task;
-        task->resume();
-    });
-}
-
-void RemoteSearchIndex::answer(Result<std::string> body,
+void RemoteSearchIndex::answer(const RemoteSearchOperation& operation,
                                const std::vector<std::shared_ptr<SearchCategory>>& categories,
                                const Completion& completion) {
-    if (!body)
-        return completion(std::nullopt, body.error());
-    boost::system::error_code parseError;
-    const auto json = boost::json::parse(body.value(), parseError);
-    auto items = parseError ? Result<std::vector<SearchWorkItem>>(ErrorPtr(
-                                  std::make_shared<URLError>(URLError::cannotParseResponse)))
-                            : SearchWorkItem::listFromJSON(json);
-    if (!items)
-        return completion(std::nullopt, items.error());
-    VKTLogDebug(*this,
-                [&] { return "Found " + std::to_string(items.value().size()) + " results."; });
+    if (const auto errors = operation.errors(); !errors.empty())
+        return completion(std::nullopt, errors.front());
+    auto items = operation.items().value_or(std::vector<SearchWorkItem>{});
+    VKTLogDebug(*this, [&] {
+        const auto task = operation.task();
+        const double seconds =
+            task ? std::chrono::duration<double>(task->metrics().taskInterval.duration).count() : 0;
+        return fmt::format("Found {} results in {:.3f}s.", items.size(), seconds);
+    });
     std::map<std::string, std::shared_ptr<SearchCategory>> byID;
     for (const auto& category : categories) {
         if (category->id)
             byID[*category->id] = category;
     }
     std::vector<std::shared_ptr<SearchResult>> results;
-    for (auto& item : items.value()) {
+    for (auto& item : items) {
         std::shared_ptr<SearchCategory> category;
         if (item.categoryID) {
             if (const auto it = byID.find(*item.categoryID); it != byID.end())

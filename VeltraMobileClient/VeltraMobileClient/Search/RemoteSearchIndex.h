@@ -1,11 +1,11 @@
 #pragma once
 // The search index that asks the server. Typing sends one request per pause: every search
-// cancels the one before, and a request leaves only after a short delay on the main queue.
-// Phrases shorter than the minimum length answer at once with no results. The answer's
-// user-info texts stay until the next lookup of a chosen result.
+// cancels the one before (its delayed request, and its operation when one runs), and a request
+// leaves only after a short delay on the main queue, one operation at a time. Phrases shorter than
+// the minimum length answer at once with no results. The answer's user-info texts stay until the
+// next lookup of a chosen result.
 
 #include <atomic>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,15 +17,14 @@
 
 class DispatchQueue;
 class DispatchWorkItem;
-class VKTAnyHTTPSessionTask;
+class RemoteSearchOperation;
 class VKTHTTPSession;
+class VKTOperationQueue;
 
 class RemoteSearchIndex final : public SearchIndex,
                                 public std::enable_shared_from_this<RemoteSearchIndex> {
   public:
     static constexpr const char* queueLabel = "com.veltra.VeltraMobileClient.RemoteSearchIndex";
-    static constexpr const char* resultsPath = "mobile/v1/search/results";
-    static constexpr double requestTimeout = 60;
     // The wait before a request is this × 100 ms: 50 ms.
     static constexpr double startDelay = 0.5;
 
@@ -35,17 +34,11 @@ class RemoteSearchIndex final : public SearchIndex,
     RemoteSearchIndex(Token, std::shared_ptr<VKTHTTPSession> session);
     ~RemoteSearchIndex() override;
 
-    // The service URL with the results path, "phrase", "categories" (ids joined with ",",
-    // always present) and "channelId" when set.
-    static URL resultsURL(const URL& serviceURL, const std::string& phrase,
-                          const std::vector<std::shared_ptr<SearchCategory>>& categories,
-                          const std::optional<std::string>& channelId);
-
     int minimumPhraseLength() const { return minimumPhraseLength_; }
     void setMinimumPhraseLength(int length) { minimumPhraseLength_ = length; }
 
-    // A search superseded before its request leaves never completes; one whose request was
-    // sent completes with the cancellation.
+    // A search superseded before its request leaves never completes; one whose operation exists
+    // completes with that operation's outcome (its cancellation, when it was sent).
     void find(const std::string& phrase,
               const std::vector<std::shared_ptr<SearchCategory>>& categories,
               Completion completion) override;
@@ -56,19 +49,15 @@ class RemoteSearchIndex final : public SearchIndex,
     std::string description() const;
 
   private:
-    void send(std::uint64_t generation, const URL& url,
-              const std::vector<std::shared_ptr<SearchCategory>>& categories,
-              Completion completion);
-    void answer(Result<std::string> body,
+    void answer(const RemoteSearchOperation& operation,
                 const std::vector<std::shared_ptr<SearchCategory>>& categories,
                 const Completion& completion);
 
     std::shared_ptr<VKTHTTPSession> session_;
     std::shared_ptr<DispatchQueue> queue_;
+    std::shared_ptr<VKTOperationQueue> operationQueue_;
     std::atomic<int> minimumPhraseLength_{0};
-    // On queue_: the latest search, its delayed request and its task.
-    std::uint64_t generation_ = 0;
+    // On queue_: the delayed request of the latest search, and the texts of the answers.
     std::shared_ptr<DispatchWorkItem> pendingQuery_;
-    std::shared_ptr<VKTAnyHTTPSessionTask> task_;
     std::map<std::string, std::string> userInfoByID_;
 };

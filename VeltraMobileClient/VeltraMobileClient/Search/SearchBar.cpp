@@ -186,7 +186,7 @@ void SearchController::observeTyping() {
                                                   auto self = weak.lock();
                                                   if (!self)
                                                       return;
-                                                  if (!self->active_)
+                                                  if (!self->isActive())
                                                       self->setActive(true);
                                                   else
                                                       self->updateResults();
@@ -199,20 +199,20 @@ void SearchController::updateResults() {
 }
 
 void SearchController::setActive(bool active) {
-    if (active == active_)
+    if (active == isActive())
         return;
     auto delegate = this->delegate();
     if (active) {
         if (delegate)
             delegate->willPresentSearchController(*this);
-        active_ = true;
+        UISearchController::setActive(true);
         showResults(true);
         updateResults();
         return;
     }
     if (delegate)
         delegate->willDismissSearchController(*this);
-    active_ = false;
+    UISearchController::setActive(false);
     searchBar()->searchTextField()->resignFirstResponder();
     updateResults();
     showResults(false);

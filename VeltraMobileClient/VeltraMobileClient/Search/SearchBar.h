@@ -80,12 +80,11 @@ class SearchController : public UISearchController {
     static std::shared_ptr<SearchController> make();
     SearchController() : UISearchController(SearchBar::make()) {}
 
-    bool isActive() const { return active_; }
     // Presenting tells the delegate's will-present; dismissing its will-dismiss, then the
     // updater, then its did-dismiss.
-    void setActive(bool active);
+    void setActive(bool active) override;
     // The bar's cancel button: shown while the search is active.
-    bool showsCancelButton() const { return active_; }
+    bool showsCancelButton() const { return isActive(); }
     void cancelSearch();
 
     // Styled anew whenever it is read.
@@ -110,7 +109,6 @@ class SearchController : public UISearchController {
     void updateResults();
 
     std::weak_ptr<SearchControllerDelegate> delegate_;
-    bool active_ = false;
 };
 
 // What a list screen hands over as both the results updater and the controller's delegate.

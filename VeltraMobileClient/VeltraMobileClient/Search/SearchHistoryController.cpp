@@ -89,7 +89,7 @@ std::shared_ptr<UITableViewCell> SearchTableViewController::resultCell(const Sea
                 }
                 if (auto shown = std::dynamic_pointer_cast<SearchResultCell>(
                         self->tableView_->cellForRowAt(path)))
-                    shown->iconView()->setImage(icon);
+                    shown->setIcon(icon);
             });
         });
     return cell;
@@ -242,7 +242,8 @@ class SearchResultsController::Rows final : public UITableViewDataSource,
 
 SearchResultsController::SearchResultsController(std::shared_ptr<SearchCategory> category)
     : list_(std::move(category)), rows_(std::make_shared<Rows>(*this)) {
-    setTitle(VKTLocalizedString(list_.title()));
+    // The server's category titles are shown as they are; only "All" is the client's own text.
+    setTitle(list_.title());
 }
 
 void SearchResultsController::viewDidLoad() {

@@ -5,9 +5,10 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndexCoordinator.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchRecords.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 
 std::string SearchResultList::title() const {
-    return filterCategory_ ? filterCategory_->title : "All";
+    return filterCategory_ ? filterCategory_->title : VKTLocalizedString("All");
 }
 
 std::uint64_t SearchResultList::beginUpdate() {

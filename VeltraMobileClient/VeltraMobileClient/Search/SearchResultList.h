@@ -24,7 +24,7 @@ class SearchResultList {
         : filterCategory_(std::move(filterCategory)) {}
 
     const std::shared_ptr<SearchCategory>& filterCategory() const { return filterCategory_; }
-    // The category's title, or "All".
+    // The category's title as the server gave it, or the localised "All".
     std::string title() const;
 
     // Empties the list; batches of earlier updates are dropped from now on.

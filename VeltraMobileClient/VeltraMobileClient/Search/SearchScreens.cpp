@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/PropertyListJSON.h"
+#include "Platform/UIKit/NSLayoutConstraint.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UITableView.h"
@@ -305,9 +306,15 @@ void GlobalSearchController::showResults(bool shown) {
     context->addChild(resultsController_);
     const auto& results = resultsController_->view();
     results->setFrame(CGRect::make(0, top, bounds.size.width, bounds.size.height - top));
-    results->setAutoresizingMask(
-        {UIViewAutoresizing::flexibleWidth, UIViewAutoresizing::flexibleHeight});
+    // Below the bars, also once a navigation bar that hides while searching leaves the room.
+    results->setTranslatesAutoresizingMaskIntoConstraints(false);
     content->addSubview(results);
+    NSLayoutConstraint::activate({
+        results->leadingAnchor().constraintEqualTo(content->leadingAnchor()),
+        results->trailingAnchor().constraintEqualTo(content->trailingAnchor()),
+        results->bottomAnchor().constraintEqualTo(content->bottomAnchor()),
+        results->topAnchor().constraintEqualTo(content->safeAreaLayoutGuide().topAnchor()),
+    });
     resultsController_->didMove(context);
     resultsContext_ = context;
 }

@@ -207,18 +207,35 @@ std::shared_ptr<SearchHeaderView> SearchHeaderView::make(std::string reuseIdenti
 
 std::shared_ptr<SearchResultCell> SearchResultCell::make() {
     auto cell = std::make_shared<SearchResultCell>();
+    cell->titleLabel_->setFont(UIFont::systemFont(17));
+    cell->subtitleLabel_->setFont(UIFont::systemFont(14));
+    cell->subtitleLabel_->setTextColor(defaultSubtitleColor());
     return withContent(cell, {cell->iconView_, cell->titleLabel_, cell->subtitleLabel_});
+}
+
+UIColor SearchResultCell::defaultSubtitleColor() {
+    return UIColor::grayColor();
+}
+
+void SearchResultCell::setIcon(std::shared_ptr<UIImage> icon) {
+    iconView_->setImage(std::move(icon));
+    setNeedsLayout();
 }
 
 void SearchResultCell::layoutSubviews() {
     UITableViewCell::layoutSubviews();
-    constexpr CGFloat inset = 16, icon = 24;
+    constexpr CGFloat inset = 16, icon = 24, titleHeight = 24, subtitleHeight = 20;
     const auto bounds = contentView()->bounds();
-    const CGFloat textX = inset + icon + 12;
+    // Without an icon the texts start at the margin: no empty column before them.
+    const bool hasIcon = iconView_->image() != nullptr;
+    iconView_->setHidden(!hasIcon);
+    const CGFloat textX = hasIcon ? inset + icon + 12 : inset;
     const CGFloat textWidth = std::max<CGFloat>(bounds.size.width - textX - inset, 0);
+    const CGFloat top =
+        std::max<CGFloat>((bounds.size.height - titleHeight - subtitleHeight) / 2, 0);
     iconView_->setFrame(CGRect::make(inset, (bounds.size.height - icon) / 2, icon, icon));
-    titleLabel_->setFrame(CGRect::make(textX, 6, textWidth, 24));
-    subtitleLabel_->setFrame(CGRect::make(textX, 30, textWidth, 20));
+    titleLabel_->setFrame(CGRect::make(textX, top, textWidth, titleHeight));
+    subtitleLabel_->setFrame(CGRect::make(textX, top + titleHeight, textWidth, subtitleHeight));
 }
 
 void SearchResultCell::setTitleColor(std::optional<UIColor> color) {
@@ -228,7 +245,7 @@ void SearchResultCell::setTitleColor(std::optional<UIColor> color) {
 
 void SearchResultCell::setSubtitleColor(std::optional<UIColor> color) {
     subtitleColor_ = color;
-    subtitleLabel_->setTextColor(std::move(color));
+    subtitleLabel_->setTextColor(color.value_or(defaultSubtitleColor()));
 }
 
 void SearchLabelCell::layoutSubviews() {

@@ -123,15 +123,20 @@ class SearchHeaderView : public UITableViewHeaderFooterView {
     std::string kind() const override { return "SearchHeaderView"; }
 };
 
-// A result: title, subtitle and icon.
+// A result: its category's icon when it has one, and beside it the title over a smaller
+// subtitle (grey unless the skin gives it a colour).
 class SearchResultCell : public UITableViewCell {
   public:
     static constexpr const char* reuseIdentifier = "Result";
     SearchResultCell() : UITableViewCell(Style::defaultStyle, reuseIdentifier) {}
     static std::shared_ptr<SearchResultCell> make();
     std::string kind() const override { return "SearchResultCell"; }
-    // The icon on the left, the title over the subtitle beside it.
+    // The icon on the left, the title over the subtitle beside it; the texts start at the
+    // margin while there is no icon.
     void layoutSubviews() override;
+    // Shows the category's icon, which moves the texts aside.
+    void setIcon(std::shared_ptr<UIImage> icon);
+    static UIColor defaultSubtitleColor();
 
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UILabel>& subtitleLabel() const { return subtitleLabel_; }

@@ -55,6 +55,13 @@ VKTErrorViewConfig::VKTErrorViewConfig(const OrvaneException& exception,
         row("Network error", connection, retry);
     } else if (dynamic_cast<const Communication::IncorrectResponse*>(&exception)) {
         row("Incorrect server response", connection, retry);
+    } else if (const auto* internal = dynamic_cast<const Communication::Internal*>(&exception);
+               internal && !internal->cause() && internal->message()) {
+        // The server answered with its own explanation (an HTTP failure with error details):
+        // the connection worked, so that is what the user reads.
+        message = *internal->message();
+        icon = connection;
+        action = retry;
     } else if (dynamic_cast<const Communication*>(&exception)) {
         row("No available connection", connection, retry);
     } else if (dynamic_cast<const OrvaneException::IllegalArgument*>(&exception)) {

@@ -4,6 +4,7 @@ LinkButton::LinkButton(CGRect frame) : UIButton(frame) {}
 
 std::shared_ptr<LinkButton> LinkButton::makeMultiline() {
     auto button = make();
+    button->setContentHorizontalAlignment(UIControlContentHorizontalAlignment::leading);
     if (auto label = button->titleLabel()) {
         label->setNumberOfLines(0);
         label->setAdjustsFontForContentSizeCategory(true);

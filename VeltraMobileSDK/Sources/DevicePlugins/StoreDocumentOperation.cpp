@@ -1,8 +1,5 @@
 #include "VeltraMobileSDK/Sources/DevicePlugins/StoreDocumentOperation.h"
 
-#include <mutex>
-#include <optional>
-
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTURLAdditions.h"
 
@@ -10,8 +7,7 @@ namespace {
 
 // What the files' answers build up; touched only on the coordinator's queue.
 struct Storing {
-    std::vector<std::optional<VKTDocumentHandle>> handles;
-    std::size_t answered = 0;
+    std::vector<VKTDocumentHandle> handles;
     ErrorPtr failure;
 };
 
@@ -24,26 +20,24 @@ void StoreDocumentOperation::execute() {
     }
     auto self = std::static_pointer_cast<StoreDocumentOperation>(shared_from_this());
     auto storing = std::make_shared<Storing>();
-    storing->handles.resize(filesURL_.size());
+    const std::size_t expected = filesURL_.size();
     const auto& coordinator = VKTDocumentStoreCoordinator::defaultCoordinator();
-    for (std::size_t index = 0; index < filesURL_.size(); ++index) {
-        const auto& path = filesURL_[index];
+    // The files go to the stores at once, none waiting for another; the handles are listed as
+    // the stores answer.
+    for (const auto& path : filesURL_) {
         // Read before a store takes (and may move) the file.
         const URL url = URL::fileURL(path);
         VKTDocumentHandle handle{"", path.filename().string(),
                                  fileSize(fileAttributes(url)).value_or(0),
                                  mimeType(url).value_or("")};
-        coordinator->addDocument(path, [self, storing, index, handle = std::move(handle),
+        coordinator->addDocument(path, [self, storing, expected, handle = std::move(handle),
                                         coordinator](Result<std::string> added) mutable {
-            ++storing->answered;
             if (!added) {
                 if (!storing->failure) {
                     storing->failure = added.error();
                     // Nothing the page cannot reach stays stored.
-                    for (const auto& stored : storing->handles) {
-                        if (stored)
-                            coordinator->closeDocument(stored->id);
-                    }
+                    for (const auto& stored : storing->handles)
+                        coordinator->closeDocument(stored.id);
                     self->finish(Result<std::vector<VKTDocumentHandle>>(added.error()));
                 }
                 return;
@@ -53,13 +47,9 @@ void StoreDocumentOperation::execute() {
                 return;
             }
             handle.id = std::move(added.value());
-            storing->handles[index] = std::move(handle);
-            if (storing->answered < storing->handles.size())
-                return;
-            std::vector<VKTDocumentHandle> handles;
-            for (auto& stored : storing->handles)
-                handles.push_back(std::move(*stored));
-            self->finish(Result<std::vector<VKTDocumentHandle>>(std::move(handles)));
+            storing->handles.push_back(std::move(handle));
+            if (storing->handles.size() == expected)
+                self->finish(Result<std::vector<VKTDocumentHandle>>(std::move(storing->handles)));
         });
     }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Adds files that a capture, picker or processing step produced to the document stores and
-// answers with one handle per file, in the order of the files: name, size and type describe each
-// file as it was before a store took it. When a store fails on any file, the operation fails with
-// that error and closes the documents stored for the others, so that no file is left behind.
+// answers with one handle per file, in the order in which the stores answered: name, size and
+// type describe each file as it was before a store took it. When a store fails on any file, the
+// operation fails with that error and closes the documents stored for the others, so that no
+// file is left behind.
 
 #include <filesystem>
 #include <vector>

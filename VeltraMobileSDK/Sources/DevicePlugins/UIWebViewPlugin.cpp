@@ -76,7 +76,7 @@ void UIWebViewPlugin::present(std::optional<VKTJSValue> title, std::optional<VKT
     auto parent = context()->parentViewController();
     if (!parent) {
         // Nothing could ever settle the call otherwise.
-        promise->reject(VKTJSError("Error", "Parent view controller is nil."));
+        promise->reject(VKTJSError("Error", VKTLocalizedString("Parent view controller is nil.")));
         return;
     }
     auto alert = UIAlertController::make(

@@ -26,6 +26,15 @@ TEST_F(ChromiumWebAuthenticationBrowserTest, LogsInThroughTheServersLoginPage) {
     ASSERT_TRUE(
         pumpMainQueueUntil([&] { return (page = chromium_->currentWebView()) != nullptr; }));
     ASSERT_TRUE(waitForScript(*page, "!!document.querySelector('input[name=password]')"));
+    // As a provider's page: each field named by its label, as wide as the sheet allows and in a
+    // size a finger can hit.
+    EXPECT_TRUE(waitForScript(*page, R"(['username', 'password'].every(name => {
+        const input = document.querySelector('input[name=' + name + ']');
+        const box = input.getBoundingClientRect();
+        return input.labels.length === 1 && input.labels[0].textContent.length > 0 &&
+            box.width > 0.8 * window.innerWidth && box.height >= 40 &&
+            parseFloat(getComputedStyle(input).fontSize) >= 16;
+    }) && !!document.querySelector('meta[name=viewport]'))"));
     runInPage(*page, std::string("document.querySelector('input[name=username]').value = 'alice';"
                                  "document.querySelector('input[name=password]').value = '") +
                          password + "'; document.forms[0].submit();");

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <mutex>
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -138,7 +140,7 @@ TEST(DocumentModel, PageValuesReadAsHandlesAndLocationsByTheirRules) {
     EXPECT_TRUE(VKTDocumentLocation::fromJSValue(VKTJSValue::Dictionary{{"id", "x"}}).isLocal());
 }
 
-TEST_F(ShareOperationTest, StoringGivesHandlesInTheFilesOrderAndFailuresLeaveNothingStored) {
+TEST_F(ShareOperationTest, StoringGivesAHandlePerFileAndFailuresLeaveNothingStored) {
     const std::vector<fs::path> files{writeFile("a.jpg", std::vector<std::uint8_t>(10, 1)),
                                       writeFile("b.mov", {}),
                                       writeFile("c.qzx", std::vector<std::uint8_t>(2048, 2))};
@@ -146,15 +148,22 @@ TEST_F(ShareOperationTest, StoringGivesHandlesInTheFilesOrderAndFailuresLeaveNot
     queue->addOperation(store);
     ASSERT_TRUE(finished(*store));
     ASSERT_TRUE(store->result() && store->result()->isSuccess());
-    const auto handles = store->result()->value();
+    auto handles = store->result()->value();
     ASSERT_EQ(handles.size(), 3u);
+    // The stores answer in their own order (below); by name, each describes its file.
+    std::sort(handles.begin(), handles.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
     EXPECT_EQ(handles[0].name, "a.jpg");
     EXPECT_EQ(handles[0].size, 10u);
     EXPECT_EQ(handles[0].type, "image/jpeg");
+    EXPECT_EQ(handles[1].name, "b.mov");
     EXPECT_EQ(handles[1].size, 0u);
     EXPECT_EQ(handles[1].type, "video/quicktime");
+    EXPECT_EQ(handles[2].name, "c.qzx");
     EXPECT_EQ(handles[2].size, 2048u);
     EXPECT_EQ(handles[2].type, "");
+    for (const auto& handle : handles)
+        EXPECT_TRUE(handle.id.starts_with(VKTDocumentStore::documentIDPrefix)) << handle.id;
     for (const auto& file : files)
         EXPECT_FALSE(fs::exists(file));
 
@@ -180,6 +189,63 @@ TEST_F(ShareOperationTest, StoringGivesHandlesInTheFilesOrderAndFailuresLeaveNot
             left += entry->is_regular_file(error) ? 1 : 0;
         return !error && left == 3;  // the first three documents alone
     }));
+}
+
+namespace {
+
+// Takes the files of one extension and answers for them once all have come, by their names from
+// the last in the alphabet to the first.
+class ReverseAnsweringStore final : public VKTDocumentStore {
+  public:
+    explicit ReverseAnsweringStore(std::size_t expected) : expected_(expected) {}
+    void addDocument(fs::path fileURL,
+                     CompletionHandler<void(Result<std::string>)> completion) override {
+        if (fileURL.extension() != ".qxlate")
+            return completion(Result<std::string>(ErrorPtr(std::make_shared<VKTDocumentStoreError>(
+                VKTDocumentStoreError::Code::cannotAdd, "not mine"))));
+        std::vector<std::pair<fs::path, CompletionHandler<void(Result<std::string>)>>> answering;
+        {
+            std::lock_guard lock(mutex_);
+            waiting_.emplace_back(std::move(fileURL), std::move(completion));
+            if (waiting_.size() < expected_)
+                return;
+            answering = std::move(waiting_);
+        }
+        std::sort(answering.begin(), answering.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (auto& [file, answer] : answering)
+            answer(Result<std::string>("veltra-doc://" + file.filename().string()));
+    }
+
+  private:
+    const std::size_t expected_;
+    std::mutex mutex_;
+    std::vector<std::pair<fs::path, CompletionHandler<void(Result<std::string>)>>> waiting_;
+};
+
+}  // namespace
+
+// The handles come in the order in which the stores answered, which need not be the files'.
+TEST_F(ShareOperationTest, StoringListsTheHandlesAsTheStoresAnswer) {
+    const auto& coordinator = VKTDocumentStoreCoordinator::defaultCoordinator();
+    auto late = std::make_shared<ReverseAnsweringStore>(3);
+    coordinator->add(late);
+    std::vector<fs::path> files;
+    for (const char* name : {"a", "b", "c"})
+        files.push_back(writeFile(std::string(name) + ".qxlate",
+                                  std::vector<std::uint8_t>(files.size() + 1, 'q')));
+    auto store = std::make_shared<StoreDocumentOperation>(files);
+    queue->addOperation(store);
+    ASSERT_TRUE(finished(*store));
+    coordinator->remove(late);
+    ASSERT_TRUE(store->result() && store->result()->isSuccess());
+    const auto handles = store->result()->value();
+    std::vector<std::string> answered;
+    for (const auto& handle : handles)
+        answered.push_back(handle.id + " " + handle.name + " " + std::to_string(handle.size));
+    EXPECT_EQ(answered, (std::vector<std::string>{"veltra-doc://c.qxlate c.qxlate 3",
+                                                  "veltra-doc://b.qxlate b.qxlate 2",
+                                                  "veltra-doc://a.qxlate a.qxlate 1"}));
 }
 
 // The preview shows its document in a browser page.

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/SafariServices/SFSafariViewController.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "TestSupport/LocalServer.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/NetworkStatusWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/UIWebViewPlugin.h"
 #include "VeltraMobileSDK/Tests/DevicePlugins/DevicePluginsTestSupport.h"
@@ -114,6 +119,16 @@ TEST_F(UIPluginsBrowserTest, AnAlertWithoutAScreenIsRejected) {
               "Error:Parent view controller is nil.");
     EXPECT_EQ(settle(view, "window.vkt.ui.showActionSheet([])"),
               "Error:Parent view controller is nil.");
+
+    // The page reads the rejection in the user's language.
+    const auto folder = home().root() / "Texts.bundle";
+    std::filesystem::create_directories(folder / "en.lproj");
+    std::ofstream(folder / "en.lproj" / "Localizable.strings")
+        << "\"Parent view controller is nil.\" = \"Qx: no screen.\";\n";
+    VKTSetLocalizationBundle(Bundle::make(folder));
+    const auto translated = settle(view, "window.vkt.ui.showActionSheet([])");
+    VKTSetLocalizationBundle(nullptr);
+    EXPECT_EQ(translated, "Error:Qx: no screen.");
 }
 
 TEST_F(UIPluginsBrowserTest, RefreshReloadsAPageThatDoesNotListenAndTellsOneThatDoes) {

@@ -1,8 +1,10 @@
 #pragma once
-// The synchronisation request's body writes its top-level members in a fixed order. A Boost.JSON
-// object keeps the order in which keys were added (setting a present key keeps its place) and is
-// written in that order; these helpers add the two changes of order it lacks, a keyed insertion at
-// a position and a removal that keeps the others' order.
+// The dictionary whose keys keep the order they were added in, for the synchronisation request's
+// body, whose top-level members go out in a fixed order. A Boost.JSON object is one already: it
+// keeps the order of insertion (setting a present key keeps its place) and is written in that
+// order. What it lacks are the keyed insertion at a position, by which the request puts its
+// content ahead of the members added before it, and a removal that keeps the others' order (its
+// own erase moves the last member into the gap).
 
 #include <boost/json/object.hpp>
 

@@ -123,7 +123,7 @@ VKDCustomTable VKDCustomTable::fromJSON(const json::object& object) {
             indicesValid = indicesValid && isArrayOfTexts(index);
     if (!indicesValid)
         parsingFailure("Invalid or missing CustomTable \"indices\" param.");
-    VKDSQLText::requireIdentifier(*name, "table");
+    VKDSQLText::requireTableName(*name);
     VKDCustomTable table;
     table.tableName = std::string(*name);
     for (const auto& column : columns->get_array())

@@ -83,6 +83,7 @@ VKDSearchConfigurationModuleOption VKDSearchConfigurationModuleOption::fromJSON(
     auto name = text(json, "SearchConfigurationModuleOption", "name");
     auto value = text(json, "SearchConfigurationModuleOption", "value");
     VKDSQLText::requireIdentifier(name, "search option");
+    VKDSQLText::requireSearchOptionValue(value);
     return {name, value};
 }
 

@@ -116,7 +116,7 @@ std::shared_ptr<VKTAnyHTTPSessionTask> VKDCommunicationHandler::send(
     setHeaders(*request, data, body.size());
     request->setBody(std::move(body));
     VKTLogDebug(handlerTag, [&] { return data.debugDescription(); });
-    return session->stream<VKTBodyStreamResponse>(
+    return track(session->stream<VKTBodyStreamResponse>(
         request, [completion = std::move(completion)](
                      Result<std::shared_ptr<VKTBodyStreamResponse>> result) {
             if (!result)
@@ -124,7 +124,15 @@ std::shared_ptr<VKTAnyHTTPSessionTask> VKDCommunicationHandler::send(
             const auto& response = result.value();
             completion(VKDSynchronizationResponse{response->statusCode(), response->headerFields(),
                                                   response->bodyStream()});
-        });
+        }));
+}
+
+std::shared_ptr<VKTAnyHTTPSessionTask> VKDCommunicationHandler::track(
+    std::shared_ptr<VKTAnyHTTPSessionTask> task) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(requests_, [](const auto& request) { return request.expired(); });
+    requests_.push_back(task);
+    return task;
 }
 
 std::shared_ptr<VKTAnyHTTPSessionTask> VKDCommunicationHandler::upload(
@@ -145,9 +153,9 @@ std::shared_ptr<VKTAnyHTTPSessionTask> VKDCommunicationHandler::upload(
                                        InputStream::make(response->body().value_or(Bytes{}))});
     };
     if (handedOver)
-        return session->upload<VKTHTTPResponse>(std::move(request), handedOver,
-                                                std::move(answered));
-    return session->upload<VKTHTTPResponse>(std::move(request), std::move(answered));
+        return track(
+            session->upload<VKTHTTPResponse>(std::move(request), handedOver, std::move(answered)));
+    return track(session->upload<VKTHTTPResponse>(std::move(request), std::move(answered)));
 }
 
 void VKDCommunicationHandler::deleteRequestFile() const {
@@ -177,10 +185,16 @@ void VKDCommunicationHandler::restore(VKDSynchronizationResponseHandler uploadCo
 
 void VKDCommunicationHandler::invalidateSession() {
     std::shared_ptr<VKTHTTPSession> session;
+    std::vector<std::weak_ptr<VKTAnyHTTPSessionTask>> requests;
     {
         std::lock_guard lock(mutex_);
         session = std::exchange(backgroundSession_, nullptr);
+        requests = std::exchange(requests_, {});
     }
+    // Every request goes, foreground ones too: their answers belong to a session that ends.
+    for (const auto& request : requests)
+        if (auto task = request.lock())
+            task->cancel();
     stopObserving();
     if (session)
         session->invalidateAndCancel();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Foundation/Result.h"
@@ -66,7 +67,8 @@ class VKDCommunicationHandler final : public VKTHTTPSessionDelegate,
     // Makes the background session anew, so that the system hands over the upload of an earlier
     // launch; the answers of uploads handed over go to `uploadCompletion`. Throws.
     void restore(VKDSynchronizationResponseHandler uploadCompletion);
-    // Drops the background session and cancels its tasks; the next request makes it again.
+    // Cancels every request under way, foreground and background, and drops the background
+    // session; the next request makes it again.
     void invalidateSession();
     // The background time is no longer watched (the run ended).
     void stopObserving();
@@ -92,6 +94,8 @@ class VKDCommunicationHandler final : public VKTHTTPSessionDelegate,
         VKDSynchronizationResponseHandler completion,
         const std::shared_ptr<URLSessionUploadTask>& handedOver = nullptr);
     void deleteRequestFile() const;
+    // Remembers a request under way, for invalidateSession(); returns it.
+    std::shared_ptr<VKTAnyHTTPSessionTask> track(std::shared_ptr<VKTAnyHTTPSessionTask> task);
 
     std::shared_ptr<VKDDAOProvider> daoProvider_;
     std::shared_ptr<VKDBackgroundTimeRemainingObserver> backgroundTimeRemainingObserver_;
@@ -102,4 +106,5 @@ class VKDCommunicationHandler final : public VKTHTTPSessionDelegate,
     std::shared_ptr<VKTHTTPSession> foregroundSession_;
     std::shared_ptr<VKTHTTPSession> backgroundSession_;
     VKDSynchronizationResponseHandler syncUploadCompletion_;
+    std::vector<std::weak_ptr<VKTAnyHTTPSessionTask>> requests_;
 };

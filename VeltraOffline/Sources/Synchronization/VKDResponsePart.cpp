@@ -172,7 +172,7 @@ VKDResponsePart VKDResponsePartFactory::responsePart(const json::object& header,
                 header, "tableName", "Invalid or missing BatchCUDCommand \"tableName\" param.");
             auto ctip = requiredHeaderText(header, "ctip",
                                            "Invalid or missing BatchCUDCommand \"ctip\" param.");
-            VKDSQLText::requireIdentifier(tableName, "table");
+            VKDSQLText::requireTableName(tableName);
             return VKDBatchCUDCommand{tableName, VKDCustomTableMetadata{tableName, ctip}};
         }
         case VKDResponsePartType::searchConfiguration:
@@ -180,7 +180,7 @@ VKDResponsePart VKDResponsePartFactory::responsePart(const json::object& header,
         case VKDResponsePartType::truncateTable: {
             auto tableName = requiredHeaderText(
                 header, "tableName", "Invalid or missing TruncateTable \"tableName\" param");
-            VKDSQLText::requireIdentifier(tableName, "table");
+            VKDSQLText::requireTableName(tableName);
             return VKDTruncateTableCommand{std::move(tableName)};
         }
     }

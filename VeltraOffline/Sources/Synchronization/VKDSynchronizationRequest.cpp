@@ -7,6 +7,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraOffline/Sources/ClientStore/VKDGzip.h"
+#include "VeltraOffline/Sources/ClientStore/VKDOrderedDictionary.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 
 namespace json = boost::json;
@@ -53,19 +54,19 @@ json::array actions(const std::vector<VKDActionToFileRelation>& relations) {
 }  // namespace
 
 std::string VKDSynchronizationRequestData::bodyJSON() const {
-    // Boost.JSON objects keep the order of insertion: it is the protocol's key order.
-    json::object body;
+    // The members go out in the order they were added, the content put ahead of the others.
+    VKDMutableOrderedDictionary body;
     const auto& info = synchronizationInfo;
-    if (requestType == VKDSynchronizationRequestType::forwarding && !actionsOnly) {
-        if (!clientStoreContent)
-            internal("No clientStoreContent");
-        body["clientStoreContent"] = content(*clientStoreContent);
-    }
     if (info.smartStamp != 0)
         body[hasChannelId ? "smartStamp" : "accessGroupVersionTimestamp"] = info.smartStamp;
     if (!customTablesMetadata.metadata.empty())
         body["customTablesMetadata"] = customTablesMetadata.jsonRepresentation();
     if (requestType == VKDSynchronizationRequestType::forwarding) {
+        if (!actionsOnly) {
+            if (!clientStoreContent)
+                internal("No clientStoreContent");
+            VKDOrderedInsert(body, "clientStoreContent", content(*clientStoreContent), 0);
+        }
         if (actions)
             body["actions"] = ::actions(*actions);
     } else if (info.synchronizationId && info.expectedItemNumber != 0) {

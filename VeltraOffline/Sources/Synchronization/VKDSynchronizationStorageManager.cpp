@@ -294,12 +294,12 @@ void VKDSynchronizationStorageManager::rejectSoftTransactions() {
     inFileTransaction(*this, "Rejecting soft transactions", *fileSystem, [&] {
         const bool isFullSync = daoProvider()->synchronizationInfo()->getType() == 1;
         auto temporary = daoProvider()->temporaryTables();
-        if (isFullSync) {
-            temporary->removeTemporaryTables(
-                temporary->schemaInfoDAO().getTablesInfo(kSoftTransactionSoftFlagNew));
-            temporary->schemaInfoDAO().rejectSoftTransaction();
-            daoProvider()->searchIndex()->clearStage();
-        }
+        // A delta stages created tables and search configurations as a full synchronisation
+        // does: left behind, the next finish would make them live.
+        temporary->removeTemporaryTables(
+            temporary->schemaInfoDAO().getTablesInfo(kSoftTransactionSoftFlagNew));
+        temporary->schemaInfoDAO().rejectSoftTransaction();
+        daoProvider()->searchIndex()->clearStage();
         const auto sourceTables = liveSourceTables();
         auto storage = daoProvider()->offlineStorage(false);
         auto readOnly = daoProvider()->offlineStorage(true);

@@ -76,6 +76,16 @@ TEST_F(VKDSearchIndexTest, AStagedConfigurationBuildsAnIndexThatAnswersPrefixQue
               1);
 }
 
+// Quoted arguments inside an option's value reach FTS5 as it reads them, a doubled quote too.
+TEST_F(VKDSearchIndexTest, AnOptionValueWithQuotedArgumentsBuildsTheIndex) {
+    std::string text = configurationText;
+    const std::string plain = R"("value": "unicode61")";
+    text.replace(text.find(plain), plain.size(), R"("value": "unicode61 tokenchars '-''_'")");
+    daoProvider->searchIndex()->updateSearchIndex(
+        VKDSearchConfiguration::fromJSON(json::parse(text).get_object()));
+    EXPECT_EQ(count("SELECT count(*) FROM virtual_search_index"), 3);
+}
+
 TEST_F(VKDSearchIndexTest, TriggersFollowAppliedDeltasAndASecondConfigurationReplacesTheIndex) {
     auto dao = daoProvider->searchIndex();
     dao->updateSearchIndex(configuration());
@@ -113,6 +123,13 @@ TEST(VKDSearchConfigurationTest, ConfigurationsAreValidatedAndRoundTrip) {
          "Invalid search module name: fts5); DROP TABLE queue; --"},
         {R"({"name": "i", "module": {"name": "fts5", "arguments": {"columns": [], "options": [{"name": "prefix=1'); --", "value": "x"}]}}, "sourceTables": []})",
          "Invalid search option name: prefix=1'); --"},
+        // A quote that FTS5 would read as an unterminated literal, or where a bareword belongs.
+        {R"({"name": "i", "module": {"name": "fts5", "arguments": {"columns": [], "options": [{"name": "tokenize", "value": "unicode61 tokenchars '"}]}}, "sourceTables": []})",
+         "Invalid search option value: unicode61 tokenchars '"},
+        {R"({"name": "i", "module": {"name": "fts5", "arguments": {"columns": [], "options": [{"name": "tokenize", "value": "unicode61 tokenchars '-'_'"}]}}, "sourceTables": []})",
+         "Invalid search option value: unicode61 tokenchars '-'_'"},
+        {R"({"name": "i", "module": {"name": "fts5", "arguments": {"columns": [], "options": [{"name": "tokenize", "value": "porter\"unicode61"}]}}, "sourceTables": []})",
+         "Invalid search option value: porter\"unicode61"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(thrownMessage(

@@ -4,8 +4,10 @@
 
 #include <future>
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Network/NetworkPathSource.h"
 #include "TestSupport/SynchronizationStream.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
 #include "VeltraOffline/Sources/ClientStore/VKDNotification.h"
@@ -19,6 +21,16 @@ namespace {
 
 using S = SynchronizationStream;
 using VKDDataSynchronizationTest = SynchronizationServiceTest;
+
+// A full synchronisation of "one" (C-1) and a large C-2 that the server stops sending halfway.
+void enqueueHeldFullSync(SynchronizationServerModule& module) {
+    const std::string large(200'000, 'x');
+    const auto stream =
+        S().fullSync(2).item("qxCase", "C-1", "one").item("qxCase", "C-2", large).text();
+    SynchronizationServerModule::Answer held{200, {}, stream, 0};
+    held.holdAfter = stream.size() - large.size() / 2;
+    module.enqueueAnswer(std::move(held));
+}
 
 }  // namespace
 
@@ -227,12 +239,7 @@ TEST_F(VKDDataSynchronizationTest, TheActionsOfARequestThatFoundNoNetworkGoWithT
 }
 
 TEST_F(VKDDataSynchronizationTest, StopEndsARunWhileTheServerHoldsItsStreamAndTheNextRunContinues) {
-    const std::string large(200'000, 'x');
-    const auto stream =
-        S().fullSync(2).item("qxCase", "C-1", "one").item("qxCase", "C-2", large).text();
-    SynchronizationServerModule::Answer held{200, {}, stream, 0};
-    held.holdAfter = stream.size() - large.size() / 2;
-    module->enqueueAnswer(std::move(held));
+    enqueueHeldFullSync(*module);
     const auto status = run([&] {
         ASSERT_TRUE(pumpMainQueueUntil([&] {
             return module->heldAnswers() == 1 &&
@@ -258,6 +265,21 @@ TEST_F(VKDDataSynchronizationTest, StopEndsARunWhileTheServerHoldsItsStreamAndTh
     EXPECT_EQ(requests[1].body, R"({"numberOfItemsCompleted":1})");
     EXPECT_EQ(content("C-1"), "one");
     EXPECT_EQ(content("C-2"), "two");
+}
+
+// The session's end cuts the request under way at once, as a stop does: its answer would belong
+// to a session that is over.
+TEST_F(VKDDataSynchronizationTest, TheSessionsEndCutsTheRequestUnderWay) {
+    enqueueHeldFullSync(*module);
+    const auto status = run([&] {
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return module->heldAnswers() == 1; }));
+        NotificationCenter::defaultCenter()->post(
+            VKTAuthenticationSession::willBecomeInvalidNotification);
+    });
+    EXPECT_NE(status->event(), VKDClientStoreEvent::succeeded);
+    EXPECT_NE(messageOf(status->lastError()), "The run did not end.");
+    EXPECT_EQ(module->heldAnswers(), 1u) << "the run waited for the server";
+    EXPECT_EQ(content("C-2"), "<none>");
 }
 
 TEST_F(VKDDataSynchronizationTest, AScheduleThatAStopEndedNeverFiresIntoALaterRun) {

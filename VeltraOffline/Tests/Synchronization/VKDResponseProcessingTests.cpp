@@ -176,6 +176,39 @@ TEST_F(SynchronizationTest, ADeltaAddsRemovesMovesWithTheFileTruncatesAndReports
     VKDItemHandles::sharedInstance()->removeHandles({"F-1"});
 }
 
+// A rejected delta takes back everything it staged: the table it created, that table's row and
+// the search configuration over it stay out of the store, also through the next delta's finish.
+TEST_F(SynchronizationTest, ARejectedDeltaLeavesNothingForTheNextFinish) {
+    applyAndFinish(S().fullSync(1).item("qxCase", "C-1", "one").text());
+    std::string staleSearch = searchConfiguration;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"qx_search", "qx_stale"},
+                                   {"\"qxCases\"", "\"qxStale\""}})
+        staleSearch.replace(staleSearch.find(from), from.size(), to);
+    auto stale = [&] {
+        return count(
+                   "SELECT count(*) FROM sqlite_master WHERE name LIKE '%qxStale%' OR "
+                   "name LIKE '%qx_stale%'") +
+               count("SELECT count(*) FROM schema_info WHERE tableName = 'qxStale'") +
+               count("SELECT count(*) FROM search_configuration_stage");
+    };
+
+    storage->reinitializeSynchronizationInfo();
+    auto result = apply(S().deltaSync(3)
+                            .createTable("qxStale", caseColumns)
+                            .batchCUD("qxStale", caseRecords(0, 1))
+                            .searchConfiguration(staleSearch)
+                            .text());
+    ASSERT_EQ(result.error, nullptr) << errorText(result);
+    ASSERT_GT(stale(), 0) << "the delta staged nothing";
+    storage->rejectSoftTransactions();
+    EXPECT_EQ(stale(), 0);
+
+    storage->reinitializeSynchronizationInfo();
+    applyAndFinish(S().deltaSync(1).item("qxCase", "C-2", "two").text());
+    EXPECT_EQ(content("qxCase", "C-2"), "two");
+    EXPECT_EQ(stale(), 0);
+}
+
 TEST_F(SynchronizationTest, ATextItemCutShortIsStagedAndTheNextResponseContinuesItAtSeek) {
     const std::string first = "0123\xF0\x9F\x98\x80";  // 6 units
     std::string cut = S().deltaSync(1).item("qxCase", "C-1", first, {{"dataLength", "10"}}).text();
@@ -246,6 +279,17 @@ TEST_F(SynchronizationTest, HostileStreamsChangeNothing) {
         {"table name with quote and semicolon",
          S().deltaSync(1).createTable("qx\";DROP TABLE offline_storage;--", caseColumns).text(),
          "Invalid table name: "},
+        // Its view would answer an unquoted "main.queue" in a page's query.
+        {"table name with a schema", S().deltaSync(1).createTable("main.queue", caseColumns).text(),
+         "Invalid table name: main.queue"},
+        // FTS5 would take it as an unterminated literal when the finish creates the index.
+        {"search option value with a lone quote",
+         S().deltaSync(1)
+             .searchConfiguration(std::string(searchConfiguration)
+                                      .replace(std::string(searchConfiguration).find("unicode61"),
+                                               9, "unicode61 tokenchars '"))
+             .text(),
+         "Invalid search option value: unicode61 tokenchars '"},
         {"batchCUD of an unknown table", S().deltaSync(1).batchCUD("qxNone", "").text(),
          "Failed to get table info of qxNone"},
         // Not a number a header may hold: it reads as absent, and nothing is allocated for it.

@@ -1,6 +1,7 @@
-// A store whose synchronising process is killed anywhere (by the parent while the server holds the
-// stream, or by itself at a named point of its writes) is continued by fresh processes to exactly
-// the store of an uninterrupted run, with no temporary table or orphan file left.
+// A store whose synchronising process is killed anywhere (by the parent while its first request is
+// in flight or while the server holds the stream, or by itself at a named point of its writes) is
+// continued by fresh processes to exactly the store of an uninterrupted run, with no temporary
+// table or orphan file left.
 //
 // The seed and the number of rounds (6, each with the next seed; 1 in sanitized builds) come from
 // VELTRA_SYNC_CRASH_SEED and VELTRA_SYNC_CRASH_ROUNDS (longer soaks); each round's seed is
@@ -17,6 +18,7 @@
 
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/Sanitizers.h"
 #include "TestSupport/SynchronizationServerModule.h"
 #include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/TemporaryHome.h"
@@ -37,7 +39,7 @@ constexpr const char* killVariable = "VELTRA_SYNC_CRASH_KILL";
 constexpr const char* untilVariable = "VELTRA_SYNC_CRASH_UNTIL";
 constexpr const char* dumpVariable = "VELTRA_SYNC_CRASH_DUMP";
 // A sanitized child takes seconds to start: one round there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VELTRA_ADDRESS_SANITIZER) || defined(VELTRA_THREAD_SANITIZER)
 constexpr std::uint64_t defaultRounds = 1;
 #else
 constexpr std::uint64_t defaultRounds = 6;
@@ -125,6 +127,19 @@ class SynchronizationCrashIntegrationTest : public ::testing::Test {
         module->releaseHeldAnswers();
     }
 
+    // A child killed while the first request of its new synchronisation is in flight, one the
+    // server never takes in: the next child's continuation is of a run the server does not know.
+    void killWhileRequestInFlight(const std::filesystem::path& home, const char* until) {
+        SynchronizationServerModule::Delivery lost;
+        lost.holdOnArrival = true;
+        module->enqueueDelivery(lost);
+        TestProcess process(childTest, environment(home, {"", until}));
+        ASSERT_TRUE(module->waitForHeldAnswer(std::chrono::seconds(60)));
+        ::kill(process.pid(), SIGKILL);
+        EXPECT_EQ(process.wait(std::chrono::seconds(60)), 128 + SIGKILL);
+        module->releaseHeldAnswers();
+    }
+
     // The kill points of one phase in the order its work meets them; each child continues where
     // the one before died, so the counts are small.
     static std::vector<Child> schedule(std::mt19937_64& random, const std::string& phase) {
@@ -167,6 +182,7 @@ TEST_F(SynchronizationCrashIntegrationTest, AKilledRunIsContinuedToTheStoreOfAnU
         std::vector<std::string> survived;
         std::mt19937_64 random(roundSeed);
         for (const std::string phase : {"full", "delta"}) {
+            killWhileRequestInFlight(crashing.path(), phase.c_str());
             // Early in the stream, so that the points after it are all still ahead.
             killWhileHeld(crashing.path(), 20'000 + random() % 60'000, phase.c_str());
             for (const auto& child : schedule(random, phase)) {

@@ -242,6 +242,11 @@ void FormAttachment::setError(bool error) {
 }
 
 void FormAttachment::applyStyle(bool enabled) {
+    applyLook(enabled);
+    setDeleteButtonState(DeleteButtonState::delete_);
+}
+
+void FormAttachment::applyLook(bool enabled) {
     const auto theme = MobileTheme::current();
     const auto& style = theme->attachment;
     nameLabel_->setFont(skin_proxies::scaled(style.buttonTextFont));
@@ -258,7 +263,6 @@ void FormAttachment::applyStyle(bool enabled) {
         iconView_->setAlpha(alpha);
         nameLabel_->setTextColor(attachmentViewsFaded(style.fileNameColor, alpha));
     }
-    setDeleteButtonState(DeleteButtonState::delete_);
 }
 
 void FormAttachment::setDeleteButtonState(DeleteButtonState state) {

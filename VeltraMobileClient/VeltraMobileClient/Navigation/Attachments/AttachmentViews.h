@@ -86,7 +86,11 @@ class FormAttachment final : public UIView {
 
     void selectAction();
     void deleteAction();
+    // The look and the delete button of a form's attachment.
     void applyStyle(bool enabled);
+    // The theme's fonts and colours alone (the name over its kind), as a form's enabled or
+    // disabled attachment shows them; the delete button keeps its state.
+    void applyLook(bool enabled);
     // "PDF file" for a name ending in .pdf; a name without extension leaves the line.
     void showFileInfo(const std::string& path);
     void configureDeleteButton(DeleteButtonState state);
@@ -119,7 +123,11 @@ class FormSelectAttachment final : public UIButton {
     std::string kind() const override { return "FormSelectAttachment"; }
 
     bool isError = false;
+    // The look and the delete button of a form's attachment.
     void applyStyle(bool enabled);
+    // The theme's fonts and colours alone (the name over its kind), as a form's enabled or
+    // disabled attachment shows them; the delete button keeps its state.
+    void applyLook(bool enabled);
     void draw(CGRect rect) override;
 
   protected:

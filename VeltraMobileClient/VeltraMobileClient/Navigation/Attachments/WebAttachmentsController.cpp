@@ -16,6 +16,8 @@ WebAttachmentCell::WebAttachmentCell(std::string attachmentId)
                   Constraint::equal(NSLayoutAttribute::trailing, -16),
                   Constraint::equal(NSLayoutAttribute::top, 8),
                   Constraint::equal(NSLayoutAttribute::bottom, -8)});
+    // The name over its kind, as the form's attachment cell shows a file.
+    attachmentView_->applyLook(true);
     attachmentView_->nameLabel()->setText(VKTLocalizedString("Downloading..."));
 }
 
