@@ -35,6 +35,10 @@ TEST(JsonParse, WritesBackExactly) {
     const std::string text =
         R"({"a":[1,2.50,-0.0,1E+2,"t\"\\\n\u0001é/"],"b":{},"c":[],"d":{"e":null,"f":false}})";
     EXPECT_EQ(writeJson(parseJson(text)), text);
+    // Keys in parts (escapes), containers as members and as items, nested both ways.
+    const std::string keyed =
+        R"({"k\"1":{"x\\y":[{"z\n":1},[{}],"w"]},"q":[[],{"r":[true]}],"s":0})";
+    EXPECT_EQ(writeJson(parseJson(keyed)), keyed);
 }
 
 TEST(JsonParse, RepeatedKeyKeepsFirstPlaceAndLastValue) {
