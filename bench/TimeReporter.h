@@ -22,8 +22,9 @@ class TimeReporter : public benchmark::ConsoleReporter {
                 continue;
             if (median)
                 medians_.insert(name);
-            seconds[name] =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+            seconds[name] = run.GetAdjustedRealTime() / unit;
+            cpuSeconds[name] = run.GetAdjustedCPUTime() / unit;
             auto& values = counters[name];
             values.clear();
             for (const auto& [counter, value] : run.counters)
@@ -32,6 +33,8 @@ class TimeReporter : public benchmark::ConsoleReporter {
     }
     // By function name; absent for a benchmark that did not run.
     std::map<std::string, double> seconds;
+    // The CPU time of the thread that ran the benchmark, likewise.
+    std::map<std::string, double> cpuSeconds;
     // The user counters of the same row, by function name.
     std::map<std::string, std::map<std::string, double>> counters;
 

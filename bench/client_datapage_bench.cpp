@@ -13,11 +13,11 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
+#include "SideBySide.h"
 #include "TestSupport/DataPageServerModule.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TemporaryHome.h"
-#include "TimeReporter.h"
 #include "UncodedSession.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageOperations.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
@@ -132,11 +132,16 @@ void BM_KeystrokeThroughStore(benchmark::State& state) {
     first.searchPhrase = kPhrase;
     first.itemsRange = {0, 26};
     for (auto _ : state) {
+        sidebyside::Collecting counted;
         benchmark::DoNotOptimize(store->count(count));
         benchmark::DoNotOptimize(store->fetch(first));
     }
 }
-BENCHMARK(BM_KeystrokeThroughStore)->Unit(benchmark::kMicrosecond);
+// Repeated in random interleaving with the statements by hand.
+constexpr int kKeystrokeRepetitions = 15;
+BENCHMARK(BM_KeystrokeThroughStore)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kKeystrokeRepetitions);
 
 void BM_KeystrokeByHand(benchmark::State& state) {
     auto store = std::dynamic_pointer_cast<LocalDatapageStore>(preparedStore());
@@ -144,6 +149,7 @@ void BM_KeystrokeByHand(benchmark::State& state) {
     const auto match = *ListQuery::matchExpression(std::string(kPhrase));
     auto& coordinator = ListsDatabaseCoordinator::shared();
     for (auto _ : state) {
+        sidebyside::Collecting counted;
         coordinator.withReadConnection([&](VKTSQLiteConnection& connection) {
             auto count = connection.prepare("SELECT COUNT(*) FROM " + table + " WHERE " + table +
                                             " MATCH ?;");
@@ -166,28 +172,32 @@ void BM_KeystrokeByHand(benchmark::State& state) {
         });
     }
 }
-BENCHMARK(BM_KeystrokeByHand)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeByHand)->Unit(benchmark::kMicrosecond)->Repetitions(kKeystrokeRepetitions);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     DeviceLocale::setCurrent("en_US", "UTC");
     TimeReporter reporter;
-    if (!runBenchmarks(argc, argv, reporter))
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;
-    const double prepared = reporter.seconds["BM_PrepareDatapage"];
-    const double raw = reporter.seconds["BM_RawParseAndInserts"];
-    if (prepared > 0 && raw > 0)
+    const double prepared = sidebyside::seconds(reporter, "BM_PrepareDatapage");
+    const double raw = sidebyside::seconds(reporter, "BM_RawParseAndInserts");
+    if (prepared > 0 && raw > 0) {
+        std::printf("Preparing %zu rows: %.0f ms; raw parse and inserts: %.0f ms\n", kRows,
+                    prepared * 1e3, raw * 1e3);
+        sidebyside::printRatio("preparation against raw parse and inserts", prepared / raw,
+                               sidebyside::Goal::atMost(1.5));
+    }
+    const double store = sidebyside::seconds(reporter, "BM_KeystrokeThroughStore");
+    const double byHand = sidebyside::seconds(reporter, "BM_KeystrokeByHand");
+    if (store > 0 && byHand > 0) {
         std::printf(
-            "Preparing %zu rows: %.0f ms; raw parse and inserts: %.0f ms: %.2fx (goal: "
-            "within 1.5x)\n",
-            kRows, prepared * 1e3, raw * 1e3, prepared / raw);
-    const double store = reporter.seconds["BM_KeystrokeThroughStore"];
-    const double byHand = reporter.seconds["BM_KeystrokeByHand"];
-    if (store > 0 && byHand > 0)
-        std::printf(
-            "A keystroke's count and first page: %.0f us; by hand: %.0f us: %.2fx (goal: "
-            "within 1.2x)\n",
-            store * 1e6, byHand * 1e6, store / byHand);
+            "A keystroke's count and first page: %.0f us; by hand: %.0f us (medians of %d "
+            "interleaved repetitions)\n",
+            store * 1e6, byHand * 1e6, kKeystrokeRepetitions);
+        sidebyside::printRatio("a keystroke through the store against by hand", store / byHand,
+                               sidebyside::Goal::atMost(1.2));
+    }
     return 0;
 }

@@ -26,8 +26,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListModel.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
+#include "bench/SideBySide.h"
 #include "bench/SilentLogger.h"
-#include "bench/TimeReporter.h"
 
 namespace {
 
@@ -110,6 +110,7 @@ void BM_ListItems(benchmark::State& state, std::size_t count) {
     const auto& kind = list.widget->state()->templateKind;
     std::size_t rows = 0;
     for (auto _ : state) {
+        sidebyside::Collecting counted;
         auto made = OrvaneListItems::listItems(items, kind);
         rows = made.size();
         benchmark::DoNotOptimize(made);
@@ -118,8 +119,13 @@ void BM_ListItems(benchmark::State& state, std::size_t count) {
         state.SkipWithError("an item gave no row");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
 }
-BENCHMARK_CAPTURE(BM_ListItems, 1000, 1'000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ListItems, 10000, 10'000)->Unit(benchmark::kMillisecond);
+// The rows and the labels by hand are repeated in random interleaving: ratio of the medians.
+constexpr int kRowRepetitions = 9;
+void rowSettings(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)->Repetitions(kRowRepetitions);
+}
+BENCHMARK_CAPTURE(BM_ListItems, 1000, 1'000)->Apply(rowSettings);
+BENCHMARK_CAPTURE(BM_ListItems, 10000, 10'000)->Apply(rowSettings);
 
 // The same columns' labels and values read from the same widgets and joined into plain text.
 void BM_ItemTextsByHand(benchmark::State& state, std::size_t count) {
@@ -131,6 +137,7 @@ void BM_ItemTextsByHand(benchmark::State& state, std::size_t count) {
         std::string subtitle;
     };
     for (auto _ : state) {
+        sidebyside::Collecting counted;
         std::vector<Row> rows;
         rows.reserve(items.size());
         for (const auto& content : items) {
@@ -152,8 +159,20 @@ void BM_ItemTextsByHand(benchmark::State& state, std::size_t count) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
 }
-BENCHMARK_CAPTURE(BM_ItemTextsByHand, 1000, 1'000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ItemTextsByHand, 10000, 10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ItemTextsByHand, 1000, 1'000)->Apply(rowSettings);
+BENCHMARK_CAPTURE(BM_ItemTextsByHand, 10000, 10'000)->Apply(rowSettings);
+
+// The rows against the labels joined by hand, both sizes (goal: within 4x).
+void printRowsRatios(const TimeReporter& reporter) {
+    for (const char* count : {"1000", "10000"}) {
+        const double rows = sidebyside::seconds(reporter, std::string("BM_ListItems/") + count);
+        const double byHand =
+            sidebyside::seconds(reporter, std::string("BM_ItemTextsByHand/") + count);
+        if (rows > 0 && byHand > 0)
+            sidebyside::printRatio(std::string(count) + " items, rows against labels by hand",
+                                   rows / byHand, sidebyside::Goal::atMost(4));
+    }
+}
 
 std::shared_ptr<UIWindow> phoneWindow() {
     return UIWindow::make(CGRect::make(0, 0, 390, 844));
@@ -246,10 +265,11 @@ BENCHMARK_CAPTURE(BM_PlainTableReload, 10000, 10'000)->Unit(benchmark::kMillisec
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     SilentLogger::install();
     TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
+        return 1;
+    printRowsRatios(reporter);
     const auto ratio = [&](const std::string& ours, const std::string& theirs) {
         const auto a = reporter.seconds.find(ours);
         const auto b = reporter.seconds.find(theirs);
@@ -257,10 +277,8 @@ int main(int argc, char** argv) {
             std::printf("%s / %s: %.2fx\n", ours.c_str(), theirs.c_str(), a->second / b->second);
     };
     for (const char* count : {"1000", "10000"}) {
-        ratio(std::string("BM_ListItems/") + count, std::string("BM_ItemTextsByHand/") + count);
         ratio(std::string("BM_ListScreenReload/") + count,
               std::string("BM_PlainTableReload/") + count);
     }
-    benchmark::Shutdown();
     return 0;
 }

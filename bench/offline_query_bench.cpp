@@ -17,8 +17,8 @@
 #include "Orvane/OfflineAPI/Sql/DataPageExecutor.h"
 #include "Orvane/OfflineAPI/Utils/PageValues.h"
 #include "Orvane/Tests/Runtime/AwaitTask.h"
+#include "SideBySide.h"
 #include "TestSupport/TemporaryHome.h"
-#include "TimeReporter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/VKAClientStoreBridge.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
@@ -179,6 +179,7 @@ std::size_t readThroughCursor() {
 template <std::size_t (*Read)()>
 void BM_Read(benchmark::State& state) {
     for (auto _ : state) {
+        sidebyside::Collecting counted;
         if (Read() != kRows)
             state.SkipWithError("rows were lost");
     }
@@ -193,33 +194,6 @@ void BM_RawSteps(benchmark::State& state) {
 }
 void BM_ClientCursor(benchmark::State& state) {
     BM_Read<readThroughCursor>(state);
-}
-
-// The three in turns, so that a neighbour's load falls on all of them alike: the median seconds
-// of each over the rounds.
-struct InTurns {
-    double raw = 0;
-    double cursor = 0;
-    double executor = 0;
-};
-
-InTurns inTurns(int rounds) {
-    std::vector<double> raw, cursor, executor;
-    auto seconds = [](std::size_t (*read)()) {
-        const auto begin = std::chrono::steady_clock::now();
-        read();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    };
-    for (int round = 0; round < rounds; ++round) {
-        raw.push_back(seconds(readRaw));
-        executor.push_back(seconds(readThroughExecutor));
-        cursor.push_back(seconds(readThroughCursor));
-    }
-    auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    return {median(raw), median(cursor), median(executor)};
 }
 
 // From the call to the executor until the first page of 20 rows has been converted.
@@ -254,24 +228,27 @@ BENCHMARK(BM_FirstPage)
     ->UseRealTime();
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    const int rounds = sidebyside::roundsFromArguments(argc, argv, 15);
     TimeReporter reporter;
     store();
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
+        return 1;
     const double firstPage = reporter.seconds["BM_FirstPage"];
-    const InTurns turns = inTurns(9);
-    const double raw = turns.raw;
-    const double executor = turns.executor;
-    const double cursor = turns.cursor;
-    {
-        std::printf(
-            "\n%d rows of six typed columns, nine rounds in turns: the data-page executor %.0f "
-            "rows/s, raw steps %.0f rows/s, ratio %.2f (goal at least 0.40); first page of 20 rows "
-            "in %.2f ms\n",
-            kRows, kRows / executor, kRows / raw, raw / executor, firstPage * 1000);
-        std::printf("The client's cursor alone: %.0f rows/s (ratio %.2f to raw steps)\n",
-                    kRows / cursor, raw / cursor);
-    }
-    benchmark::Shutdown();
+    if (rounds <= 0)
+        return 0;
+    // The three in turns, so that a neighbour's load falls on all of them alike.
+    const auto medians = sidebyside::mediansInTurns(
+        rounds, {[] { readRaw(); }, [] { readThroughExecutor(); }, [] { readThroughCursor(); }});
+    const double raw = medians[0];
+    const double executor = medians[1];
+    const double cursor = medians[2];
+    std::printf(
+        "\n%d rows of six typed columns, medians of %d rounds in turns: the data-page executor "
+        "%.0f rows/s, raw steps %.0f rows/s; first page of 20 rows in %.2f ms\n",
+        kRows, rounds, kRows / executor, kRows / raw, firstPage * 1000);
+    sidebyside::printRatio("the executor's rate against raw steps", raw / executor,
+                           sidebyside::Goal::atLeast(0.4));
+    std::printf("The client's cursor alone: %.0f rows/s (ratio %.2f to raw steps)\n",
+                kRows / cursor, raw / cursor);
     return 0;
 }

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "SideBySide.h"
 #include "TestSupport/TemporaryHome.h"
-#include "TimeReporter.h"
 #include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
 
 namespace {
@@ -107,7 +107,10 @@ void BM_ApplyThroughDAOs(benchmark::State& state) {
         store().empty();
         long before = peakKilobytes();
         state.ResumeTiming();
-        applyThroughDAOs(count);
+        {
+            sidebyside::Collecting counted;
+            applyThroughDAOs(count);
+        }
         state.PauseTiming();
         memoryGrowth[count] = std::max(memoryGrowth[count], peakKilobytes() - before);
         state.ResumeTiming();
@@ -121,6 +124,7 @@ void BM_RawPreparedInserts(benchmark::State& state) {
         state.PauseTiming();
         store().empty();
         state.ResumeTiming();
+        sidebyside::Collecting counted;
         rawInserts(count);
     }
     state.SetItemsProcessed(state.iterations() * count);
@@ -129,7 +133,6 @@ void BM_RawPreparedInserts(benchmark::State& state) {
 }  // namespace
 
 // The small run first: peak memory only rises, so the large run shows what it adds beyond it.
-// Its time is replaced by the large run's, which comes last.
 BENCHMARK(BM_ApplyThroughDAOs)
     ->Arg(50000)
     ->Iterations(3)
@@ -147,27 +150,33 @@ BENCHMARK(BM_ApplyThroughDAOs)
     ->UseRealTime();
 
 int main(int argc, char** argv) {
+    const int rounds = sidebyside::roundsFromArguments(argc, argv, 9);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     TimeReporter reporter;
     // The peak of the untouched process, so that growth is measured from here.
     store();
+    sidebyside::printLoad("Before");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto seconds = [&](const std::string& name) {
-        for (const auto& [key, value] : reporter.seconds)
-            if (key == name)
-                return value;
-        return 0.0;
-    };
-    double raw = seconds("BM_RawPreparedInserts");
-    double dao = seconds("BM_ApplyThroughDAOs");
-    if (raw > 0 && dao > 0)
+    benchmark::Shutdown();
+    // The ratio from turns of the two, each into an emptied table.
+    constexpr int kItems = 200000;
+    if (rounds > 0) {
+        const auto medians = sidebyside::mediansInTurns(
+            rounds, {[] { rawInserts(kItems); }, [] { applyThroughDAOs(kItems); }},
+            [] { store().empty(); });
+        const double raw = medians[0];
+        const double dao = medians[1];
         std::printf(
-            "\n200,000 items: through the DAOs %.0f items/s, raw prepared inserts %.0f items/s, "
-            "ratio %.2f (goal at least 0.80)\n",
-            200000 / dao, 200000 / raw, raw / dao);
+            "\n200,000 items, medians of %d rounds in turns: through the DAOs %.0f items/s, raw "
+            "prepared inserts %.0f items/s\n",
+            rounds, kItems / dao, kItems / raw);
+        sidebyside::printRatio("the DAOs' rate against raw inserts", raw / dao,
+                               sidebyside::Goal::atLeast(0.8));
+    }
     std::printf(
         "Peak memory growth while applying: %ld KiB for 50,000 items, %ld KiB for 200,000 items\n",
         memoryGrowth[50000], memoryGrowth[200000]);
-    benchmark::Shutdown();
     return 0;
 }

@@ -2,8 +2,8 @@
 // the seeded stream generator through the loopback server, the stream reader, the applying
 // worker and finish, through the client store service as the program runs it; beside raw
 // prepared inserts of the same rows into the same encrypted database, with its pragmas, in one
-// transaction. Prints the ratio of the two rates and the peak resident memory after a quarter and
-// after all of the stream: it should not grow with the stream.
+// transaction, the two in random interleaving. Prints the ratio of the two rates and the peak
+// resident memory after a quarter and after all of the stream: it should not grow with the stream.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "Platform/Foundation/Clock.h"
+#include "SideBySide.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/SynchronizationGenerator.h"
 #include "TestSupport/SynchronizationServerModule.h"
 #include "TestSupport/TemporaryHome.h"
-#include "TimeReporter.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreConfiguration.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
 #include "VeltraOffline/Sources/ClientStore/VKDPrivateDataStorage.h"
@@ -278,33 +278,38 @@ void BM_RawPreparedInserts(benchmark::State& state) {
 
 }  // namespace
 
+// Five repetitions of each in random interleaving: ratio of the medians.
+constexpr int kRepetitions = 5;
+
 BENCHMARK(BM_RawPreparedInserts)
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(kRepetitions)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Synchronize)
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(kRepetitions)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
     store();
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto raw = reporter.seconds["BM_RawPreparedInserts"];
-    const auto synchronized = reporter.seconds["BM_Synchronize"];
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
+        return 1;
+    const auto raw = sidebyside::seconds(reporter, "BM_RawPreparedInserts");
+    const auto synchronized = sidebyside::seconds(reporter, "BM_Synchronize");
     const double rows = itemCount + tableCount * recordsPerTable;
-    if (raw > 0 && synchronized > 0)
+    if (raw > 0 && synchronized > 0) {
         std::printf(
             "\n%zu items and %zu records (%.0f MB of stream): synchronised %.0f rows/s, raw "
-            "prepared inserts %.0f rows/s, ratio %.2f (goal at least 0.80)\n",
+            "prepared inserts %.0f rows/s (medians of %d interleaved repetitions)\n",
             itemCount, tableCount * recordsPerTable, store().streamBytes / 1e6, rows / synchronized,
-            rows / raw, raw / synchronized);
+            rows / raw, kRepetitions);
+        sidebyside::printRatio("synchronised rate against raw inserts", raw / synchronized,
+                               sidebyside::Goal::atLeast(0.8));
+    }
     std::printf("Peak resident memory: %ld KiB after a quarter of the stream, %ld KiB at its end\n",
                 peakAtQuarter, peakAtEnd);
-    benchmark::Shutdown();
     return 0;
 }

@@ -1,20 +1,17 @@
 // Decoding a 1 MB view-metadata document into the typed model, beside a plain Boost.JSON parse of
 // the same bytes (goal: within 3x). Both start from the text. On a shared machine one run of each
 // is at the mercy of the load of the moment: the two are repeated in random interleaving and the
-// ratio is taken of the medians, in wall time and in CPU time.
+// ratio is taken of the medians.
 
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "Orvane/Metadata/ViewMetadata.h"
+#include "SideBySide.h"
 
 namespace {
 
@@ -64,6 +61,7 @@ const std::string& document() {
 void BM_BoostJsonParse(benchmark::State& state) {
     const std::string& text = document();
     for (auto _ : state) {
+        sidebyside::Collecting counted;
         benchmark::DoNotOptimize(boost::json::parse(text));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -75,76 +73,32 @@ BENCHMARK(BM_BoostJsonParse)->Unit(benchmark::kMillisecond)->Repetitions(kRepeti
 void BM_DecodeViewMetadata(benchmark::State& state) {
     const std::string& text = document();
     for (auto _ : state) {
+        sidebyside::Collecting counted;
         benchmark::DoNotOptimize(views::parseViewElement(text));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_DecodeViewMetadata)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
-// The console table, and each benchmark's repetitions in seconds per iteration.
-class RepetitionReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration) {
-                continue;
-            }
-            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-            Times& times = byName_[run.run_name.function_name];
-            times.real.push_back(run.GetAdjustedRealTime() / unit);
-            times.cpu.push_back(run.GetAdjustedCPUTime() / unit);
-        }
-    }
-    // The median over the repetitions; 0 for a benchmark that did not run.
-    double medianReal(const std::string& name) const { return median(name, &Times::real); }
-    double medianCpu(const std::string& name) const { return median(name, &Times::cpu); }
-
-  private:
-    struct Times {
-        std::vector<double> real;
-        std::vector<double> cpu;
-    };
-    double median(const std::string& name, std::vector<double> Times::*which) const {
-        auto it = byName_.find(name);
-        if (it == byName_.end() || (it->second.*which).empty()) {
-            return 0;
-        }
-        std::vector<double> values = it->second.*which;
-        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-        return values[values.size() / 2];
-    }
-    std::map<std::string, Times> byName_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The two benchmarks take turns unless told otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (std::none_of(args.begin(), args.end(), [](const char* a) {
-            return std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
-        })) {
-        args.insert(args.begin() + 1, interleave);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+    TimeReporter reporter;
+    if (!sidebyside::runInterleaved(argc, argv, reporter)) {
         return 1;
     }
-    RepetitionReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double boostReal = reporter.medianReal("BM_BoostJsonParse");
-    const double decodeReal = reporter.medianReal("BM_DecodeViewMetadata");
-    const double boostCpu = reporter.medianCpu("BM_BoostJsonParse");
-    const double decodeCpu = reporter.medianCpu("BM_DecodeViewMetadata");
+    const double boostReal = sidebyside::seconds(reporter, "BM_BoostJsonParse");
+    const double decodeReal = sidebyside::seconds(reporter, "BM_DecodeViewMetadata");
+    const double boostCpu = reporter.cpuSeconds["BM_BoostJsonParse"];
+    const double decodeCpu = reporter.cpuSeconds["BM_DecodeViewMetadata"];
     if (boostReal > 0 && decodeReal > 0 && boostCpu > 0 && decodeCpu > 0) {
         std::printf(
-            "view metadata (%zu bytes): typed decoding takes %.2fx plain Boost.JSON parsing in "
-            "wall time, %.2fx in CPU time (medians; goal: within 3x)\n",
-            document().size(), decodeReal / boostReal, decodeCpu / boostCpu);
+            "view metadata (%zu bytes): typed decoding %.2f ms, plain Boost.JSON parsing %.2f ms "
+            "(medians of %d interleaved repetitions; in CPU time %.2fx)\n",
+            document().size(), decodeReal * 1e3, boostReal * 1e3, kRepetitions,
+            decodeCpu / boostCpu);
+        sidebyside::printRatio("typed decoding against Boost.JSON parsing, wall time",
+                               decodeReal / boostReal, sidebyside::Goal::atMost(3));
     }
     return 0;
 }

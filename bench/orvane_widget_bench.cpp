@@ -13,8 +13,8 @@
 
 #include "Orvane/Tests/WidgetModel/WidgetHarness.h"
 #include "Orvane/WidgetModel/Widget.h"
+#include "bench/SideBySide.h"
 #include "bench/SilentLogger.h"
-#include "bench/TimeReporter.h"
 
 namespace {
 
@@ -51,6 +51,7 @@ void BM_WidgetKeystroke(benchmark::State& state, int fields) {
     harness.dispatchers->drain();
     int next = 0;
     for (auto _ : state) {
+        sidebyside::Collecting counted;
         const int target = received + kKeystrokesPerIteration;
         for (int i = 0; i < kKeystrokesPerIteration; ++i) {
             harness.dispatchers->onMain([&] { field->setValue("v" + std::to_string(next++)); });
@@ -74,6 +75,7 @@ void BM_BareStateStream(benchmark::State& state, int fields) {
     harness.dispatchers->drain();
     int next = 0;
     for (auto _ : state) {
+        sidebyside::Collecting counted;
         const int target = received + kKeystrokesPerIteration;
         for (int i = 0; i < kKeystrokesPerIteration; ++i) {
             harness.dispatchers->onMain([&] {
@@ -90,28 +92,39 @@ void BM_BareStateStream(benchmark::State& state, int fields) {
     state.SetItemsProcessed(state.iterations() * kKeystrokesPerIteration);
 }
 
-BENCHMARK_CAPTURE(BM_WidgetKeystroke, 200, 200)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_BareStateStream, 200, 200)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_WidgetKeystroke, 2000, 2000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_BareStateStream, 2000, 2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Repeated in random interleaving, so that both sides of a size meet the same neighbours.
+constexpr int kRepetitions = 15;
+void settings(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
+}
+
+BENCHMARK_CAPTURE(BM_WidgetKeystroke, 200, 200)->Apply(settings);
+BENCHMARK_CAPTURE(BM_BareStateStream, 200, 200)->Apply(settings);
+BENCHMARK_CAPTURE(BM_WidgetKeystroke, 2000, 2000)->Apply(settings);
+BENCHMARK_CAPTURE(BM_BareStateStream, 2000, 2000)->Apply(settings);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     SilentLogger::install();
-    benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
+        return 1;
     std::printf("\n");
     for (const char* size : {"200", "2000"}) {
-        const double widget = reporter.seconds[std::string("BM_WidgetKeystroke/") + size];
-        const double bare = reporter.seconds[std::string("BM_BareStateStream/") + size];
+        const double widget =
+            sidebyside::seconds(reporter, std::string("BM_WidgetKeystroke/") + size);
+        const double bare =
+            sidebyside::seconds(reporter, std::string("BM_BareStateStream/") + size);
         if (widget > 0 && bare > 0) {
-            std::printf("%s fields: keystrokes per second %.0f, bare stream %.0f (ratio %.2fx)\n",
-                        size, kKeystrokesPerIteration / widget, kKeystrokesPerIteration / bare,
-                        widget / bare);
+            std::printf(
+                "%s fields: keystrokes per second %.0f, bare stream %.0f (medians of %d "
+                "interleaved repetitions)\n",
+                size, kKeystrokesPerIteration / widget, kKeystrokesPerIteration / bare,
+                kRepetitions);
+            sidebyside::printRatio(std::string(size) + " fields, keystroke against bare stream",
+                                   widget / bare, sidebyside::Goal::atMost(3));
         }
     }
-    benchmark::Shutdown();
     return 0;
 }

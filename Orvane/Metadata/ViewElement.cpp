@@ -15,9 +15,13 @@ namespace {
 
 using Decoder = ElementRef (*)(const JsonElement&);
 
+// Decoded where it will stay: an element record is large, and moving it costs as much as a
+// small decode.
 template <class T>
 ElementRef decodeAs(const JsonElement& element) {
-    return ElementRef(std::make_shared<const T>(rec::decode<T>(element)));
+    auto made = std::make_shared<T>();
+    rec::decodeInto(*made, element);
+    return ElementRef(std::shared_ptr<const T>(std::move(made)));
 }
 
 ElementRef decodeUnknown(const JsonElement& element);

@@ -31,12 +31,17 @@ JsonElement JsonElement::fromBool(bool value) {
     return JsonElement(Storage(value));
 }
 
+// Built in place: the parser makes one of these for every string and number of a document.
 JsonElement JsonElement::fromString(std::string value) {
-    return JsonElement(Storage(std::in_place_type<std::string>, std::move(value)));
+    JsonElement element;
+    element.storage_.emplace<std::string>(std::move(value));
+    return element;
 }
 
 JsonElement JsonElement::fromNumberText(std::string text) {
-    return JsonElement(Storage(Number{std::move(text)}));
+    JsonElement element;
+    element.storage_.emplace<Number>(Number{std::move(text)});
+    return element;
 }
 
 JsonElement JsonElement::fromInt(std::int64_t value) {
@@ -265,12 +270,11 @@ struct JsonSink {
         return JsonElement(std::move(array));
     }
     static JsonElement object(Member* first, Member* last) {
-        JsonObject object;
-        object.reserve(static_cast<std::size_t>(last - first));
-        detail::forEachDistinctMember(first, last, [&](std::string&& key, JsonElement&& value) {
-            object.appendDistinct(std::move(key), std::move(value));
-        });
-        return JsonElement(std::move(object));
+        std::vector<Member> members;
+        members.reserve(static_cast<std::size_t>(last - first));
+        detail::forEachDistinctMember(
+            first, last, [&](Member&& member) { members.push_back(std::move(member)); });
+        return JsonElement(JsonObject::withDistinctMembers(std::move(members)));
     }
 };
 
@@ -408,6 +412,30 @@ std::string doubleToText(double value) {
     char buffer[64];
     const double absolute = std::fabs(value);
     if (absolute >= 1e-3 && absolute < 1e7) {
+        // A value that is the double nearest to a decimal of at most three places (amounts,
+        // prices): that decimal, its trailing zeros dropped, is the shortest text that reads back
+        // as it, for no two decimals of at most fifteen digits read back as one double.
+        const double thousandths = std::nearbyint(value * 1000);
+        if (static_cast<double>(static_cast<std::int64_t>(thousandths)) / 1000 == value) {
+            const auto scaled = static_cast<std::int64_t>(thousandths);
+            const std::uint64_t magnitude =
+                static_cast<std::uint64_t>(scaled < 0 ? -scaled : scaled);
+            std::uint64_t fraction = magnitude % 1000;
+            char* end = std::to_chars(buffer + (scaled < 0), buffer + 32, magnitude / 1000).ptr;
+            if (scaled < 0)
+                buffer[0] = '-';
+            *end++ = '.';
+            int places = 3;
+            while (places > 1 && fraction % 10 == 0) {
+                fraction /= 10;
+                --places;
+            }
+            for (int i = places - 1; i >= 0; --i) {
+                end[i] = static_cast<char>('0' + fraction % 10);
+                fraction /= 10;
+            }
+            return std::string(buffer, end + places);
+        }
         // The same shortest digits, written in place: rows of values come through here.
         auto plain = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
         std::string out(buffer, plain.ptr);

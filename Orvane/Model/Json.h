@@ -96,6 +96,12 @@ class JsonObject {
 
     JsonObject() = default;
     JsonObject(std::initializer_list<Member> members);
+    // For builders that know the keys are distinct.
+    static JsonObject withDistinctMembers(std::vector<Member> members) {
+        JsonObject object;
+        object.members_ = std::move(members);
+        return object;
+    }
 
     const JsonElement* find(std::string_view key) const;
     bool contains(std::string_view key) const { return find(key) != nullptr; }

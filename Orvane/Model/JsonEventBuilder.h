@@ -48,25 +48,23 @@ class JsonEventBuilder {
     // Room for the values of a few open containers, so that small documents grow no stack.
     JsonEventBuilder() {
         stack_.reserve(64);
-        containerKeys_.reserve(16);
+        inObject_.reserve(16);
     }
 
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
 
-    bool on_array_begin(error_code&) { return open(); }
+    bool on_array_begin(error_code&) { return open(false); }
     bool on_array_end(std::size_t n, error_code&) {
         Member* last = stack_.data() + stack_.size();
         Value array = Sink::array(last - n, last);
-        stack_.resize(stack_.size() - n);
-        return close(std::move(array));
+        return close(n, std::move(array));
     }
-    bool on_object_begin(error_code&) { return open(); }
+    bool on_object_begin(error_code&) { return open(true); }
     bool on_object_end(std::size_t n, error_code&) {
         Member* last = stack_.data() + stack_.size();
         Value object = Sink::object(last - n, last);
-        stack_.resize(stack_.size() - n);
-        return close(std::move(object));
+        return close(n, std::move(object));
     }
 
     bool on_string_part(string_view s, std::size_t, error_code&) {
@@ -74,15 +72,24 @@ class JsonEventBuilder {
         return true;
     }
     bool on_string(string_view s, std::size_t, error_code&) {
-        push(Sink::string(take(s)));
+        place(Sink::string(take(s)));
         return true;
     }
     bool on_key_part(string_view s, std::size_t, error_code&) {
         key_.append(s.data(), s.size());
         return true;
     }
+    // A member's slot is made with its key, which is then built once, where it stays until its
+    // object closes; the value fills the slot.
     bool on_key(string_view s, std::size_t, error_code&) {
-        key_.append(s.data(), s.size());
+        if (key_.empty()) {
+            stack_.emplace_back(std::piecewise_construct, std::forward_as_tuple(s.data(), s.size()),
+                                std::forward_as_tuple(Sink::null()));
+        } else {
+            key_.append(s.data(), s.size());
+            stack_.emplace_back(std::move(key_), Sink::null());
+            key_.clear();
+        }
         return true;
     }
     bool on_number_part(string_view s, error_code&) {
@@ -93,11 +100,11 @@ class JsonEventBuilder {
     bool on_uint64(std::uint64_t, string_view s, error_code&) { return number(s); }
     bool on_double(double, string_view s, error_code&) { return number(s); }
     bool on_bool(bool b, error_code&) {
-        push(Sink::boolean(b));
+        place(Sink::boolean(b));
         return true;
     }
     bool on_null(error_code&) {
-        push(Sink::null());
+        place(Sink::null());
         return true;
     }
     bool on_comment_part(string_view, error_code&) { return true; }
@@ -107,7 +114,7 @@ class JsonEventBuilder {
 
   private:
     bool number(string_view s) {
-        push(Sink::number(take(s)));
+        place(Sink::number(take(s)));
         return true;
     }
     // The text whose last part is s; made directly from s when it came whole.
@@ -120,25 +127,32 @@ class JsonEventBuilder {
         text_.clear();
         return text;
     }
-    void push(Value&& value) {
-        stack_.emplace_back(std::move(key_), std::move(value));
-        key_.clear();
+    // An object member's value goes into the slot its key made; an item of an array, or the
+    // document itself, gets a slot of its own.
+    void place(Value&& value) {
+        if (!inObject_.empty() && inObject_.back()) {
+            stack_.back().second = std::move(value);
+        } else {
+            stack_.emplace_back(std::string(), std::move(value));
+        }
     }
-    // A container's own key waits until the container closes.
-    bool open() {
-        containerKeys_.push_back(std::move(key_));
-        key_.clear();
+    // A container's slot lies below its members until it closes.
+    bool open(bool object) {
+        if (inObject_.empty() || !inObject_.back()) {
+            stack_.emplace_back(std::string(), Sink::null());
+        }
+        inObject_.push_back(object);
         return true;
     }
-    bool close(Value&& container) {
-        key_ = std::move(containerKeys_.back());
-        containerKeys_.pop_back();
-        push(std::move(container));
+    bool close(std::size_t n, Value&& container) {
+        stack_.resize(stack_.size() - n);
+        inObject_.pop_back();
+        stack_.back().second = std::move(container);
         return true;
     }
 
     std::vector<Member> stack_;
-    std::vector<std::string> containerKeys_;
+    std::vector<bool> inObject_;  // per open container
     std::string key_;
     std::string text_;
 };
@@ -167,8 +181,9 @@ inline bool sameKey(const std::string& a, const std::string& b) {
     return a.size() == b.size() && (a.empty() || a.front() == b.front()) && a == b;
 }
 
-// Calls add(key, value) once per distinct key, in first-appearance order, with the last value
-// given for it. Large objects are indexed so that a hostile one costs linear time.
+// Calls add(member) once per distinct key, in first-appearance order, with the last value given
+// for it, the member an rvalue to move from. Large objects are indexed so that a hostile one costs
+// linear time.
 template <class V, class Add>
 void forEachDistinctMember(std::pair<std::string, V>* first, std::pair<std::string, V>* last,
                            Add&& add) {
@@ -190,7 +205,7 @@ void forEachDistinctMember(std::pair<std::string, V>* first, std::pair<std::stri
         }
         if (!repeated) {
             for (auto* member = first; member != last; ++member) {
-                add(std::move(member->first), std::move(member->second));
+                add(std::move(*member));
             }
             return;
         }
@@ -222,7 +237,7 @@ void forEachDistinctMember(std::pair<std::string, V>* first, std::pair<std::stri
         }
     }
     for (auto* member : distinct) {
-        add(std::move(member->first), std::move(member->second));
+        add(std::move(*member));
     }
 }
 

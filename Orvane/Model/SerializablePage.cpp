@@ -642,9 +642,9 @@ struct PageSink {
     static Value object(Member* first, Member* last) {
         SerializablePage::Map map;
         map.reserve(static_cast<std::size_t>(last - first));
-        detail::forEachDistinctMember(first, last, [&](std::string key, OptionalPageElement value) {
-            if (value) {
-                map.append(std::move(key), std::move(*value));
+        detail::forEachDistinctMember(first, last, [&](Member&& member) {
+            if (member.second) {
+                map.append(std::move(member.first), std::move(*member.second));
             }
         });
         return SerializablePageElement(SerializablePage::make(std::move(map)));

@@ -80,33 +80,44 @@ bool FieldViewModelDelegate::canHandle(const Intent& intent) const {
 
 Task<void> FieldViewModelDelegate::handle(std::shared_ptr<WidgetViewModel> viewModel,
                                           IntentPtr intent, StateUpdate update) {
-    using namespace widget::field;
-    if (intent->as<Click>()) {
-        click(*viewModel);
-    } else if (intent->as<Focus>()) {
-        focus(*viewModel);
-    } else if (const auto* refresh = intent->as<RefreshFromPage>()) {
+    if (const auto* refresh = intent->as<widget::field::RefreshFromPage>()) {
         co_await refreshFromPage(viewModel, refresh->content, update);
-    } else if (const auto* error = intent->as<SetError>()) {
-        setError(*viewModel, error->error, update);
-    } else if (const auto* value = intent->as<SetValue>()) {
-        WidgetStatePtr state = viewModel->state();
+    } else {
+        handleAtOnce(*viewModel, *intent, update);
+    }
+}
+
+bool FieldViewModelDelegate::handlesAtOnce(const Intent& intent) const {
+    return !intent.as<widget::field::RefreshFromPage>();
+}
+
+void FieldViewModelDelegate::handleAtOnce(WidgetViewModel& viewModel, const Intent& intent,
+                                          const StateUpdate& update) {
+    using namespace widget::field;
+    if (intent.as<Click>()) {
+        click(viewModel);
+    } else if (intent.as<Focus>()) {
+        focus(viewModel);
+    } else if (const auto* error = intent.as<SetError>()) {
+        setError(viewModel, error->error, update);
+    } else if (const auto* value = intent.as<SetValue>()) {
+        WidgetStatePtr state = viewModel.state();
         const FieldState& field = fieldOf(state);
         if (field.value == value->value)
-            co_return;
-        FieldSubState& sub = viewModel->internalState().requireField();
+            return;
+        FieldSubState& sub = viewModel.internalState().requireField();
         sub.dirty = (sub.dirty || sub.focused) && !field.readOnly;
         update(setValue(*state, value->value));
-        if (stateAs<SelectableState>(viewModel->state().get()))
-            viewModel->onIntent(widget::selectable::ValueChanged::instance());
-    } else if (const auto* name = intent->as<SetName>()) {
-        setName(*viewModel, name->name, update);
-    } else if (intent->as<StartLoading>()) {
-        update(copyField(*viewModel->state(), {.loading = true}));
-    } else if (intent->as<StopLoading>()) {
-        update(copyField(*viewModel->state(), {.loading = false}));
-    } else if (const auto* unfocusing = intent->as<Unfocus>()) {
-        unfocus(*viewModel, unfocusing->propagate, update);
+        if (stateAs<SelectableState>(viewModel.state().get()))
+            viewModel.onIntent(widget::selectable::ValueChanged::instance());
+    } else if (const auto* name = intent.as<SetName>()) {
+        setName(viewModel, name->name, update);
+    } else if (intent.as<StartLoading>()) {
+        update(copyField(*viewModel.state(), {.loading = true}));
+    } else if (intent.as<StopLoading>()) {
+        update(copyField(*viewModel.state(), {.loading = false}));
+    } else if (const auto* unfocusing = intent.as<Unfocus>()) {
+        unfocus(viewModel, unfocusing->propagate, update);
     }
 }
 

@@ -17,6 +17,10 @@ class FieldViewModelDelegate : public WidgetViewModelDelegate {
     bool canHandle(const Intent& intent) const override;
     Task<void> handle(std::shared_ptr<WidgetViewModel> viewModel, IntentPtr intent,
                       StateUpdate update) override;
+    // Every intent but a refresh from a page, which waits for its use case.
+    bool handlesAtOnce(const Intent& intent) const override;
+    void handleAtOnce(WidgetViewModel& viewModel, const Intent& intent,
+                      const StateUpdate& update) override;
 
   protected:
     // The state for a new value: the base replaces `value`.

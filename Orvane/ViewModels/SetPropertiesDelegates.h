@@ -19,7 +19,7 @@ class SetPropertiesViewModelDelegate : public WidgetViewModelDelegate {
     bool canHandle(const Intent& intent) const final;
     Task<void> handle(std::shared_ptr<WidgetViewModel> viewModel, IntentPtr intent,
                       StateUpdate update) final;
-    bool handlesAtOnce() const final { return true; }
+    bool handlesAtOnce(const Intent&) const final { return true; }
     void handleAtOnce(WidgetViewModel& viewModel, const Intent& intent,
                       const StateUpdate& update) final;
 

@@ -41,10 +41,10 @@ class WidgetViewModelDelegate {
     // on the main thread.
     virtual Task<void> handle(std::shared_ptr<WidgetViewModel> viewModel, IntentPtr intent,
                               StateUpdate update) = 0;
-    // A delegate whose handling never suspends may also offer it as a plain call, which the view
-    // model makes instead of starting a task where the task would run at once; `update` serves
-    // only during the call.
-    virtual bool handlesAtOnce() const { return false; }
+    // A delegate whose handling of `intent` never suspends may also offer it as a plain call,
+    // which the view model makes instead of starting a task where the task would run at once;
+    // `update` serves only during the call.
+    virtual bool handlesAtOnce(const Intent&) const { return false; }
     virtual void handleAtOnce(WidgetViewModel&, const Intent&, const StateUpdate&) {}
     // Called once by fromTree right after the view model is built (its children exist, the
     // widget and its ancestors not yet).

@@ -133,7 +133,7 @@ void WidgetViewModelImpl::onIntent(const IntentPtr& intent) {
             kTag, "Misdirect intent: " + intent->toString() + " (view model: " + toString() + ")");
         return;
     }
-    if (accepting.empty() && first->handlesAtOnce() && spawnsInline()) {
+    if (accepting.empty() && first->handlesAtOnce(*intent) && spawnsInline()) {
         // Held through the call, so the update needs no hold of its own.
         const std::shared_ptr<ViewModel> self = shared_from_this();
         const StateUpdate update = [this](WidgetStatePtr state) { this->update(std::move(state)); };

@@ -57,12 +57,19 @@ void NSAttributedString::addAttribute(const NSAttributedStringKey& key, std::any
 }
 
 void NSAttributedString::append(const NSAttributedString& other) {
+    NSAttributedString copy = other;
+    append(std::move(copy));
+}
+
+// Moves the other's runs: their attributes are the dear part of a copy.
+void NSAttributedString::append(NSAttributedString&& other) {
     if (other.length_ == 0)
         return;
     const std::size_t offset = length_;
     if (length_ == 0)
         runs_.clear();
-    for (auto run : other.runs_) {
+    runs_.reserve(runs_.size() + other.runs_.size());
+    for (auto& run : other.runs_) {
         run.range.location += offset;
         runs_.push_back(std::move(run));
     }

@@ -97,6 +97,7 @@ class NSAttributedString {
     void addAttribute(const NSAttributedStringKey& key, std::any value, NSRange range);
     // Appends the other string with its runs.
     void append(const NSAttributedString& other);
+    void append(NSAttributedString&& other);
 
     // The link over the UTF-16 index, and its whole range; nothing where there is none.
     std::optional<std::string> link(std::size_t index, NSRange* range = nullptr) const;

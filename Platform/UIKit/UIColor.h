@@ -1,9 +1,13 @@
 #pragma once
 // A colour: its components in a monochrome (white, alpha) or RGB (red, green, blue, alpha) colour
 // space, as the platform's CGColor reports them. Components are not clamped, so extended-range
-// colours keep their values.
+// colours keep their values. Held in place: text attributes copy colours with every run.
 
-#include <vector>
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <span>
 
 #include "Platform/UIKit/CGGeometry.h"
 
@@ -24,20 +28,24 @@ class UIColor {
 
     ColorSpaceModel colorSpaceModel() const { return model_; }
     // White and alpha, or red, green, blue and alpha.
-    const std::vector<CGFloat>& components() const { return components_; }
-    CGFloat alpha() const { return components_.back(); }
+    std::span<const CGFloat> components() const { return {components_.data(), count_}; }
+    CGFloat alpha() const { return components_[count_ - 1]; }
     UIColor withAlphaComponent(CGFloat alpha) const {
         UIColor copy = *this;
-        copy.components_.back() = alpha;
+        copy.components_[count_ - 1] = alpha;
         return copy;
     }
 
+    // The unused components stay zero, so that they compare equal.
     bool operator==(const UIColor&) const = default;
 
   private:
-    UIColor(ColorSpaceModel model, std::vector<CGFloat> components)
-        : model_(model), components_(std::move(components)) {}
+    UIColor(ColorSpaceModel model, std::initializer_list<CGFloat> components)
+        : model_(model), count_(components.size()) {
+        std::copy(components.begin(), components.end(), components_.begin());
+    }
 
     ColorSpaceModel model_;
-    std::vector<CGFloat> components_;
+    std::size_t count_;
+    std::array<CGFloat, 4> components_{};
 };

@@ -11,16 +11,14 @@ namespace {
 
 constexpr std::int64_t kMillisPerDay = 86'400'000;
 
-// Years 0 to 9999 are written here digit by digit: a page of rows holds many of them, and the
-// general formatter goes through a stream. Other years take the general road.
-bool appendDigits(std::string& out, std::int64_t value, int width) {
-    char digits[20];
+// Years 0 to 9999 are written here digit by digit into one buffer: a page of rows holds many of
+// them, and the general formatter goes through a stream. Other years take the general road.
+char* putDigits(char* out, std::int64_t value, int width) {
     for (int i = width - 1; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + value % 10);
+        out[i] = static_cast<char>('0' + value % 10);
         value /= 10;
     }
-    out.append(digits, static_cast<std::size_t>(width));
-    return true;
+    return out + width;
 }
 
 std::optional<std::string> fastISODate(std::int64_t millis, bool withTime) {
@@ -31,25 +29,24 @@ std::optional<std::string> fastISODate(std::int64_t millis, bool withTime) {
     const int year = static_cast<int>(date.year());
     if (year < 0 || year > 9999)
         return std::nullopt;
-    std::string text;
-    text.reserve(24);
-    appendDigits(text, year, 4);
-    text += '-';
-    appendDigits(text, static_cast<unsigned>(date.month()), 2);
-    text += '-';
-    appendDigits(text, static_cast<unsigned>(date.day()), 2);
-    if (!withTime)
-        return text;
-    text += 'T';
-    appendDigits(text, ofDay / 3'600'000, 2);
-    text += ':';
-    appendDigits(text, ofDay / 60'000 % 60, 2);
-    text += ':';
-    appendDigits(text, ofDay / 1000 % 60, 2);
-    text += '.';
-    appendDigits(text, ofDay % 1000, 3);
-    text += 'Z';
-    return text;
+    char text[24];
+    char* end = putDigits(text, year, 4);
+    *end++ = '-';
+    end = putDigits(end, static_cast<unsigned>(date.month()), 2);
+    *end++ = '-';
+    end = putDigits(end, static_cast<unsigned>(date.day()), 2);
+    if (withTime) {
+        *end++ = 'T';
+        end = putDigits(end, ofDay / 3'600'000, 2);
+        *end++ = ':';
+        end = putDigits(end, ofDay / 60'000 % 60, 2);
+        *end++ = ':';
+        end = putDigits(end, ofDay / 1000 % 60, 2);
+        *end++ = '.';
+        end = putDigits(end, ofDay % 1000, 3);
+        *end++ = 'Z';
+    }
+    return std::string(text, end);
 }
 
 YDateTime instantOf(std::int64_t millis) {

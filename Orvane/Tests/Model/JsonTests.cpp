@@ -35,6 +35,10 @@ TEST(JsonParse, WritesBackExactly) {
     const std::string text =
         R"({"a":[1,2.50,-0.0,1E+2,"t\"\\\n\u0001é/"],"b":{},"c":[],"d":{"e":null,"f":false}})";
     EXPECT_EQ(writeJson(parseJson(text)), text);
+    // Keys in parts (escapes), containers as members and as items, nested both ways.
+    const std::string keyed =
+        R"({"k\"1":{"x\\y":[{"z\n":1},[{}],"w"]},"q":[[],{"r":[true]}],"s":0})";
+    EXPECT_EQ(writeJson(parseJson(keyed)), keyed);
 }
 
 TEST(JsonParse, RepeatedKeyKeepsFirstPlaceAndLastValue) {
@@ -111,6 +115,11 @@ TEST(DoubleText, FollowsTheEngineForm) {
         {9999999.0, "9999999.0"},
         {0.1, "0.1"},
         {123.456, "123.456"},
+        {-0.125, "-0.125"},
+        {1.05, "1.05"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1234567.891, "1234567.891"},
+        {0.0015, "0.0015"},
         {1.0 / 3, "0.3333333333333333"},
         {-1e-10, "-1.0E-10"},
         {1e21, "1.0E21"},

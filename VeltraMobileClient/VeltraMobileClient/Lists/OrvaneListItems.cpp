@@ -138,23 +138,31 @@ std::vector<ListItemContent> OrvaneListItems::listItems(
 std::optional<NSAttributedString> OrvaneListItems::subtitle(const Pairs& pairs) {
     if (pairs.empty())
         return std::nullopt;
-    const auto theme = MobileTheme::current();
-    TextAttributes labelStyle;
-    TextAttributes valueStyle;
-    {
-        labelStyle = {{NSForegroundColorAttributeName, theme->lists.descriptionLabelColor},
-                      {NSFontAttributeName, theme->lists.descriptionLabelFont}};
-        valueStyle = {{NSForegroundColorAttributeName, theme->lists.descriptionColor},
-                      {NSFontAttributeName, theme->lists.descriptionFont}};
+    // The styles of the theme last asked for on this thread: every row of a list has them.
+    struct Styles {
+        std::shared_ptr<const MobileTheme> theme;
+        TextAttributes label;
+        TextAttributes value;
+    };
+    thread_local Styles styles;
+    if (auto theme = MobileTheme::current(); theme != styles.theme) {
+        styles.label = {{NSForegroundColorAttributeName, theme->lists.descriptionLabelColor},
+                        {NSFontAttributeName, theme->lists.descriptionLabelFont}};
+        styles.value = {{NSForegroundColorAttributeName, theme->lists.descriptionColor},
+                        {NSFontAttributeName, theme->lists.descriptionFont}};
+        styles.theme = std::move(theme);
     }
-    NSAttributedString text("");
-    bool first = true;
-    for (const auto& [label, value] : pairs) {
-        if (!first)
-            text.append(NSAttributedString(separator(), labelStyle));
-        first = false;
-        text.append(NSAttributedString(label + ": ", labelStyle));
-        text.append(NSAttributedString(orDash(value), valueStyle));
+    // A separator and the label that follows it share one run.
+    NSAttributedString text;
+    std::string label;
+    for (const auto& [name, value] : pairs) {
+        label.clear();
+        if (text.length() > 0)
+            label += separator();
+        label += name;
+        label += ": ";
+        text.append(NSAttributedString(label, styles.label));
+        text.append(NSAttributedString(orDash(value), styles.value));
     }
     return text;
 }
