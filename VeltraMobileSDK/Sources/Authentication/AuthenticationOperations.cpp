@@ -247,6 +247,7 @@ void AnonymousAuthenticateOperation::operationDidFinish(const std::shared_ptr<Op
                 VKTAuthenticationSessionStore::save<AnonymousUser>(
                     nullptr, VKTAuthenticationSessionStore::anonymousUserAccount);
             } catch (const Error&) {
+                // The store logged it; the new operator replaces the stale one when saved.
             }
             setClaims(nullptr);
             fetchNewOperator();
@@ -270,6 +271,7 @@ void AnonymousAuthenticateOperation::operationDidFinish(const std::shared_ptr<Op
             VKTAuthenticationSessionStore::save(
                 &*response, VKTAuthenticationSessionStore::anonymousUserAccount);
         } catch (const Error&) {
+            // The store logged it; the sign-in goes on with the operator in memory.
         }
         return useOperator(*response);
     }
