@@ -231,10 +231,7 @@ void UITextField::insertText(const std::string& text) {
 void UITextField::deleteBackward() {
     if (text_.empty())
         return;
-    std::size_t start = text_.size() - 1;
-    // Back over continuation bytes to the sequence's first byte.
-    while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xC0) == 0x80)
-        --start;
+    const std::size_t start = utf8CharacterStart(text_, text_.size() - 1);
     const std::size_t location = utf16Length(std::string_view(text_).substr(0, start));
     replace({location, utf16Length(text_) - location}, "");
 }

@@ -256,9 +256,7 @@ void UITextView::deleteBackward() {
     const std::string& current = text();
     if (!editable_ || current.empty())
         return;
-    std::size_t start = current.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(current[start]) & 0xC0) == 0x80)
-        --start;
+    const std::size_t start = utf8CharacterStart(current, current.size() - 1);
     const std::size_t location = utf16Length(std::string_view(current).substr(0, start));
     replace({location, attributedText_.length() - location}, "");
 }
