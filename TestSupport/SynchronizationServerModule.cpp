@@ -299,7 +299,7 @@ void SynchronizationServerModule::answerGenerated(const LocalServer::Request& re
                    known != answeredPlans_.end()) {
             full = known->second;
             if (const auto* completed = body.if_contains("numberOfItemsCompleted")) {
-                resume.emplace();
+                resume = Generator::Resume{};
                 resume->completed = completed->to_number<std::uint64_t>();
                 if (const auto* saved = body.if_contains("numberOfCharactersSaved"))
                     resume->charactersSaved = saved->to_number<std::uint64_t>();

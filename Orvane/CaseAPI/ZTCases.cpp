@@ -1,6 +1,8 @@
 #include "Orvane/CaseAPI/ZTCases.h"
 
 #include "Orvane/CaseAPI/CommonSerializationStrategies.h"
+// Complete for the vtable of ZTCaseAction's parametrized base.
+#include "Orvane/CaseAPI/ZTAssignments.h"
 
 namespace orvane {
 

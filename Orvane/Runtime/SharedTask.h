@@ -17,6 +17,8 @@ template <class T>
 class SharedTask {
     static_assert(std::is_void_v<T> || std::is_copy_constructible_v<T>,
                   "every awaiter gets its own copy of the value");
+    // Declared before Awaiter, which names it.
+    struct State;
 
   public:
     // A result that complete() or fail() will settle.

@@ -5,6 +5,7 @@
 #include "Orvane/Host/Logger.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/WidgetModel/WidgetQueries.h"
 #include "Platform/Foundation/Precondition.h"
 
 namespace orvane::view {

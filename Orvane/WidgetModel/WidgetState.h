@@ -211,7 +211,7 @@ class StateRecord : public WidgetState, public Interfaces... {
     const void* interfaceIn(int index, detail::TypeList<I...>) const {
         const void* found = nullptr;
         int at = 0;
-        ((index == at++ ? (found = as<I>(), true) : false) || ...);
+        static_cast<void>(((index == at++ ? (found = as<I>(), true) : false) || ...));
         return found;
     }
     template <class I>

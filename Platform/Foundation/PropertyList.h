@@ -27,9 +27,16 @@ class PropertyListDictionary {
     PropertyListDictionary(std::initializer_list<Entry> entries);
     // A later entry with the same key replaces the value of the earlier one. Linear time.
     explicit PropertyListDictionary(std::vector<Entry> entries);
+    // These and the members that reach into entries_ are defined below Entry: clang
+    // instantiates them where PropertyList's variant is declared, before Entry is complete.
+    PropertyListDictionary(const PropertyListDictionary& other);
+    PropertyListDictionary(PropertyListDictionary&& other) noexcept;
+    PropertyListDictionary& operator=(const PropertyListDictionary& other);
+    PropertyListDictionary& operator=(PropertyListDictionary&& other) noexcept;
+    ~PropertyListDictionary();
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    std::size_t size() const;
+    bool empty() const;
     bool contains(std::string_view key) const { return find(key) != nullptr; }
     const PropertyList* find(std::string_view key) const;
     PropertyList* find(std::string_view key);
@@ -40,10 +47,10 @@ class PropertyListDictionary {
     std::vector<std::string> keys() const;
     void sortKeys();
 
-    iterator begin() { return entries_.begin(); }
-    iterator end() { return entries_.end(); }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
+    iterator begin();
+    iterator end();
+    const_iterator begin() const;
+    const_iterator end() const;
 
     // Equal when both hold the same keys with equal values, in any order.
     bool operator==(const PropertyListDictionary& other) const;
@@ -120,6 +127,34 @@ struct PropertyListDictionary::Entry {
     PropertyList value;
     bool operator==(const Entry& other) const = default;
 };
+
+inline PropertyListDictionary::PropertyListDictionary(const PropertyListDictionary& other) =
+    default;
+inline PropertyListDictionary::PropertyListDictionary(PropertyListDictionary&& other) noexcept =
+    default;
+inline PropertyListDictionary& PropertyListDictionary::operator=(
+    const PropertyListDictionary& other) = default;
+inline PropertyListDictionary& PropertyListDictionary::operator=(
+    PropertyListDictionary&& other) noexcept = default;
+inline PropertyListDictionary::~PropertyListDictionary() = default;
+inline std::size_t PropertyListDictionary::size() const {
+    return entries_.size();
+}
+inline bool PropertyListDictionary::empty() const {
+    return entries_.empty();
+}
+inline PropertyListDictionary::iterator PropertyListDictionary::begin() {
+    return entries_.begin();
+}
+inline PropertyListDictionary::iterator PropertyListDictionary::end() {
+    return entries_.end();
+}
+inline PropertyListDictionary::const_iterator PropertyListDictionary::begin() const {
+    return entries_.begin();
+}
+inline PropertyListDictionary::const_iterator PropertyListDictionary::end() const {
+    return entries_.end();
+}
 
 inline PropertyListDictionary::PropertyListDictionary(std::initializer_list<Entry> entries)
     : PropertyListDictionary(std::vector<Entry>(entries)) {}

@@ -137,8 +137,9 @@ TEST_F(AttachmentsIntegrationTest, FailuresAndNotImplementedMembers) {
     ASSERT_TRUE(missing.httpFailure());
     EXPECT_EQ(missing.httpFailure()->code, 404);
     EXPECT_FALSE(missing.httpFailure()->failureResponse);
-    EXPECT_THROW(client->getZTImplementation()->attachments()->id("X")->delete_(),
-                 UnsupportedOperationException);
+    EXPECT_THROW(
+        static_cast<void>(client->getZTImplementation()->attachments()->id("X")->delete_()),
+        UnsupportedOperationException);
 }
 
 TEST_F(AttachmentsIntegrationTest, CancellingMidBodyLeavesNoFile) {

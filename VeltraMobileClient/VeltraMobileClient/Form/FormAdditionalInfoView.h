@@ -34,7 +34,6 @@ class FormAdditionalInfoView {
     std::shared_ptr<UIView> makeContainer();
     std::shared_ptr<UIView> makeHeader();
 
-    double shadow_ = 4;
     std::shared_ptr<RichTextView> richTextView_;
     ObservationToken heightObservation_;
     std::shared_ptr<UIView> activeView_;

@@ -151,8 +151,9 @@ class Recording : public Base {
     }
 };
 
-// A plug-in that records; subclasses differ only in name.
-template <const char* Name>
+// A plug-in that records; subclasses differ only in name. The name is a reference to the array:
+// a pointer to its first character is mangled by clang in a way that libstdc++ cannot demangle.
+template <const auto& Name>
 class RecordingPlugin : public Recording<VKTApplicationPlugin> {
   public:
     RecordingPlugin() { name = Name; }

@@ -73,7 +73,7 @@ TEST_F(VKTApplicationPluginManagerTest, PluginsAreMadeInOrderAndChainedAsRespond
     EXPECT_EQ(twice->plugins()[2]->nextResponder(), nullptr);
     EXPECT_EQ(twice->plugin<FirstPlugin>(), twice->plugins()[0]);
     EXPECT_EQ(twice->plugin<VKTApplicationPlugin>(), nullptr) << "a subclass does not match";
-    EXPECT_EQ(twice->plugins()[1]->description(), "RecordingPlugin<&secondPluginName>");
+    EXPECT_EQ(twice->plugins()[1]->description(), "RecordingPlugin<secondPluginName>");
     EXPECT_TRUE(sink->waitForEntry([](const OSLogEntry& entry) {
         return entry.message ==
                "I:(VKTApplicationPluginManager) Loaded 3 application plugins: First, Second, "
@@ -263,7 +263,7 @@ class VKTApplicationPluginManagerDeathTest : public VKTApplicationPluginManagerT
 };
 
 TEST_F(VKTApplicationPluginManagerDeathTest, MainThreadOnlyEntryPointsStopElsewhere) {
-    auto offMain = [this](std::function<void()> call) {
+    auto offMain = [](std::function<void()> call) {
         std::thread background(std::move(call));
         background.join();
     };

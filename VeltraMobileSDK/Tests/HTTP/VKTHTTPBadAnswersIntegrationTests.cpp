@@ -9,6 +9,7 @@
 
 #include "Platform/URLLoading/URLError.h"
 #include "TestSupport/ContentCoding.h"
+#include "TestSupport/Sanitizers.h"
 #include "VeltraMobileSDK/Tests/HTTP/HTTPTestSupport.h"
 
 namespace {
@@ -66,7 +67,7 @@ void resetPeakResidentBytes() {
 
 // Sanitizers keep freed memory aside, so the process's size says nothing about the client's.
 constexpr bool measuresMemory =
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VELTRA_ADDRESS_SANITIZER) || defined(VELTRA_THREAD_SANITIZER)
     false;
 #else
     true;

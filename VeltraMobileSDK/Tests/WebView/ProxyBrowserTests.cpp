@@ -22,6 +22,7 @@
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "TestSupport/HTTPTestRoutes.h"
+#include "TestSupport/Sanitizers.h"
 #include "TestSupport/WebViewDriver.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
@@ -364,7 +365,7 @@ TEST_F(ProxyBrowserTest, AnEventSourceGetsItsFirstEventWhileTheServerHoldsTheRes
 }
 
 TEST_F(ProxyBrowserTest, A200MegabyteBodyReachesThePageWithoutBeingHeldWhole) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELTRA_ADDRESS_SANITIZER)
     // The sanitizer's quarantine keeps freed memory resident, so only the delivery is checked,
     // on a body small enough for its slower build.
     constexpr bool checksMemory = false;

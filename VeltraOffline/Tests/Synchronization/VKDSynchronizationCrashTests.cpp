@@ -18,6 +18,7 @@
 
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/Sanitizers.h"
 #include "TestSupport/SynchronizationServerModule.h"
 #include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/TemporaryHome.h"
@@ -38,7 +39,7 @@ constexpr const char* killVariable = "VELTRA_SYNC_CRASH_KILL";
 constexpr const char* untilVariable = "VELTRA_SYNC_CRASH_UNTIL";
 constexpr const char* dumpVariable = "VELTRA_SYNC_CRASH_DUMP";
 // A sanitized child takes seconds to start: one round there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VELTRA_ADDRESS_SANITIZER) || defined(VELTRA_THREAD_SANITIZER)
 constexpr std::uint64_t defaultRounds = 1;
 #else
 constexpr std::uint64_t defaultRounds = 6;
