@@ -22,11 +22,11 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormSwitchCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextAreaCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
-#include "VeltraMobileClient/VeltraMobileClient/UI/LinkButton.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/LinkButton.h"
 
 namespace {
 
