@@ -165,12 +165,12 @@ TEST(ViewSubscriptions, AnOwnedSubscriptionEndsWithItsHolderOrItsReplacement) {
     harness.viewModel->show("second");
     harness.dispatchers->queue->runAll();
     EXPECT_EQ(first, std::vector<std::string>{"first"});
-    EXPECT_EQ(second, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(second, std::vector<std::string>{"second"});
     { const auto scoped = std::move(owned); }
     EXPECT_FALSE(owned.isActive());
     harness.viewModel->show("third");
     harness.dispatchers->queue->runAll();
-    EXPECT_EQ(second, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(second, std::vector<std::string>{"second"});
     EXPECT_FALSE(ownedSubscription(nullptr).isActive());
 }
 
