@@ -590,6 +590,7 @@ std::string CaseApiServerModule::searchRows(const std::string& parameters) {
             text && text->is_string())
             phrase = asciiLowercase(std::string(text->as_string()));
     } catch (const std::exception&) {
+        // A body that is not JSON searches for nothing.
     }
     boost::json::object document = boost::json::parse(fixture("page_search.json")).as_object();
     boost::json::array kept;

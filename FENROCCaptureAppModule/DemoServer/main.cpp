@@ -22,13 +22,13 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "FENROCCaptureAppModule/DemoServer/DemoServer.h"
+#include "Platform/Foundation/AtomicFile.h"
 
 namespace {
 
@@ -80,20 +80,6 @@ std::optional<Options> parse(int argc, char** argv) {
     return options;
 }
 
-// Written whole under a temporary name, so that a reader never sees half of it.
-bool writeAtomically(const std::filesystem::path& path, const std::string& text) {
-    const auto temporary = std::filesystem::path(path.string() + ".tmp");
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush())
-            return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    return !error;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,13 +121,13 @@ int main(int argc, char** argv) {
         }
     }
     if (options->paymentEnvironment &&
-        !writeAtomically(*options->paymentEnvironment, demo.paymentEnvironment())) {
+        writeFileAtomically(*options->paymentEnvironment, demo.paymentEnvironment()) != 0) {
         std::cerr << "veltra-demo-server: cannot write " << options->paymentEnvironment->string()
                   << '\n';
         return 1;
     }
     // The bundle is complete before the URL announces the server.
-    if (options->urlFile && !writeAtomically(*options->urlFile, url + "\n")) {
+    if (options->urlFile && writeFileAtomically(*options->urlFile, url + "\n") != 0) {
         std::cerr << "veltra-demo-server: cannot write " << options->urlFile->string() << '\n';
         return 1;
     }
@@ -149,7 +135,7 @@ int main(int argc, char** argv) {
 
     int received = 0;
     sigwait(&stopSignals, &received);
-    if (options->record && !writeAtomically(*options->record, demo.requestLog())) {
+    if (options->record && writeFileAtomically(*options->record, demo.requestLog()) != 0) {
         std::cerr << "veltra-demo-server: cannot write " << options->record->string() << '\n';
         return 1;
     }

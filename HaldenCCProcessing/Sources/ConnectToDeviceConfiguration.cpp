@@ -4,13 +4,13 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
 
 #include "HaldenCCProcessing/Sources/ConnectToDevice.h"
 #include "HaldenCCProcessing/Sources/HaldenLog.h"
 #include "HaldenCCProcessing/Sources/TavrixConfig.h"
+#include "Platform/Foundation/ASCII.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 
 namespace {
@@ -28,7 +28,7 @@ constexpr const char* requiredKeyList =
 // digit 1 to 9.
 bool textBoolValue(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+    while (i < text.size() && isASCIISpace(text[i]))
         ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         ++i;
@@ -43,13 +43,13 @@ bool textBoolValue(std::string_view text) {
 // The platform's integerValue of a text: its leading decimal integer, 0 when it has none.
 long long textIntegerValue(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+    while (i < text.size() && isASCIISpace(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
     long long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    for (; i < text.size() && isASCIIDigit(text[i]); ++i) {
         const int digit = text[i] - '0';
         if (value > (std::numeric_limits<long long>::max() - digit) / 10)
             return negative ? std::numeric_limits<long long>::min()

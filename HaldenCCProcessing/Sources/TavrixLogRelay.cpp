@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/FileHandle.h"
 #include "Platform/Foundation/UTF8.h"
 
@@ -42,17 +43,13 @@ bool passesLuhn(std::string_view digits) {
     return sum % 10 == 0;
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool isSeparator(char c) {
     return c == ' ' || c == '-';
 }
 
 // The end of the run of digits at `begin`.
 std::size_t groupEnd(std::string_view text, std::size_t begin) {
-    while (begin < text.size() && isDigit(text[begin]))
+    while (begin < text.size() && isASCIIDigit(text[begin]))
         ++begin;
     return begin;
 }
@@ -65,7 +62,8 @@ std::size_t nextGroup(std::string_view text, std::size_t end) {
     std::size_t next = end;
     while (next < text.size() && next - end < longestSeparator && isSeparator(text[next]))
         ++next;
-    return next > end && next < text.size() && isDigit(text[next]) ? next : std::string_view::npos;
+    return next > end && next < text.size() && isASCIIDigit(text[next]) ? next
+                                                                        : std::string_view::npos;
 }
 
 // The end of the sequence of joined digit groups at `begin`.
@@ -87,7 +85,7 @@ void maskCardNumbersInSequence(std::string& text, std::size_t begin, std::size_t
     // Most sequences (times, dates, counts) are too short to hold a number.
     if (static_cast<std::size_t>(std::count_if(text.begin() + static_cast<std::ptrdiff_t>(begin),
                                                text.begin() + static_cast<std::ptrdiff_t>(end),
-                                               isDigit)) < shortestCardNumber)
+                                               isASCIIDigit)) < shortestCardNumber)
         return;
     std::size_t first = begin;
     while (first < end) {
@@ -111,7 +109,7 @@ void maskCardNumbersInSequence(std::string& text, std::size_t begin, std::size_t
         if (length >= shortestCardNumber) {
             std::size_t toMask = length - 4;
             for (std::size_t k = first; toMask > 0; ++k) {
-                if (isDigit(text[k])) {
+                if (isASCIIDigit(text[k])) {
                     text[k] = '*';
                     --toMask;
                 }
@@ -165,9 +163,7 @@ void TavrixLogRelay::cutLongLine(bool ended) {
     line_ = maskingCardNumbers(line_);
     while (line_.size() > waitFor) {
         // Cut where no UTF-8 sequence is split.
-        std::size_t cut = maximumLineLength;
-        while (cut > 0 && (static_cast<unsigned char>(line_[cut]) & 0xC0) == 0x80)
-            --cut;
+        const std::size_t cut = utf8CharacterStart(line_, maximumLineLength);
         std::string rest = line_.substr(cut);
         line_.resize(cut);
         emit();
@@ -196,7 +192,7 @@ std::string TavrixLogRelay::maskingCardNumbers(std::string_view line) {
     std::string out(line);
     std::size_t i = 0;
     while (i < out.size()) {
-        if (!isDigit(out[i])) {
+        if (!isASCIIDigit(out[i])) {
             ++i;
             continue;
         }

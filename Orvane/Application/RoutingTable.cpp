@@ -53,7 +53,7 @@ void log(RoutingLogLevel level, const std::string& message) {
 void appendEscaped(std::string& out, std::string_view literal) {
     for (char c : literal) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80 && !std::isalnum(byte))
+        if (byte < 0x80 && !isASCIIAlphanumeric(byte))
             out += '\\';
         out += c;
     }

@@ -190,8 +190,7 @@ double parseDouble(const std::string& text) {
                         : std::numeric_limits<double>::infinity();
     }
     // from_chars accepts neither a leading '+' nor the words handled above.
-    if (unsigned_.empty() || !(std::isdigit(static_cast<unsigned char>(unsigned_.front())) ||
-                               unsigned_.front() == '.')) {
+    if (unsigned_.empty() || !(isASCIIDigit(unsigned_.front()) || unsigned_.front() == '.')) {
         throw NumberFormatException("For input string: \"" + text + "\"");
     }
     // Beyond a double's range: infinity or 0, as the engine's other platforms read it.

@@ -6,6 +6,7 @@
 
 #include "Orvane/CaseAPI/TODOZT.h"
 #include "Orvane/Host/Logger.h"
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/URL.h"
 
@@ -16,11 +17,11 @@ std::string encodePathSegment(std::string_view id) {
         return id.size() == 1 ? "%2E" : "%2E%2E";
     }
     static const URLCharacterSet allowed = URLCharacterSet::urlPathAllowed().removing("/;");
-    auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     std::string encoded;
     std::size_t plain = 0;  // start of the text not yet copied
     for (std::size_t i = 0; i < id.size(); ++i) {
-        if (id[i] == '%' && i + 2 < id.size() && isHex(id[i + 1]) && isHex(id[i + 2])) {
+        if (id[i] == '%' && i + 2 < id.size() && isASCIIHexDigit(id[i + 1]) &&
+            isASCIIHexDigit(id[i + 2])) {
             encoded += addingPercentEncoding(id.substr(plain, i - plain), allowed);
             encoded += id.substr(i, 3);
             i += 2;

@@ -5,6 +5,7 @@
 
 #include "Orvane/Runtime/Exceptions.h"
 #include "Orvane/Utils/TextUtils.h"
+#include "Platform/Foundation/ASCII.h"
 
 namespace orvane {
 namespace {
@@ -249,8 +250,7 @@ PageRef PageInstruction::createInstruction() const {
                 ? std::string_view()
                 : std::string_view(target).substr(open + 1, close - open - 1);
         const bool number =
-            !digits.empty() &&
-            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+            !digits.empty() && std::all_of(digits.begin(), digits.end(), isASCIIDigit);
         if (open == std::string::npos) {
             rewritten += target.substr(at);
             break;

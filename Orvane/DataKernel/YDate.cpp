@@ -2,11 +2,11 @@
 
 #include <date/date.h>
 
-#include <cctype>
 #include <limits>
 #include <ostream>
 
 #include "Orvane/DataKernel/UnifiedHashCode.h"
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Clock.h"
 
 namespace orvane {
@@ -24,7 +24,7 @@ bool digitsAt(std::string_view text, std::size_t pos, std::size_t count) {
         return false;
     }
     for (std::size_t i = pos; i < pos + count; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+        if (!isASCIIDigit(text[i])) {
             return false;
         }
     }
@@ -234,8 +234,7 @@ YDateTime ISO8601YDateTimeFormatter::parse(std::string_view original) const {
         pos += 3;
         if (pos < text.size() && text[pos] == '.') {
             std::size_t digits = 0;
-            while (pos + 1 + digits < text.size() &&
-                   std::isdigit(static_cast<unsigned char>(text[pos + 1 + digits]))) {
+            while (pos + 1 + digits < text.size() && isASCIIDigit(text[pos + 1 + digits])) {
                 ++digits;
             }
             if (digits == 0 || digits > 9) {

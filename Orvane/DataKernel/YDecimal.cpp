@@ -1,7 +1,6 @@
 #include "Orvane/DataKernel/YDecimal.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -9,6 +8,7 @@
 
 #include "Orvane/DataKernel/UnifiedHashCode.h"
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/NumberText.h"
 
 namespace orvane {
@@ -144,14 +144,14 @@ YDecimal::YDecimal(std::string_view text) {
     std::string digits;
     std::int64_t exponent = 0;
     bool anyDigit = false;
-    for (; i < n && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    for (; i < n && isASCIIDigit(text[i]); ++i) {
         anyDigit = true;
         if (!digits.empty() || text[i] != '0') {
             digits.push_back(text[i]);
         }
     }
     if (i < n && text[i] == '.') {
-        for (++i; i < n && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        for (++i; i < n && isASCIIDigit(text[i]); ++i) {
             anyDigit = true;
             --exponent;
             if (!digits.empty() || text[i] != '0') {
@@ -173,7 +173,7 @@ YDecimal::YDecimal(std::string_view text) {
             notADecimal(text);
         }
         std::int64_t e = 0;
-        for (; i < n && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        for (; i < n && isASCIIDigit(text[i]); ++i) {
             e = std::min<std::int64_t>(e * 10 + (text[i] - '0'), 1'000'000'000);
         }
         exponent += negativeExponent ? -e : e;

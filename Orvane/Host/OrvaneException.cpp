@@ -68,6 +68,7 @@ std::shared_ptr<const Communication> handleHttpFailure(const HttpFailure& failur
         try {
             errorResponse = decodeJson<ZTErrorResponse>(*failure.failureResponse);
         } catch (const SerializationException&) {
+            // Not the server's error document: the status alone describes the failure.
         }
     }
     if (errorResponse && !errorResponse->errorDetails.empty())

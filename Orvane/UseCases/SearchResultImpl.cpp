@@ -12,7 +12,7 @@ namespace {
 using view::SearchViewState;
 
 bool isWordCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return isASCIIAlphanumeric(c) || c == '_';
 }
 
 Task<std::vector<SearchViewState::Result>> search(std::shared_ptr<UseCases> useCases,
@@ -75,7 +75,7 @@ bool SearchResultImpl::looksLikeCaseId(std::string_view text) {
     const std::string_view word = text.substr(0, hyphen);
     const std::string_view digits = text.substr(hyphen + 1);
     return std::all_of(word.begin(), word.end(), isWordCharacter) &&
-           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+           std::all_of(digits.begin(), digits.end(), isASCIIDigit);
 }
 
 PageRef SearchResultImpl::createDataViewParam(const std::string& searchString,

@@ -2,6 +2,7 @@
 
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/Engine/Widget/Intent.h"
+#include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/ViewModels/StateCopies.h"
 #include "Orvane/WidgetModel/Widget.h"
@@ -76,8 +77,6 @@ void AddressViewModelDelegate::onChildrenUpdated(
 
 void AddressViewModelDelegate::subscribeForChildrenChanges(
     const std::shared_ptr<WidgetViewModel>& viewModel) {
-    for (const std::shared_ptr<Subscriber>& subscription : subscriptions_)
-        subscription->cancel();
     subscriptions_.clear();
     WidgetStatePtr state = viewModel->state();
     if (addressOf(state).lineConfig != "single")
@@ -86,12 +85,13 @@ void AddressViewModelDelegate::subscribeForChildrenChanges(
     for (const std::shared_ptr<FieldWidget>& field : addressFields(*viewModel)) {
         // The state a field holds now is not a change.
         auto seen = std::make_shared<bool>(false);
-        subscriptions_.push_back(field->onWidgetChanged([weak, seen](const WidgetStatePtr&) {
-            if (!std::exchange(*seen, true))
-                return;
-            if (auto address = weak.lock())
-                address->onIntent(widget::address::UpdateSingleValue::instance());
-        }));
+        subscriptions_.push_back(
+            ownedSubscription(field->onWidgetChanged([weak, seen](const WidgetStatePtr&) {
+                if (!std::exchange(*seen, true))
+                    return;
+                if (auto address = weak.lock())
+                    address->onIntent(widget::address::UpdateSingleValue::instance());
+            })));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Orvane/Runtime/AsyncMutex.h"
+#include "Orvane/Runtime/Subscription.h"
 #include "Orvane/ViewModels/ContainerDelegates.h"
 #include "Orvane/ViewModels/DelegateJobs.h"
 
@@ -31,7 +32,7 @@ class AddressViewModelDelegate final
     void subscribeForChildrenChanges(const std::shared_ptr<WidgetViewModel>& viewModel);
     static void updateSingleValue(WidgetViewModel& viewModel, const StateUpdate& update);
 
-    std::vector<std::shared_ptr<Subscriber>> subscriptions_;
+    std::vector<Subscription> subscriptions_;
 };
 
 class LocationViewModelDelegate final : public WidgetViewModelDelegate {

@@ -1,28 +1,24 @@
 #include "Orvane/ViewModels/RecordListDelegates.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/ViewModels/StateCopies.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Platform/Foundation/ASCII.h"
 
 namespace orvane::view {
 
 namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // The end of "[digits]" that starts at `open`, or npos.
 std::size_t indexGroupEnd(std::string_view text, std::size_t open) {
     if (open >= text.size() || text[open] != '[')
         return std::string_view::npos;
     std::size_t at = open + 1;
-    while (at < text.size() && isDigit(text[at]))
+    while (at < text.size() && isASCIIDigit(text[at]))
         ++at;
     if (at == open + 1 || at >= text.size() || text[at] != ']')
         return std::string_view::npos;

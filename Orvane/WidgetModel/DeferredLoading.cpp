@@ -1,7 +1,9 @@
 #include "Orvane/WidgetModel/DeferredLoading.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Orvane/ViewModels/ContainerDelegates.h"
 #include "Orvane/ViewModels/WidgetViewModelImpl.h"
 
@@ -12,7 +14,7 @@ namespace {
 // What one load keeps until it ends; touched on the main thread only.
 struct Load {
     std::vector<IdRef> pending;
-    std::vector<std::shared_ptr<Subscriber>> subscribers;
+    std::vector<Subscription> subscribers;
     std::vector<std::pair<std::weak_ptr<DeferLoadViewModelDelegate>, std::uint64_t>> listeners;
     bool ended = false;
     std::function<void()> onComplete;
@@ -20,8 +22,8 @@ struct Load {
 
     void end() {
         ended = true;
-        for (const auto& subscriber : std::exchange(subscribers, {}))
-            subscriber->cancel();
+        // Ended outside the member, so that a callback that ends the load again finds none.
+        std::exchange(subscribers, {});
         for (const auto& [delegate, id] : std::exchange(listeners, {})) {
             if (auto alive = delegate.lock())
                 alive->removeFailureListener(id);
@@ -45,7 +47,7 @@ void load(const std::vector<std::shared_ptr<DeferLoadWidget>>& widgets,
         state->pending.push_back(widget->id());
     for (const auto& widget : widgets) {
         IdRef id = widget->id();
-        auto subscriber =
+        auto subscription = ownedSubscription(
             widget->onChanged([state, id](const std::shared_ptr<const DeferLoadState>& section) {
                 if (section->contentLoaded) {
                     auto found = std::find(state->pending.begin(), state->pending.end(), id);
@@ -57,12 +59,10 @@ void load(const std::vector<std::shared_ptr<DeferLoadWidget>>& widgets,
                     if (state->onComplete)
                         state->onComplete();
                 }
-            });
-        // The first record may already have completed the load.
-        if (state->ended)
-            subscriber->cancel();
-        else
-            state->subscribers.push_back(std::move(subscriber));
+            }));
+        // The first record may already have completed the load: the subscription then ends here.
+        if (!state->ended)
+            state->subscribers.push_back(std::move(subscription));
         if (auto fetcher = fetcherOf(*widget); fetcher && !state->ended) {
             std::uint64_t listener = fetcher->addFailureListener(
                 [weak = std::weak_ptr<Load>(state)](const ErrorPtr& error) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/UIKit/UIImage.h"
 
 namespace MachineReadableCodes {
@@ -40,8 +41,7 @@ const Printable printable[] = {
 };
 
 bool hasValidGTINCheck(std::string_view digits) {
-    if (digits.size() < 2 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.size() < 2 || !std::all_of(digits.begin(), digits.end(), isASCIIDigit))
         return false;
     // From the right, excluding the check digit: weights 3, 1, 3, ...
     int sum = 0;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/URLLoading/URLResponse.h"
@@ -31,7 +30,7 @@ std::optional<std::string> attribute(const std::string& tag, const std::string& 
     const std::string lower = asciiLowercase(tag);
     for (auto at = lower.find(name + "="); at != std::string::npos;
          at = lower.find(name + "=", at + 1)) {
-        if (at > 0 && !std::isspace(static_cast<unsigned char>(lower[at - 1])))
+        if (at > 0 && !isASCIISpace(lower[at - 1]))
             continue;
         auto start = at + name.size() + 1;
         if (start >= tag.size())
@@ -44,8 +43,7 @@ std::optional<std::string> attribute(const std::string& tag, const std::string& 
             return decodedEntities(tag.substr(start + 1, end - start - 1));
         }
         auto end = start;
-        while (end < tag.size() && !std::isspace(static_cast<unsigned char>(tag[end])) &&
-               tag[end] != '>')
+        while (end < tag.size() && !isASCIISpace(tag[end]) && tag[end] != '>')
             ++end;
         return decodedEntities(tag.substr(start, end - start));
     }
@@ -135,7 +133,7 @@ std::string ScriptedWebPage::summary() const {
             else if (c == '>')
                 inTag = false;
             else if (!inTag)
-                text += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+                text += isASCIISpace(c) ? ' ' : c;
         }
     }
     std::string collapsed;

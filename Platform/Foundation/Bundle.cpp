@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -178,7 +177,7 @@ class StringsParser {
     }
 
     static bool isUnquotedCharacter(char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) ||
+        return isASCIIAlphanumeric(c) ||
                std::string_view("_$+/:.-").find(c) != std::string_view::npos;
     }
 
@@ -216,12 +215,10 @@ class StringsParser {
             return std::nullopt;
         char32_t value = 0;
         for (int i = 0; i < 4; ++i) {
-            const char c = text_[pos_ + i];
-            if (!std::isxdigit(static_cast<unsigned char>(c)))
+            const int digit = asciiHexDigitValue(text_[pos_ + i]);
+            if (digit < 0)
                 return std::nullopt;
-            value = value * 16 + static_cast<char32_t>(std::isdigit(static_cast<unsigned char>(c))
-                                                           ? c - '0'
-                                                           : asciiLower(c) - 'a' + 10);
+            value = value * 16 + static_cast<char32_t>(digit);
         }
         pos_ += 4;
         return value;

@@ -1,7 +1,8 @@
 #pragma once
 // UTF-8: appending and decoding characters, telling well-formed text, repairing a text (or the
-// complete part of a stream's chunk) without dropping what is not well formed, and converting
-// UTF-16 counts and indices (the units in which attributed strings count text) to UTF-8 offsets.
+// complete part of a stream's chunk) without dropping what is not well formed, finding character
+// boundaries, and converting UTF-16 counts and indices (the units in which attributed strings
+// count text) to UTF-8 offsets.
 
 #include <algorithm>
 #include <cstddef>
@@ -61,23 +62,58 @@ inline std::optional<char32_t> decodeUTF8(std::string_view& text) {
     return code;
 }
 
+// The offset of the first byte of the character that holds byte `offset` of `text` (clamped to
+// the end): where text may be cut without splitting a character. A continuation byte that no
+// well-formed sequence holds stands alone.
+inline std::size_t utf8CharacterStart(std::string_view text, std::size_t offset) {
+    const auto continues = [&](std::size_t at) {
+        return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
+    offset = std::min(offset, text.size());
+    if (offset == text.size() || !continues(offset))
+        return offset;
+    for (std::size_t back = 1; back <= 3 && back <= offset; ++back) {
+        const std::size_t start = offset - back;
+        if (continues(start))
+            continue;
+        char32_t code = 0;
+        const bool holds = static_cast<unsigned char>(text[start]) >= 0x80 &&
+                           decodeUTF8(text.substr(start), code) > back;
+        return holds ? start : offset;
+    }
+    return offset;
+}
+
+// The length in bytes of the first character of `text`: 0 for the empty text, 1 for an ASCII
+// character and for a byte that starts no well-formed sequence.
+inline std::size_t utf8CharacterLength(std::string_view text) {
+    if (text.empty())
+        return 0;
+    if (static_cast<unsigned char>(text.front()) < 0x80)
+        return 1;
+    char32_t code = 0;
+    return std::max<std::size_t>(decodeUTF8(text, code), 1);
+}
+
+// The number of characters of `text`, each counted as utf8CharacterLength() delimits it.
+inline std::size_t utf8CharacterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (; !text.empty(); ++count)
+        text.remove_prefix(utf8CharacterLength(text));
+    return count;
+}
+
 // The offset of the character that ends at `at` (or begins there): the whole sequence, over its
 // continuation bytes; 0 (the text's size) at the start (end).
 inline std::size_t utf8PreviousCharacter(std::string_view text, std::size_t at) {
     if (at == 0)
         return 0;
-    std::size_t start = std::min(at, text.size()) - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-        --start;
-    return start;
+    return utf8CharacterStart(text, std::min(at, text.size()) - 1);
 }
 inline std::size_t utf8NextCharacter(std::string_view text, std::size_t at) {
     if (at >= text.size())
         return text.size();
-    std::size_t end = at + 1;
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        ++end;
-    return end;
+    return at + utf8CharacterLength(text.substr(at));
 }
 
 // The text's length in UTF-16 code units (a malformed byte counts as one unit).

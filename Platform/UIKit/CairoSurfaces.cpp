@@ -79,17 +79,16 @@ void paintCairoSurface(cairo_t* cr, cairo_surface_t* surface, double x, double y
     // far (a one-pixel fill over a button) fades into its surroundings.
     cairo_rectangle(cr, 0, 0, surfaceWidth, surfaceHeight);
     cairo_clip(cr);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    const CairoPattern pattern(cairo_pattern_create_for_surface(surface));
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_GOOD);
     if (tint) {
         const auto& c = *tint;
         cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3]);
-        cairo_mask(cr, pattern);
+        cairo_mask(cr, pattern.get());
     } else {
-        cairo_set_source(cr, pattern);
+        cairo_set_source(cr, pattern.get());
         cairo_paint(cr);
     }
-    cairo_pattern_destroy(pattern);
     cairo_restore(cr);
 }

@@ -6,16 +6,11 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
+#include "Platform/UIKit/CairoHandles.h"
 #include "Platform/UIKit/UIImage.h"
-
-struct CairoSurfaceDeleter {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 
 // The image's pixels as a premultiplied ARGB surface; null when it has none.
 CairoSurface cairoSurfaceOf(const UIImage& image);

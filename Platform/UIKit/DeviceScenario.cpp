@@ -14,6 +14,7 @@
 #include "Platform/CoreBluetooth/SimulatedBluetooth.h"
 #include "Platform/CoreLocation/CLLocationManager.h"
 #include "Platform/CoreMotion/CMMotionDevice.h"
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
@@ -61,7 +62,7 @@ std::optional<CBManagerState> radioState(std::string_view name) {
 
 bool isDigits(std::string_view text, std::size_t shortest, std::size_t longest) {
     return text.size() >= shortest && text.size() <= longest &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+           std::all_of(text.begin(), text.end(), isASCIIDigit);
 }
 
 // The card reader's script: its connection time and the card it reads. Nothing of it changes
@@ -342,6 +343,7 @@ bool applySystemPowerSupply(const std::filesystem::path& root) {
         try {
             percent = capacity ? std::stoi(*capacity) : -1;
         } catch (const std::exception&) {
+            // Not a number: not a battery this device can report.
         }
         if (percent < 0 || percent > 100)
             continue;

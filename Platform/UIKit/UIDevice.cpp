@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -36,7 +37,7 @@ bool isUUID(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
         const char c = text[i];
-        if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c)))
+        if (dash ? c != '-' : !isASCIIHexDigit(c))
             return false;
     }
     return true;

@@ -32,16 +32,17 @@ CairoSurface render(UIView& view, CGSize size, CGFloat scale, bool opaque) {
         return nullptr;
     view.layoutIfNeeded();
     CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height)));
-    cairo_t* context = cairo_create(surface.get());
-    cairo_set_antialias(context, CAIRO_ANTIALIAS_GRAY);
-    if (opaque) {
-        cairo_set_source_rgb(context, 1, 1, 1);
-        cairo_paint(context);
-    }
-    cairo_scale(context, scale, scale);
-    // The view's own frame is where its superview put it; the picture starts at its bounds.
-    ViewRenderer::draw(context, view);
-    cairo_destroy(context);
+    {
+        const CairoContext context(cairo_create(surface.get()));
+        cairo_set_antialias(context.get(), CAIRO_ANTIALIAS_GRAY);
+        if (opaque) {
+            cairo_set_source_rgb(context.get(), 1, 1, 1);
+            cairo_paint(context.get());
+        }
+        cairo_scale(context.get(), scale, scale);
+        // The view's own frame is where its superview put it; the picture starts at its bounds.
+        ViewRenderer::draw(context.get(), view);
+    }  // the context is gone before anyone reads the surface
     return surface;
 }
 

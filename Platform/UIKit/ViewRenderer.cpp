@@ -12,6 +12,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/OSLog/OSLog.h"
+#include "Platform/UIKit/CairoHandles.h"
 #include "Platform/UIKit/CairoSurfaces.h"
 #include "Platform/UIKit/TextLayout.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -250,14 +251,15 @@ void drawShadow(cairo_t* cr, const UIView& view, CGRect bounds, CGFloat radius) 
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
         return;
     CairoSurface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
-    cairo_t* maskContext = cairo_create(mask.get());
-    cairo_translate(maskContext, pad, pad);
-    cairo_scale(maskContext, scale, scale);
-    cairo_translate(maskContext, -shape.origin.x, -shape.origin.y);
-    addShape(maskContext);
-    cairo_set_source_rgba(maskContext, 0, 0, 0, 1);
-    cairo_fill(maskContext);
-    cairo_destroy(maskContext);
+    {
+        const CairoContext maskContext(cairo_create(mask.get()));
+        cairo_translate(maskContext.get(), pad, pad);
+        cairo_scale(maskContext.get(), scale, scale);
+        cairo_translate(maskContext.get(), -shape.origin.x, -shape.origin.y);
+        addShape(maskContext.get());
+        cairo_set_source_rgba(maskContext.get(), 0, 0, 0, 1);
+        cairo_fill(maskContext.get());
+    }  // drawn: the mask's pixels are read next
     if (blurRadius > 0) {
         cairo_surface_flush(mask.get());
         const int stride = cairo_image_surface_get_stride(mask.get());

@@ -658,8 +658,7 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
         if (space != std::string_view::npos) {
             auto rest = line.substr(space + 1);
             int status = 0;
-            for (std::size_t i = 0; i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9';
-                 ++i)
+            for (std::size_t i = 0; i < rest.size() && i < 3 && isASCIIDigit(rest[i]); ++i)
                 status = status * 10 + (rest[i] - '0');
             self.statusCode_ = status;
         }
@@ -702,8 +701,7 @@ bool contentLengthsAgree(const HTTPURLResponse::HeaderLines& lines) {
         while (true) {
             const auto comma = rest.find(',');
             const std::string_view element = http::trim(rest.substr(0, comma));
-            if (element.empty() || !std::all_of(element.begin(), element.end(),
-                                                [](char c) { return c >= '0' && c <= '9'; }))
+            if (element.empty() || !std::all_of(element.begin(), element.end(), isASCIIDigit))
                 return false;
             if (length && *length != element)
                 return false;

@@ -24,7 +24,7 @@ bool isIPAddress(std::string_view host) {
     if (host.find(':') != std::string_view::npos)
         return true;
     return !host.empty() && std::all_of(host.begin(), host.end(),
-                                        [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+                                        [](char c) { return isASCIIDigit(c) || c == '.'; });
 }
 
 bool isValidName(std::string_view name) {
@@ -493,8 +493,7 @@ std::optional<Clock::Date> parseCookieDate(std::string_view text) {
     auto leadingDigits = [](std::string_view token, std::size_t min, std::size_t max,
                             int& value) -> std::size_t {
         std::size_t count = 0;
-        while (count < token.size() && count < max + 1 && token[count] >= '0' &&
-               token[count] <= '9')
+        while (count < token.size() && count < max + 1 && isASCIIDigit(token[count]))
             ++count;
         if (count < min || count > max)
             return 0;

@@ -220,8 +220,7 @@ std::optional<long long> deltaSeconds(const Directives& directives, const std::s
     if (found == directives.end() || !found->second)
         return std::nullopt;
     const std::string& text = *found->second;
-    if (text.empty() ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), isASCIIDigit)) {
         return std::nullopt;
     }
     long long value = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Network/NetworkPathSource.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/TaskEngine.h"
@@ -119,7 +120,7 @@ HopPreparation prepareHop(const TaskCore& task, const URLRequest& request,
 static std::optional<std::int64_t> declaredContentLength(const URLRequest& request) {
     const auto text = request.value("Content-Length");
     if (!text || text->empty() || text->size() > 18 ||
-        !std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; }))
+        !std::all_of(text->begin(), text->end(), isASCIIDigit))
         return std::nullopt;
     return std::stoll(*text);
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <map>
 
+#include "Platform/Foundation/UTF8.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 
 URLResponse::URLResponse(std::optional<URL> url, std::optional<std::string> mimeType,
@@ -259,10 +260,7 @@ std::optional<std::string> sanitizedFileName(std::string_view name) {
     // Longer names fail to be created on common file systems; keep whole UTF-8 characters.
     constexpr std::size_t maxLength = 255;
     if (clean.size() > maxLength) {
-        std::size_t cut = maxLength;
-        while (cut > 0 && (static_cast<unsigned char>(clean[cut]) & 0xC0) == 0x80)
-            --cut;
-        clean.resize(cut);
+        clean.resize(utf8CharacterStart(clean, maxLength));
     }
     if (clean.empty() || clean == "." || clean == "..")
         return std::nullopt;

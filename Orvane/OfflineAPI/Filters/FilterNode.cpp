@@ -2,19 +2,12 @@
 
 #include <optional>
 
+#include "Platform/Foundation/ASCII.h"
+
 namespace orvane {
 namespace {
 
 constexpr const char* kInvalidFilterExpression = "Invalid filter expression : ";
-
-// The white space of the logic grammar: blank, tab, line feed, vertical tab, form feed, return.
-bool isLogicSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\x0B' || c == '\f' || c == '\r';
-}
-
-bool isLogicLabelCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
 
 std::optional<FilterNode::FilterLogicOperator> logicOperatorAt(std::string_view text,
                                                                std::size_t at,
@@ -33,7 +26,7 @@ std::optional<FilterNode::FilterLogicOperator> logicOperatorAt(std::string_view 
 // Whether the text after an operator can be the operand: line ends only in its leading blanks.
 bool isLogicOperandText(std::string_view rest) {
     std::size_t at = 0;
-    while (at < rest.size() && isLogicSpace(rest[at]))
+    while (at < rest.size() && isASCIISpace(rest[at]))
         ++at;
     for (; at < rest.size(); ++at) {
         const auto c = static_cast<unsigned char>(rest[at]);
@@ -50,9 +43,9 @@ bool isLogicOperandText(std::string_view rest) {
 }
 
 std::string_view trimLogic(std::string_view text) {
-    while (!text.empty() && isLogicSpace(text.front()))
+    while (!text.empty() && isASCIISpace(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && isLogicSpace(text.back()))
+    while (!text.empty() && isASCIISpace(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -72,7 +65,7 @@ std::optional<LogicSplit> splitLogic(std::string_view text) {
             std::size_t length = 0;
             if (logicOperatorAt(text, at, length) && isLogicOperandText(text.substr(at + length)))
                 return std::pair{at, length};
-            if (at < text.size() && isLogicSpace(text[at])) {
+            if (at < text.size() && isASCIISpace(text[at])) {
                 ++at;
             } else {
                 return std::nullopt;
@@ -83,7 +76,7 @@ std::optional<LogicSplit> splitLogic(std::string_view text) {
         std::size_t length = 0;
         if (!logicOperatorAt(text, lead, length)) {
             for (std::size_t end = lead + 1;
-                 end <= text.size() && isLogicLabelCharacter(text[end - 1]); ++end) {
+                 end <= text.size() && isASCIIAlphanumeric(text[end - 1]); ++end) {
                 if (auto found = operatorFrom(end)) {
                     std::size_t unused = 0;
                     return LogicSplit{std::string(text.substr(lead, end - lead)),
@@ -97,7 +90,7 @@ std::optional<LogicSplit> splitLogic(std::string_view text) {
             return LogicSplit{std::string(), *logicOperatorAt(text, found->first, unused),
                               text.substr(found->first + found->second)};
         }
-        if (lead >= text.size() || !isLogicSpace(text[lead]))
+        if (lead >= text.size() || !isASCIISpace(text[lead]))
             return std::nullopt;
     }
 }

@@ -1,5 +1,8 @@
 #include "Orvane/OfflineAPI/Utils/DateTimeText.h"
 
+#include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/UTF8.h"
+
 namespace orvane {
 namespace {
 
@@ -7,25 +10,10 @@ bool compactDigitsAt(std::string_view text, std::size_t from, std::size_t count)
     if (from + count > text.size())
         return false;
     for (std::size_t i = from; i < from + count; ++i) {
-        if (text[i] < '0' || text[i] > '9')
+        if (!isASCIIDigit(text[i]))
             return false;
     }
     return true;
-}
-
-// One character (not one byte): a multi-byte UTF-8 sequence counts once.
-std::size_t compactCharacterLength(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = lead < 0x80    ? 1
-                         : lead >= 0xF0 ? 4
-                         : lead >= 0xE0 ? 3
-                         : lead >= 0xC0 ? 2
-                                        : 1;
-    for (std::size_t i = 1; i < length; ++i) {
-        if (at + i >= text.size() || (static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
-            return 1;
-    }
-    return length;
 }
 
 }  // namespace
@@ -35,7 +23,7 @@ std::string parseDateTimeString(std::string_view text) {
     if (compactDigitsAt(text, 0, 8) && text.size() > 15 && text[8] == 'T' &&
         compactDigitsAt(text, 9, 6)) {
         const bool lineEnd = text[15] == '\n' || text[15] == '\r';
-        const std::size_t separator = lineEnd ? text.size() : compactCharacterLength(text, 15);
+        const std::size_t separator = lineEnd ? text.size() : utf8CharacterLength(text.substr(15));
         const std::size_t millis = 15 + separator;
         if (compactDigitsAt(text, millis, 3) && text.substr(millis + 3) == " GMT") {
             std::string result;

@@ -1,12 +1,12 @@
 #include "Orvane/OfflineAPI/Utils/PageValues.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 #include "Orvane/Model/SerializationException.h"
 #include "Orvane/OfflineAPI/Utils/DateTimeText.h"
+#include "Platform/Foundation/ASCII.h"
 
 namespace orvane::offline {
 namespace {
@@ -112,8 +112,7 @@ std::optional<double> getDoubleOrNull(Element element) {
     if (body == "Infinity")
         return negative ? -HUGE_VAL : HUGE_VAL;
     // from_chars would also take a second sign, "inf" and "nan".
-    if (body.empty() || body.front() == '+' || body.front() == '-' ||
-        std::isalpha(static_cast<unsigned char>(body.front())))
+    if (body.empty() || body.front() == '+' || body.front() == '-' || isASCIIAlpha(body.front()))
         return std::nullopt;
     double parsed = 0;
     auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), parsed);

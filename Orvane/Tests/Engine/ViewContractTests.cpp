@@ -7,6 +7,7 @@
 #include "Orvane/Application/Injection/Injector.h"
 #include "Orvane/Engine/ApplicationTasks.h"
 #include "Orvane/Engine/Widget/Intent.h"
+#include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Orvane/Engine/Widget/ViewModelImpl.h"
 #include "Orvane/Runtime/ManualExecutor.h"
 #include "Orvane/Tests/Engine/ManualDispatchers.h"
@@ -106,16 +107,26 @@ class TextViewModel final : public ViewModelImpl<LineState> {
     void show(std::string text) { setState(std::make_shared<LineState>(std::move(text))); }
 };
 
+// A text view over manual dispatchers, and the lifecycle that starts it.
+struct TextViewHarness {
+    std::shared_ptr<LifecycleImpl> lifecycle = std::make_shared<LifecycleImpl>();
+    std::shared_ptr<ManualDispatchers> dispatchers = std::make_shared<ManualDispatchers>();
+    std::shared_ptr<Injector> injector = [this] {
+        auto made = std::make_shared<Injector>(
+            "https://s.example/", "App", "Channel", false, false, std::nullopt, std::nullopt,
+            std::nullopt, nullptr, std::make_shared<testing::FakeAuthorizationHelper>(), nullptr,
+            std::make_shared<ApplicationTaskSubject>(), lifecycle);
+        made->registerFactory<DispatcherProvider>(
+            [dispatchers = dispatchers] { return dispatchers; });
+        return made;
+    }();
+    std::shared_ptr<TextViewModel> viewModel = std::make_shared<TextViewModel>(*injector);
+    WidgetHostView view{viewModel};
+};
+
 TEST(ViewSubscriptions, DeliverTheCurrentStateFirstAndOnlyWhileStarted) {
-    auto lifecycle = std::make_shared<LifecycleImpl>();
-    auto dispatchers = std::make_shared<ManualDispatchers>();
-    auto injector = std::make_shared<Injector>(
-        "https://s.example/", "App", "Channel", false, false, std::nullopt, std::nullopt,
-        std::nullopt, nullptr, std::make_shared<testing::FakeAuthorizationHelper>(), nullptr,
-        std::make_shared<ApplicationTaskSubject>(), lifecycle);
-    injector->registerFactory<DispatcherProvider>([dispatchers] { return dispatchers; });
-    auto viewModel = std::make_shared<TextViewModel>(*injector);
-    WidgetHostView view(viewModel);
+    TextViewHarness harness;
+    auto& [lifecycle, dispatchers, injector, viewModel, view] = harness;
     std::vector<std::string> seen;
     auto subscriber =
         view.onViewChanged([&](const ViewStatePtr& state) { seen.push_back(state->toString()); });
@@ -138,6 +149,29 @@ TEST(ViewSubscriptions, DeliverTheCurrentStateFirstAndOnlyWhileStarted) {
     dispatchers->queue->runAll();
     EXPECT_EQ(seen, (std::vector<std::string>{"second", "third"}));
     EXPECT_EQ(view.state()->toString(), "fourth");
+}
+
+TEST(ViewSubscriptions, AnOwnedSubscriptionEndsWithItsHolderOrItsReplacement) {
+    TextViewHarness harness;
+    harness.lifecycle->create();
+    harness.lifecycle->start();
+    std::vector<std::string> first, second;
+    auto owned = ownedSubscription(harness.view.onViewChanged(
+        [&](const ViewStatePtr& state) { first.push_back(state->toString()); }));
+    harness.dispatchers->queue->runAll();
+    EXPECT_TRUE(owned.isActive());
+    owned = ownedSubscription(harness.view.onViewChanged(
+        [&](const ViewStatePtr& state) { second.push_back(state->toString()); }));
+    harness.viewModel->show("second");
+    harness.dispatchers->queue->runAll();
+    EXPECT_EQ(first, std::vector<std::string>{"first"});
+    EXPECT_EQ(second, std::vector<std::string>{"second"});
+    { const auto scoped = std::move(owned); }
+    EXPECT_FALSE(owned.isActive());
+    harness.viewModel->show("third");
+    harness.dispatchers->queue->runAll();
+    EXPECT_EQ(second, std::vector<std::string>{"second"});
+    EXPECT_FALSE(ownedSubscription(nullptr).isActive());
 }
 
 }  // namespace

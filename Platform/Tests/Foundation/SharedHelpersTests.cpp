@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <boost/json.hpp>
+#include <cctype>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -30,6 +31,39 @@ TEST(ASCIICase, ChangesOnlyASCIILetters) {
     EXPECT_TRUE(equalsIgnoringASCIICase("Content-Type", "content-TYPE"));
     EXPECT_FALSE(equalsIgnoringASCIICase("Content-Type", "Content-Typ"));
     EXPECT_FALSE(equalsIgnoringASCIICase("@", "`"));  // 0x40 and 0x60 differ by the case bit
+}
+
+TEST(ASCIIClasses, AnswerAsCTypeDoesInTheCLocaleForEveryByte) {
+    struct Class {
+        const char* name;
+        bool (*ours)(char);
+        int (*theirs)(int);
+    };
+    const Class classes[] = {
+        {"alnum", isASCIIAlphanumeric, [](int c) { return std::isalnum(c); }},
+        {"alpha", isASCIIAlpha, [](int c) { return std::isalpha(c); }},
+        {"digit", isASCIIDigit, [](int c) { return std::isdigit(c); }},
+        {"xdigit", isASCIIHexDigit, [](int c) { return std::isxdigit(c); }},
+        {"space", isASCIISpace, [](int c) { return std::isspace(c); }},
+        {"blank", isASCIIBlank, [](int c) { return std::isblank(c); }},
+        {"upper", isASCIIUpper, [](int c) { return std::isupper(c); }},
+        {"lower", isASCIILower, [](int c) { return std::islower(c); }},
+        {"cntrl", isASCIIControl, [](int c) { return std::iscntrl(c); }},
+        {"print", isASCIIPrintable, [](int c) { return std::isprint(c); }},
+        {"graph", isASCIIGraphic, [](int c) { return std::isgraph(c); }},
+        {"punct", isASCIIPunctuation, [](int c) { return std::ispunct(c); }},
+    };
+    for (const auto& c : classes) {
+        for (int byte = 0; byte < 256; ++byte) {
+            EXPECT_EQ(c.ours(static_cast<char>(byte)), c.theirs(byte) != 0)
+                << c.name << " of " << byte;
+        }
+    }
+    EXPECT_EQ(asciiHexDigitValue('7'), 7);
+    EXPECT_EQ(asciiHexDigitValue('b'), 11);
+    EXPECT_EQ(asciiHexDigitValue('F'), 15);
+    EXPECT_EQ(asciiHexDigitValue('g'), -1);
+    EXPECT_EQ(asciiHexDigitValue('\xB0'), -1);
 }
 
 TEST(URLOrigin, DefaultPortsAndOriginText) {
@@ -200,6 +234,31 @@ TEST(UTF8, TellsWellFormedTextFromEveryKindOfBadSequence) {
                 << testing::PrintToString(std::string(c.text));
         }
     }
+}
+
+TEST(UTF8, CharacterBoundariesKeepSequencesWholeAndMalformedBytesAlone) {
+    // "aé€𝄞": a at 0, é at 1-2, € at 3-5, 𝄞 at 6-9.
+    const std::string_view text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E";
+    const std::size_t starts[] = {0, 1, 1, 3, 3, 3, 6, 6, 6, 6, 10, 10};
+    for (std::size_t offset = 0; offset < std::size(starts); ++offset)
+        EXPECT_EQ(utf8CharacterStart(text, offset), starts[offset]) << offset;
+    EXPECT_EQ(utf8CharacterStart("a\x80\x80", 2), 2u);  // continuation bytes of nothing
+    EXPECT_EQ(utf8CharacterStart("\x80\x80\x80\x80\x80", 4), 4u);
+
+    struct Case {
+        std::string_view text;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"", 0},     {"ab", 1},       {"\xC3\xA9x", 2}, {"\xE2\x82\xAC", 3}, {text.substr(6), 4},
+        {"\xC3", 1}, {"\xC0\xAF", 1}, {"\x80\x80", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(utf8CharacterLength(c.text), c.length)
+            << testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(utf8CharacterCount(text), 4u);
+    EXPECT_EQ(utf8CharacterCount("a\xC3\x80\x80\xF0"), 4u);  // a, À, a stray byte, a cut start
+    EXPECT_EQ(utf8CharacterCount(""), 0u);
 }
 
 TEST(BoundedQueue, AFullQueueHoldsThePushBackUntilAPopAndKeepsTheOrder) {

@@ -12,6 +12,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
+#include "VeltraMobileSDK/Sources/Core/VKTSQLiteTransaction.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ void LocalDatapageStore::replaceContents(const std::vector<DatapageEntity>& rows
                                          VKTSQLiteConnection& connection) {
     const double begin = VKTTimeBegin();
     try {
-        connection.exec("BEGIN;");
+        VKTSQLiteTransaction transaction(connection.shared_from_this());
         connection.exec("DROP TABLE IF EXISTS " + tableName_ + ";");
         connection.exec("CREATE VIRTUAL TABLE " + tableName_ +
                         " USING fts5(title, description, status, icon_id UNINDEXED, user_info, "
@@ -152,16 +153,12 @@ void LocalDatapageStore::replaceContents(const std::vector<DatapageEntity>& rows
             insert->reset(true);
         }
         insert.reset();
-        connection.exec("COMMIT;");
+        transaction.commit();
     } catch (const std::exception& error) {
+        // Rolled back by now.
         VKTLogError([&] {
             return description() + ": Error occurred while saving records: " + errorText(error);
         });
-        try {
-            connection.exec("ROLLBACK;");
-        } catch (const std::exception&) {
-            // Nothing was begun, or the library already rolled back.
-        }
         throw;
     }
     VKTTimeEnd(begin, VKTDiagnosticLevel::debug,

@@ -1,7 +1,9 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/UserDetailsController.h"
 
+#include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Orvane/Engine/Widget/View.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UTF8.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
@@ -25,12 +27,8 @@ std::vector<std::string> words(const std::string& name) {
     return parts;
 }
 
-// The first character of a UTF-8 text.
 std::string firstCharacter(const std::string& text) {
-    std::size_t length = 1;
-    while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-        ++length;
-    return text.substr(0, length);
+    return text.substr(0, utf8CharacterLength(text));
 }
 
 }  // namespace
@@ -91,11 +89,6 @@ std::shared_ptr<UserDetailsController> UserDetailsController::make() {
 UserDetailsController::UserDetailsController()
     : loadingIndicator_(UIActivityIndicatorView::make(UIActivityIndicatorView::Style::large)) {}
 
-UserDetailsController::~UserDetailsController() {
-    if (detailsSubscription_)
-        detailsSubscription_->cancel();
-}
-
 void UserDetailsController::viewDidLoad() {
     UIViewController::viewDidLoad();
     loadingIndicator_->setBackgroundColor(UIColor::white(1, 0.6));
@@ -106,9 +99,7 @@ void UserDetailsController::viewDidLoad() {
 
 void UserDetailsController::setDetailsSubscription(
     std::shared_ptr<orvane::view::Subscriber> subscription) {
-    if (detailsSubscription_)
-        detailsSubscription_->cancel();
-    detailsSubscription_ = std::move(subscription);
+    detailsSubscription_ = orvane::view::ownedSubscription(std::move(subscription));
 }
 
 void UserDetailsController::present(bool inFormContext, std::function<void(bool)> completion) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "Orvane/Runtime/Subscription.h"
 #include "Orvane/WidgetModel/FieldStates.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIScrollView.h"
@@ -31,7 +32,6 @@ class UserDetailsController : public UIViewController {
 
     static std::shared_ptr<UserDetailsController> make();
     UserDetailsController();
-    ~UserDetailsController() override;
 
     const State& state() const { return state_; }
     // Redraws: the spinner while loading, the details when loaded.
@@ -53,7 +53,7 @@ class UserDetailsController : public UIViewController {
 
     State state_ = Loading{};
     std::shared_ptr<UIActivityIndicatorView> loadingIndicator_;
-    std::shared_ptr<orvane::view::Subscriber> detailsSubscription_;
+    orvane::Subscription detailsSubscription_;
 };
 
 class InitialView : public UIView {

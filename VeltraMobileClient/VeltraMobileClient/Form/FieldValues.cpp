@@ -1,8 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldValues.h"
 
-#include <cctype>
-
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/URL.h"
@@ -406,7 +405,7 @@ std::string emailLinkURL(const std::string& address) {
 std::string phoneLinkURL(const std::string& number) {
     std::string dialled;
     for (const char c : number)
-        if (!std::isspace(static_cast<unsigned char>(c)))
+        if (!isASCIISpace(c))
             dialled += c;
     return "tel:" + dialled;
 }

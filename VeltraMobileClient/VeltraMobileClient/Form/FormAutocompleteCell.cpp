@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAutocompleteCell.h"
 
+#include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
@@ -18,15 +19,6 @@
 namespace {
 
 using orvane::view::SelectableState;
-
-// The engine's subscriber kept with an opening of the list, cancelled with it.
-struct EngineSubscription {
-    std::shared_ptr<orvane::view::Subscriber> subscriber;
-    ~EngineSubscription() {
-        if (subscriber)
-            subscriber->cancel();
-    }
-};
 
 // One row of the option list.
 class OptionRow final : public UIView {
@@ -434,8 +426,7 @@ std::shared_ptr<FormAutocompleteDataSource> FormAutocompleteCell::makeDataSource
     std::weak_ptr<FormAutocompleteDataSource> weakSource = dataSource;
     std::weak_ptr<orvane::view::SelectableWidget> weakWidget = selectable();
     std::weak_ptr<FormTextField> weakField = textField();
-    auto engine = std::make_shared<EngineSubscription>();
-    engine->subscriber = selectable()->onSelectableChanged(
+    auto engine = selectable()->onSelectableChanged(
         [weakSource, pending](const std::shared_ptr<const SelectableState>& state) {
             auto source = weakSource.lock();
             if (!source || !state)
@@ -451,7 +442,9 @@ std::shared_ptr<FormAutocompleteDataSource> FormAutocompleteCell::makeDataSource
                                            ? autocompleteOption(*state->selectedOption)
                                            : FormAutocompleteOption::empty());
         });
-    dataSource->subscriptions.push_back(engine);
+    // Kept with this opening of the list, and ended with it.
+    dataSource->subscriptions.push_back(
+        std::make_shared<orvane::Subscription>(orvane::view::ownedSubscription(std::move(engine))));
     dataSource->tokens.push_back(
         dataSource->selectedOption.observe([weakField](const FormAutocompleteOption& option) {
             if (auto field = weakField.lock())

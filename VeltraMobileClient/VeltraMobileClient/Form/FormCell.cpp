@@ -1,18 +1,11 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
 
-#include "Orvane/Engine/Widget/View.h"
+#include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastCoordinator.h"
 
-FormCell::~FormCell() {
-    if (disposable_)
-        disposable_->cancel();
-}
-
 void FormCell::setDisposable(std::shared_ptr<orvane::view::Subscriber> disposable) {
-    if (disposable_)
-        disposable_->cancel();
-    disposable_ = std::move(disposable);
+    disposable_ = orvane::view::ownedSubscription(std::move(disposable));
 }
 
 void FormCell::showFormToast(const std::string& message) {

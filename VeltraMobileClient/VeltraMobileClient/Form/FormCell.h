@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Orvane/Runtime/Subscription.h"
 #include "Platform/UIKit/UIView.h"
 
 class FormViewController;
@@ -39,8 +40,6 @@ class LayoutUpdateDelegate {
 class FormCell : public UIView {
   public:
     explicit FormCell(CGRect frame = CGRectZero) : UIView(frame) {}
-    // Cancels the visibility subscription.
-    ~FormCell() override;
     std::string kind() const override { return "FormCell"; }
 
     // Null until the factory links the cell, and once the screen is gone.
@@ -50,7 +49,8 @@ class FormCell : public UIView {
     void setFormViewController(std::weak_ptr<FormViewController> screen) {
         formViewController_ = std::move(screen);
     }
-    const std::shared_ptr<orvane::view::Subscriber>& disposable() const { return disposable_; }
+    // The visibility subscription, ended with the cell or by the next one given.
+    const orvane::Subscription& disposable() const { return disposable_; }
     void setDisposable(std::shared_ptr<orvane::view::Subscriber> disposable);
 
     // One-time preparation after construction; cells that build subviews late override it and
@@ -71,5 +71,5 @@ class FormCell : public UIView {
 
   private:
     std::weak_ptr<FormViewController> formViewController_;
-    std::shared_ptr<orvane::view::Subscriber> disposable_;
+    orvane::Subscription disposable_;
 };

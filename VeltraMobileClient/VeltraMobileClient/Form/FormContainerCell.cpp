@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
 
+#include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
@@ -43,11 +44,6 @@ FormContainerCell::FormContainerCell(const std::shared_ptr<OrvaneContainerWidget
     stackView_->setDistribution(UIStackViewDistribution::fill);
 }
 
-FormContainerCell::~FormContainerCell() {
-    if (subscriber_)
-        subscriber_->cancel();
-}
-
 void FormContainerCell::start() {
     setDisposable(bindVisibility(*widget(), std::static_pointer_cast<UIView>(shared_from_this())));
     label_->setText(title());
@@ -55,11 +51,11 @@ void FormContainerCell::start() {
     std::weak_ptr<FormContainerCell> weak =
         std::static_pointer_cast<FormContainerCell>(shared_from_this());
     // The engine keeps the callback; it must not keep the cell.
-    subscriber_ = widget()->onContainerChanged(
+    subscriber_ = orvane::view::ownedSubscription(widget()->onContainerChanged(
         [weak](const std::shared_ptr<const OrvaneContainerWidgetState>&) {
             if (auto cell = weak.lock())
                 cell->render();
-        });
+        }));
 }
 
 std::shared_ptr<OrvaneContainerWidget> FormContainerCell::widget() const {

@@ -24,7 +24,6 @@ class FormContainerCell : public FormCell {
     static std::shared_ptr<FormContainerCell> make(
         const std::shared_ptr<OrvaneContainerWidget>& widget,
         std::shared_ptr<FormCellFactory> factory);
-    ~FormContainerCell() override;
     std::string kind() const override { return "FormContainerCell"; }
 
     const std::shared_ptr<UIStackView>& stackView() const { return stackView_; }
@@ -85,5 +84,5 @@ class FormContainerCell : public FormCell {
     std::shared_ptr<FormCellFactory> factory_;
     std::shared_ptr<UIView> additionalInfoIcon_;
     std::weak_ptr<OrvaneContainerWidget> widget_;
-    std::shared_ptr<OrvaneView_Subscriber> subscriber_;
+    orvane::Subscription subscriber_;
 };

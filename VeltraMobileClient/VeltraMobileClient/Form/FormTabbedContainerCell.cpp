@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTabbedContainerCell.h"
 
+#include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Orvane/WidgetModel/DeferredLoading.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/UIKit/UIScrollView.h"
@@ -52,12 +53,6 @@ FormTabbedContainerCell::FormTabbedContainerCell(const std::shared_ptr<ViewWidge
       switcher_(CaseTabSwitcherView::make()),
       container_(UIView::make()) {}
 
-FormTabbedContainerCell::~FormTabbedContainerCell() {
-    for (const auto& item : switcher_->items())
-        if (auto tab = std::dynamic_pointer_cast<TabItem>(item); tab && tab->errorSubscription)
-            tab->errorSubscription->cancel();
-}
-
 std::shared_ptr<FormTabbedContainerCell::TabItem> FormTabbedContainerCell::makeTabItem(
     const WidgetPtr& candidate) {
     const auto* labeled = stateAs<LabeledWidgetState>(candidate->state().get());
@@ -69,7 +64,7 @@ std::shared_ptr<FormTabbedContainerCell::TabItem> FormTabbedContainerCell::makeT
     if (auto container = std::dynamic_pointer_cast<ContainerWidget>(candidate)) {
         std::weak_ptr<TabItem> weakItem = item;
         std::weak_ptr<CaseTabSwitcherView> weakSwitcher = switcher_;
-        item->errorSubscription = container->onContainerChanged(
+        item->errorSubscription = orvane::view::ownedSubscription(container->onContainerChanged(
             [weakItem, weakSwitcher](const std::shared_ptr<const ContainerWidgetState>& state) {
                 auto tab = weakItem.lock();
                 auto switcher = weakSwitcher.lock();
@@ -80,7 +75,7 @@ std::shared_ptr<FormTabbedContainerCell::TabItem> FormTabbedContainerCell::makeT
                     return;
                 tab->hasError = hasError;
                 switcher->reloadTabs();
-            });
+            }));
     }
     if (auto deferred = std::dynamic_pointer_cast<DeferLoadWidget>(candidate);
         deferred && !deferred->state()->contentLoaded) {

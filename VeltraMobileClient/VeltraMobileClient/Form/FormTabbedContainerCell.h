@@ -25,7 +25,8 @@ class FormTabbedContainerCell : public FormCell, public CaseTabSwitcherViewDeleg
       public:
         TabItem(std::string title, bool hasError);
         const std::shared_ptr<UIView>& view() const { return view_; }
-        std::shared_ptr<orvane::view::Subscriber> errorSubscription;
+        // Whether the tab's fields have errors, followed while the tab exists.
+        orvane::Subscription errorSubscription;
 
       private:
         std::shared_ptr<UIView> view_ = UIView::make();
@@ -34,7 +35,6 @@ class FormTabbedContainerCell : public FormCell, public CaseTabSwitcherViewDeleg
     static std::shared_ptr<FormTabbedContainerCell> make(
         const std::shared_ptr<orvane::view::ViewWidget>& widget,
         std::shared_ptr<FormCellFactory> factory);
-    ~FormTabbedContainerCell() override;
     std::string kind() const override { return "FormTabbedContainerCell"; }
 
     const std::shared_ptr<CaseTabSwitcherView>& tabSwitcher() const { return switcher_; }

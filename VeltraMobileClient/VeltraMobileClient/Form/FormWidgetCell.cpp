@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormWidgetCell.h"
 
+#include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"
@@ -14,11 +15,6 @@ FormWidgetCell::FormWidgetCell(const std::shared_ptr<orvane::view::Widget>& widg
     veltra::precondition(widget != nullptr, "A widget cell shows a widget.");
     label_->setContentHuggingPriority(UILayoutPriorityDefaultHigh,
                                       UILayoutConstraintAxis::vertical);
-}
-
-FormWidgetCell::~FormWidgetCell() {
-    if (subscriber_)
-        subscriber_->cancel();
 }
 
 std::shared_ptr<orvane::view::Widget> FormWidgetCell::widget() const {
@@ -39,7 +35,7 @@ void FormWidgetCell::prepareSubviews() {
     std::weak_ptr<FormWidgetCell> weak =
         std::static_pointer_cast<FormWidgetCell>(shared_from_this());
     auto first = std::make_shared<bool>(true);
-    subscriber_ = widget()->onWidgetChanged([weak, first](const orvane::view::WidgetStatePtr&) {
+    auto subscriber = widget()->onWidgetChanged([weak, first](const orvane::view::WidgetStatePtr&) {
         auto cell = weak.lock();
         if (*first) {
             *first = false;
@@ -55,6 +51,7 @@ void FormWidgetCell::prepareSubviews() {
                 cell->widgetStateDidChange();
             });
     });
+    subscriber_ = orvane::view::ownedSubscription(std::move(subscriber));
 }
 
 FormFieldWidgetCell::FormFieldWidgetCell(const std::shared_ptr<orvane::view::FieldWidget>& widget)

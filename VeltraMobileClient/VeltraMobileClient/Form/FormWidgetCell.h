@@ -31,7 +31,6 @@ class FormWidgetCell : public FormCell {
   public:
     // The widget belongs to the engine and outlives its cell; the cell does not own it.
     explicit FormWidgetCell(const std::shared_ptr<orvane::view::Widget>& widget);
-    ~FormWidgetCell() override;
     std::string kind() const override { return "FormWidgetCell"; }
 
     // Binds the cell's visibility to the widget's; done right after the cell is made.
@@ -54,7 +53,7 @@ class FormWidgetCell : public FormCell {
 
   private:
     std::weak_ptr<orvane::view::Widget> widget_;
-    std::shared_ptr<orvane::view::Subscriber> subscriber_;
+    orvane::Subscription subscriber_;
     bool needToPrepareSubviews_ = true;
     std::shared_ptr<FormLabel> label_;
 };

@@ -12,17 +12,17 @@
 #include <optional>
 #include <string>
 
+#include "Orvane/Runtime/Subscription.h"
+
 namespace orvane::view {
-class Subscriber;
 class Widget;
 }  // namespace orvane::view
 
 namespace property_observation {
 
 // Registers `changed` with the widget's state changes (the current state at once when on the main
-// thread while started); the handle ends the registration.
-std::shared_ptr<orvane::view::Subscriber> observe(const orvane::view::Widget& widget,
-                                                  std::function<void()> changed);
+// thread while started); the registration ends with the handle.
+orvane::Subscription observe(const orvane::view::Widget& widget, std::function<void()> changed);
 
 }  // namespace property_observation
 
@@ -48,7 +48,6 @@ class PropertyObserver : public std::enable_shared_from_this<PropertyObserver<Va
         });
         return observer;
     }
-    ~PropertyObserver();
 
     const std::optional<Value>& currentValue() const { return currentValue_; }
     // One handler at a time: a new one replaces the previous.
@@ -80,16 +79,8 @@ class PropertyObserver : public std::enable_shared_from_this<PropertyObserver<Va
     Read read_;
     std::function<void(const Value&)> changeHandler_;
     std::optional<Value> currentValue_;
-    std::shared_ptr<orvane::view::Subscriber> subscriber_;
+    orvane::Subscription subscriber_;
 };
-
-// Cancels out of line, where the engine's subscriber is complete.
-void cancelPropertySubscriber(const std::shared_ptr<orvane::view::Subscriber>& subscriber);
-
-template <class Value>
-PropertyObserver<Value>::~PropertyObserver() {
-    cancelPropertySubscriber(subscriber_);
-}
 
 template <class Delivered>
 class PropertyChangedSource {

@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/EmbeddedList.h"
 
+#include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIStackView.h"
@@ -78,20 +79,18 @@ std::shared_ptr<EmbeddedRecord> EmbeddedRecord::make(
     record->updateContent(true);
     record->applyStyle();
     if (record->model_->kind() == WidgetKind::Region) {
-        record->subscriber_ = record->model_->onWidgetChanged([weak](const auto& state) {
-            auto held = weak.lock();
-            const auto* region = dynamic_cast<const orvane::view::RegionState*>(state.get());
-            if (held && region)
-                held->regionStateDidChange(region->allowRowDelete, region->allowRowEdit);
-        });
+        record->subscriber_ = orvane::view::ownedSubscription(
+            record->model_->onWidgetChanged([weak](const auto& state) {
+                auto held = weak.lock();
+                const auto* region = dynamic_cast<const orvane::view::RegionState*>(state.get());
+                if (held && region)
+                    held->regionStateDidChange(region->allowRowDelete, region->allowRowEdit);
+            }));
     }
     return record;
 }
 
-EmbeddedRecord::~EmbeddedRecord() {
-    if (subscriber_)
-        subscriber_->cancel();
-}
+EmbeddedRecord::~EmbeddedRecord() = default;
 
 void EmbeddedRecord::regionStateDidChange(bool allowRowDelete, bool allowRowEdit) {
     canDelete_.self = allowRowDelete;
@@ -205,19 +204,16 @@ std::shared_ptr<EmbeddedList> EmbeddedList::make(
     list->recordsView_->layer().cornerRadius = theme.borderCornerRadius;
     list->emptyLabel_->setTextColor(theme.fieldLabelColor);
     list->emptyLabel_->setFont(theme.fieldLabelFont);
-    list->subscriber_ = model->onWidgetChanged([weak](const auto&) {
+    list->subscriber_ = orvane::view::ownedSubscription(model->onWidgetChanged([weak](const auto&) {
         if (auto held = weak.lock()) {
             held->updateCompletion_ = nullptr;
             held->reload();
         }
-    });
+    }));
     return list;
 }
 
-EmbeddedList::~EmbeddedList() {
-    if (subscriber_)
-        subscriber_->cancel();
-}
+EmbeddedList::~EmbeddedList() = default;
 
 bool EmbeddedList::isTableEditAllowed() const {
     auto model = model_.lock();

@@ -24,7 +24,6 @@ class VKTOperationQueue;
 namespace orvane::view {
 class IdRef;
 class MultiRecordListWidget;
-class Subscriber;
 class Widget;
 }  // namespace orvane::view
 
@@ -72,7 +71,7 @@ class EmbeddedRecord : public std::enable_shared_from_this<EmbeddedRecord> {
     std::vector<std::shared_ptr<FormCell>> editableCells_;
     std::shared_ptr<orvane::view::Widget> model_;
     std::weak_ptr<GadgetContext> ownerContext_;
-    std::shared_ptr<orvane::view::Subscriber> subscriber_;
+    orvane::Subscription subscriber_;
     Permission canDelete_;
     Permission canEdit_;
 };
@@ -124,5 +123,5 @@ class EmbeddedList : public LayoutUpdateDelegate,
     std::optional<std::size_t> lastAddedRecordIndex_;
     std::shared_ptr<UIView> view_;
     std::function<void()> updateCompletion_;
-    std::shared_ptr<orvane::view::Subscriber> subscriber_;
+    orvane::Subscription subscriber_;
 };

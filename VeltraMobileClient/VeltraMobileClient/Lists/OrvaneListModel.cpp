@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListModel.h"
 
+#include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Platform/Foundation/Bundle.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListItems.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
@@ -45,19 +46,14 @@ std::shared_ptr<OrvaneListModel> OrvaneListModel::make(std::shared_ptr<ListWidge
     if (!listWidget)
         return model;
     std::weak_ptr<OrvaneListModel> weak = model;
-    model->subscription_ =
+    model->subscription_ = orvane::view::ownedSubscription(
         listWidget->onWidgetChanged([weak](const orvane::view::WidgetStatePtr& state) {
             auto self = weak.lock();
             const auto* list = orvane::view::stateAs<ListViewState>(state.get());
             if (self && list)
                 self->handle(*list);
-        });
+        }));
     return model;
-}
-
-OrvaneListModel::~OrvaneListModel() {
-    if (subscription_)
-        subscription_->cancel();
 }
 
 std::shared_ptr<ListItemWidget> OrvaneListModel::rowItem(std::size_t row) const {

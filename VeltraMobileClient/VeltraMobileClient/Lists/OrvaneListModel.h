@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Orvane/Host/OrvaneException.h"
+#include "Orvane/Runtime/Subscription.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/UIKit/UITableView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListComponentConfiguration.h"
@@ -32,7 +33,6 @@ class OrvaneListModel : public std::enable_shared_from_this<OrvaneListModel> {
     static std::shared_ptr<OrvaneListModel> make(std::shared_ptr<ListWidget> listWidget);
     explicit OrvaneListModel(std::shared_ptr<ListWidget> listWidget)
         : listWidget_(std::move(listWidget)) {}
-    ~OrvaneListModel();
 
     const std::vector<ListItemContent>& items() const { return items_; }
     bool isFiltered() const { return isFiltered_; }
@@ -76,5 +76,5 @@ class OrvaneListModel : public std::enable_shared_from_this<OrvaneListModel> {
     std::vector<orvane::view::IdRef> itemsIds_;
     std::vector<std::weak_ptr<orvane::view::ListItemWidget>> rowItems_;
     std::optional<Update> pendingUpdate_;
-    std::shared_ptr<orvane::view::Subscriber> subscription_;
+    orvane::Subscription subscription_;
 };

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 #include <boost/json.hpp>
 
-#include <cctype>
 #include <cmath>
 #include <system_error>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/PrettyJSON.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -22,7 +22,7 @@ namespace {
 std::string escapedFileName(const std::string& id) {
     std::string name;
     for (const unsigned char c : id) {
-        if (std::isalnum(c) || c == '-' || c == '_') {
+        if (isASCIIAlphanumeric(c) || c == '-' || c == '_') {
             name += static_cast<char>(c);
         } else {
             name += fmt::format("%{:02X}", c);

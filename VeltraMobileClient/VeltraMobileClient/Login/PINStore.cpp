@@ -190,6 +190,7 @@ void PINStore::clear() {
     try {
         VKTKeychain::remove(pinQuery());
     } catch (const VKTKeychainError&) {
+        // No PIN stored: nothing to clear.
     }
 }
 

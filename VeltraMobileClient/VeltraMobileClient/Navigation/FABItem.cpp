@@ -1,7 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/NoDestructor.h"

@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ScreenPresenters.h"
 
+#include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
@@ -39,11 +40,6 @@ const char* unsupportedMessage() {
 ComposedPresenter::ComposedPresenter(OrvaneViewId id)
     : OrvaneComposedView(std::move(id)), viewController_(OrvaneViewController::make()) {}
 
-ComposedPresenter::~ComposedPresenter() {
-    if (headerSubscription_)
-        headerSubscription_->cancel();
-}
-
 std::shared_ptr<UIViewController> ComposedPresenter::rootController() {
     return viewController_;
 }
@@ -70,9 +66,7 @@ void ComposedPresenter::render(const orvane::ComposedState& state) {
         if (auto presenter = weak.lock())
             presenter->handleError(error);
     });
-    if (headerSubscription_)
-        headerSubscription_->cancel();
-    headerSubscription_ = nullptr;
+    headerSubscription_.unsubscribe();
     if (auto ready = std::dynamic_pointer_cast<orvane::ComposedModelReady>(state)) {
         if (!isInstalled())
             installRoot(*ready);
@@ -80,12 +74,13 @@ void ComposedPresenter::render(const orvane::ComposedState& state) {
             caseViewProxy()->update(caseView);
         if (const auto& header = ready->header()) {
             std::weak_ptr<orvane::ComposedModelReady> weakModel = ready;
-            headerSubscription_ = header->onChanged([weak, weakModel](const auto&) {
-                auto presenter = weak.lock();
-                auto model = weakModel.lock();
-                if (presenter && model && !presenter->destroyed_)
-                    presenter->apply(ToolbarAction::toolbar(*model));
-            });
+            headerSubscription_ =
+                orvane::view::ownedSubscription(header->onChanged([weak, weakModel](const auto&) {
+                    auto presenter = weak.lock();
+                    auto model = weakModel.lock();
+                    if (presenter && model && !presenter->destroyed_)
+                        presenter->apply(ToolbarAction::toolbar(*model));
+                }));
         } else {
             apply(ToolbarAction::toolbar(*ready));
         }
@@ -233,9 +228,7 @@ void ComposedPresenter::destroy() {
     if (destroyed_)
         return;
     destroyed_ = true;
-    if (headerSubscription_)
-        headerSubscription_->cancel();
-    headerSubscription_ = nullptr;
+    headerSubscription_.unsubscribe();
     auto presenter = layoutPresenter();
     auto layout = presenter ? presenter->layout() : nullptr;
     if (layout && viewController_)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "Orvane/Runtime/Subscription.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseViewProxy.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvanePresenter.h"
 
@@ -22,7 +23,6 @@ class ComposedPresenter final : public OrvaneComposedView,
                                 public std::enable_shared_from_this<ComposedPresenter> {
   public:
     explicit ComposedPresenter(OrvaneViewId id);
-    ~ComposedPresenter() override;
     // Null once destroyed.
     std::shared_ptr<UIViewController> rootController() override;
     OrvaneViewId presentedId() const override { return id(); }
@@ -60,6 +60,6 @@ class ComposedPresenter final : public OrvaneComposedView,
     std::shared_ptr<WebViewController> webViewController_;
     std::shared_ptr<OrvaneViewController> viewController_;
     std::shared_ptr<ErrorViewPresenter> errorViewPresenter_;
-    std::shared_ptr<orvane::view::Subscriber> headerSubscription_;
+    orvane::Subscription headerSubscription_;
     bool destroyed_ = false;
 };

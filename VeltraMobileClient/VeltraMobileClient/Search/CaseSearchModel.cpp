@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 
@@ -56,12 +57,12 @@ std::shared_ptr<OrvaneSearchModel> OrvaneSearchModel::make(
     std::shared_ptr<OrvaneSearchViewWidget> widget) {
     auto model = std::make_shared<OrvaneSearchModel>(std::move(widget));
     std::weak_ptr<OrvaneSearchModel> weak = model;
-    model->subscription_ = model->searchWidget_->onChanged(
+    model->subscription_ = orvane::view::ownedSubscription(model->searchWidget_->onChanged(
         [weak](const std::shared_ptr<const OrvaneSearchViewState>& state) {
             auto self = weak.lock();
             if (self && state)
                 self->apply(*state);
-        });
+        }));
     return model;
 }
 
@@ -75,8 +76,6 @@ OrvaneSearchModel::OrvaneSearchModel(std::shared_ptr<OrvaneSearchViewWidget> wid
 OrvaneSearchModel::~OrvaneSearchModel() {
     if (pendingQuery_)
         pendingQuery_->cancel();
-    if (subscription_)
-        subscription_->cancel();
 }
 
 void OrvaneSearchModel::apply(const OrvaneSearchViewState& state) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Orvane/Engine/Contract/Export.h"
+#include "Orvane/Runtime/Subscription.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/Foundation/Dispatch.h"
 
@@ -101,5 +102,5 @@ class OrvaneSearchModel : public std::enable_shared_from_this<OrvaneSearchModel>
     std::vector<Result> results_;
     std::function<void(Update)> modelDidChange_;
     std::shared_ptr<OrvaneSearchViewWidget> searchWidget_;
-    std::shared_ptr<orvane::view::Subscriber> subscription_;
+    orvane::Subscription subscription_;
 };

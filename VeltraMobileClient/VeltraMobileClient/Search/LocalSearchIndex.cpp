@@ -16,6 +16,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
+#include "VeltraMobileSDK/Sources/Core/VKTSQLiteTransaction.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPRequest.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPResponse.h"
@@ -103,7 +104,7 @@ bool LocalSearchIndex::reindex(const std::vector<SearchWorkItem>& items) {
         return false;
     }
     try {
-        connection_->exec("BEGIN;");
+        VKTSQLiteTransaction transaction(connection_);
         connection_->exec("DROP TABLE IF EXISTS search_index;");
         connection_->exec(searchIndexCreateStatement);
         auto insert = connection_->prepare(
@@ -119,16 +120,13 @@ bool LocalSearchIndex::reindex(const std::vector<SearchWorkItem>& items) {
             insert->step();
             insert->reset(true);
         }
-        connection_->exec("COMMIT;");
+        transaction.commit();
         return true;
     } catch (const std::exception& error) {
+        // Rolled back by now.
         VKTLogError(*this, [&] {
             return std::string("Reindexing failed with error: ") + error.what() + ".";
         });
-        try {
-            connection_->exec("ROLLBACK;");
-        } catch (const std::exception&) {
-        }
         return false;
     }
 }

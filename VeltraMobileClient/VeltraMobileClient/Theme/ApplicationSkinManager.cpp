@@ -119,6 +119,7 @@ void ApplicationSkinManager::applySkin(std::shared_ptr<VKTSkin> skin) {
                 const auto main = Bundle::main();
                 dictionary = main ? loadSkin("initial-skin", *main) : PropertyList::Dictionary{};
             } catch (...) {
+                // Nor one of the bundle: the default skin is made from the empty dictionary.
             }
         }
         // The SDK's default skin may be missing or unreadable: the previous skin then stays.

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
@@ -235,8 +236,7 @@ std::unique_ptr<icu::DecimalFormat> decimalFormat(const icu::Locale& locale,
 }
 
 bool isCurrencyCode(std::string_view code) {
-    return code.size() == 3 &&
-           std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    return code.size() == 3 && std::all_of(code.begin(), code.end(), isASCIIUpper);
 }
 
 std::shared_ptr<const NumberPresentation> makeNumberFormat(const NumberSpec& spec) {

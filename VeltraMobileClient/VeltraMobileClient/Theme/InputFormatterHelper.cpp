@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Platform/Foundation/UTF8.h"
+
 namespace {
 
 // Pieces of `text` between separators, empty pieces skipped.
@@ -41,14 +43,6 @@ void removeAll(std::string& text, std::string_view part) {
         text.erase(at, part.size());
 }
 
-// Characters, not bytes: separators and digits of some locales take several bytes.
-std::size_t characterCount(std::string_view text) {
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 }  // namespace
 
 InputFormatterHelper::InputFormatterHelper(
@@ -84,8 +78,9 @@ bool InputFormatterHelper::shouldReformat(std::string_view text) const {
         return false;
     const auto& separator = presentationFormatter_->decimalSeparator();
     const auto pieces = split(text, separator);
+    // Characters, not bytes: the digits of some locales take several bytes.
     if (!pieces.empty() &&
-        characterCount(pieces.back()) >
+        utf8CharacterCount(pieces.back()) >
             static_cast<std::size_t>(std::max(presentationFormatter_->maximumFractionDigits(), 0)))
         return true;
     const auto previous = split(previouslyFormattedText_, separator);

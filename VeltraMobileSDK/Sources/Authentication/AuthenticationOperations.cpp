@@ -275,6 +275,7 @@ void AnonymousAuthenticateOperation::operationDidFinish(const std::shared_ptr<Op
                 VKTAuthenticationSessionStore::save<AnonymousUser>(
                     nullptr, VKTAuthenticationSessionStore::anonymousUserAccount);
             } catch (const Error&) {
+                // The store logged it; the new operator replaces the stale one when saved.
             }
             setClaims(nullptr);
             fetchNewOperator();
@@ -298,6 +299,7 @@ void AnonymousAuthenticateOperation::operationDidFinish(const std::shared_ptr<Op
             VKTAuthenticationSessionStore::save(
                 &*response, VKTAuthenticationSessionStore::anonymousUserAccount);
         } catch (const Error&) {
+            // The store logged it; the sign-in goes on with the operator in memory.
         }
         return useOperator(*response);
     }

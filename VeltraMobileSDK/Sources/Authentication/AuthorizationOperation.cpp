@@ -1,7 +1,6 @@
 #include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"

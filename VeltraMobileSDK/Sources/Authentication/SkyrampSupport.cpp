@@ -3,10 +3,10 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <vector>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/URLOrigin.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/URLLoading/URLError.h"
@@ -31,7 +31,7 @@ std::optional<std::string_view> refreshValue(std::string_view html, std::size_t 
     };
     skipSpace();
     const std::size_t digits = at;
-    while (at < html.size() && std::isdigit(static_cast<unsigned char>(html[at])))
+    while (at < html.size() && isASCIIDigit(html[at]))
         ++at;
     if (at == digits)
         return std::nullopt;

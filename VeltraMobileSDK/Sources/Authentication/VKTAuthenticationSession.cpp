@@ -52,6 +52,7 @@ void deleteStoredCookies() {
             VKTKeychainQuery(VKTKeychainItem::Class::genericPassword,
                              {{VKTKeychainItem::Attribute::service, VKTStoredCookiesService}}));
     } catch (const Error&) {
+        // None stored: nothing to delete.
     }
 }
 

@@ -23,6 +23,7 @@ void VKTAuthenticationSessionStore::saveData(std::optional<Bytes> data,
     try {
         VKTKeychain::remove(query(account));
     } catch (const Error&) {
+        // Nothing stored yet for the account.
     }
     if (!data)
         return;

@@ -145,10 +145,12 @@ void ApplicationPlugin::clearData(CompletionHandler<void()> completion) {
                                  {{VKTKeychainItem::Attribute::service, "__VKTStoredCookies"}});
         VKTKeychain::remove(cookies);
     } catch (const Error&) {
+        // (see above)
     }
     try {
         VKTSQLiteConnection::clearAllKeys();
     } catch (const Error&) {
+        // (see above)
     }
 
     auto finish = [self = std::static_pointer_cast<ApplicationPlugin>(shared_from_this()),

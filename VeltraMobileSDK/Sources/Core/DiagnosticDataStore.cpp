@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/Core/DiagnosticDataStore.h"
 
 #include <charconv>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -12,6 +13,7 @@
 #include "VeltraMobileSDK/Sources/Core/FileDeletionWatch.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
+#include "VeltraMobileSDK/Sources/Core/VKTSQLiteTransaction.h"
 
 namespace fs = std::filesystem;
 
@@ -130,9 +132,10 @@ void DiagnosticDataStore::recordAll(std::span<const DiagnosticMessage> messages)
             record(message);
         return;
     }
+    std::optional<VKTSQLiteTransaction> transaction;
     try {
         ensureOpen();
-        connection_->exec("BEGIN;");
+        transaction.emplace(connection_);
     } catch (...) {
         for (const auto& message : messages)
             record(message);
@@ -146,15 +149,11 @@ void DiagnosticDataStore::recordAll(std::span<const DiagnosticMessage> messages)
         }
     }
     try {
-        connection_->exec("COMMIT;");
+        transaction->commit();
         checkSize();
     } catch (...) {
+        // What the commit left open rolls back with the transaction.
         reportSavingFailure(std::current_exception());
-        try {
-            connection_->exec("ROLLBACK;");
-        } catch (...) {
-            // Already rolled back by the failed commit.
-        }
     }
 }
 

@@ -3,7 +3,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>  // program_invocation_short_name
 #include <cstdlib>
 #include <ctime>

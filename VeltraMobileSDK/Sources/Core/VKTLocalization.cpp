@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Overloaded.h"
@@ -114,10 +115,6 @@ std::string convert(char conversion, const std::string& flagsWidthPrecision,
     }
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 }  // namespace
 
 std::shared_ptr<Bundle> VKTLocalizationBundle() {
@@ -182,7 +179,7 @@ std::string VKTStringWithFormat(std::string_view format,
         // An explicit position: digits followed by "$".
         std::optional<std::size_t> position;
         std::size_t digitsEnd = i;
-        while (digitsEnd < format.size() && isDigit(format[digitsEnd]))
+        while (digitsEnd < format.size() && isASCIIDigit(format[digitsEnd]))
             ++digitsEnd;
         if (digitsEnd > i && digitsEnd < format.size() && format[digitsEnd] == '$') {
             std::size_t number = 0;
@@ -202,11 +199,11 @@ std::string VKTStringWithFormat(std::string_view format,
                 spec += format[i];
             ++i;
         }
-        while (i < format.size() && isDigit(format[i]))
+        while (i < format.size() && isASCIIDigit(format[i]))
             spec += format[i++];
         if (i < format.size() && format[i] == '.') {
             spec += format[i++];
-            while (i < format.size() && isDigit(format[i]))
+            while (i < format.size() && isASCIIDigit(format[i]))
                 spec += format[i++];
         }
         // Length modifiers say nothing here: every argument knows its own width.

@@ -23,16 +23,12 @@ constexpr std::array<std::string_view, 11> parameterNames{
 constexpr std::array<std::string_view, 2> schemeNames{"bearer", "basic"};
 constexpr std::size_t minimumSchemeTokenLength = 8;
 
-constexpr bool isAlphanumeric(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 constexpr bool isNameCharacter(char c) {
-    return isAlphanumeric(c) || c == '_' || c == '-';
+    return isASCIIAlphanumeric(c) || c == '_' || c == '-';
 }
 
 bool isTokenCharacter(char c) {
-    return isAlphanumeric(c) || std::string_view("-._~+/=").find(c) != std::string_view::npos;
+    return isASCIIAlphanumeric(c) || std::string_view("-._~+/=").find(c) != std::string_view::npos;
 }
 
 bool endsParameterValue(char c) {

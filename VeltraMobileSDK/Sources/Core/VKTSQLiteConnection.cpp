@@ -147,6 +147,7 @@ std::shared_ptr<VKTSQLiteConnection> VKTSQLiteConnection::encrypted(const fs::pa
             try {
                 VKTKeychain::remove(keyQuery(name));
             } catch (const Error&) {
+                // The key stays unused; the failure to open is what the caller hears of.
             }
         }
         throw;

@@ -160,11 +160,10 @@ void PhotoPickOperation::finished(const std::vector<ErrorPtr>& errors) {
     produceSettingsAlert(*this, errors, [] { return VKTAlertOperation::photosAccessDisabled(); });
 }
 
+// The mode is not kept: the photo picker always shows as the platform's sheet.
 PhotosPickerOperation::PhotosPickerOperation(std::weak_ptr<UIViewController> context,
-                                             VKTPickPresentationMode presentationMode)
-    : VKTGroupResultOperation({}),
-      context_(std::move(context)),
-      presentationMode_(presentationMode) {
+                                             VKTPickPresentationMode /*presentationMode*/)
+    : VKTGroupResultOperation({}), context_(std::move(context)) {
     setName("Photos Picker Operation");
 }
 

@@ -84,7 +84,6 @@ class PhotosPickerOperation : public VKTGroupResultOperation<std::vector<std::fi
     void process(const std::vector<ImagePickerMediaInfo>& records);
 
     const std::weak_ptr<UIViewController> context_;
-    const VKTPickPresentationMode presentationMode_;
     mutable std::mutex mutex_;
     double imageQuality_ = 1.0;
     std::uint64_t imageSize_ = 0;

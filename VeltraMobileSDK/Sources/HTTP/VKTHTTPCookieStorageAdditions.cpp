@@ -71,6 +71,7 @@ void removeItems(const VKTKeychainQuery& query) {
     try {
         VKTKeychain::remove(query);
     } catch (const Error&) {
+        // None stored: nothing to remove.
     }
 }
 

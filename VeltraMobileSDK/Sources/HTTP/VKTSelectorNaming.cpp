@@ -3,7 +3,6 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "Platform/Foundation/ASCII.h"
 

@@ -6,20 +6,11 @@
 #include <cmath>
 #include <vector>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/NumberText.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // An unsigned 32-bit number in radix 16, with the optional sign the platform's parser accepts
 // (a negative number only reads as zero).
@@ -33,7 +24,7 @@ std::optional<std::uint32_t> parseHex(std::string_view digits) {
         return std::nullopt;
     std::uint64_t value = 0;
     for (char c : digits) {
-        const int digit = hexDigit(c);
+        const int digit = asciiHexDigitValue(c);
         if (digit < 0)
             return std::nullopt;
         value = value * 16 + static_cast<std::uint64_t>(digit);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -74,8 +73,8 @@ URLResponsePtr platformResponse(const VKTHTTPResponse& typed) {
 
 bool isToken(std::string_view text) {
     static constexpr std::string_view others = "!#$%&'*+-.^_`|~";
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
-        return std::isalnum(c) || others.find(static_cast<char>(c)) != std::string_view::npos;
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return isASCIIAlphanumeric(c) || others.find(c) != std::string_view::npos;
     });
 }
 

@@ -1,7 +1,6 @@
 #include "VeltraMobileSDK/Sources/WebView/JavaScriptClass.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "Platform/Foundation/ASCII.h"
 

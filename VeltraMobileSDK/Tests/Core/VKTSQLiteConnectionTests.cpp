@@ -9,6 +9,7 @@
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
+#include "VeltraMobileSDK/Sources/Core/VKTSQLiteTransaction.h"
 
 namespace fs = std::filesystem;
 using Flag = VKTSQLiteConnection::OpenFlag;
@@ -411,4 +412,46 @@ TEST(VKTSQLiteConnectionChild, DISABLED_ReadsTheSharedDatabase) {
     ASSERT_NE(path, nullptr);
     auto db = VKTSQLiteConnection::encrypted(path, "shared", readWriteCreate);
     EXPECT_EQ(countRows(db, "cases"), 50);
+}
+
+TEST_F(VKTSQLiteConnectionTest, ATransactionRollsBackUnlessCommittedAndAlwaysFreesTheConnection) {
+    auto db = memoryDatabase();
+    db->exec(
+        "PRAGMA foreign_keys = ON;"
+        "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+        "CREATE TABLE child (parent INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY "
+        "DEFERRED);");
+    const auto inTransaction = [&] { return sqlite3_get_autocommit(db->handle()) == 0; };
+    {
+        VKTSQLiteTransaction transaction(db);
+        db->exec("INSERT INTO parent VALUES (1);");
+        EXPECT_TRUE(inTransaction());
+    }
+    EXPECT_EQ(countRows(db, "parent"), 0);
+    EXPECT_FALSE(inTransaction());
+    {
+        VKTSQLiteTransaction transaction(db, VKTSQLiteTransaction::Mode::exclusive);
+        db->exec("INSERT INTO parent VALUES (2);");
+        transaction.commit();
+        EXPECT_FALSE(transaction.isOpen());
+    }
+    EXPECT_EQ(countRows(db, "parent"), 1);
+    {
+        // A deferred key fails at the commit, which leaves the transaction open.
+        VKTSQLiteTransaction transaction(db);
+        db->exec("INSERT INTO child VALUES (7);");
+        EXPECT_THROW(transaction.commit(), VKTSQLiteError);
+        EXPECT_TRUE(inTransaction());
+    }
+    EXPECT_FALSE(inTransaction());
+    EXPECT_EQ(countRows(db, "child"), 0);
+    {
+        // A statement may end the transaction itself; nothing is left to undo.
+        VKTSQLiteTransaction transaction(db);
+        db->exec("ROLLBACK;");
+    }
+    VKTSQLiteTransaction next(db);
+    next.rollback();
+    EXPECT_FALSE(next.isOpen());
+    EXPECT_FALSE(inTransaction());
 }

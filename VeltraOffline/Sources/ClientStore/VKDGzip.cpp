@@ -13,21 +13,6 @@ constexpr const char* gzipLogTag = "VKDClientStoreCompressionGZIP";
 constexpr int gzipWindowBits = 31;
 constexpr int memoryLevel = 9;
 
-// The length of a sequence by its first byte; bytes that start none count as one.
-std::size_t sequenceLength(std::uint8_t lead) {
-    if ((lead & 0xE0) == 0xC0)
-        return 2;
-    if ((lead & 0xF0) == 0xE0)
-        return 3;
-    if ((lead & 0xF8) == 0xF0)
-        return 4;
-    if ((lead & 0xFC) == 0xF8)
-        return 5;
-    if ((lead & 0xFE) == 0xFC)
-        return 6;
-    return 1;
-}
-
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> VKDGzipped(std::span<const std::uint8_t> input) {
@@ -76,17 +61,11 @@ std::optional<std::vector<std::uint8_t>> VKDGzipped(std::span<const std::uint8_t
 
 std::string VKDUTF8StringConverter::decode(std::span<const std::uint8_t> chunk) {
     buffer_.insert(buffer_.end(), chunk.begin(), chunk.end());
-    std::size_t end = buffer_.size();
-    std::size_t at = buffer_.size() > 5 ? buffer_.size() - 5 : 0;
-    while (at < buffer_.size()) {
-        const auto length = sequenceLength(buffer_[at]);
-        if (at + length > buffer_.size()) {
-            end = at;
-            break;
-        }
-        at += length;
-    }
-    std::string text(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(end));
+    // Only the start of a sequence that UTF-8 can still complete waits: a lead byte of the old
+    // five- and six-byte forms (F8 to FD) starts none, and fails now.
+    const std::string_view bytes(reinterpret_cast<const char*>(buffer_.data()), buffer_.size());
+    const std::size_t end = bytes.size() - incompleteUTF8SuffixLength(bytes);
+    std::string text(bytes.substr(0, end));
     if (!isValidUTF8(text))
         throw Error(errorDomain, 0,
                     {{NSLocalizedDescriptionKey,

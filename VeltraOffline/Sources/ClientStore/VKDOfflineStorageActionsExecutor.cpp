@@ -40,17 +40,14 @@ std::vector<VKDOfflineStorageResult> VKDOfflineStorageActionsExecutor::executeIn
     std::shared_ptr<VKDClientStoreFileSystemTransaction> fileTransaction;
     std::vector<VKDOfflineStorageResult> results;
     try {
-        dao.startTransaction();
+        auto transaction = dao.transaction();
         fileTransaction = dataAccess_->transactionalFileSystem->transaction();
         for (const auto& action : actions)
             results.push_back(action->doAction(*dataAccess_));
-        dao.endTransaction();
+        VKDDAO::commit(transaction);
     } catch (...) {
+        // The database has rolled back by now; the files marked meanwhile stay.
         const auto cause = std::current_exception();
-        try {
-            dao.rollbackTransaction();
-        } catch (...) {
-        }
         if (fileTransaction)
             fileTransaction->reject();
         throw VKDClientStoreError::create(

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
+#include "VeltraMobileSDK/Sources/Core/VKTSQLiteTransaction.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 #include "VeltraOffline/Sources/Database/VKDDatabaseFunctions.h"
 
@@ -19,29 +20,15 @@ std::int64_t firstInteger(VKTSQLiteConnection& connection, const char* sql) {
     return statement->column<std::int64_t>(0);
 }
 
-// BEGIN and END fail as database failures of the client store.
-void transactionStatement(VKTSQLiteConnection& connection, const char* sql) {
-    try {
-        connection.exec(sql);
-    } catch (...) {
-        throw VKDClientStoreError::create(VKDDescribe(std::current_exception()),
-                                          VKDClientStoreErrorCode::clientDatabaseFailure);
-    }
-}
-
+// BEGIN and END fail as database failures of the client store; any failure rolls back.
 template <class Work>
 void inExclusiveTransaction(VKTSQLiteConnection& connection, Work&& work) {
-    transactionStatement(connection, "BEGIN EXCLUSIVE");
-    try {
-        work();
-        transactionStatement(connection, "END");
-    } catch (...) {
-        try {
-            connection.exec("ROLLBACK");
-        } catch (...) {
-        }
-        throw;
-    }
+    auto transaction = VKDGuarded("", [&] {
+        return VKTSQLiteTransaction(connection.shared_from_this(),
+                                    VKTSQLiteTransaction::Mode::exclusive);
+    });
+    work();
+    VKDGuarded("", [&] { transaction.commit(); });
 }
 
 std::string readText(const std::filesystem::path& path) {

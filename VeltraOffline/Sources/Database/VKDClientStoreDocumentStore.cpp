@@ -33,6 +33,12 @@ std::string sha256Hex(const std::string& text) {
     return result;
 }
 
+// A read of the store that failed: code internal without message, as callers get it, and the
+// database's failure kept as the underlying error.
+[[noreturn]] void readFailed(const std::exception_ptr& cause) {
+    throw VKDDocumentStoreError(Code::internal, "", VKDErrorFromException(cause));
+}
+
 bool isFileType(const std::string& part) {
     return part == "B" || part == "T";
 }
@@ -175,7 +181,7 @@ fs::path VKDClientStoreDocumentStore::openDocumentNow(const std::string& id) {
             items = daoProvider()->fileReferences(true)->getItemsWithFileReferences(
                 parsed.parts[1], parsed.parts[2]);
         } catch (...) {
-            throw VKDDocumentStoreError(Code::internal, "");
+            readFailed(std::current_exception());
         }
         if (items.empty())
             throw VKDDocumentStoreError(Code::internal, "");
@@ -206,7 +212,7 @@ fs::path VKDClientStoreDocumentStore::openDocumentNow(const std::string& id) {
         try {
             actions = daoProvider()->actionQueue(true)->getActions(actionId);
         } catch (...) {
-            throw VKDDocumentStoreError(Code::internal, "");
+            readFailed(std::current_exception());
         }
         if (actions.empty())
             throw VKDDocumentStoreError(Code::internal, "");

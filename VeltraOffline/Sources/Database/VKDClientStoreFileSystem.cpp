@@ -12,6 +12,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/NoDestructor.h"
@@ -66,8 +67,7 @@ void ensureDirectory(const fs::path& path) {
 }
 
 bool isBase64Character(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/' || c == '=';
+    return isASCIIAlphanumeric(c) || c == '+' || c == '/' || c == '=';
 }
 
 std::optional<std::vector<std::uint8_t>> decodeBase64(const std::string& text) {
@@ -467,9 +467,14 @@ std::vector<fs::path> VKDClientStoreFileSystem::all() {
 
 void VKDClientStoreFileSystem::exterminateAll() {
     for (const auto& entry : all()) {
+        // One file that stays does not keep the others.
         try {
             deleteFile(entry.filename().string());
         } catch (...) {
+            VKTLogWarning("VKDClientStoreFileSystem", [&] {
+                return "Cannot delete " + entry.filename().string() + ". " +
+                       VKDDescribe(std::current_exception());
+            });
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "VeltraOffline/Sources/Database/VKDCustomTable.h"
 
 #include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 
 #include <array>
 
@@ -141,6 +142,23 @@ json::array VKDCustomTable::columnsJSONRepresentation() const {
     for (const auto& column : tableColumns)
         array.push_back(column.jsonRepresentation());
     return array;
+}
+
+json::array VKDCustomTable::indicesJSONRepresentation() const {
+    json::array array;
+    for (const auto& index : indices) {
+        json::array entries;
+        for (const auto& entry : index)
+            entries.emplace_back(entry);
+        array.emplace_back(std::move(entries));
+    }
+    return array;
+}
+
+std::shared_ptr<const VKDCustomTableInfo> VKDCustomTable::info() const {
+    return std::make_shared<const VKDCustomTableInfo>(
+        tableName, json::serialize(columnsJSONRepresentation()),
+        json::serialize(indicesJSONRepresentation()), false);
 }
 
 VKDCustomTableColumnInfo::VKDCustomTableColumnInfo(std::string name, const std::string& type,

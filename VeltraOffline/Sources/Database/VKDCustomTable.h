@@ -31,6 +31,8 @@ struct VKDCustomTableColumn {
     boost::json::object jsonRepresentation() const;
 };
 
+class VKDCustomTableInfo;
+
 struct VKDCustomTable {
     std::string tableName;
     std::vector<VKDCustomTableColumn> tableColumns;
@@ -38,6 +40,9 @@ struct VKDCustomTable {
 
     static VKDCustomTable fromJSON(const boost::json::object& json);
     boost::json::array columnsJSONRepresentation() const;
+    boost::json::array indicesJSONRepresentation() const;
+    // The description the table of this definition is stored with, before it is stored.
+    std::shared_ptr<const VKDCustomTableInfo> info() const;
 };
 
 // One column of a stored description; compared by identity.

@@ -65,6 +65,16 @@ void VKDDAO::rollbackTransaction() {
     execute("ROLLBACK", "Failed to rollback transaction. ");
 }
 
+VKTSQLiteTransaction VKDDAO::transaction() {
+    return VKDGuarded("Failed to start transaction. ", [&] {
+        return VKTSQLiteTransaction(connection_, VKTSQLiteTransaction::Mode::exclusive);
+    });
+}
+
+void VKDDAO::commit(VKTSQLiteTransaction& transaction) {
+    VKDGuarded("Failed to end transaction. ", [&] { transaction.commit(); });
+}
+
 VKDClientStoreError VKDDAO::databaseError(const std::optional<std::string>& message,
                                           const std::string& details) {
     return VKDClientStoreError::create(message ? *message + " " + details : details,

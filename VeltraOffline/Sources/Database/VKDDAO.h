@@ -13,6 +13,7 @@
 
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
+#include "VeltraMobileSDK/Sources/Core/VKTSQLiteTransaction.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 
 class VKDDAO {
@@ -27,6 +28,13 @@ class VKDDAO {
     void startTransaction();
     void endTransaction();
     void rollbackTransaction();
+
+    // The same as an object: "BEGIN EXCLUSIVE" now, rolled back unless commit() ends it. Failing
+    // to start is code 4 "Failed to start transaction. " and the database's description.
+    [[nodiscard]] VKTSQLiteTransaction transaction();
+    // Code 4 "Failed to end transaction. " and the database's description when the commit fails;
+    // the transaction then rolls back as it goes.
+    static void commit(VKTSQLiteTransaction& transaction);
 
     // Prepares and steps the first statement of `sql` once; failures become code 4 with
     // `errorMessage` + description.
@@ -76,22 +84,15 @@ class VKDDAO {
     static std::string requiredText(VKTSQLiteStatement& statement, int column,
                                     const std::string& message);
 
-    // Runs `work` in an exclusive transaction of its own. Any failure rolls back (a failing
-    // rollback is dropped) and becomes code 4 with `prefix` + the failure's description.
+    // Runs `work` in an exclusive transaction of its own. Any failure rolls back and becomes
+    // code 4 with `prefix` + the failure's description.
     template <class Work>
     void inExclusiveTransaction(const std::string& prefix, Work&& work) {
-        try {
-            startTransaction();
+        VKDGuarded(prefix, [&] {
+            auto exclusive = transaction();
             work();
-            endTransaction();
-        } catch (...) {
-            auto cause = std::current_exception();
-            try {
-                rollbackTransaction();
-            } catch (...) {
-            }
-            VKDThrowDatabaseFailure(prefix, cause);
-        }
+            commit(exclusive);
+        });
     }
 
   private:

@@ -97,6 +97,10 @@ void VKDClientStoreStorageManager::startTransaction() {
     dao.startTransaction();
 }
 
+VKTSQLiteTransaction VKDClientStoreStorageManager::transaction() {
+    return VKDDAO(daoProvider_->connection(false)).transaction();
+}
+
 void VKDClientStoreStorageManager::endTransaction(bool rollback) {
     VKDDAO dao(daoProvider_->connection(false));
     dao.execute(rollback ? "ROLLBACK" : "END", "Failed to end transaction. ");

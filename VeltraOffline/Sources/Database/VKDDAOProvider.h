@@ -49,23 +49,18 @@ class VKDClientStoreStorageManager {
 
     void startTransaction();
     void endTransaction(bool rollback);
+    // An exclusive transaction of the read-write connection that rolls back unless committed
+    // (VKDDAO::transaction()); the caller holds the write mutex.
+    [[nodiscard]] VKTSQLiteTransaction transaction();
 
-    // Runs `work` between "BEGIN EXCLUSIVE" and "END", rolling back and rethrowing on failure;
-    // other writers of the connection wait meanwhile.
+    // Runs `work` between "BEGIN EXCLUSIVE" and "END"; a failure of either, or of the work, rolls
+    // back and is rethrown. Other writers of the connection wait meanwhile.
     template <class Work>
     void inTransaction(Work&& work) {
         std::lock_guard lock(daoProvider_->writeMutex());
-        startTransaction();
-        try {
-            work();
-        } catch (...) {
-            try {
-                endTransaction(true);
-            } catch (...) {
-            }
-            throw;
-        }
-        endTransaction(false);
+        auto exclusive = transaction();
+        work();
+        VKDDAO::commit(exclusive);
     }
 
     const std::shared_ptr<VKDDAOProvider>& daoProvider() const { return daoProvider_; }

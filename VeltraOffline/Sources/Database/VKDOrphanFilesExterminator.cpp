@@ -51,7 +51,8 @@ void VKDOrphanFilesExterminator::deleteOrphanFiles() {
     for (const auto& reference : needed) {
         try {
             neededNames.insert(VKDClientStoreFileSystem::normalizedName(reference));
-        } catch (...) {
+        } catch (const VKDClientStoreFileSystemError&) {
+            // Not a name a file can be stored under: it keeps no file.
         }
     }
     std::set<std::string> orphans;

@@ -52,7 +52,7 @@ bool onlySpaceAndComments(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
         const char c = text[at];
-        if (std::isspace(static_cast<unsigned char>(c)) || c == ';') {
+        if (isASCIISpace(c) || c == ';') {
             ++at;
         } else if (text.substr(at, 2) == "--") {
             const auto end = text.find('\n', at);

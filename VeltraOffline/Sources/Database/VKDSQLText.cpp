@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <sstream>
 #include <vector>
 
@@ -28,9 +27,7 @@ std::string upper(std::string_view text) {
 // A character of an FTS5 bareword: ASCII letters, digits, "_" and every byte of a multi-byte
 // character.
 bool isFTS5BarewordCharacter(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-           (byte >= 'a' && byte <= 'z') || byte == '_';
+    return static_cast<unsigned char>(c) >= 0x80 || isASCIIAlphanumeric(c) || c == '_';
 }
 
 // FTS5's own reading of an option's text: barewords and '…' literals (a quote inside doubled),

@@ -189,13 +189,22 @@ void VKDBundling::finish(const std::shared_ptr<VKDProcessContext>& context, Erro
     auto corrupted = [&](ErrorPtr cause) {
         // What the bundle staged goes: the synchronisation that follows must not make half a
         // bundle live with its own data.
+        // Either may fail too; the completion still reports the cause, and the next
+        // synchronisation starts over.
+        const auto warn = [](const char* what) {
+            VKTLogError(bundlingTag, [&] {
+                return std::string(what) + " failed. " + VKDDescribe(std::current_exception());
+            });
+        };
         try {
             syncStorage_->rejectSoftTransactions();
         } catch (...) {
+            warn("Rejecting the bundle's soft transactions");
         }
         try {
             initialization_.setState(VKDInitializationState::bundleCorrupted);
         } catch (...) {
+            warn("Marking the bundle corrupted");
         }
         if (completion)
             completion(std::move(cause));

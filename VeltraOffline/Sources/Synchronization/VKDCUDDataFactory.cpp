@@ -112,3 +112,15 @@ void VKDPrepareCUDData(VKDCUDOperation& operation, std::vector<std::string>& rec
         throw VKDClientStoreError::parsingError(
             "CUD operation for table without primary key is not allowed.");
 }
+
+void VKDPrepareCUDChunk(VKDBatchCUDChunk& chunk,
+                        const std::vector<VKDCustomTableColumnInfoPtr>& upsertColumns,
+                        const std::vector<VKDCustomTableColumnInfoPtr>& deleteColumns) {
+    for (std::size_t i = 0; i < chunk.operations.size(); ++i) {
+        auto& operation = chunk.operations[i];
+        VKDPrepareCUDData(operation, chunk.recordData[i],
+                          operation.type == static_cast<std::int32_t>(VKDCUDOperationType::upsert)
+                              ? upsertColumns
+                              : deleteColumns);
+    }
+}

@@ -9,6 +9,7 @@
 
 #include "VeltraOffline/Sources/Database/VKDCustomTable.h"
 #include "VeltraOffline/Sources/Database/VKDSynchronizationRecords.h"
+#include "VeltraOffline/Sources/Synchronization/VKDBatchCUDRecordsReader.h"
 
 struct VKDCUDDataFactory {
     // Empty text: NULL for every type. Nothing for an undefined type and for a date, time or
@@ -22,3 +23,8 @@ struct VKDCUDDataFactory {
 // count that differs, a value its column refuses, and a record without key.
 void VKDPrepareCUDData(VKDCUDOperation& operation, std::vector<std::string>& recordData,
                        const std::vector<VKDCustomTableColumnInfoPtr>& columns);
+
+// The same for every operation of a chunk, each against the columns of its kind.
+void VKDPrepareCUDChunk(VKDBatchCUDChunk& chunk,
+                        const std::vector<VKDCustomTableColumnInfoPtr>& upsertColumns,
+                        const std::vector<VKDCustomTableColumnInfoPtr>& deleteColumns);

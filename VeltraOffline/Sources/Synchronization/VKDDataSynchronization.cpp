@@ -394,6 +394,7 @@ void VKDDataSynchronization::sendRequest(VKDSynchronizationRequestData data,
         data.afterBundle =
             VKDInitialization(daoProvider_).getState() == VKDInitializationState::bundleProcessed;
     } catch (const std::exception&) {
+        // Unknown: the request says no bundle was processed, and the server sends it all.
     }
     const bool carriesActions = data.requestType == VKDSynchronizationRequestType::forwarding &&
                                 data.actions && !data.actions->empty();
@@ -566,7 +567,11 @@ void VKDDataSynchronization::fail(const ErrorPtr& error, Generation generation) 
         });
         try {
             storageManager_->rejectSoftTransactions();
-        } catch (const std::exception&) {
+        } catch (const std::exception& rejecting) {
+            // The failure is reported all the same; the next synchronisation starts over.
+            VKTLogError(engineTag, [&] {
+                return std::string("Rejecting the soft transactions failed. ") + rejecting.what();
+            });
         }
         setNumberOfChunks(0);
     } else {
@@ -597,6 +602,7 @@ void VKDDataSynchronization::reportStatus(VKDClientStoreEvent event, const Error
         try {
             info = storageManager_->synchronizationInfo();
         } catch (const std::exception&) {
+            // The failure is reported without the last synchronisation's details.
         }
     }
     const bool succeeded = event == VKDClientStoreEvent::succeeded;

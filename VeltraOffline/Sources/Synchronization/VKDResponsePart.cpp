@@ -1,5 +1,6 @@
 #include "VeltraOffline/Sources/Synchronization/VKDResponsePart.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -53,10 +54,7 @@ std::uint64_t requiredHeaderNumber(const json::object& header, std::string_view 
 bool isSafeExtension(std::string_view extension) {
     if (extension.empty() || extension.size() > 16)
         return false;
-    for (char c : extension)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
-    return true;
+    return std::all_of(extension.begin(), extension.end(), isASCIIAlphanumeric);
 }
 
 VKDSynchronizationItemCommand synchronizationItem(const json::object& header) {

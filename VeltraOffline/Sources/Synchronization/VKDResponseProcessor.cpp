@@ -1,7 +1,5 @@
 #include "VeltraOffline/Sources/Synchronization/VKDResponseProcessor.h"
 
-#include <boost/json/serialize.hpp>
-
 #include <algorithm>
 
 #include "Platform/Foundation/BoundedQueue.h"
@@ -22,17 +20,6 @@
 namespace {
 
 constexpr const char* processorTag = "VKDResponseProcessor";
-
-boost::json::array indicesJSON(const std::vector<std::vector<std::string>>& indices) {
-    boost::json::array array;
-    for (const auto& index : indices) {
-        boost::json::array entries;
-        for (const auto& entry : index)
-            entries.emplace_back(entry);
-        array.emplace_back(std::move(entries));
-    }
-    return array;
-}
 
 std::uint32_t itemCount(std::uint64_t numberOfItems) {
     if (numberOfItems > VKDResponseProcessor::maximumNumberOfItems)
@@ -195,11 +182,7 @@ class VKDResponseProcessor::Run {
         if (auto created = context_->customTables.find(command.tableName);
             created != context_->customTables.end()) {
             // As the createTable part stores it, which may not have been applied yet.
-            const auto& definition = created->second;
-            table = std::make_shared<const VKDCustomTableInfo>(
-                definition.tableName,
-                boost::json::serialize(definition.columnsJSONRepresentation()),
-                boost::json::serialize(indicesJSON(definition.indices)), false);
+            table = created->second.info();
         } else {
             // Committed before this response: the read-only connection sees it.
             table = context_->daoProvider->schemaInfo(true)->getTableInfo(command.tableName,
@@ -220,14 +203,7 @@ class VKDResponseProcessor::Run {
                 // Converted here, so that applying only binds: a value its column refuses fails
                 // the chunk before any of it is applied.
                 try {
-                    for (std::size_t i = 0; i < chunk.operations.size(); ++i) {
-                        auto& cud = chunk.operations[i];
-                        VKDPrepareCUDData(
-                            cud, chunk.recordData[i],
-                            cud.type == static_cast<std::int32_t>(VKDCUDOperationType::upsert)
-                                ? upsertColumns
-                                : deleteColumns);
-                    }
+                    VKDPrepareCUDChunk(chunk, upsertColumns, deleteColumns);
                 } catch (...) {
                     produceFailure(VKDErrorFromException(std::current_exception()));
                     return false;
@@ -441,7 +417,8 @@ class VKDResponseProcessor::Run {
             case VKDResponsePartType::createTable: {
                 const auto& table = std::get<VKDCreateTableCommand>(part).customTable;
                 context.daoProvider->temporaryTables()->createTemporaryTable(
-                    table.tableName, table.columnsJSONRepresentation(), indicesJSON(table.indices));
+                    table.tableName, table.columnsJSONRepresentation(),
+                    table.indicesJSONRepresentation());
                 break;
             }
             case VKDResponsePartType::searchConfiguration: {

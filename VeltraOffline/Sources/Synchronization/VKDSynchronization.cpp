@@ -119,14 +119,19 @@ bool VKDSynchronization::startBundlingIfNeeded() {
             self->synchronize();
         });
     } catch (...) {
-        try {
-            bundling_->initialization().setState(VKDInitializationState::bundleCorrupted);
-        } catch (...) {
-        }
         VKTLogDebug(driverLogTag, [&] {
             return "Starting bundling failed. Fallback to data synchronization. " +
                    VKDDescribe(std::current_exception());
         });
+        try {
+            bundling_->initialization().setState(VKDInitializationState::bundleCorrupted);
+        } catch (...) {
+            // The synchronisation goes on all the same; the next start tries the bundle again.
+            VKTLogError(driverLogTag, [&] {
+                return "Marking the bundle corrupted failed. " +
+                       VKDDescribe(std::current_exception());
+            });
+        }
         return false;
     }
 }

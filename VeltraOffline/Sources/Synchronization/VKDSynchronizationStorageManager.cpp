@@ -37,20 +37,16 @@ template <class Work>
 void inFileTransaction(VKDClientStoreStorageManager& manager, const char* what,
                        VKDClientStoreTransactionalFileSystem& fileSystem, Work&& work) {
     std::lock_guard lock(manager.daoProvider()->writeMutex());
-    manager.startTransaction();
+    auto transaction = manager.transaction();
     try {
         work();
-        manager.endTransaction(false);
+        VKDDAO::commit(transaction);
     } catch (...) {
         VKTLogError(storageTag, [&] {
             return std::string(what) + " failed. " + VKDDescribe(std::current_exception());
         });
-        try {
-            manager.endTransaction(true);
-        } catch (...) {
-        }
         fileSystem.reject();
-        throw;
+        throw;  // and the transaction rolls back as it goes
     }
 }
 
@@ -160,7 +156,11 @@ void VKDSynchronizationStorageManager::reportAffectedItems(VKDSynchronizationRep
                 auto handles = storage->getAffectedItemsHandles(type, softFlag);
                 if (!handles.empty())
                     into[type] = std::move(handles);
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
+                // The other types are still reported.
+                VKTLogError(storageTag, [&] {
+                    return "Reading the changed items of " + type + " failed. " + error.what();
+                });
             }
         }
     };

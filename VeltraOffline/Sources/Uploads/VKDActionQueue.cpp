@@ -34,23 +34,13 @@ bool VKDActionQueue::isEmpty(const VKDFileForwarding& fileForwarding, bool inTra
     if (!inTransaction)
         return emptinessRule(*daoProvider_->actionQueue(false), fileForwarding);
     std::lock_guard lock(daoProvider_->writeMutex());
-    std::unique_ptr<VKDActionQueueDAO> dao;
-    try {
-        dao = daoProvider_->actionQueue(false);
-        dao->startTransaction();
+    return VKDGuarded("Failed to check whether action queue is empty ", [&] {
+        const auto dao = daoProvider_->actionQueue(false);
+        auto transaction = dao->transaction();
         const bool empty = emptinessRule(*dao, fileForwarding);
-        dao->endTransaction();
+        VKDDAO::commit(transaction);
         return empty;
-    } catch (...) {
-        const auto cause = std::current_exception();
-        if (dao) {
-            try {
-                dao->rollbackTransaction();
-            } catch (...) {
-            }
-        }
-        VKDThrowDatabaseFailure("Failed to check whether action queue is empty ", cause);
-    }
+    });
 }
 
 VKDForwardData::VKDForwardData(std::shared_ptr<VKDDAOProvider> daoProvider)

@@ -89,18 +89,10 @@ void VKDUploadsRegistry::updateStatus(VKDDataUploadInfoStatus status,
     {
         std::lock_guard lock(daoProvider_->writeMutex());
         auto dao = daoProvider_->uploads();
-        dao->startTransaction();
-        try {
-            changed = dao->getUploads(statuses);
-            dao->updateStatus(status, statuses);
-            dao->endTransaction();
-        } catch (...) {
-            try {
-                dao->rollbackTransaction();
-            } catch (...) {
-            }
-            throw;
-        }
+        auto transaction = dao->transaction();
+        changed = dao->getUploads(statuses);
+        dao->updateStatus(status, statuses);
+        VKDDAO::commit(transaction);
     }
     if (!posts())
         return;

@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreConfiguration.h"
@@ -104,7 +105,7 @@ TEST(VKDClientStoreIdGenerator, IdentifiersHaveTheirLengthsAndAlphabet) {
     EXPECT_EQ(installation.size(), 32u);
     EXPECT_EQ(synchronization.size(), 16u);
     for (char c : installation + synchronization)
-        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << c;
+        EXPECT_TRUE(isASCIIAlphanumeric(c)) << c;
     EXPECT_EQ(VKDRandomDataGenerator::randomString(0), "");
     EXPECT_NE(VKDClientStoreIdGenerator::installationId(), installation);
 }

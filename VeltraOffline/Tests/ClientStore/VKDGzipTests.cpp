@@ -75,6 +75,25 @@ TEST(VKDUTF8StringConverter, CharactersSplitBetweenChunksStayWhole) {
     }
 }
 
+TEST(VKDUTF8StringConverter, ATailThatNoUTF8CanCompleteFailsAtOnce) {
+    // Lead bytes of the five- and six-byte forms that UTF-8 dropped, and starts that no
+    // continuation can make well formed, are no character cut short.
+    const std::vector<std::uint8_t> tails[] = {
+        {'a', 0xF8, 0x88, 0x80},  // a five-byte lead
+        {'a', 0xFC, 0x84, 0x80},  // a six-byte lead
+        {'a', 0xFD},
+        {'a', 0xE0, 0x80},  // an overlong start
+        {'a', 0xED, 0xA0},  // a surrogate's start
+        {'a', 0xF4, 0x90},  // above U+10FFFF
+    };
+    for (const auto& tail : tails) {
+        SCOPED_TRACE(::testing::PrintToString(tail));
+        VKDUTF8StringConverter converter;
+        EXPECT_THROW(converter.decode(tail), Error);
+        EXPECT_EQ(converter.buffer(), tail);
+    }
+}
+
 TEST(VKDUTF8StringConverter, BytesThatAreNotUTF8FailAndStay) {
     VKDUTF8StringConverter converter;
     const std::vector<std::uint8_t> invalid{0xC3, 0x28};

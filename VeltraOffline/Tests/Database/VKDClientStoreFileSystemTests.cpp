@@ -249,6 +249,29 @@ TEST_F(VKDClientStoreDocumentStoreTest, MalformedIdentifiersAreRefusedWithoutTou
     EXPECT_TRUE(files->openDocuments().empty());
 }
 
+TEST_F(VKDClientStoreDocumentStoreTest, AFailedReadIsInternalAndKeepsTheDatabasesReason) {
+    pool->close();
+    for (const char* id : {"clientstore://I/T/qxCase/C-1/.txt", "clientstore://A/T/1/.txt"}) {
+        SCOPED_TRACE(id);
+        try {
+            (void)store->openDocumentNow(id);
+            ADD_FAILURE() << "opened";
+        } catch (const VKDDocumentStoreError& error) {
+            EXPECT_EQ(error.code(),
+                      static_cast<std::int64_t>(VKDDocumentStoreError::Code::internal));
+            // What callers read stays as it was; the reason rides beneath.
+            EXPECT_EQ(error.localizedDescription(),
+                      VKDDocumentStoreError(VKDDocumentStoreError::Code::internal, "")
+                          .localizedDescription());
+            const auto reason = error.underlyingError();
+            ASSERT_NE(reason, nullptr);
+            EXPECT_NE(reason->localizedDescription(), "");
+        }
+    }
+    EXPECT_TRUE(files->openDocuments().empty());
+    pool->open();
+}
+
 TEST_F(VKDClientStoreDocumentStoreTest, AddingADocumentMovesItAndAnswersOnTheQueue) {
     auto source = home().root() / "photo.jpg";
     std::ofstream(source) << "jpg";

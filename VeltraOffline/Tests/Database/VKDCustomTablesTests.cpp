@@ -152,7 +152,9 @@ TEST_F(VKDCustomTablesTest, HostileNamesFromASyncPartAreRefusedBeforeAnythingRun
               "");
     EXPECT_NE(thrownMessage([&] {
                   daoProvider->temporaryTables()->createTemporaryTable(
-                      "qxT", columns, json::array{json::array{"a); DROP TABLE queue; --"}});
+                      "qxT", columns,
+                      // One index of one entry (a lone array inside braces would be copied).
+                      json::array{json::value(json::array{"a); DROP TABLE queue; --"})});
               }),
               "");
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master"), tablesBefore);

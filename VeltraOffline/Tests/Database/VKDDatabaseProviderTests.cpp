@@ -126,6 +126,25 @@ TEST_F(VKDDatabaseProviderTest, AStorageTransactionRollsBackEveryDAOOfItsProvide
     manager.endTransaction(false);
 }
 
+TEST_F(VKDDatabaseProviderTest, AStorageTransactionWhoseCommitFailsRollsBackAndFreesTheConnection) {
+    auto connection = daoProvider->connection(false);
+    connection->exec(
+        "CREATE TABLE qx_parent (id INTEGER PRIMARY KEY);"
+        "CREATE TABLE qx_child (parent INTEGER REFERENCES qx_parent(id) DEFERRABLE INITIALLY "
+        "DEFERRED);");
+    VKDClientStoreStorageManager manager(daoProvider);
+    // A deferred foreign key fails only at "END", which leaves the transaction open.
+    EXPECT_EQ(
+        thrownMessage([&] {
+            manager.inTransaction([&] { connection->exec("INSERT INTO qx_child VALUES (7);"); });
+        }).rfind("Failed to end transaction. ", 0),
+        0u);
+    EXPECT_EQ(count("SELECT count(*) FROM qx_child"), 0);
+    manager.inTransaction(
+        [&] { daoProvider->offlineStorage(false)->insertLocalItem("qxCase", "C-1", "a", 3); });
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage"), 1);
+}
+
 TEST_F(VKDDatabaseProviderTest, AQueryWhoseMappingFailsReturnsNothingAndNamesTheCaller) {
     auto dao = daoProvider->generic(false);
     for (int i = 0; i < 3; ++i)

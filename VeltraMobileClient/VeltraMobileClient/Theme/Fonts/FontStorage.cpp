@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Bundle.h"
@@ -19,8 +20,7 @@ fs::path FontStorage::fontsDirectory() {
 
 bool FontStorage::isSafeFontId(std::string_view id) {
     const bool allowed = std::all_of(id.begin(), id.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '.' || c == '_' || c == '-';
+        return isASCIIAlphanumeric(c) || c == '.' || c == '_' || c == '-';
     });
     return !id.empty() && allowed && id.find("..") == std::string_view::npos;
 }
