@@ -238,7 +238,7 @@ TEST_F(ListViewHostTest, AFirstLoadThatFailsSaysWhyUntilALoadSucceeds) {
     EXPECT_TRUE(state().error) << "a local filter";
 
     list()->refresh();
-    harness.drainUntil([&] { return shown().size() == 3u; });
+    ASSERT_TRUE(harness.drainUntil([&] { return shown().size() == 3u; }));
     EXPECT_EQ(shown().size(), 3u);
     EXPECT_EQ(state().error, std::nullopt);
 }
