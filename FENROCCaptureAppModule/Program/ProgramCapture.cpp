@@ -185,9 +185,8 @@ void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
     };
     if (webViews.empty())
         return Pending{window, std::move(above), drawing, std::move(done), {}}.draw();
-    auto pending = std::make_shared<Pending>(
-        Pending{window, std::move(above), drawing, std::move(done),
-                {webViews.begin(), webViews.end()}});
+    auto pending = std::make_shared<Pending>(Pending{
+        window, std::move(above), drawing, std::move(done), {webViews.begin(), webViews.end()}});
     // A page that gives no picture in time is drawn as it last did, rather than holding the
     // window's picture back.
     DispatchQueue::main()->asyncAfter(pagePictureLimit, [pending] {
