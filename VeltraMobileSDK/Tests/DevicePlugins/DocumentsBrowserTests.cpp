@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <boost/json.hpp>
 
 #include "Platform/AVFoundation/MediaCoding.h"
@@ -160,13 +164,18 @@ TEST_F(DocumentsBrowserTest, PickingSeveralPhotosGivesAnArrayWithEveryItem) {
     ASSERT_TRUE(picker->pick(all));
     const auto outcome = parsed(promiseOutcome(view));
     ASSERT_TRUE(outcome.as_object().contains("ok")) << outcome;
-    const auto& names = outcome.at("ok").as_array();
+    // The handles come as the stores answer, so in any order: the slow HEIC conversion often
+    // answers last.
+    std::vector<std::string> names;
+    for (const auto& name : outcome.at("ok").as_array())
+        names.emplace_back(name.as_string());
+    std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 5u);
-    EXPECT_EQ(names[0].as_string(), "IMG_0001.jpg image/jpeg");
-    EXPECT_EQ(names[1].as_string(), "IMG_0002.PNG image/png");
-    EXPECT_TRUE(std::string(names[2].as_string()).ends_with(".mov video/quicktime"));
-    EXPECT_EQ(names[3].as_string(), "IMG_0004.JPG image/jpeg");
-    EXPECT_EQ(names[4].as_string(), "IMG_0004.JPG image/jpeg");
+    EXPECT_EQ(names[0], "IMG_0001.jpg image/jpeg");
+    EXPECT_EQ(names[1], "IMG_0002.PNG image/png");
+    EXPECT_EQ(names[2], "IMG_0004.JPG image/jpeg");
+    EXPECT_EQ(names[3], "IMG_0004.JPG image/jpeg");
+    EXPECT_TRUE(names[4].ends_with(".mov video/quicktime")) << names[4];
 
     // One item alone is still an array; a single pick is one object.
     startPromise(view, "window.vkt.plugins.documents.pickMultiple().then(hs => hs.length)");
