@@ -54,8 +54,9 @@ void typeInto(const TourScreen& screen, const std::string& label, const std::str
               std::source_location where = std::source_location::current()) {
     tapField(screen, label, kind, true, where);
     screen.type(text, where);
-    // Done, as the keyboard's key says: a focused field would keep the form scrolled to it.
-    screen.key("return", where);
+    // Done: a focused field would keep the form scrolled to it. Return ends a one-line field;
+    // a text area takes it as a new line, so its editing ends with Escape.
+    screen.key(kind == "FormTextArea" ? "escape" : "return", where);
 }
 
 // Turns the wheel of the picker board a little and takes its choice.
