@@ -49,8 +49,20 @@ std::string_view fileName(std::string_view path) {
 
 std::string objectLayerFunctionName(std::string_view prettyFunction) {
     const bool isStatic = prettyFunction.starts_with("static ");
-    // The name ends at the parameter list that follows it.
-    const auto open = prettyFunction.find('(');
+    // The name ends at its parameter list: the parentheses that close last, since a scope may
+    // hold some too ("(anonymous namespace)::").
+    auto open = std::string_view::npos;
+    if (const auto close = prettyFunction.rfind(')'); close != std::string_view::npos) {
+        int depth = 0;
+        for (auto at = close + 1; at-- > 0;) {
+            if (prettyFunction[at] == ')')
+                ++depth;
+            else if (prettyFunction[at] == '(' && --depth == 0) {
+                open = at;
+                break;
+            }
+        }
+    }
     std::string_view qualified = prettyFunction.substr(0, open);
     if (const auto space = qualified.find_last_of(' '); space != std::string_view::npos)
         qualified.remove_prefix(space + 1);
@@ -69,10 +81,11 @@ std::string objectLayerFunctionName(std::string_view prettyFunction) {
 }
 
 void writeObjectLayerLine(VKTDiagnosticLevel level, ObjectLayerLine kind,
-                          const std::source_location& where, std::string_view message) {
+                          const std::source_location& where, std::string_view prettyFunction,
+                          std::string_view message) {
     const auto file = fileName(where.file_name());
     const auto line = static_cast<int>(where.line());
-    const auto function = objectLayerFunctionName(where.function_name());
+    const auto function = objectLayerFunctionName(prettyFunction);
     std::string text;
     switch (kind) {
         case ObjectLayerLine::message:

@@ -46,9 +46,11 @@ std::string objectLayerFunctionName(std::string_view prettyFunction);
 std::string errorText(const ErrorPtr& error);
 
 enum class ObjectLayerLine { message, enter, exit };
-// Builds and writes one object-layer line; the statements below have tested the level.
+// Builds and writes one object-layer line; the statements below have tested the level. The
+// function's name comes from __PRETTY_FUNCTION__: clang's source_location gives the bare name.
 void writeObjectLayerLine(VKTDiagnosticLevel level, ObjectLayerLine kind,
-                          const std::source_location& where, std::string_view message);
+                          const std::source_location& where, std::string_view prettyFunction,
+                          std::string_view message);
 
 }  // namespace HaldenCCProcessing_Device
 
@@ -66,11 +68,12 @@ void LogWarning(std::string_view message, std::string_view functionName,
 
 // The object layer's statements: the message is an expression of text, evaluated only when the
 // level lets the line through.
-#define HALDEN_OBJC_LOG(level, kind, text)                                            \
-    do {                                                                              \
-        if (VKTDiagnostics::shared()->unsafeLevel() >= (level))                       \
-            ::HaldenCCProcessing_Device::writeObjectLayerLine(                        \
-                (level), (kind), std::source_location::current(), std::string(text)); \
+#define HALDEN_OBJC_LOG(level, kind, text)                                             \
+    do {                                                                               \
+        if (VKTDiagnostics::shared()->unsafeLevel() >= (level))                        \
+            ::HaldenCCProcessing_Device::writeObjectLayerLine(                         \
+                (level), (kind), std::source_location::current(), __PRETTY_FUNCTION__, \
+                std::string(text));                                                    \
     } while (false)
 #define HALDEN_LOG_INFO(text)                 \
     HALDEN_OBJC_LOG(VKTDiagnosticLevel::info, \

@@ -78,6 +78,14 @@ TEST_F(HaldenLogTest, ThePrefixesOfTheObjectLayer) {
     EXPECT_EQ(HaldenCCProcessing_Device::objectLayerFunctionName(
                   "static std::string ConnectToDevice::getTitle(int64_t)"),
               "+[ConnectToDevice getTitle]");
+    // A scope that holds parentheses itself, as each compiler names an anonymous namespace.
+    for (const char* scope : {"(anonymous namespace)", "{anonymous}"}) {
+        EXPECT_EQ(
+            HaldenCCProcessing_Device::objectLayerFunctionName(
+                std::string("static void ") + scope + "::Probe::message(std::function<void(int)>)"),
+            "+[Probe message]")
+            << scope;
+    }
 }
 
 TEST_F(HaldenLogTest, BothLayoutsAtTheirLevelsWithTheirTags) {
