@@ -166,12 +166,12 @@ class SynchronizationCrashIntegrationTest : public ::testing::Test {
 
 TEST_F(SynchronizationCrashIntegrationTest, AKilledRunIsContinuedToTheStoreOfAnUninterruptedRun) {
 #if defined(VELTRA_ADDRESS_SANITIZER)
-    // A known fault, open: in the sanitizer build's timing, a delta killed inside its item
-    // transaction is continued with "Duplicated item type='qxCase', handle='C-200'", and a full
-    // synchronisation killed in a table transaction with "Failed to get table info of qxCases".
-    // VELTRA_SYNC_CRASH_KNOWN_FAULT=1 runs it here anyway.
+    // A known fault, open: in the sanitizer build, for every seed, a full synchronisation
+    // killed in its first table transaction is continued with "Failed to get table info of
+    // qxCases for full sync", and a delta killed in its first item transaction with "Duplicated
+    // item type='qxCase', handle='C-200'". VELTRA_SYNC_CRASH_KNOWN_FAULT=1 runs it anyway.
     if (!std::getenv("VELTRA_SYNC_CRASH_KNOWN_FAULT"))
-        GTEST_SKIP() << "known fault of a continued delta under the sanitizer's timing";
+        GTEST_SKIP() << "known fault of a continued synchronisation in the sanitizer build";
 #endif
     const auto seed = environmentNumber("VELTRA_SYNC_CRASH_SEED", 20'240'613);
     const auto rounds = environmentNumber("VELTRA_SYNC_CRASH_ROUNDS", defaultRounds);
