@@ -399,16 +399,19 @@ TEST_F(FormAttachmentIntegrationTest, ADownloadShowsTheRingAndACancelLeavesNoFil
     ASSERT_TRUE(
         pumpMainQueueUntil([&] { return cell->attachment()->iconView()->progress() != nullptr; }));
     ASSERT_TRUE(TouchDriver::tap(*window, "vka_form_attachment_delete"));
-    caseApi->releaseAttachments();
+    // The server holds the answer until the cancel has ended the download: released earlier,
+    // the whole file could arrive before the cancel does.
     ASSERT_TRUE(pumpMainQueueUntil([&] {
         return !std::holds_alternative<view::AttachmentState::Downloading>(
             cell->attachmentState()->status);
     }));
+    // The row says the download was cancelled, not that it failed.
+    EXPECT_TRUE(cell->attachment()->isError());
+    EXPECT_EQ(cell->attachment()->infoLabel()->text(), "Operation cancelled");
+    caseApi->releaseAttachments();
     // What the cancelled transfer still delivers changes nothing.
     ASSERT_TRUE(fastForwardBy(std::chrono::seconds(1)));
     EXPECT_EQ(cell->attachment()->nameLabel()->text(), "qx-report.pdf") << "not deleted";
-    // The row says the download was cancelled, not that it failed.
-    EXPECT_TRUE(cell->attachment()->isError());
     EXPECT_EQ(cell->attachment()->infoLabel()->text(), "Operation cancelled");
     EXPECT_TRUE(reportFiles().empty());
 }
