@@ -335,11 +335,12 @@ Target resolve(const json::object& command, const std::shared_ptr<UIWindow>& win
                    (!label || visibleText(view).value_or("") == *label);
         },
         found);
-    const auto shown = std::find_if(found.begin(), found.end(), [&](const auto& view) {
-        const CGRect shown = intersection(frameInWindow(*view), bounds);
-        return isVisible(*view) && shown.size.width > 0 && shown.size.height > 0;
+    std::vector<std::shared_ptr<UIView>> shown;
+    std::copy_if(found.begin(), found.end(), std::back_inserter(shown), [&](const auto& view) {
+        const CGRect visible = intersection(frameInWindow(*view), bounds);
+        return isVisible(*view) && visible.size.width > 0 && visible.size.height > 0;
     });
-    if (shown == found.end()) {
+    if (shown.empty()) {
         if (label && !id) {
             if (auto item = tabBarItem(window, *label))
                 return *item;
@@ -350,24 +351,35 @@ Target resolve(const json::object& command, const std::shared_ptr<UIWindow>& win
             refuse(404, "No view has " + name + ".");
         refuse(409, "The view with " + name + " is hidden or off the screen.");
     }
-    const auto& view = *shown;
-    const CGRect visible = intersection(frameInWindow(*view), bounds);
-    const CGPoint middle{visible.origin.x + visible.size.width / 2,
-                         visible.origin.y + visible.size.height / 2};
-    std::optional<bool> selected;
-    if (const auto* control = dynamic_cast<const UIControl*>(view.get()))
-        selected = control->isSelected();
+    const auto targetOf = [&](const std::shared_ptr<UIView>& view) {
+        const CGRect visible = intersection(frameInWindow(*view), bounds);
+        const CGPoint middle{visible.origin.x + visible.size.width / 2,
+                             visible.origin.y + visible.size.height / 2};
+        std::optional<bool> selected;
+        if (const auto* control = dynamic_cast<const UIControl*>(view.get()))
+            selected = control->isSelected();
+        return Target{view, middle, selected};
+    };
     if (!forTouch)
-        return {view, middle, selected};
-    if (!isEnabled(*view))
+        return targetOf(shown.front());
+    // Whatever takes the touch there must be the view, a part of it or what holds it. Of several
+    // such views (a screen under the one in front), the one a finger reaches.
+    const auto reaches = [&](const Target& target) {
+        const auto hit = window->hitTest(target.point);
+        return hit && (hit == target.view || hit->isDescendant(*target.view) ||
+                       target.view->isDescendant(*hit));
+    };
+    for (const auto& view : shown) {
+        auto target = targetOf(view);
+        if (isEnabled(*view) && reaches(target))
+            return target;
+    }
+    const auto& first = shown.front();
+    if (!isEnabled(*first))
         refuse(409, "The view with " + name + " is disabled.");
-    // Whatever takes the touch there must be the view, a part of it or what holds it.
-    const auto hit = window->hitTest(middle);
-    if (!hit || (hit != view && !hit->isDescendant(*view) && !view->isDescendant(*hit)))
-        refuse(409, "The view with " + name + " is covered by " +
-                        (hit ? describeView(*hit) : std::string("nothing that takes touches")) +
-                        ".");
-    return {view, middle, selected};
+    const auto hit = window->hitTest(targetOf(first).point);
+    refuse(409, "The view with " + name + " is covered by " +
+                    (hit ? describeView(*hit) : std::string("nothing that takes touches")) + ".");
 }
 
 json::array frameArray(CGRect frame) {
