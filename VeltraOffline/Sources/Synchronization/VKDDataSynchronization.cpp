@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <utility>
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -254,31 +257,38 @@ void VKDDataSynchronization::restore(const std::optional<VKDRestoreData>&) {
 }
 
 void VKDDataSynchronization::scheduleAfter(std::uint64_t seconds, Generation generation) {
-    std::lock_guard lock(mutex_);
-    if (generation != generation_ || state_ == VKDSynchronizationState::idle) {
-        VKTLogInfo(engineTag, "Synchronization in idle state. Will not schedule synchronization.");
-        return;
+    // A later stop or start cancels the work; should it fire all the same, its generation is
+    // stale. It is made and stored under the lock and queued after it, so that a stop in between
+    // cancels it before it is queued.
+    auto work = std::make_shared<DispatchWorkItem>([weak = weak_from_this(), generation] {
+        if (auto self = weak.lock())
+            self->performScheduledSynchronization(generation);
+    });
+    std::shared_ptr<DispatchWorkItem> replaced;
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_ || state_ == VKDSynchronizationState::idle) {
+            VKTLogInfo(engineTag,
+                       "Synchronization in idle state. Will not schedule synchronization.");
+            return;
+        }
+        if (state_ == VKDSynchronizationState::scheduled)
+            throw VKDClientStoreError::create("Invalid status - already set for 'schedule'.",
+                                              VKDClientStoreErrorCode::internalError);
+        if (seconds > VKDResponseProcessor::maximumScheduleDelay)
+            throw VKDClientStoreError::create(
+                "Invalid schedule delay: " + std::to_string(seconds) + " seconds.",
+                VKDClientStoreErrorCode::internalError);
+        state_ = VKDSynchronizationState::scheduled;
+        replaced = std::exchange(scheduledWork_, work);
     }
-    if (state_ == VKDSynchronizationState::scheduled)
-        throw VKDClientStoreError::create("Invalid status - already set for 'schedule'.",
-                                          VKDClientStoreErrorCode::internalError);
-    if (seconds > VKDResponseProcessor::maximumScheduleDelay)
-        throw VKDClientStoreError::create(
-            "Invalid schedule delay: " + std::to_string(seconds) + " seconds.",
-            VKDClientStoreErrorCode::internalError);
-    state_ = VKDSynchronizationState::scheduled;
     VKTLogInfo(engineTag, [&] {
         return "Will schedule synchronization request after " + std::to_string(seconds) +
                " seconds.";
     });
-    // A later stop or start cancels it; should it fire all the same, its generation is stale.
-    if (scheduledWork_)
-        scheduledWork_->cancel();
-    scheduledWork_ =
-        queue_->asyncAfter(std::chrono::seconds(seconds), [weak = weak_from_this(), generation] {
-            if (auto self = weak.lock())
-                self->performScheduledSynchronization(generation);
-        });
+    if (replaced)
+        replaced->cancel();
+    queue_->asyncAfter(Clock::deadlineAfter(std::chrono::seconds(seconds)), std::move(work));
 }
 
 void VKDDataSynchronization::performScheduledSynchronization(Generation generation) {
