@@ -138,6 +138,8 @@ class VKDResponseProcessor::Run {
                            VKDBufferedResponseReader& reader) {
         if (const auto* full = std::get_if<VKDFullSyncCommand>(part.get()); full)
             readerIsFullSync_ = true;
+        else if (std::holds_alternative<VKDResetCommand>(*part))
+            readerIsFullSync_ = false;
         if (const auto* table = std::get_if<VKDCreateTableCommand>(part.get()))
             context_->customTables[table->customTable.tableName] = table->customTable;
         if (const auto* item = std::get_if<VKDSynchronizationItemCommand>(part.get()))
@@ -400,10 +402,12 @@ class VKDResponseProcessor::Run {
             }
             case VKDResponsePartType::resetCommand:
                 context.daoProvider->actionQueue(false)->unlockActions();
-                context.syncStorage->rejectSoftTransactions();
+                context.syncStorage->resetSoftTransactions();
                 noteFirstPart();
+                // The run starts over: the command that follows says what it is.
                 info.completedItemNumber = 0;
                 info.expectedItemNumber = 0;
+                info.isFullSync = false;
                 return;
             case VKDResponsePartType::handleServerFailureCommand:
                 noteFirstPart();

@@ -289,6 +289,14 @@ void VKDSynchronizationStorageManager::finishSoftTransactions(
 }
 
 void VKDSynchronizationStorageManager::rejectSoftTransactions() {
+    reject(false);
+}
+
+void VKDSynchronizationStorageManager::resetSoftTransactions() {
+    reject(true);
+}
+
+void VKDSynchronizationStorageManager::reject(bool keepingRun) {
     VKTLogDebug(storageTag, "Rejecting soft transactions started.");
     auto fileSystem = VKDClientStoreFileManager::transactionalFileSystem();
     inFileTransaction(*this, "Rejecting soft transactions", *fileSystem, [&] {
@@ -321,7 +329,10 @@ void VKDSynchronizationStorageManager::rejectSoftTransactions() {
         if (isFullSync)
             temporary->dropTemporaryTables();
         auto info = daoProvider()->synchronizationInfo();
+        const auto run = keepingRun ? std::optional(info->getDefault()) : std::nullopt;
         info->copyFrom(VKDSynchronizationInfoType::backup, VKDSynchronizationInfoType::defaultType);
+        if (run)
+            info->reinitializeDefault(run->synchronizationId, run->synchronizationTimestamp);
         daoProvider()->customTables(false)->rejectMetadata();
     });
     try {

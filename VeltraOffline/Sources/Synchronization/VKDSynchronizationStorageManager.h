@@ -41,6 +41,10 @@ class VKDSynchronizationStorageManager : public VKDClientStoreStorageManager {
                                 const VKDActionQueue& actionQueue,
                                 const VKDFileForwarding& fileForwarding, bool wasFullSyncCommand);
     void rejectSoftTransactions();
+    // Drops what the response staged, as reject does, but keeps the run's id and timestamp: the
+    // server starts the run over within the same response, and a process that ends after this
+    // must continue that run, not begin one that knows nothing of what it staged.
+    void resetSoftTransactions();
 
     // Row 1 of synchronizationinfo, made (with its backup row 0) when missing.
     VKDSynchronizationInfo synchronizationInfo();
@@ -48,6 +52,7 @@ class VKDSynchronizationStorageManager : public VKDClientStoreStorageManager {
     VKDSynchronizationInfo reinitializeSynchronizationInfo();
 
   private:
+    void reject(bool keepingRun);
     void reportAffectedItems(VKDSynchronizationReporter& reporter, bool isFullSync);
     void applyDeltaCustomTables(VKDSynchronizationReporter& reporter);
     std::vector<std::string> liveSourceTables();

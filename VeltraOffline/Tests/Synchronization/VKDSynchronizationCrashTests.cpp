@@ -165,14 +165,6 @@ class SynchronizationCrashIntegrationTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(SynchronizationCrashIntegrationTest, AKilledRunIsContinuedToTheStoreOfAnUninterruptedRun) {
-#if defined(VELTRA_ADDRESS_SANITIZER)
-    // A known fault, open: in the sanitizer build, for every seed, a full synchronisation
-    // killed in its first table transaction is continued with "Failed to get table info of
-    // qxCases for full sync", and a delta killed in its first item transaction with "Duplicated
-    // item type='qxCase', handle='C-200'". VELTRA_SYNC_CRASH_KNOWN_FAULT=1 runs it anyway.
-    if (!std::getenv("VELTRA_SYNC_CRASH_KNOWN_FAULT"))
-        GTEST_SKIP() << "known fault of a continued synchronisation in the sanitizer build";
-#endif
     const auto seed = environmentNumber("VELTRA_SYNC_CRASH_SEED", 20'240'613);
     const auto rounds = environmentNumber("VELTRA_SYNC_CRASH_ROUNDS", defaultRounds);
     for (std::uint64_t round = 0; round < rounds; ++round) {
@@ -191,6 +183,12 @@ TEST_F(SynchronizationCrashIntegrationTest, AKilledRunIsContinuedToTheStoreOfAnU
         std::mt19937_64 random(roundSeed);
         for (const std::string phase : {"full", "delta"}) {
             killWhileRequestInFlight(crashing.path(), phase.c_str());
+            {
+                // The next child's continuation is answered with a reset and the run afresh; it
+                // dies with the reset and the run's start committed, before any item is.
+                SCOPED_TRACE(phase + " after a reset");
+                ASSERT_EQ(runChild(crashing.path(), {"softTransaction:1", phase}), 128 + SIGKILL);
+            }
             // Early in the stream, so that the points after it are all still ahead.
             killWhileHeld(crashing.path(), 20'000 + random() % 60'000, phase.c_str());
             for (const auto& child : schedule(random, phase)) {

@@ -115,3 +115,31 @@ TEST_F(SynchronizationResumeTest, ARunWhoseFirstRequestWasLostStartsAfreshAndIts
     EXPECT_EQ(count("SELECT count(*) FROM queue"), 0);
     EXPECT_NE(canonicalStoreDump(*daoProvider).find("CLASS-MAP"), std::string::npos);
 }
+
+// The continuation of a run the server never heard of is answered with a reset and the run
+// afresh. A stream cut after the reset is continued as that run: begun anew instead, the next run
+// would leave what the cut one staged behind and take its start for the store's.
+TEST_F(SynchronizationResumeTest, ARunStartedOverByAResetIsContinuedAfterACut) {
+    module->setGeneratedPlans(SynchronizationPlans::full(7));
+    // The store as a lost first request left it: its run's id stored.
+    VKDSynchronizationStorageManager storage(daoProvider);
+    storage.synchronizationInfo();
+    const auto id = storage.reinitializeSynchronizationInfo().synchronizationId;
+    ASSERT_TRUE(id);
+    // After the reset, the response's start and some of its items.
+    module->enqueueDelivery({16 * 1024, std::nullopt, 150'000, {}});
+    ASSERT_EQ(failure(run()), VKDClientStoreErrorCode::networkFailure);
+
+    const auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    const auto requests = module->synchronizationRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& request : requests)
+        EXPECT_EQ(request.headers.at("Veltra-Synchronization-Id"), *id);
+    EXPECT_NE(requests.back().body.find("numberOfItemsCompleted"), std::string::npos)
+        << requests.back().body;
+    const auto dump = canonicalStoreDump(*daoProvider);
+    EXPECT_NE(dump.find("C-199"), std::string::npos);
+    EXPECT_NE(dump.find("CLASS-MAP"), std::string::npos);
+    EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
+}
