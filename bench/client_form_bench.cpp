@@ -19,6 +19,7 @@
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIStackView.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "SideBySide.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TimeReporter.h"
 #include "VeltraMobileClient/Tests/Form/FormTestSupport.h"
@@ -87,7 +88,9 @@ void BM_FirstRender(benchmark::State& state, std::int64_t fields) {
     Form form(fields);
     Screen screen;
     for (auto _ : state) {
+        SIDEBYSIDE_TOGGLE_COLLECT;
         screen.render(form.root, form.engine);
+        SIDEBYSIDE_TOGGLE_COLLECT;
         state.PauseTiming();
         screen.clear();
         state.ResumeTiming();
@@ -133,11 +136,13 @@ void BM_Keystroke(benchmark::State& state, std::int64_t fields) {
     // Each form types its own letter: no text measured for another run is measured again.
     const std::string letter(1, fields < 100 ? 'x' : 'y');
     for (auto _ : state) {
+        SIDEBYSIDE_TOGGLE_COLLECT;
         field->insertText(letter);
         drainMainQueue();
         form.engine.drain();
         drainMainQueue();
         screen.window->layoutIfNeeded();
+        SIDEBYSIDE_TOGGLE_COLLECT;
     }
 }
 BENCHMARK_CAPTURE(BM_Keystroke, 50, 50)->Unit(benchmark::kMicrosecond)->Iterations(200);

@@ -389,13 +389,32 @@ bool UIView::layoutTree() {
         else
             layoutSubviews();
     }
-    // Only branches holding a view that needs layout are walked; one marked while they are is
-    // marked again here, for the next pass.
+    // Only branches holding a view that needs layout are walked, and only they are held while
+    // they are: a stack of hundreds of views is looked through, not copied. One marked while
+    // they are is marked again here, for the next pass.
     if (!std::exchange(descendantNeedsLayout_, false))
         return laidOut;
-    for (const auto& subview : std::vector(subviews_)) {
-        if (subview->needsLayout_ || subview->descendantNeedsLayout_)
-            laidOut = subview->layoutTree() || laidOut;
+    std::vector<std::pair<std::shared_ptr<UIView>, std::size_t>> marked;
+    for (std::size_t i = 0; i < subviews_.size(); ++i) {
+        if (subviews_[i]->needsLayout_ || subviews_[i]->descendantNeedsLayout_)
+            marked.emplace_back(subviews_[i], i);
+    }
+    for (const auto& [subview, index] : marked) {
+        laidOut = subview->layoutTree() || laidOut;
+        if (!descendantNeedsLayout_)
+            continue;
+        // A branch's layout marked others: those after it are looked at as they are now, in
+        // this pass, as though every subview had been held from the start.
+        auto rest = std::vector(subviews_);
+        auto next = std::find(rest.begin(), rest.end(), subview);
+        next = next != rest.end()
+                   ? next + 1
+                   : rest.begin() + static_cast<std::ptrdiff_t>(std::min(index + 1, rest.size()));
+        for (; next != rest.end(); ++next) {
+            if ((*next)->needsLayout_ || (*next)->descendantNeedsLayout_)
+                laidOut = (*next)->layoutTree() || laidOut;
+        }
+        break;
     }
     return laidOut;
 }

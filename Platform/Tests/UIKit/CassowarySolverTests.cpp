@@ -86,6 +86,17 @@ TEST(CassowarySolver, SolvesTablesOfSystems) {
                                 eq(Expression(x) + y - 100)};
          },
          {20, 80, 0, 0}},
+        // More terms than are added one by one: x, y and z solved before, each term thrice, a
+        // coefficient that cancels.
+        {"a long sum of solved and repeated terms",
+         [](auto x, auto y, auto z, auto w) {
+             Expression sum;
+             for (int i = 0; i < 3; ++i)
+                 sum += Expression(x) + y + z + w;
+             sum += Expression(y) * 2 - Expression(y) * 2;
+             return std::vector{eq(x - 1), eq(y - 2), eq(z - 3), eq(sum - 30)};
+         },
+         {1, 2, 3, 4}},
         {"a required inequality against two preferences",
          [](auto x, auto y, auto, auto) {
              return std::vector{ge(Expression(y) - x - 10), eq(x - 50, 500), eq(y - 40, 250)};

@@ -19,6 +19,20 @@ double Row::coefficientFor(Symbol symbol) const {
     return found != cells_.end() && found->first == symbol ? found->second : 0.0;
 }
 
+void Row::addCells(std::vector<Cell> cells) {
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const Cell& a, const Cell& b) { return a.first < b.first; });
+    Row sum;
+    for (const auto& cell : cells) {
+        if (!sum.cells_.empty() && sum.cells_.back().first == cell.first)
+            sum.cells_.back().second += cell.second;
+        else
+            sum.cells_.push_back(cell);
+    }
+    std::erase_if(sum.cells_, [](const Cell& cell) { return nearZero(cell.second); });
+    add(sum, 1.0);
+}
+
 void Row::remove(Symbol symbol) {
     const auto found = find(symbol);
     if (found != cells_.end() && found->first == symbol)

@@ -75,6 +75,9 @@ class Row {
     void add(Symbol symbol, double coefficient, Changed&& changed);
     template <class Changed>
     void add(const Row& other, double factor, Changed&& changed);
+    // Adds cells in any order, a symbol perhaps more than once, with one sort: a sum of many
+    // rows costs their size, where adding them one by one would merge the growing row each time.
+    void addCells(std::vector<Cell> cells);
     void remove(Symbol symbol);
     // Removes the symbol's cell; its coefficient, 0 when it had none.
     double take(Symbol symbol);

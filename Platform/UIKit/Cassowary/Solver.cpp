@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "Platform/Foundation/Precondition.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 // Priorities at or below 0 would drop a constraint from the objective altogether.
 constexpr double lowestPriority = 1e-3;
+// Expressions of more terms than this are turned into a row with one sort.
+constexpr std::size_t gatheredFrom = 8;
 // The artificial objective outranks every real level.
 constexpr double artificialPriority = 2 * required;
 
@@ -50,17 +53,31 @@ Row Solver::makeRow(const Constraint& constraint, double priority, Record& recor
     veltra::precondition(std::isfinite(expression.constant),
                          "A constraint's constant is not finite");
     Row row(expression.constant);
+    // A long sum (the heights above a stack's last view) is gathered and sorted once.
+    const bool gather = expression.terms.size() > gatheredFrom;
+    std::vector<Row::Cell> gathered;
     for (const auto& term : expression.terms) {
         veltra::precondition(term.variable && std::isfinite(term.coefficient),
                              "A constraint's term has no variable or no finite coefficient");
         if (nearZero(term.coefficient))
             continue;
         const Symbol symbol = external(term.variable);
-        if (const auto basic = rows_.find(symbol); basic != rows_.end())
-            row.add(basic->second, term.coefficient);
-        else
-            row.add(symbol, term.coefficient);
+        const auto basic = rows_.find(symbol);
+        if (!gather) {
+            if (basic != rows_.end())
+                row.add(basic->second, term.coefficient);
+            else
+                row.add(symbol, term.coefficient);
+        } else if (basic != rows_.end()) {
+            row.addToConstant(basic->second.constant() * term.coefficient);
+            for (const auto& [parameter, coefficient] : basic->second.cells())
+                gathered.emplace_back(parameter, coefficient * term.coefficient);
+        } else {
+            gathered.emplace_back(symbol, term.coefficient);
+        }
     }
+    if (gather)
+        row.addCells(std::move(gathered));
     if (constraint.relation == Relation::equal) {
         if (isRequired(priority)) {
             record.marker = newSymbol(Symbol::Kind::dummy);
@@ -165,7 +182,7 @@ void Solver::insertRow(Symbol basic, Row row) {
 
 void Solver::placeRow(Symbol basic, Row row) {
     for (const auto& cell : row.cells())
-        columns_[cell.first].push_back(basic);
+        addToColumn(cell.first, basic);
     noteChanged(basic);
     rows_.emplace(basic, std::move(row));
 }
@@ -183,7 +200,7 @@ Row Solver::extractRow(Symbol basic) {
 void Solver::addToRow(Symbol basic, Row& row, const Row& other, double factor) {
     row.add(other, factor, [this, basic](Symbol symbol, bool added) {
         if (added)
-            columns_[symbol].push_back(basic);
+            addToColumn(symbol, basic);
         else
             dropFromColumn(symbol, basic);
     });
@@ -194,20 +211,44 @@ std::vector<Symbol> Solver::takeColumn(Symbol symbol) {
     const auto found = columns_.find(symbol);
     if (found == columns_.end())
         return {};
-    std::vector<Symbol> holders = std::move(found->second);
+    std::vector<Symbol> holders = std::move(found->second.holders);
     columns_.erase(found);
     return holders;
+}
+
+void Solver::addToColumn(Symbol symbol, Symbol basic) {
+    Column& column = columns_[symbol];
+    column.holders.push_back(basic);
+    if (column.positions) {
+        column.positions->emplace(basic, column.holders.size() - 1);
+    } else if (column.holders.size() > Column::indexedFrom) {
+        column.positions = std::make_unique<Column::Positions>();
+        for (std::size_t i = 0; i < column.holders.size(); ++i)
+            column.positions->emplace(column.holders[i], i);
+    }
 }
 
 void Solver::dropFromColumn(Symbol symbol, Symbol basic) {
     const auto found = columns_.find(symbol);
     if (found == columns_.end())
         return;
-    auto& holders = found->second;
-    const auto at = std::find(holders.begin(), holders.end(), basic);
-    if (at == holders.end())
+    auto& [holders, positions] = found->second;
+    std::size_t at = holders.size();
+    if (positions) {
+        if (const auto position = positions->find(basic); position != positions->end())
+            at = position->second;
+    } else {
+        at = static_cast<std::size_t>(std::find(holders.begin(), holders.end(), basic) -
+                                      holders.begin());
+    }
+    if (at == holders.size())
         return;
-    *at = holders.back();
+    // The last holder takes the place of the one that goes.
+    holders[at] = holders.back();
+    if (positions) {
+        (*positions)[holders[at]] = at;
+        positions->erase(basic);
+    }
     holders.pop_back();
     if (holders.empty())
         columns_.erase(found);
@@ -215,19 +256,28 @@ void Solver::dropFromColumn(Symbol symbol, Symbol basic) {
 
 const std::vector<Symbol>* Solver::column(Symbol symbol) const {
     const auto found = columns_.find(symbol);
-    return found == columns_.end() ? nullptr : &found->second;
+    return found == columns_.end() ? nullptr : &found->second.holders;
 }
 
 void Solver::noteChanged(Symbol basic) {
-    if (basic.isExternal())
-        changed_.insert(basic.serial());
+    if (!basic.isExternal())
+        return;
+    const std::uint32_t id = basic.serial();
+    if (id >= changedMarks_.size())
+        changedMarks_.resize(std::max<std::size_t>(id + 1, changedMarks_.size() * 2));
+    if (!changedMarks_[id]) {
+        changedMarks_[id] = true;
+        changed_.push_back(id);
+    }
 }
 
 std::vector<Variable> Solver::takeChangedVariables() {
     std::vector<Variable> variables;
     variables.reserve(changed_.size());
-    for (const auto id : changed_)
+    for (const auto id : changed_) {
         variables.push_back(Variable{id});
+        changedMarks_[id] = false;
+    }
     changed_.clear();
     return variables;
 }

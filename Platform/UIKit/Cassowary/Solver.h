@@ -9,7 +9,6 @@
 // what it touches, not the size of the problem. Not thread-safe: one owner uses it.
 
 #include <boost/unordered/unordered_flat_map.hpp>
-#include <boost/unordered/unordered_flat_set.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -112,6 +111,7 @@ class Solver {
     void addToRow(Symbol basic, Row& row, const Row& other, double factor);
     // The rows the symbol appears in, taken out of the index (the symbol is leaving them all).
     std::vector<Symbol> takeColumn(Symbol symbol);
+    void addToColumn(Symbol symbol, Symbol basic);
     void dropFromColumn(Symbol symbol, Symbol basic);
     const std::vector<Symbol>* column(Symbol symbol) const;
     void noteChanged(Symbol basic);
@@ -137,8 +137,16 @@ class Solver {
     std::uint32_t nextSerial_ = 1;
     ConstraintId nextConstraint_ = 1;
     boost::unordered_flat_map<Symbol, Row, SymbolHash> rows_;
-    // For each parameter, the basic symbols of the rows it appears in.
-    boost::unordered_flat_map<Symbol, std::vector<Symbol>, SymbolHash> columns_;
+    // The basic symbols of the rows a parameter appears in. A long column (a stack's width, read
+    // by every view it holds) also knows where each holder is, so that one leaves in one step.
+    struct Column {
+        using Positions = boost::unordered_flat_map<Symbol, std::size_t, SymbolHash>;
+        static constexpr std::size_t indexedFrom = 32;
+        std::vector<Symbol> holders;
+        std::unique_ptr<Positions> positions;
+    };
+    // For each parameter, the rows it appears in.
+    boost::unordered_flat_map<Symbol, Column, SymbolHash> columns_;
     std::unordered_map<ConstraintId, Record> records_;
     std::unordered_map<Symbol, ConstraintId, SymbolHash> owners_;  // marker and other symbols
     std::unordered_map<std::uint32_t, Edit> edits_;                // by variable
@@ -147,7 +155,10 @@ class Solver {
     // While a row is added through an artificial variable, the objective that drives it to zero.
     std::unique_ptr<Objective> artificial_;
     std::size_t pivots_ = 0;
-    boost::unordered_flat_set<std::uint32_t> changed_;  // variables, by id
+    // The variables changed since they were last taken, by id, in the order they changed, and a
+    // mark per id: taking them costs what changed, not every variable the solver ever saw.
+    std::vector<std::uint32_t> changed_;
+    std::vector<bool> changedMarks_;
 };
 
 }  // namespace cassowary
