@@ -1632,9 +1632,21 @@ class PictureStream {
             return;
         std::string head;
         char buffer[512];
+        // The head whole, and a refusal's body too (its reason): they may come in separate
+        // writes. An accepted stream's body is the pictures, which go on.
+        const auto complete = [&] {
+            const auto end = head.find("\r\n\r\n");
+            if (end == std::string::npos)
+                return false;
+            if (head.starts_with("HTTP/1.1 200"))
+                return true;
+            const auto field = head.find("Content-Length: ");
+            const auto length =
+                field < end ? std::strtoul(head.c_str() + field + 16, nullptr, 10) : 0;
+            return head.size() >= end + 4 + length;
+        };
         for (const auto deadline = std::chrono::steady_clock::now() + 10s;
-             head.find("\r\n") == std::string::npos &&
-             std::chrono::steady_clock::now() < deadline;) {
+             !complete() && std::chrono::steady_clock::now() < deadline;) {
             pollfd ready{fd_.get(), POLLIN, 0};
             if (::poll(&ready, 1, 100) <= 0)
                 continue;
