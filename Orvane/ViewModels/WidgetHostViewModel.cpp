@@ -35,9 +35,9 @@ WidgetHostViewModel::Self WidgetHostViewModel::self() {
     return std::static_pointer_cast<WidgetHostViewModel>(shared_from_this());
 }
 
-void WidgetHostViewModel::checkOnMain() const {
+void WidgetHostViewModel::checkOnMain(std::source_location where) const {
     veltra::precondition(dispatchers()->main()->isCurrent(),
-                         "A screen's widget tree changes on the main thread only");
+                         "A screen's widget tree changes on the main thread only", where);
 }
 
 std::shared_ptr<const ValueDependencies> WidgetHostViewModel::dependencies() const {

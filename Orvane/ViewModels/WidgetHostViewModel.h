@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -119,7 +120,7 @@ class WidgetHostViewModel final : public ViewModelImpl<WidgetHostState>, public 
     void publishLoading();
     // The waiters of builds started up to `generation` get `root` or `failure`.
     void endBuilds(std::uint64_t generation, const WidgetPtr& root, const ErrorPtr& failure);
-    void checkOnMain() const;
+    void checkOnMain(std::source_location where = std::source_location::current()) const;
 
     const std::shared_ptr<DataPageCache> cache_ = std::make_shared<DataPageCache>();
     std::atomic<std::shared_ptr<Widget>> root_;
