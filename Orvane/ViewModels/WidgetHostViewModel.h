@@ -24,6 +24,7 @@
 #include "Orvane/Engine/Widget/ViewModelImpl.h"
 #include "Orvane/UseCases/DataPageCache.h"
 #include "Orvane/ViewModels/WidgetViewModel.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane::view {
 
@@ -136,9 +137,10 @@ class WidgetHostViewModel final : public ViewModelImpl<WidgetHostState>, public 
     WidgetPtr indexedRoot_;
     std::uint64_t indexedGeneration_ = 0;
 
-    std::mutex buildsMutex_;
-    std::unordered_map<const widgethost::BuildView*, BuildDone> expectedBuilds_;
-    std::vector<PendingBuild> pendingBuilds_;
+    veltra::Mutex buildsMutex_;
+    std::unordered_map<const widgethost::BuildView*, BuildDone> expectedBuilds_
+        GUARDED_BY(buildsMutex_);
+    std::vector<PendingBuild> pendingBuilds_ GUARDED_BY(buildsMutex_);
 };
 
 }  // namespace orvane::view
