@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Timers.h"
@@ -13,7 +14,7 @@
 bool runUntilIdle(const std::function<std::size_t()>& drainOthers,
                   std::chrono::milliseconds realLimit, std::source_location where) {
     using namespace std::chrono;
-    veltra::precondition(Thread::isMainThread(), "runUntilIdle runs on the main thread");
+    veltra::checkOnMainThread();
     const auto giveUp = steady_clock::now() + realLimit;
     for (;;) {
         // Read in the order work flows, each before the next: work hands on what it delivers

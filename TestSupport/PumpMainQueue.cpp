@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Operation.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -12,7 +13,7 @@
 bool pumpMainQueueUntil(const std::function<bool()>& predicate,
                         std::chrono::milliseconds realTimeout, std::source_location where) {
     using namespace std::chrono;
-    veltra::precondition(Thread::isMainThread(), "pumpMainQueueUntil runs on the main thread");
+    veltra::checkOnMainThread();
     const auto giveUp = steady_clock::now() + realTimeout;
     while (!predicate()) {
         const auto now = steady_clock::now();
@@ -31,7 +32,7 @@ bool pumpMainQueueUntil(const std::function<bool()>& predicate,
 
 bool drainMainQueue(std::chrono::milliseconds realTimeout, std::source_location where) {
     using namespace std::chrono;
-    veltra::precondition(Thread::isMainThread(), "drainMainQueue runs on the main thread");
+    veltra::checkOnMainThread();
     const auto giveUp = steady_clock::now() + realTimeout;
     // Each runOnce runs what was queued when it started; the queue is empty once one finds
     // nothing to run.

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane {
 
@@ -23,7 +24,7 @@ class DuplicateWindow {
     bool admit(const R& request) {
         const auto now = Clock::current()->now();
         const std::int64_t window = now < start_ ? 0 : (now - start_) / kDuplicateWindow;
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         const bool duplicate = previous_ && window == previousWindow_ && *previous_ == request;
         previous_ = request;
         previousWindow_ = window;
@@ -32,9 +33,9 @@ class DuplicateWindow {
 
   private:
     const Clock::TimePoint start_;
-    std::mutex mutex_;
-    std::optional<R> previous_;
-    std::int64_t previousWindow_ = -1;
+    veltra::Mutex mutex_;
+    std::optional<R> previous_ GUARDED_BY(mutex_);
+    std::int64_t previousWindow_ GUARDED_BY(mutex_) = -1;
 };
 
 }  // namespace orvane

@@ -5,6 +5,7 @@
 #include "Orvane/Runtime/AsyncMutex.h"
 #include "Orvane/Runtime/Event.h"
 #include "Orvane/Runtime/Scope.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane {
 
@@ -35,14 +36,14 @@ struct Repetition {
     Scope runs;
     AsyncMutex oneRunAtATime;
     std::shared_ptr<detail::Event> ended = std::make_shared<detail::Event>();
-    std::mutex mutex;
-    std::shared_ptr<Job> running;
-    std::exception_ptr failure;
+    veltra::Mutex mutex;
+    std::shared_ptr<Job> running GUARDED_BY(mutex);
+    std::exception_ptr failure GUARDED_BY(mutex);
 
     void cancelRun() {
         std::shared_ptr<Job> job;
         {
-            std::lock_guard lock(mutex);
+            veltra::MutexLock lock(mutex);
             job = std::exchange(running, nullptr);
         }
         if (job)
@@ -50,7 +51,7 @@ struct Repetition {
     }
     void fail(std::exception_ptr error) {
         {
-            std::lock_guard lock(mutex);
+            veltra::MutexLock lock(mutex);
             if (!failure)
                 failure = std::move(error);
         }
@@ -97,7 +98,7 @@ Task<void> repeatOnStarted(std::shared_ptr<const Lifecycle2> lifecycle,
                                                      if (auto failed = weak.lock())
                                                          failed->fail(std::move(error));
                                                  });
-                    std::lock_guard lock(held->mutex);
+                    veltra::MutexLock lock(held->mutex);
                     held->running = std::move(job);
                     break;
                 }
@@ -121,8 +122,13 @@ Task<void> repeatOnStarted(std::shared_ptr<const Lifecycle2> lifecycle,
     repetition->runs.dispose();
     if (interrupted)
         std::rethrow_exception(interrupted);
-    if (repetition->failure)
-        std::rethrow_exception(repetition->failure);
+    std::exception_ptr failure;
+    {
+        veltra::MutexLock lock(repetition->mutex);
+        failure = repetition->failure;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 }  // namespace orvane

@@ -11,6 +11,7 @@
 #include "Orvane/Engine/ViewId.h"
 #include "Orvane/Runtime/Exceptions.h"
 #include "Orvane/Runtime/Subject.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane {
 
@@ -34,7 +35,7 @@ class View {
     S state() const {
         std::function<S()> getter;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             if (rendered_)
                 return rendered_;
             getter = stateGetter_;
@@ -51,13 +52,13 @@ class View {
 
     // For the binder: lets the view read the engine's state before its first render.
     void setStateGetter(std::function<S()> getter) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         stateGetter_ = std::move(getter);
     }
     // For the binder: renders `state` unless it is the very object rendered last.
     void internalRender(const S& state) {
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             if (state == rendered_)
                 return;
             rendered_ = state;
@@ -69,7 +70,7 @@ class View {
         S released;
         std::function<S()> getter;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             released = std::exchange(rendered_, S{});
             getter = std::exchange(stateGetter_, nullptr);
         }
@@ -85,9 +86,9 @@ class View {
   private:
     const ViewId id_;
     Subject<T> tasks_;
-    mutable std::mutex mutex_;
-    std::function<S()> stateGetter_;
-    S rendered_{};
+    mutable veltra::Mutex mutex_;
+    std::function<S()> stateGetter_ GUARDED_BY(mutex_);
+    S rendered_ GUARDED_BY(mutex_){};
 };
 
 }  // namespace orvane

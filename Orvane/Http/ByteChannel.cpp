@@ -1,4 +1,5 @@
 #include "Orvane/Http/ByteChannel.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <limits>
 
@@ -16,7 +17,7 @@ void ByteChannel::write(const std::uint8_t* data, std::size_t size) {
     bool pause = false;
     FlowControl flowControl;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (closed_ || error_)
             return;
         buffer_.insert(buffer_.end(), data, data + size);
@@ -35,7 +36,7 @@ void ByteChannel::write(const std::uint8_t* data, std::size_t size) {
 void ByteChannel::close() {
     std::optional<SharedTask<void>> wake;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (error_)
             return;
         closed_ = true;
@@ -50,7 +51,7 @@ void ByteChannel::fail(std::exception_ptr error) {
     std::optional<SharedTask<void>> wake;
     FlowControl released;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (closed_ || error_)
             return;
         error_ = std::move(error);
@@ -62,12 +63,12 @@ void ByteChannel::fail(std::exception_ptr error) {
 }
 
 void ByteChannel::setFlowControl(FlowControl flowControl) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     flowControl_ = std::move(flowControl);
 }
 
 bool ByteChannel::isClosedForRead() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return closed_ && buffer_.empty();
 }
 
@@ -90,7 +91,7 @@ Task<ByteChannel::Bytes> ByteChannel::readAvailableFrom(std::shared_ptr<ByteChan
         bool resume = false;
         FlowControl flowControl;
         {
-            std::lock_guard lock(self->mutex_);
+            veltra::MutexLock lock(self->mutex_);
             if (!self->buffer_.empty() || max == 0) {
                 self->takeLocked(out, max);
                 if (self->paused_ && self->buffer_.size() < kResumeBelow && self->flowControl_) {

@@ -17,6 +17,7 @@
 #include "Orvane/Runtime/Exceptions.h"
 #include "Orvane/Runtime/SharedTask.h"
 #include "Orvane/Runtime/Task.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane {
 
@@ -60,17 +61,17 @@ class ByteChannel : public std::enable_shared_from_this<ByteChannel> {
 
   private:
     // Takes up to `max` buffered bytes into `out`; the caller holds the lock.
-    std::size_t takeLocked(Bytes& out, std::size_t max);
+    std::size_t takeLocked(Bytes& out, std::size_t max) REQUIRES(mutex_);
     static Task<Bytes> readAvailableFrom(std::shared_ptr<ByteChannel> self, std::size_t max);
     static Task<Bytes> readFullyFrom(std::shared_ptr<ByteChannel> self, std::size_t count);
     static Task<std::string> readTextFrom(std::shared_ptr<ByteChannel> self, std::size_t maximum);
 
-    mutable std::mutex mutex_;
-    std::deque<std::uint8_t> buffer_;
-    bool closed_ = false;
-    bool paused_ = false;
-    std::exception_ptr error_;
-    std::optional<SharedTask<void>> readable_;
+    mutable veltra::Mutex mutex_;
+    std::deque<std::uint8_t> buffer_ GUARDED_BY(mutex_);
+    bool closed_ GUARDED_BY(mutex_) = false;
+    bool paused_ GUARDED_BY(mutex_) = false;
+    std::exception_ptr error_ GUARDED_BY(mutex_);
+    std::optional<SharedTask<void>> readable_ GUARDED_BY(mutex_);
     FlowControl flowControl_;
 };
 

@@ -5,6 +5,7 @@
 #include <stop_token>
 
 #include "Orvane/Runtime/SharedTask.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/Stream.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLRequest.h"
@@ -39,7 +40,7 @@ struct CallGuard {
 class SessionBridge final : public URLSessionDelegate {
   public:
     void add(std::uint64_t taskId, std::shared_ptr<PendingCall> call) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         calls_[taskId] = std::move(call);
     }
 
@@ -80,7 +81,7 @@ class SessionBridge final : public URLSessionDelegate {
     void didComplete(const SessionPtr&, const TaskPtr& task, const ErrorPtr& error) override {
         std::shared_ptr<PendingCall> call;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             auto found = calls_.find(task->taskIdentifier());
             if (found == calls_.end())
                 return;
@@ -101,13 +102,13 @@ class SessionBridge final : public URLSessionDelegate {
 
   private:
     std::shared_ptr<PendingCall> find(std::uint64_t taskId) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         auto found = calls_.find(taskId);
         return found == calls_.end() ? nullptr : found->second;
     }
 
-    std::mutex mutex_;
-    std::map<std::uint64_t, std::shared_ptr<PendingCall>> calls_;
+    veltra::Mutex mutex_;
+    std::map<std::uint64_t, std::shared_ptr<PendingCall>> calls_ GUARDED_BY(mutex_);
 };
 
 bool isRedirect(std::int32_t status) {

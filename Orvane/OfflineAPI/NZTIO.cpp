@@ -5,6 +5,7 @@
 
 #include "Orvane/OfflineAPI/Paths/NZTIOPaths.h"
 #include "Orvane/Runtime/Event.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Timers.h"
 
 namespace orvane {
@@ -21,7 +22,7 @@ class InitialSynchronizationBridge final : public NZTIOClientStoreBridge {
     ~InitialSynchronizationBridge() override {
         std::optional<TimerScheduler::Token> timer;
         {
-            std::lock_guard lock(gate_->mutex);
+            veltra::MutexLock lock(gate_->mutex);
             timer = std::exchange(gate_->timer, std::nullopt);
         }
         if (timer)
@@ -31,7 +32,7 @@ class InitialSynchronizationBridge final : public NZTIOClientStoreBridge {
     void start(Clock::Duration wait) {
         std::weak_ptr<NZTIOLogger> logger = logger_;
         {
-            std::lock_guard lock(gate_->mutex);
+            veltra::MutexLock lock(gate_->mutex);
             gate_->timer = TimerScheduler::shared().schedule(
                 Clock::deadlineAfter(wait), [gate = gate_, logger] {
                     if (gate->opened->isSet())
@@ -49,7 +50,7 @@ class InitialSynchronizationBridge final : public NZTIOClientStoreBridge {
                               [gate = gate_](detail::Outcome<UnitResult> outcome) {
                                   std::optional<TimerScheduler::Token> timer;
                                   {
-                                      std::lock_guard lock(gate->mutex);
+                                      veltra::MutexLock lock(gate->mutex);
                                       gate->error = outcome.error;
                                       timer = std::exchange(gate->timer, std::nullopt);
                                   }
@@ -89,9 +90,9 @@ class InitialSynchronizationBridge final : public NZTIOClientStoreBridge {
   private:
     struct Gate {
         std::shared_ptr<detail::Event> opened = std::make_shared<detail::Event>();
-        std::mutex mutex;
-        std::exception_ptr error;  // the first synchronisation ended with it
-        std::optional<TimerScheduler::Token> timer;
+        veltra::Mutex mutex;
+        std::exception_ptr error GUARDED_BY(mutex);  // the first synchronisation ended with it
+        std::optional<TimerScheduler::Token> timer GUARDED_BY(mutex);
     };
 
     static Task<ItemsResult> itemsAfterGate(std::shared_ptr<Gate> gate,
@@ -100,7 +101,7 @@ class InitialSynchronizationBridge final : public NZTIOClientStoreBridge {
         co_await gate->opened->wait();
         std::exception_ptr error;
         {
-            std::lock_guard lock(gate->mutex);
+            veltra::MutexLock lock(gate->mutex);
             error = gate->error;
         }
         if (error)

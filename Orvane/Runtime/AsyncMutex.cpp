@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane {
 
@@ -25,7 +26,7 @@ void AsyncMutex::Guard::unlock() {
 void AsyncMutex::State::unlock() {
     std::shared_ptr<detail::Waiter> next;
     {
-        std::lock_guard lock(mutex);
+        veltra::MutexLock lock(mutex);
         while (!waiters.empty()) {
             auto candidate = std::move(waiters.front());
             waiters.pop_front();
@@ -45,7 +46,7 @@ bool AsyncMutex::LockAwaiter::suspend(std::coroutine_handle<> handle,
                                       const detail::PromiseBase& promise) {
     if (cancelledBeforeWaiting(promise))
         return false;
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     if (!state_->locked) {
         state_->locked = true;
         return false;
@@ -63,7 +64,7 @@ AsyncMutex::Guard AsyncMutex::LockAwaiter::await_resume() {
 }
 
 std::optional<AsyncMutex::Guard> AsyncMutex::tryLock() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     if (state_->locked)
         return std::nullopt;
     state_->locked = true;
@@ -71,7 +72,7 @@ std::optional<AsyncMutex::Guard> AsyncMutex::tryLock() const {
 }
 
 bool AsyncMutex::isLocked() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->locked;
 }
 

@@ -10,6 +10,7 @@
 
 #include "Orvane/Runtime/Promise.h"
 #include "Orvane/Runtime/Waiter.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane {
 
@@ -62,9 +63,9 @@ class AsyncMutex {
     struct State {
         void unlock();
 
-        std::mutex mutex;
-        bool locked = false;
-        std::deque<std::shared_ptr<detail::Waiter>> waiters;
+        veltra::Mutex mutex;
+        bool locked GUARDED_BY(mutex) = false;
+        std::deque<std::shared_ptr<detail::Waiter>> waiters GUARDED_BY(mutex);
     };
 
     std::shared_ptr<State> state_;

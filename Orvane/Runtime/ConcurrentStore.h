@@ -12,6 +12,7 @@
 
 #include "Orvane/Runtime/SharedLoad.h"
 #include "Platform/Foundation/CompletionHandler.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Result.h"
 
 namespace orvane {
@@ -33,29 +34,29 @@ class ConcurrentStore {
         return load(current(), std::move(key), std::move(loader));
     }
     void clear() {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         generation_ = std::make_shared<Generation>();
     }
     std::size_t size() const {
         std::shared_ptr<Generation> generation = current();
-        std::lock_guard lock(generation->mutex);
+        veltra::MutexLock lock(generation->mutex);
         return generation->values.size();
     }
 
   private:
     struct Generation {
-        std::mutex mutex;
-        std::unordered_map<K, V, Hash> values;
+        veltra::Mutex mutex;
+        std::unordered_map<K, V, Hash> values GUARDED_BY(mutex);
         SharedLoad<K, V, Hash> loads;
     };
 
     std::shared_ptr<Generation> current() const {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         return generation_;
     }
 
     static std::optional<V> kept(Generation& generation, const K& key) {
-        std::lock_guard lock(generation.mutex);
+        veltra::MutexLock lock(generation.mutex);
         if (auto found = generation.values.find(key); found != generation.values.end())
             return found->second;
         return std::nullopt;
@@ -87,14 +88,14 @@ class ConcurrentStore {
     static Task<V> keep(std::weak_ptr<Generation> weak, K key, Task<V> loading) {
         V value = co_await std::move(loading);
         if (std::shared_ptr<Generation> generation = weak.lock()) {
-            std::lock_guard lock(generation->mutex);
+            veltra::MutexLock lock(generation->mutex);
             generation->values.insert_or_assign(key, value);
         }
         co_return value;
     }
 
-    mutable std::mutex mutex_;
-    std::shared_ptr<Generation> generation_;
+    mutable veltra::Mutex mutex_;
+    std::shared_ptr<Generation> generation_ GUARDED_BY(mutex_);
 };
 
 }  // namespace orvane

@@ -1,13 +1,14 @@
 #include "Orvane/Runtime/Event.h"
 
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane::detail {
 
 void Event::set() {
     std::vector<std::shared_ptr<Waiter>> waiters;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (set_)
             return;
         set_ = true;
@@ -20,14 +21,14 @@ void Event::set() {
 }
 
 bool Event::isSet() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return set_;
 }
 
 bool Event::Awaiter::suspend(std::coroutine_handle<> handle, const PromiseBase& promise) {
     if (cancelledBeforeWaiting(promise))
         return false;
-    std::lock_guard lock(event_->mutex_);
+    veltra::MutexLock lock(event_->mutex_);
     if (event_->set_)
         return false;
     const auto& waiter = startWaiting(handle, promise);

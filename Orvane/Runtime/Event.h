@@ -8,6 +8,7 @@
 
 #include "Orvane/Runtime/Promise.h"
 #include "Orvane/Runtime/Waiter.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane::detail {
 
@@ -34,9 +35,9 @@ class Event : public std::enable_shared_from_this<Event> {
     Awaiter wait() { return Awaiter(shared_from_this()); }
 
   private:
-    mutable std::mutex mutex_;
-    bool set_ = false;
-    std::vector<std::shared_ptr<Waiter>> waiters_;
+    mutable veltra::Mutex mutex_;
+    bool set_ GUARDED_BY(mutex_) = false;
+    std::vector<std::shared_ptr<Waiter>> waiters_ GUARDED_BY(mutex_);
 };
 
 }  // namespace orvane::detail

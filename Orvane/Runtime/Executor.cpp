@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane {
@@ -43,7 +44,7 @@ class BoundedExecutor final : public Executor,
 
     void post(UniqueFunction<void()> work) override {
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             pending_.push_back(std::move(work));
             if (runners_ == width_)
                 return;
@@ -61,7 +62,7 @@ class BoundedExecutor final : public Executor,
         for (;;) {
             UniqueFunction<void()> work;
             {
-                std::lock_guard lock(mutex_);
+                veltra::MutexLock lock(mutex_);
                 if (pending_.empty()) {
                     --runners_;
                     break;
@@ -78,9 +79,9 @@ class BoundedExecutor final : public Executor,
 
     const std::string name_;
     const std::size_t width_;
-    std::mutex mutex_;
-    std::deque<UniqueFunction<void()>> pending_;
-    std::size_t runners_ = 0;
+    veltra::Mutex mutex_;
+    std::deque<UniqueFunction<void()>> pending_ GUARDED_BY(mutex_);
+    std::size_t runners_ GUARDED_BY(mutex_) = 0;
 };
 
 thread_local const Executor* BoundedExecutor::current = nullptr;

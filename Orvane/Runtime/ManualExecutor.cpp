@@ -1,4 +1,5 @@
 #include "Orvane/Runtime/ManualExecutor.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <utility>
 
@@ -9,19 +10,19 @@ thread_local const ManualExecutor* runningExecutor = nullptr;
 }
 
 void WorkSignal::notify() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     ++count_;
     changed_.notify_all();
 }
 
 std::uint64_t WorkSignal::count() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return count_;
 }
 
 bool WorkSignal::waitPast(std::uint64_t seen, std::chrono::steady_clock::duration limit) const {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] { return count_ > seen; });
+    veltra::MutexLock lock(mutex_);
+    return lock.waitFor(changed_, limit, [&]() REQUIRES(mutex_) { return count_ > seen; });
 }
 
 ManualExecutor::ManualExecutor(std::string name, std::shared_ptr<WorkSignal> signal)
@@ -29,7 +30,7 @@ ManualExecutor::ManualExecutor(std::string name, std::shared_ptr<WorkSignal> sig
 
 void ManualExecutor::post(UniqueFunction<void()> work) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         queue_.push_back(std::move(work));
     }
     if (signal_)
@@ -43,7 +44,7 @@ bool ManualExecutor::isCurrent() const {
 bool ManualExecutor::runOne() {
     UniqueFunction<void()> work;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (queue_.empty())
             return false;
         work = std::move(queue_.front());
@@ -67,7 +68,7 @@ std::size_t ManualExecutor::runAll() {
 }
 
 std::size_t ManualExecutor::pending() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return queue_.size();
 }
 

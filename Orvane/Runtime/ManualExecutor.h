@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Orvane/Runtime/Executor.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane {
 
@@ -25,9 +26,9 @@ class WorkSignal {
     bool waitPast(std::uint64_t seen, std::chrono::steady_clock::duration limit) const;
 
   private:
-    mutable std::mutex mutex_;
+    mutable veltra::Mutex mutex_;
     mutable std::condition_variable changed_;
-    std::uint64_t count_ = 0;
+    std::uint64_t count_ GUARDED_BY(mutex_) = 0;
 };
 
 class ManualExecutor final : public Executor {
@@ -50,8 +51,8 @@ class ManualExecutor final : public Executor {
   private:
     std::string name_;
     std::shared_ptr<WorkSignal> signal_;
-    mutable std::mutex mutex_;
-    std::deque<UniqueFunction<void()>> queue_;
+    mutable veltra::Mutex mutex_;
+    std::deque<UniqueFunction<void()>> queue_ GUARDED_BY(mutex_);
 };
 
 }  // namespace orvane

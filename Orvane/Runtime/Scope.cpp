@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "Orvane/Runtime/UncaughtErrors.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane {
 
@@ -15,7 +16,7 @@ struct Scope::State {
 
     // Adds `entry`; false when the scope is already disposed.
     bool add(Entry& entry, std::uint64_t& id) {
-        std::lock_guard lock(mutex);
+        veltra::MutexLock lock(mutex);
         if (disposed)
             return false;
         id = nextId++;
@@ -26,7 +27,7 @@ struct Scope::State {
     }
 
     void jobEnded(std::uint64_t id) {
-        std::lock_guard lock(mutex);
+        veltra::MutexLock lock(mutex);
         entries.erase(id);
         jobs.erase(id);
     }
@@ -54,12 +55,12 @@ struct Scope::State {
             entry);
     }
 
-    mutable std::mutex mutex;
-    bool disposed = false;
-    std::uint64_t nextId = 0;
-    std::map<std::uint64_t, Entry> entries;  // in the order added
+    mutable veltra::Mutex mutex;
+    bool disposed GUARDED_BY(mutex) = false;
+    std::uint64_t nextId GUARDED_BY(mutex) = 0;
+    std::map<std::uint64_t, Entry> entries GUARDED_BY(mutex);  // in the order added
     // Launched tasks until they end; entries lose them on dispose, joins still wait for them.
-    std::map<std::uint64_t, std::shared_ptr<Job>> jobs;
+    std::map<std::uint64_t, std::shared_ptr<Job>> jobs GUARDED_BY(mutex);
     std::stop_source stop;
 };
 
@@ -168,7 +169,7 @@ void Scope::onDispose(UniqueFunction<void()> action) {
 void Scope::dispose() {
     std::map<std::uint64_t, State::Entry> entries;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         if (state_->disposed)
             return;
         state_->disposed = true;
@@ -180,7 +181,7 @@ void Scope::dispose() {
 }
 
 bool Scope::isDisposed() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->disposed;
 }
 
@@ -189,7 +190,7 @@ std::stop_token Scope::stopToken() const {
 }
 
 std::size_t Scope::activeTaskCount() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->jobs.size();
 }
 
@@ -201,7 +202,7 @@ Task<void> Scope::joinAll(std::shared_ptr<State> state) {
     for (;;) {
         std::shared_ptr<Job> next;
         {
-            std::lock_guard lock(state->mutex);
+            veltra::MutexLock lock(state->mutex);
             if (state->jobs.empty())
                 co_return;
             next = state->jobs.begin()->second;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "Orvane/Runtime/SharedTask.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane {
 
@@ -35,7 +36,7 @@ class SharedLoad {
     std::optional<Task<V>> running(const K& key) const {
         std::optional<SharedTask<V>> shared;
         {
-            std::lock_guard lock(state_->mutex);
+            veltra::MutexLock lock(state_->mutex);
             if (auto entry = state_->loads.find(key); entry != state_->loads.end())
                 shared = entry->second;
         }
@@ -45,14 +46,14 @@ class SharedLoad {
     }
 
     std::size_t inFlightCount() const {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         return state_->loads.size();
     }
 
   private:
     struct State {
-        std::mutex mutex;
-        std::unordered_map<K, SharedTask<V>, Hash> loads;
+        veltra::Mutex mutex;
+        std::unordered_map<K, SharedTask<V>, Hash> loads GUARDED_BY(mutex);
         std::stop_source stop;
     };
 
@@ -62,7 +63,7 @@ class SharedLoad {
         auto shared = SharedTask<V>::pending();
         bool starts = false;
         {
-            std::lock_guard lock(state->mutex);
+            veltra::MutexLock lock(state->mutex);
             auto [entry, inserted] = state->loads.try_emplace(key, shared);
             if (inserted) {
                 starts = true;
@@ -81,7 +82,7 @@ class SharedLoad {
                       ExecutorPtr executor) {
         auto finish = [state, key, shared](detail::Outcome<V> outcome) {
             {
-                std::lock_guard lock(state->mutex);
+                veltra::MutexLock lock(state->mutex);
                 auto entry = state->loads.find(key);
                 if (entry != state->loads.end() && entry->second == shared) {
                     state->loads.erase(entry);

@@ -10,6 +10,7 @@
 
 #include "Orvane/Runtime/Event.h"
 #include "Orvane/Runtime/Task.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane {
 
@@ -36,7 +37,7 @@ class SharedTask {
     // The first settlement wins; true when this one did.
     bool settle(detail::Outcome<T> outcome) const {
         {
-            std::lock_guard lock(state_->mutex);
+            veltra::MutexLock lock(state_->mutex);
             if (state_->outcome.isReady())
                 return false;
             state_->outcome = std::move(outcome);
@@ -77,7 +78,7 @@ class SharedTask {
         }
         T await_resume() {
             wait_.await_resume();
-            std::lock_guard lock(state_->mutex);
+            veltra::MutexLock lock(state_->mutex);
             return state_->outcome.copy();
         }
 
@@ -94,8 +95,8 @@ class SharedTask {
 
   private:
     struct State {
-        std::mutex mutex;
-        detail::Outcome<T> outcome;
+        veltra::Mutex mutex;
+        detail::Outcome<T> outcome GUARDED_BY(mutex);
         std::shared_ptr<detail::Event> ended = std::make_shared<detail::Event>();
     };
 

@@ -15,6 +15,7 @@
 
 #include "Orvane/Runtime/Observer.h"
 #include "Orvane/Runtime/UncaughtErrors.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane::detail {
 
@@ -35,7 +36,7 @@ class StreamNode final : public SubscriptionNode,
 
     // Both are called under the stream's lock; true when the caller must kick() after releasing it.
     [[nodiscard]] bool push(const T& value) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (!active_ || endPending_)
             return false;
         if (delivery_ == Delivery::every) {
@@ -46,7 +47,7 @@ class StreamNode final : public SubscriptionNode,
         return schedule();
     }
     [[nodiscard]] bool pushEnd(std::exception_ptr error) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (!active_ || endPending_)
             return false;
         endPending_ = true;
@@ -65,7 +66,7 @@ class StreamNode final : public SubscriptionNode,
     void cancel() override {
         Observer<T> released;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             active_ = false;
             queue_.clear();
             latest_.reset();
@@ -77,7 +78,7 @@ class StreamNode final : public SubscriptionNode,
     bool isActive() const override { return active_; }
 
   private:
-    bool schedule() {
+    bool schedule() REQUIRES(mutex_) {
         if (scheduled_)
             return false;
         scheduled_ = true;
@@ -87,7 +88,7 @@ class StreamNode final : public SubscriptionNode,
     void detach() {
         UniqueFunction<void()> detach;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             detach = std::move(detach_);
         }
         if (detach)
@@ -95,7 +96,7 @@ class StreamNode final : public SubscriptionNode,
     }
 
     // Takes the next event; false when there is none and the drain is to stop.
-    bool next(std::optional<T>& value, bool& end, std::exception_ptr& error) {
+    bool next(std::optional<T>& value, bool& end, std::exception_ptr& error) REQUIRES(mutex_) {
         if (!queue_.empty()) {
             value.emplace(std::move(queue_.front()));
             queue_.pop_front();
@@ -129,7 +130,7 @@ class StreamNode final : public SubscriptionNode,
             bool end = false;
             std::exception_ptr error;
             {
-                std::lock_guard lock(mutex_);
+                veltra::MutexLock lock(mutex_);
                 if (!active_) {
                     scheduled_ = false;
                     released = std::move(observer_);
@@ -156,7 +157,7 @@ class StreamNode final : public SubscriptionNode,
             observer_.onNext(value);
         } catch (...) {
             {
-                std::lock_guard lock(mutex_);
+                veltra::MutexLock lock(mutex_);
                 active_ = false;
             }
             deliverEnd(std::current_exception());
@@ -178,14 +179,14 @@ class StreamNode final : public SubscriptionNode,
         }
     }
 
-    std::mutex mutex_;
+    veltra::Mutex mutex_;
     std::atomic<bool> active_{true};
-    bool scheduled_ = false;  // a drain is queued or running: it owns observer_
-    std::deque<T> queue_;
-    std::optional<T> latest_;
+    bool scheduled_ GUARDED_BY(mutex_) = false;  // a drain is queued or running: it owns observer_
+    std::deque<T> queue_ GUARDED_BY(mutex_);
+    std::optional<T> latest_ GUARDED_BY(mutex_);
     std::optional<T> lastDelivered_;
-    bool endPending_ = false;
-    std::exception_ptr endError_;
+    bool endPending_ GUARDED_BY(mutex_) = false;
+    std::exception_ptr endError_ GUARDED_BY(mutex_);
     Observer<T> observer_;
     ExecutorPtr executor_;
     Delivery delivery_;
@@ -209,7 +210,7 @@ class StreamCore : public std::enable_shared_from_this<StreamCore<T>> {
         });
         bool kick = false;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             if (status_ != StreamStatus::active) {
                 kick = node->pushEnd(error_);
             } else {
@@ -228,7 +229,7 @@ class StreamCore : public std::enable_shared_from_this<StreamCore<T>> {
     bool send(T value, bool distinct) {
         std::vector<std::shared_ptr<StreamNode<T>>> kicks;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             if (status_ != StreamStatus::active)
                 return false;
             if constexpr (std::equality_comparable<T>) {
@@ -248,7 +249,7 @@ class StreamCore : public std::enable_shared_from_this<StreamCore<T>> {
     bool compareAndSend(const T& expected, T value) {
         std::vector<std::shared_ptr<StreamNode<T>>> kicks;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             if (!current_ || !(*current_ == expected))
                 return false;
             if (*current_ == value)
@@ -265,7 +266,7 @@ class StreamCore : public std::enable_shared_from_this<StreamCore<T>> {
     void end(std::exception_ptr error) {
         std::vector<std::shared_ptr<StreamNode<T>>> kicks;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             if (status_ != StreamStatus::active)
                 return;
             status_ = error ? StreamStatus::failed : StreamStatus::completed;
@@ -282,20 +283,21 @@ class StreamCore : public std::enable_shared_from_this<StreamCore<T>> {
     }
 
     std::optional<T> current() const {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         return current_;
     }
     StreamStatus status() const {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         return status_;
     }
     bool hasSubscribers() const {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         return !nodes_.empty();
     }
 
   private:
-    void pushLocked(const T& value, std::vector<std::shared_ptr<StreamNode<T>>>& kicks) {
+    void pushLocked(const T& value, std::vector<std::shared_ptr<StreamNode<T>>>& kicks)
+        REQUIRES(mutex_) {
         for (auto& node : nodes_) {
             if (node->push(value))
                 kicks.push_back(node);
@@ -303,17 +305,17 @@ class StreamCore : public std::enable_shared_from_this<StreamCore<T>> {
     }
 
     void remove(const StreamNode<T>* node) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         std::erase_if(nodes_, [node](const auto& candidate) { return candidate.get() == node; });
     }
 
-    mutable std::mutex mutex_;
+    mutable veltra::Mutex mutex_;
     Delivery delivery_;
     bool keepsCurrent_;
-    StreamStatus status_ = StreamStatus::active;
-    std::exception_ptr error_;
-    std::optional<T> current_;
-    std::vector<std::shared_ptr<StreamNode<T>>> nodes_;
+    StreamStatus status_ GUARDED_BY(mutex_) = StreamStatus::active;
+    std::exception_ptr error_ GUARDED_BY(mutex_);
+    std::optional<T> current_ GUARDED_BY(mutex_);
+    std::vector<std::shared_ptr<StreamNode<T>>> nodes_ GUARDED_BY(mutex_);
 };
 
 }  // namespace orvane::detail

@@ -19,6 +19,7 @@
 #include "Orvane/Runtime/Exceptions.h"
 #include "Orvane/Runtime/Promise.h"
 #include "Orvane/Runtime/UncaughtErrors.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Precondition.h"
 
 namespace orvane {
@@ -291,19 +292,19 @@ void startDetached(Task<T> task, TaskContext context, OnDone onDone) {
 template <class T>
 T syncWait(Task<T> task, std::stop_token token = {}) {
     struct State {
-        std::mutex mutex;
+        veltra::Mutex mutex;
         std::condition_variable ended;
-        std::optional<detail::Outcome<T>> outcome;
+        std::optional<detail::Outcome<T>> outcome GUARDED_BY(mutex);
     };
     auto state = std::make_shared<State>();
     detail::startDetached(std::move(task), TaskContext{nullptr, std::move(token)},
                           [state](detail::Outcome<T> outcome) {
-                              std::lock_guard lock(state->mutex);
+                              veltra::MutexLock lock(state->mutex);
                               state->outcome.emplace(std::move(outcome));
                               state->ended.notify_all();
                           });
-    std::unique_lock lock(state->mutex);
-    state->ended.wait(lock, [&] { return state->outcome.has_value(); });
+    veltra::MutexLock lock(state->mutex);
+    lock.wait(state->ended, [&]() REQUIRES(state->mutex) { return state->outcome.has_value(); });
     return state->outcome->take();
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane {
@@ -12,8 +13,8 @@ namespace orvane {
 namespace {
 
 struct Registry {
-    std::mutex mutex;
-    std::shared_ptr<const UncaughtErrorHandler> handler;
+    veltra::Mutex mutex;
+    std::shared_ptr<const UncaughtErrorHandler> handler GUARDED_BY(mutex);
 };
 
 Registry& registry() {
@@ -32,7 +33,7 @@ void writeToStandardError(std::exception_ptr error) {
 void setUncaughtErrorHandler(UncaughtErrorHandler handler) {
     auto installed =
         handler ? std::make_shared<const UncaughtErrorHandler>(std::move(handler)) : nullptr;
-    std::lock_guard lock(registry().mutex);
+    veltra::MutexLock lock(registry().mutex);
     registry().handler = std::move(installed);
 }
 
@@ -41,7 +42,7 @@ void reportUncaughtError(std::exception_ptr error) {
         return;
     std::shared_ptr<const UncaughtErrorHandler> handler;
     {
-        std::lock_guard lock(registry().mutex);
+        veltra::MutexLock lock(registry().mutex);
         handler = registry().handler;
     }
     if (handler) {

@@ -8,6 +8,7 @@
 #include "Orvane/CaseClient/Repository.h"
 #include "Orvane/Engine/Contract/ViewStateTypes.h"
 #include "Orvane/UseCases/DataPageQueries.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane {
 namespace {
@@ -75,7 +76,7 @@ std::shared_ptr<FetchMetadataImpl::Store> FetchMetadataImpl::store() const {
     } catch (const IllegalStateException&) {
         // Before the first bootstrap the store serves as the one of no configuration.
     }
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (!store_ || storeConfiguration_ != configuration) {
         store_ = std::make_shared<Store>();
         storeConfiguration_ = std::move(configuration);

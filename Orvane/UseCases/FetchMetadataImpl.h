@@ -9,6 +9,7 @@
 
 #include "Orvane/Application/Injection/Injector.h"
 #include "Orvane/UseCases/EngineUseCases.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane {
 
@@ -31,9 +32,9 @@ class FetchMetadataImpl final : public FetchMetadata {
 
     Injected<Storage> storage_;
     Injected<Context> context_;
-    mutable std::mutex mutex_;
-    mutable std::shared_ptr<const void> storeConfiguration_;
-    mutable std::shared_ptr<Store> store_;
+    mutable veltra::Mutex mutex_;
+    mutable std::shared_ptr<const void> storeConfiguration_ GUARDED_BY(mutex_);
+    mutable std::shared_ptr<Store> store_ GUARDED_BY(mutex_);
 };
 
 // True when the data view accepts queries and one of the definition's filter fields is text

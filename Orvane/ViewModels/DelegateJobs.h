@@ -8,6 +8,7 @@
 #include "Orvane/Runtime/Job.h"
 #include "Orvane/ViewModels/WidgetViewModel.h"
 #include "Orvane/WidgetModel/FieldStateError.h"
+#include "Platform/Foundation/MainThread.h"
 
 namespace orvane::view {
 
@@ -17,6 +18,7 @@ class LatestJob {
   public:
     // Starts `task` in the view model's scope on the main thread.
     void start(WidgetViewModel& viewModel, Task<void> task) {
+        veltra::checkOnMainThread();
         cancel();
         job_ = viewModel.launch(std::move(task));
     }

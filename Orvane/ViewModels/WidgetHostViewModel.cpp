@@ -6,6 +6,7 @@
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Precondition.h"
 
 namespace orvane::view {
@@ -35,9 +36,9 @@ WidgetHostViewModel::Self WidgetHostViewModel::self() {
     return std::static_pointer_cast<WidgetHostViewModel>(shared_from_this());
 }
 
-void WidgetHostViewModel::checkOnMain() const {
+void WidgetHostViewModel::checkOnMain(std::source_location where) const {
     veltra::precondition(dispatchers()->main()->isCurrent(),
-                         "A screen's widget tree changes on the main thread only");
+                         "A screen's widget tree changes on the main thread only", where);
 }
 
 std::shared_ptr<const ValueDependencies> WidgetHostViewModel::dependencies() const {
@@ -68,7 +69,7 @@ WidgetPtr WidgetHostViewModel::findWidget(const IdRef& id) {
 }
 
 void WidgetHostViewModel::whenBuilt(const widgethost::BuildView& request, BuildDone done) {
-    std::lock_guard lock(buildsMutex_);
+    veltra::MutexLock lock(buildsMutex_);
     expectedBuilds_[&request] = std::move(done);
 }
 
@@ -76,7 +77,7 @@ void WidgetHostViewModel::endBuilds(std::uint64_t generation, const WidgetPtr& r
                                     const ErrorPtr& failure) {
     std::vector<BuildDone> ended;
     {
-        std::lock_guard lock(buildsMutex_);
+        veltra::MutexLock lock(buildsMutex_);
         std::erase_if(pendingBuilds_, [&](PendingBuild& pending) {
             if (pending.generation > generation)
                 return false;
@@ -168,7 +169,7 @@ Task<void> WidgetHostViewModel::build(Self self, IdRef id, Ref<ZTCaseResponse> r
     self->checkOnMain();
     const std::uint64_t generation = ++self->generation_;
     {
-        std::lock_guard lock(self->buildsMutex_);
+        veltra::MutexLock lock(self->buildsMutex_);
         if (auto expected = self->expectedBuilds_.find(request);
             expected != self->expectedBuilds_.end()) {
             self->pendingBuilds_.push_back({generation, std::move(expected->second)});
@@ -333,7 +334,7 @@ void WidgetHostViewModel::onDestroy() {
     ViewModelImpl::onDestroy();
     std::vector<BuildDone> waiting;
     {
-        std::lock_guard lock(buildsMutex_);
+        veltra::MutexLock lock(buildsMutex_);
         for (auto& [request, done] : expectedBuilds_)
             waiting.push_back(std::move(done));
         for (PendingBuild& pending : pendingBuilds_)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "Orvane/Engine/Widget/ViewModelImpl.h"
 #include "Orvane/UseCases/DataPageCache.h"
 #include "Orvane/ViewModels/WidgetViewModel.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane::view {
 
@@ -119,7 +121,7 @@ class WidgetHostViewModel final : public ViewModelImpl<WidgetHostState>, public 
     void publishLoading();
     // The waiters of builds started up to `generation` get `root` or `failure`.
     void endBuilds(std::uint64_t generation, const WidgetPtr& root, const ErrorPtr& failure);
-    void checkOnMain() const;
+    void checkOnMain(std::source_location where = std::source_location::current()) const;
 
     const std::shared_ptr<DataPageCache> cache_ = std::make_shared<DataPageCache>();
     std::atomic<std::shared_ptr<Widget>> root_;
@@ -135,9 +137,10 @@ class WidgetHostViewModel final : public ViewModelImpl<WidgetHostState>, public 
     WidgetPtr indexedRoot_;
     std::uint64_t indexedGeneration_ = 0;
 
-    std::mutex buildsMutex_;
-    std::unordered_map<const widgethost::BuildView*, BuildDone> expectedBuilds_;
-    std::vector<PendingBuild> pendingBuilds_;
+    veltra::Mutex buildsMutex_;
+    std::unordered_map<const widgethost::BuildView*, BuildDone> expectedBuilds_
+        GUARDED_BY(buildsMutex_);
+    std::vector<PendingBuild> pendingBuilds_ GUARDED_BY(buildsMutex_);
 };
 
 }  // namespace orvane::view

@@ -53,9 +53,9 @@ std::shared_ptr<WidgetViewModelImpl> WidgetViewModelImpl::fromTree(
     return viewModel;
 }
 
-void WidgetViewModelImpl::checkOnMain() const {
+void WidgetViewModelImpl::checkOnMain(std::source_location where) const {
     veltra::precondition(resolvedDispatchers()->main()->isCurrent(),
-                         "A widget tree changes on the main thread only");
+                         "A widget tree changes on the main thread only", where);
 }
 
 void WidgetViewModelImpl::update(WidgetStatePtr state) {

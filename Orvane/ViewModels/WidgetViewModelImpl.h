@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ class WidgetViewModelImpl final : public ViewModelImpl<WidgetState>, public Widg
     static Task<void> runDelegates(std::shared_ptr<WidgetViewModelImpl> self, IntentPtr intent,
                                    std::vector<DelegatePtr> delegates);
     // Children, parent id and internal state are changed on the main thread only.
-    void checkOnMain() const;
+    void checkOnMain(std::source_location where = std::source_location::current()) const;
 
     std::optional<IdRef> parentId_;
     State internalState_;

@@ -5,6 +5,7 @@
 
 #include "Platform/AVFoundation/MediaCoding.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 
 namespace {
@@ -16,7 +17,7 @@ float playerDecibels(double level) {
 }
 
 void requirePlayerThread() {
-    veltra::precondition(Thread::isMainThread(), "AVAudioPlayer used off the main thread");
+    veltra::checkOnMainThread();
 }
 
 }  // namespace

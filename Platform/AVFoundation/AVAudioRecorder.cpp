@@ -8,6 +8,7 @@
 #include "Platform/AVFoundation/AudioInput.h"
 #include "Platform/AVFoundation/MediaCoding.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 
 namespace {
@@ -91,7 +92,7 @@ bool AVAudioRecorder::prepareToRecord() {
 }
 
 bool AVAudioRecorder::record() {
-    veltra::precondition(Thread::isMainThread(), "AVAudioRecorder used off the main thread");
+    veltra::checkOnMainThread();
     if (state_ == State::recording)
         return true;
     if ((state_ == State::idle || state_ == State::stopped) && !prepareToRecord())
@@ -154,7 +155,7 @@ void AVAudioRecorder::catchUp() {
 }
 
 void AVAudioRecorder::pause() {
-    veltra::precondition(Thread::isMainThread(), "AVAudioRecorder used off the main thread");
+    veltra::checkOnMainThread();
     if (state_ != State::recording)
         return;
     if (limit_) {
@@ -168,7 +169,7 @@ void AVAudioRecorder::pause() {
 }
 
 void AVAudioRecorder::stop() {
-    veltra::precondition(Thread::isMainThread(), "AVAudioRecorder used off the main thread");
+    veltra::checkOnMainThread();
     if (state_ != State::recording && state_ != State::paused)
         return;
     if (limit_) {

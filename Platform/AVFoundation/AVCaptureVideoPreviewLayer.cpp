@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/AVFoundation/AVCaptureSession.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIView.h"
 
@@ -40,6 +41,7 @@ AVCaptureVideoPreviewLayer::~AVCaptureVideoPreviewLayer() {
 }
 
 void AVCaptureVideoPreviewLayer::setSession(std::shared_ptr<AVCaptureSession> session) {
+    veltra::checkOnMainThread();
     if (session_)
         session_->removePreviewLayer(this);
     session_ = std::move(session);
@@ -48,17 +50,20 @@ void AVCaptureVideoPreviewLayer::setSession(std::shared_ptr<AVCaptureSession> se
 }
 
 void AVCaptureVideoPreviewLayer::setVideoGravity(AVLayerVideoGravity gravity) {
+    veltra::checkOnMainThread();
     gravity_ = gravity;
     if (auto view = view_.lock())
         view->layer().contentsGravity = contentsGravity(gravity);
 }
 
 CGRect AVCaptureVideoPreviewLayer::bounds() const {
+    veltra::checkOnMainThread();
     auto view = view_.lock();
     return view ? view->bounds() : CGRectZero;
 }
 
 void AVCaptureVideoPreviewLayer::display(std::shared_ptr<const UIImage> frame) {
+    veltra::checkOnMainThread();
     if (!frame)
         return;
     frameSize_ = frame->size();
@@ -70,6 +75,7 @@ void AVCaptureVideoPreviewLayer::display(std::shared_ptr<const UIImage> frame) {
 
 std::shared_ptr<const AVMetadataObject> AVCaptureVideoPreviewLayer::transformedMetadataObject(
     const std::shared_ptr<const AVMetadataObject>& object) const {
+    veltra::checkOnMainThread();
     if (!object)
         return nullptr;
     const CGRect area = bounds();

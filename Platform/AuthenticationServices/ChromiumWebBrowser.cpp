@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/WKNavigationDelegate.h"
@@ -134,7 +135,7 @@ ChromiumWebBrowser::ChromiumWebBrowser(bool windowWhenDisplayPresent) {
 
 std::shared_ptr<ASWebAuthenticationVisit> ChromiumWebBrowser::open(
     const URL& url, const std::string& callbackScheme, bool /*ephemeral*/, Completion completion) {
-    veltra::precondition(Thread::isMainThread(), "ChromiumWebBrowser::open off the main thread");
+    veltra::checkOnMainThread();
     auto visit = std::make_shared<Visit>(callbackScheme, std::move(completion));
     visit->show(url, sheets_);
     current_ = visit;

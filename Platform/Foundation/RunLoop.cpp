@@ -1,4 +1,5 @@
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/MainThread.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -47,7 +48,7 @@ void RunLoop::stop() {
 }
 
 bool RunLoop::runOnce(std::chrono::milliseconds maxWait) {
-    veltra::precondition(Thread::isMainThread(), "the main run loop runs only on the main thread");
+    veltra::checkOnMainThread();
     auto& state = loopState();
     std::uint64_t seen;
     {

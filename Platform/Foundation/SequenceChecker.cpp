@@ -57,11 +57,6 @@ void SequenceChecker::check(std::source_location where) const {
 
 namespace veltra {
 
-void dcheckOnMainThread(std::source_location where) {
-    if (!Thread::isMainThread()) [[unlikely]]
-        preconditionFailure("main-thread state touched off the main thread", where);
-}
-
 void dcheckOnQueue(const DispatchQueue& queue, std::source_location where) {
     if (!queue.isCurrent()) [[unlikely]] {
         preconditionFailure(

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <source_location>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 
 class DispatchQueue;
@@ -49,14 +50,13 @@ class SequenceChecker {
 namespace veltra {
 
 #if VELTRA_DCHECK_IS_ON()
-// Stop the process unless the calling thread is the main thread / runs work of `queue`.
-void dcheckOnMainThread(std::source_location where = std::source_location::current());
+// Stop the process unless the calling thread runs work of `queue` (the main thread:
+// checkOnMainThread(), MainThread.h).
 void dcheckOnQueue(const DispatchQueue& queue,
                    std::source_location where = std::source_location::current());
 void dcheckOnQueue(const OperationQueue& queue,
                    std::source_location where = std::source_location::current());
 #else
-inline void dcheckOnMainThread(std::source_location = std::source_location::current()) {}
 inline void dcheckOnQueue(const DispatchQueue&,
                           std::source_location = std::source_location::current()) {}
 inline void dcheckOnQueue(const OperationQueue&,

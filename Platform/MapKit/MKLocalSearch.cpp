@@ -6,6 +6,7 @@
 #include "Platform/CoreLocation/CLLocationManager.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/DoubleDescription.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/URLLoading/URLResponse.h"
 #include "Platform/URLLoading/URLSession.h"
@@ -85,6 +86,7 @@ MKLocalSearchCompleter::~MKLocalSearchCompleter() {
 }
 
 void MKLocalSearchCompleter::setQueryFragment(std::string fragment) {
+    veltra::checkOnMainThread();
     queryFragment_ = std::move(fragment);
     cancel();
     const std::uint64_t query = query_;
@@ -111,6 +113,7 @@ void MKLocalSearchCompleter::setQueryFragment(std::string fragment) {
 }
 
 void MKLocalSearchCompleter::cancel() {
+    veltra::checkOnMainThread();
     ++query_;
     if (auto task = std::exchange(task_, nullptr))
         task->cancel();
@@ -154,6 +157,7 @@ bool MKMapItem::openMaps(const std::vector<MKMapItem>& items, const UserInfo& la
 }
 
 void MKLocalSearch::start(CompletionHandler completion) {
+    veltra::checkOnMainThread();
     cancel();
     const std::uint64_t search = search_;
     task_ = startMapSearch(request_.naturalLanguageQuery, request_.region,
@@ -170,6 +174,7 @@ void MKLocalSearch::start(CompletionHandler completion) {
 }
 
 void MKLocalSearch::cancel() {
+    veltra::checkOnMainThread();
     ++search_;
     if (auto task = std::exchange(task_, nullptr))
         task->cancel();

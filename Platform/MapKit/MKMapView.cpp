@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIFont.h"
@@ -42,11 +43,13 @@ double mapGridStep(double span) {
 }  // namespace
 
 MKMapView::MKMapView(CGRect frame) : UIView(frame) {
+    veltra::checkOnMainThread();
     setBackgroundColor(mapLandColor);
     layer().masksToBounds = true;
 }
 
 void MKMapView::setRegion(MKCoordinateRegion region, bool animated) {
+    veltra::checkOnMainThread();
     region_ = region;
     lastAnimated_ = animated;
     setNeedsDisplay();
@@ -54,6 +57,7 @@ void MKMapView::setRegion(MKCoordinateRegion region, bool animated) {
 }
 
 void MKMapView::addAnnotation(std::shared_ptr<MKAnnotation> annotation) {
+    veltra::checkOnMainThread();
     annotations_.push_back(std::move(annotation));
     auto label = UILabel::make();
     label->setFont(UIFont::systemFont(12, UIFontWeight::semibold));
@@ -67,6 +71,7 @@ void MKMapView::addAnnotation(std::shared_ptr<MKAnnotation> annotation) {
 }
 
 void MKMapView::removeAnnotations(const std::vector<std::shared_ptr<MKAnnotation>>& annotations) {
+    veltra::checkOnMainThread();
     for (const auto& annotation : annotations) {
         const auto it = std::find(annotations_.begin(), annotations_.end(), annotation);
         if (it == annotations_.end())
@@ -81,6 +86,7 @@ void MKMapView::removeAnnotations(const std::vector<std::shared_ptr<MKAnnotation
 
 void MKMapView::showAnnotations(const std::vector<std::shared_ptr<MKAnnotation>>& annotations,
                                 bool animated) {
+    veltra::checkOnMainThread();
     if (annotations.empty())
         return;
     double south = 90, north = -90, west = 180, east = -180;
@@ -99,6 +105,7 @@ void MKMapView::showAnnotations(const std::vector<std::shared_ptr<MKAnnotation>>
 }
 
 CLLocationCoordinate2D MKMapView::convertToCoordinate(CGPoint point) const {
+    veltra::checkOnMainThread();
     const auto size = bounds().size;
     const double x = size.width > 0 ? point.x / size.width - 0.5 : 0;
     const double y = size.height > 0 ? point.y / size.height - 0.5 : 0;
@@ -107,6 +114,7 @@ CLLocationCoordinate2D MKMapView::convertToCoordinate(CGPoint point) const {
 }
 
 CGPoint MKMapView::convertToPoint(CLLocationCoordinate2D coordinate) const {
+    veltra::checkOnMainThread();
     const auto size = bounds().size;
     const double x =
         region_.span.longitudeDelta > 0
@@ -126,6 +134,7 @@ void MKMapView::setLoadingError(ErrorPtr error) {
 }
 
 void MKMapView::reloadMap() {
+    veltra::checkOnMainThread();
     ErrorPtr error;
     {
         auto& service = mapLoadingService();
@@ -146,12 +155,14 @@ void MKMapView::reloadMap() {
 }
 
 void MKMapView::didMoveToWindow() {
+    veltra::checkOnMainThread();
     UIView::didMoveToWindow();
     if (window())
         reloadMap();
 }
 
 void MKMapView::draw(CGRect rect) {
+    veltra::checkOnMainThread();
     std::vector<CAShapeLayer> shapes;
     const auto line = [&shapes](CGRect r) {
         shapes.push_back(CAShapeLayer{CGPath::rectangle(r), mapGridColor, std::nullopt, 0});
@@ -182,6 +193,7 @@ void MKMapView::draw(CGRect rect) {
 }
 
 void MKMapView::layoutSubviews() {
+    veltra::checkOnMainThread();
     UIView::layoutSubviews();
     placeTitles();
 }

@@ -4,7 +4,7 @@
 // the background), and the property animations added to it (recorded, never run: a shape drawn
 // with an animation that stays at its end shows that end; a turn about the z axis is drawn as far
 // as the clock has gone since it was added). Every view has one; the renderer reads it when it
-// draws. Main thread only.
+// draws. Read and written with its view, on the main thread (the view checks it).
 
 #include <algorithm>
 #include <chrono>

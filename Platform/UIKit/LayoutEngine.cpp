@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKeyboard.h"
@@ -440,6 +441,7 @@ LayoutEngine::LayoutEngine(UIView& root, CGSize fittingTarget, UILayoutPriority 
       fittingPriorities_{horizontalPriority, verticalPriority} {}
 
 LayoutEngine::~LayoutEngine() {
+    veltra::checkOnMainThread();
     if (!persistent())
         return;
     for (auto& [view, node] : nodes_)
@@ -565,12 +567,14 @@ void LayoutEngine::leave(UIView& view) {
 }
 
 void LayoutEngine::subtreeDidJoin(UIView& view) {
+    veltra::checkOnMainThread();
     const auto parent = view.superview();
     if (Node* above = node(parent.get()); above && !node(&view))
         join(view, above);
 }
 
 void LayoutEngine::subtreeWillLeave(UIView& view) {
+    veltra::checkOnMainThread();
     leave(view);
 }
 
@@ -603,6 +607,7 @@ void LayoutEngine::markLeaving(Source source) {
 }
 
 void LayoutEngine::viewNeedsLayout(const UIView& view) {
+    veltra::checkOnMainThread();
     const Node* found = node(&view);
     if (!found)
         return;
@@ -616,6 +621,7 @@ void LayoutEngine::viewNeedsLayout(const UIView& view) {
 }
 
 void LayoutEngine::viewFrameChanged(const UIView& view, CGRect old) {
+    veltra::checkOnMainThread();
     const Node* found = node(&view);
     if (!found)
         return;
@@ -629,6 +635,7 @@ void LayoutEngine::viewFrameChanged(const UIView& view, CGRect old) {
 }
 
 void LayoutEngine::viewPlacementChanged(const UIView& view) {
+    veltra::checkOnMainThread();
     Node* found = node(&view);
     if (!found)
         return;
@@ -650,12 +657,14 @@ void LayoutEngine::viewPlacementChanged(const UIView& view) {
 }
 
 void LayoutEngine::viewHiddenChanged(const UIView& view) {
+    veltra::checkOnMainThread();
     const Node* found = node(&view);
     if (found && found->parent && found->parent->stack)
         arrangementMoved(*found->parent);
 }
 
 void LayoutEngine::arrangementChanged(const UIView& stack) {
+    veltra::checkOnMainThread();
     if (const Node* found = node(&stack); found && found->stack)
         arrangementMoved(*found);
 }
@@ -707,11 +716,13 @@ LayoutEngine::Arrangement& LayoutEngine::arrangementOf(const Node& stackNode) {
 }
 
 void LayoutEngine::constraintChanged(const NSLayoutConstraint& constraint) {
+    veltra::checkOnMainThread();
     if (built_)
         markDirty({&constraint, SourceKind::constraint});
 }
 
 void LayoutEngine::constraintDeactivated(const NSLayoutConstraint& constraint) {
+    veltra::checkOnMainThread();
     markLeaving({&constraint, SourceKind::constraint});
 }
 
@@ -1011,6 +1022,7 @@ bool LayoutEngine::guidesMoved(const SourceState& state) const {
 }
 
 bool LayoutEngine::update() {
+    veltra::checkOnMainThread();
     if (!built_)
         build();
     const bool rightToLeft = UIApplication::shared()->userInterfaceLayoutDirection() ==
@@ -1225,6 +1237,7 @@ void LayoutEngine::place(const Node& node, CGFloat top, bool& moved) {
 }
 
 std::optional<CGRect> LayoutEngine::frame(const UIView& view) const {
+    veltra::checkOnMainThread();
     const auto found = frames_.find(&view);
     if (found == frames_.end())
         return std::nullopt;
@@ -1232,6 +1245,7 @@ std::optional<CGRect> LayoutEngine::frame(const UIView& view) const {
 }
 
 CGSize LayoutEngine::fittingSize() const {
+    veltra::checkOnMainThread();
     const auto found = variables_.find(&root_);
     if (found == variables_.end())
         return root_.frame().size;

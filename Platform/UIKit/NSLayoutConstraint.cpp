@@ -34,7 +34,7 @@ struct ActiveConstraints {
 namespace {
 
 ActiveConstraints& registry() {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     static NoDestructor<ActiveConstraints> constraints;
     return *constraints;
 }

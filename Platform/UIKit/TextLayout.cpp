@@ -17,6 +17,7 @@
 #include <string>
 #include <tuple>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/OSLog/OSLog.h"
@@ -424,6 +425,7 @@ CGSize measureUncached(const NSAttributedString& text, const TextStyle& style, C
 namespace TextLayout {
 
 CGSize measure(const NSAttributedString& text, const TextStyle& given, CGFloat width) {
+    veltra::checkOnMainThread();
     const TextStyle style = effectiveStyle(text, given);
     std::lock_guard lock(faces().mutex());
     auto key = MeasuredTexts::keyOf(text, style, width);
@@ -521,6 +523,7 @@ void drawAttachments(cairo_t* cr, const NSAttributedString& text, PangoLayout* l
 
 void draw(_cairo* context, const NSAttributedString& text, const TextStyle& given, CGRect rect,
           Placement placement) {
+    veltra::checkOnMainThread();
     if (text.string().empty() || !(rect.size.width > 0) || !(rect.size.height > 0))
         return;
     const TextStyle style = effectiveStyle(text, given);
@@ -556,6 +559,7 @@ void draw(_cairo* context, const NSAttributedString& text, const TextStyle& give
 
 std::optional<std::size_t> characterIndex(const NSAttributedString& text, const TextStyle& given,
                                           CGRect rect, CGPoint point, Placement placement) {
+    veltra::checkOnMainThread();
     if (text.string().empty() || !(rect.size.width > 0) || !(rect.size.height > 0))
         return std::nullopt;
     const TextStyle style = effectiveStyle(text, given);
@@ -574,6 +578,7 @@ std::optional<std::size_t> characterIndex(const NSAttributedString& text, const 
 
 CGRect insertionRect(const NSAttributedString& text, const TextStyle& given, CGRect rect,
                      std::size_t offset, Placement placement) {
+    veltra::checkOnMainThread();
     const TextStyle style = effectiveStyle(text, given);
     std::lock_guard lock(faces().mutex());
     // An empty text still has a line where the insertion point stands.

@@ -4,6 +4,7 @@
 #include <list>
 #include <utility>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/UIKit/UIView.h"
 
@@ -45,6 +46,7 @@ void applyProxy(const Proxy& proxy, UIView& view) {
 
 Proxy& proxy(std::type_index target, std::optional<std::type_index> container, Matcher isTarget,
              Matcher isContainer) {
+    veltra::checkOnMainThread();
     auto& all = proxies();
     for (auto& existing : all) {
         if (existing.target == target && existing.container == container)
@@ -75,6 +77,7 @@ const std::any* value(const Proxy& proxy, const std::string& property) {
 namespace UIAppearance {
 
 void apply(UIView& view) {
+    veltra::checkOnMainThread();
     using namespace uiappearance_detail;
     const UIView* outer = std::exchange(viewBeingStyled(), &view);
     struct Restore {

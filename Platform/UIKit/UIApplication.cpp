@@ -6,6 +6,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Precondition.h"
@@ -25,7 +26,7 @@ Globals& globals() {
 }
 
 void requireMainThread() {
-    veltra::precondition(Thread::isMainThread(), "UIApplication driven off the main thread");
+    veltra::checkOnMainThread();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -65,7 +66,7 @@ void handleSignals(sigset_t signals, std::shared_ptr<UIApplication> application)
 
 int UIApplicationMain(int argc, char** argv, std::optional<std::string> principalClassName,
                       std::optional<std::string> delegateClassName) {
-    veltra::precondition(Thread::isMainThread(), "UIApplicationMain runs on the main thread");
+    veltra::checkOnMainThread();
     // No screen: the console is where a person sees what the application does.
     ::setenv("VELTRA_OSLOG_STDERR", "1", 0);
     useBundleArgument(argc, argv);
@@ -108,7 +109,7 @@ void UIApplicationBlockSignals() {
 }
 
 void UIApplicationExit(int status) {
-    veltra::precondition(Thread::isMainThread(), "UIApplicationExit runs on the main thread");
+    veltra::checkOnMainThread();
     exitStatus() = status;
     if (const auto application = UIApplication::shared())
         application->terminate();

@@ -61,7 +61,7 @@ void UICollectionView::enqueue(const std::shared_ptr<UICollectionViewCell>& cell
 }
 
 void UICollectionView::reloadData() {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     ++reloads_;
     for (const auto& [path, cell] : shown_)
         enqueue(cell);
@@ -234,7 +234,7 @@ std::optional<IndexPath> UICollectionView::indexPathForCell(
 }
 
 void UICollectionView::scrollToItemAt(IndexPath path, ScrollPosition position, bool animated) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (!isItem(path))
         return;
     layoutIfNeeded();
@@ -269,7 +269,7 @@ bool UICollectionView::isSelected(IndexPath path) const {
 
 void UICollectionView::selectItemAt(std::optional<IndexPath> path, bool animated,
                                     ScrollPosition position) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     selected_.clear();
     if (path && isItem(*path))
         selected_.push_back(*path);
@@ -286,7 +286,7 @@ void UICollectionView::deselectItemAt(IndexPath path, bool) {
 }
 
 void UICollectionView::tapItemAt(IndexPath path) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (!isItem(path))
         return;
     auto delegate = delegate_.lock();

@@ -15,14 +15,14 @@ void UIControl::addTarget(std::weak_ptr<void> target, std::string action, UICont
 }
 
 void UIControl::removeTarget(const void* target, UIControlEvent event) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     std::erase_if(targets_, [&](const Target& entry) {
         return entry.event == event && entry.target.lock().get() == target;
     });
 }
 
 void UIControl::sendActions(UIControlEvent event) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (!enabled_)
         return;
     // A copy: an action may add or remove targets.

@@ -5,12 +5,14 @@
 #include <ctime>
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UITouch.h"
 
 UIDatePicker::UIDatePicker()
     : date_(std::chrono::time_point_cast<Date::duration>(Clock::current()->date())) {}
 
 void UIDatePicker::setDatePickerMode(Mode mode) {
+    veltra::checkOnMainThread();
     mode_ = mode;
     setNeedsDisplay();
 }
@@ -24,31 +26,37 @@ UIDatePicker::Date UIDatePicker::clamped(Date date) const {
 }
 
 void UIDatePicker::setDate(Date date, bool animated) {
+    veltra::checkOnMainThread();
     (void)animated;
     date_ = clamped(date);
     setNeedsDisplay();
 }
 
 void UIDatePicker::setMinimumDate(std::optional<Date> date) {
+    veltra::checkOnMainThread();
     minimumDate_ = date;
     date_ = clamped(date_);
 }
 
 void UIDatePicker::setMaximumDate(std::optional<Date> date) {
+    veltra::checkOnMainThread();
     maximumDate_ = date;
     date_ = clamped(date_);
 }
 
 void UIDatePicker::setMinuteInterval(int minutes) {
+    veltra::checkOnMainThread();
     minuteInterval_ = std::clamp(minutes, 1, 30);
 }
 
 void UIDatePicker::setLocale(std::optional<std::string> locale) {
+    veltra::checkOnMainThread();
     locale_ = std::move(locale);
     setNeedsDisplay();
 }
 
 std::string UIDatePicker::displayedText() const {
+    veltra::checkOnMainThread();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(date_);
     std::tm local{};
     localtime_r(&seconds, &local);
@@ -65,6 +73,7 @@ std::string UIDatePicker::displayedText() const {
 }
 
 void UIDatePicker::touchesEnded(const UITouches& touches, const UIEvent& event) {
+    veltra::checkOnMainThread();
     const bool inside = !touches.empty() && pointInside(touches.front()->locationInView(this));
     UIControl::touchesEnded(touches, event);
     if (!inside || !isEnabled())

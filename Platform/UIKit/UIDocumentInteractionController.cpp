@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UIKit/PickerSheetView.h"
@@ -36,6 +37,7 @@ std::shared_ptr<UIViewController> presenterOf(const std::shared_ptr<UIView>& vie
 }  // namespace
 
 bool UIDocumentPreviewController::tapDone() {
+    veltra::checkOnMainThread();
     if (!presentingViewController() || isBeingDismissed())
         return false;
     if (onDone)
@@ -62,6 +64,7 @@ UIDocumentInteractionController::UIDocumentInteractionController(std::filesystem
     : url_(std::move(url)) {}
 
 void UIDocumentInteractionController::setDeviceActions(std::vector<std::string> titles) {
+    veltra::checkOnMainThread();
     auto& state = deviceActionsState();
     std::lock_guard lock(state.mutex);
     state.titles = std::move(titles);
@@ -81,6 +84,7 @@ std::string UIDocumentInteractionController::typeIdentifier() const {
 }
 
 bool UIDocumentInteractionController::canPreview() const {
+    veltra::checkOnMainThread();
     const std::string type = typeIdentifier();
     if (UTTypeConformsTo(type, "public.heif-standard") || UTTypeConformsTo(type, "public.tiff"))
         return false;
@@ -89,6 +93,7 @@ bool UIDocumentInteractionController::canPreview() const {
 }
 
 bool UIDocumentInteractionController::presentPreview(bool animated) {
+    veltra::checkOnMainThread();
     if (preview_ || !canPreview())
         return false;
     auto delegate = this->delegate();
@@ -112,6 +117,7 @@ bool UIDocumentInteractionController::presentPreview(bool animated) {
 }
 
 void UIDocumentInteractionController::dismissPreview(bool animated) {
+    veltra::checkOnMainThread();
     if (!preview_ || preview_->isBeingDismissed())
         return;
     auto self = shared_from_this();
@@ -125,6 +131,7 @@ void UIDocumentInteractionController::dismissPreview(bool animated) {
 bool UIDocumentInteractionController::presentOptionsMenu(CGRect rect,
                                                          const std::shared_ptr<UIView>& view,
                                                          bool animated) {
+    veltra::checkOnMainThread();
     if (menu_ || !view)
         return false;
     const auto actions = deviceActions();
@@ -162,6 +169,7 @@ bool UIDocumentInteractionController::presentOptionsMenu(CGRect rect,
 }
 
 void UIDocumentInteractionController::dismissMenu(bool animated) {
+    veltra::checkOnMainThread();
     if (!menu_ || menu_->isBeingDismissed())
         return;
     auto self = shared_from_this();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/CairoSurfaces.h"
 #include "Platform/UIKit/UIScreen.h"
@@ -25,7 +26,7 @@ namespace {
 
 // The view drawn into a new surface; null for sizes that make no picture.
 CairoSurface render(UIView& view, CGSize size, CGFloat scale, bool opaque) {
-    veltra::precondition(Thread::isMainThread(), "UIKit used off the main thread");
+    veltra::checkOnMainThread();
     const double width = std::ceil(size.width * scale), height = std::ceil(size.height * scale);
     if (!(width >= 1) || !(height >= 1) || !std::isfinite(width * height) ||
         width * height > maximumPixels)

@@ -1,7 +1,8 @@
 #pragma once
 // What takes typed text: the window's first responder, when it implements this, receives what
 // the keyboard types at its insertion point. A hardware keyboard's arrows, Home, End and Delete
-// move that point and delete after it; a responder without one ignores them. Main thread only.
+// move that point and delete after it; a responder without one ignores them. Called on the main
+// thread, as its implementers, views, check.
 
 #include <string>
 

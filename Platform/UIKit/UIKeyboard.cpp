@@ -1,5 +1,6 @@
 #include "Platform/UIKit/UIKeyboard.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIScreen.h"
@@ -17,10 +18,12 @@ std::optional<CGRect>& storedFrame() {
 }  // namespace
 
 std::optional<CGRect> frameInScreen() {
+    veltra::checkOnMainThread();
     return storedFrame();
 }
 
 void setFrameInScreen(std::optional<CGRect> frame) {
+    veltra::checkOnMainThread();
     storedFrame() = frame;
 }
 
@@ -50,12 +53,14 @@ void moveTo(std::optional<CGRect> frame) {
 }  // namespace
 
 void show() {
+    veltra::checkOnMainThread();
     const CGRect screen = UIScreen::mainScreenBounds();
     moveTo(CGRect::make(screen.origin.x, screen.origin.y + screen.size.height - height,
                         screen.size.width, height));
 }
 
 void hide() {
+    veltra::checkOnMainThread();
     moveTo(std::nullopt);
 }
 

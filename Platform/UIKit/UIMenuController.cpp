@@ -16,7 +16,7 @@ void UIMenuController::showMenu(const std::shared_ptr<UIView>& view, CGRect rect
 }
 
 void UIMenuController::hideMenu() {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     visible_ = false;
     target_.reset();
     actions_.clear();
@@ -30,7 +30,7 @@ std::vector<std::string> UIMenuController::offeredSelectors() const {
 }
 
 bool UIMenuController::choose(const std::string& selector) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (!visible_)
         return false;
     for (const auto& action : actions_) {

@@ -72,7 +72,7 @@ void UINavigationController::pushViewController(std::shared_ptr<UIViewController
 }
 
 std::shared_ptr<UIViewController> UINavigationController::popViewController(bool animated) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (stack_.size() < 2)
         return nullptr;
     auto leaving = stack_.back();
@@ -94,7 +94,7 @@ std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToView
 
 void UINavigationController::setViewControllers(
     std::vector<std::shared_ptr<UIViewController>> controllers, bool animated) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     for (const auto& controller : controllers)
         veltra::precondition(controller != nullptr, "Cannot show a null controller");
     const bool isPush = controllers.size() > stack_.size();
@@ -106,7 +106,7 @@ void UINavigationController::setViewControllers(
 void UINavigationController::replaceStack(
     std::vector<std::shared_ptr<UIViewController>> controllers, bool animated,
     UINavigationControllerOperation operation) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     auto self = std::static_pointer_cast<UINavigationController>(shared_from_this());
     auto previous = topViewController();
     auto next = controllers.empty() ? nullptr : controllers.back();

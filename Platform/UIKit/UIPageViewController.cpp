@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
 #include "Platform/UIKit/UITouch.h"
 
@@ -45,12 +46,14 @@ void UIPageViewController::rest() {
 }
 
 void UIPageViewController::viewDidLayoutSubviews() {
+    veltra::checkOnMainThread();
     UIViewController::viewDidLayoutSubviews();
     if (!paging_)
         rest();
 }
 
 void UIPageViewController::touchesBegan(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     dragStart_.reset();
     paging_ = false;
     auto source = dataSource();
@@ -65,6 +68,7 @@ void UIPageViewController::touchesBegan(const UITouches& touches, const UIEvent&
 }
 
 void UIPageViewController::touchesMoved(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     constexpr CGFloat pagingSlop = 10;
     if (!dragStart_ || touches.empty())
         return;
@@ -81,6 +85,7 @@ void UIPageViewController::touchesMoved(const UITouches& touches, const UIEvent&
 }
 
 void UIPageViewController::touchesEnded(const UITouches&, const UIEvent&) {
+    veltra::checkOnMainThread();
     const bool paged = std::exchange(paging_, false);
     dragStart_.reset();
     if (!paged || !scrollView_) {
@@ -98,6 +103,7 @@ void UIPageViewController::touchesEnded(const UITouches&, const UIEvent&) {
 }
 
 void UIPageViewController::touchesCancelled(const UITouches&, const UIEvent&) {
+    veltra::checkOnMainThread();
     paging_ = false;
     dragStart_.reset();
     if (scrollView_) {
@@ -107,6 +113,7 @@ void UIPageViewController::touchesCancelled(const UITouches&, const UIEvent&) {
 }
 
 const std::shared_ptr<UIScrollView>& UIPageViewController::scrollView() {
+    veltra::checkOnMainThread();
     loadViewIfNeeded();
     return scrollView_;
 }
@@ -126,6 +133,7 @@ void UIPageViewController::viewDidLoad() {
 void UIPageViewController::setViewControllers(std::vector<std::shared_ptr<UIViewController>> pages,
                                               NavigationDirection direction, bool animated,
                                               std::function<void(bool)> completion) {
+    veltra::checkOnMainThread();
     (void)animated;
     lastDirection_ = direction;
     const auto previous = pages_.empty() ? nullptr : pages_.front();
@@ -154,6 +162,7 @@ void UIPageViewController::show(const std::shared_ptr<UIViewController>& page) {
 }
 
 bool UIPageViewController::swipe(NavigationDirection direction) {
+    veltra::checkOnMainThread();
     auto source = dataSource();
     if (!source || pages_.empty())
         return false;

@@ -3,23 +3,28 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UITouch.h"
 
 void UIPickerView::setDataSource(std::weak_ptr<UIPickerViewDataSource> dataSource) {
+    veltra::checkOnMainThread();
     dataSource_ = std::move(dataSource);
     reloadAllComponents();
 }
 
 void UIPickerView::setDelegate(std::weak_ptr<UIPickerViewDelegate> delegate) {
+    veltra::checkOnMainThread();
     delegate_ = std::move(delegate);
     setNeedsDisplay();
 }
 
 int UIPickerView::numberOfRows(int component) const {
+    veltra::checkOnMainThread();
     return component >= 0 && component < numberOfComponents() ? rows_[component] : 0;
 }
 
 void UIPickerView::reloadAllComponents() {
+    veltra::checkOnMainThread();
     auto source = dataSource();
     const int components = source ? std::max(source->numberOfComponents(*this), 0) : 0;
     rows_.assign(components, 0);
@@ -30,6 +35,7 @@ void UIPickerView::reloadAllComponents() {
 }
 
 void UIPickerView::reloadComponent(int component) {
+    veltra::checkOnMainThread();
     if (component < 0 || component >= numberOfComponents())
         return;
     auto source = dataSource();
@@ -39,12 +45,14 @@ void UIPickerView::reloadComponent(int component) {
 }
 
 int UIPickerView::selectedRow(int component) const {
+    veltra::checkOnMainThread();
     if (component < 0 || component >= numberOfComponents() || rows_[component] == 0)
         return -1;
     return selected_[component];
 }
 
 void UIPickerView::selectRow(int row, int component, bool animated) {
+    veltra::checkOnMainThread();
     (void)animated;
     if (component < 0 || component >= numberOfComponents())
         return;
@@ -53,11 +61,13 @@ void UIPickerView::selectRow(int row, int component, bool animated) {
 }
 
 std::optional<std::string> UIPickerView::title(int row, int component) {
+    veltra::checkOnMainThread();
     auto delegate = this->delegate();
     return delegate ? delegate->titleForRow(*this, row, component) : std::nullopt;
 }
 
 void UIPickerView::touchesEnded(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     if (touches.empty() || numberOfComponents() == 0)
         return;
     const CGPoint point = touches.front()->locationInView(this);

@@ -5,19 +5,29 @@
 
 #include <vector>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/CGGeometry.h"
 
 class UIScreen {
   public:
     static CGFloat mainScreenScale() { return scaleStorage(); }
-    static void setMainScreenScale(CGFloat scale) { scaleStorage() = scale; }
+    static void setMainScreenScale(CGFloat scale) {
+        veltra::checkOnMainThread();
+        scaleStorage() = scale;
+    }
     // A phone's portrait screen until a test sets another.
     static CGRect mainScreenBounds() { return boundsStorage(); }
-    static void setMainScreenBounds(CGRect bounds) { boundsStorage() = bounds; }
+    static void setMainScreenBounds(CGRect bounds) {
+        veltra::checkOnMainThread();
+        boundsStorage() = bounds;
+    }
     // The edges the status bar and the home indicator take: a notched phone's until a test sets
     // others.
     static UIEdgeInsets safeAreaInsets() { return insetsStorage(); }
-    static void setSafeAreaInsets(UIEdgeInsets insets) { insetsStorage() = insets; }
+    static void setSafeAreaInsets(UIEdgeInsets insets) {
+        veltra::checkOnMainThread();
+        insetsStorage() = insets;
+    }
 
     static constexpr const char* didConnectNotification = "UIScreenDidConnectNotification";
     static constexpr const char* didDisconnectNotification = "UIScreenDidDisconnectNotification";
@@ -31,7 +41,10 @@ class UIScreen {
     };
     // The device's own screen alone, neither mirrored nor captured, until a test says otherwise.
     static const std::vector<State>& screens() { return screensStorage(); }
-    static void setScreens(std::vector<State> screens) { screensStorage() = std::move(screens); }
+    static void setScreens(std::vector<State> screens) {
+        veltra::checkOnMainThread();
+        screensStorage() = std::move(screens);
+    }
 
   private:
     static std::vector<State>& screensStorage() {

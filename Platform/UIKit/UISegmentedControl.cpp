@@ -1,5 +1,6 @@
 #include "Platform/UIKit/UISegmentedControl.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIStackView.h"
 
 std::shared_ptr<UISegmentedControl> UISegmentedControl::make(std::vector<std::string> titles) {
@@ -24,6 +25,7 @@ std::shared_ptr<UISegmentedControl> UISegmentedControl::make(std::vector<std::st
 }
 
 void UISegmentedControl::insertSegment(std::string title, std::size_t index) {
+    veltra::checkOnMainThread();
     index = std::min(index, segments_.size());
     auto segment = std::make_shared<Segment>();
     segment->setTitle(std::move(title));
@@ -49,17 +51,20 @@ void UISegmentedControl::insertSegment(std::string title, std::size_t index) {
 }
 
 std::optional<std::string> UISegmentedControl::titleForSegment(std::size_t index) const {
+    veltra::checkOnMainThread();
     if (index >= segments_.size())
         return std::nullopt;
     return segments_[index]->title();
 }
 
 void UISegmentedControl::setSelectedSegmentIndex(std::optional<std::size_t> index) {
+    veltra::checkOnMainThread();
     selected_ = index && *index < segments_.size() ? index : std::nullopt;
     showSelection();
 }
 
 void UISegmentedControl::tapSegment(std::size_t index) {
+    veltra::checkOnMainThread();
     if (index >= segments_.size() || !isEnabled())
         return;
     setSelectedSegmentIndex(index);

@@ -19,7 +19,7 @@ void UIStackView::addArrangedSubview(const std::shared_ptr<UIView>& view) {
 }
 
 void UIStackView::insertArrangedSubview(const std::shared_ptr<UIView>& view, std::size_t index) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (!view)
         return;
     // Entries of views that left the stack are dropped first, so the index counts live ones.
@@ -37,7 +37,7 @@ void UIStackView::insertArrangedSubview(const std::shared_ptr<UIView>& view, std
 }
 
 void UIStackView::removeArrangedSubview(const std::shared_ptr<UIView>& view) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     std::erase_if(arranged_, [&view](const std::weak_ptr<UIView>& weak) {
         auto arranged = weak.lock();
         return !arranged || arranged == view;

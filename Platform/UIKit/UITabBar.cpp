@@ -64,7 +64,7 @@ void UITabBarController::loadView() {
 
 void UITabBarController::setViewControllers(
     std::vector<std::shared_ptr<UIViewController>> controllers) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     // Only the selected controller's view is shown: the one shown until now leaves unless it
     // is selected again below.
     if (auto shown = selectedViewController();
@@ -103,7 +103,7 @@ bool UITabBarController::tapItem(std::size_t index) {
 }
 
 void UITabBarController::setSelectedIndex(std::size_t index) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (index >= controllers_.size())
         return;
     auto previous = selectedViewController();

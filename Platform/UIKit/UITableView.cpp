@@ -75,7 +75,7 @@ void UITableView::setEstimatedRowHeight(CGFloat height) {
 }
 
 void UITableView::reloadData() {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     ++reloads_;
     hideSwipeActions();
     for (const auto& section : sections_) {
@@ -281,7 +281,7 @@ void UITableView::layoutSubviews() {
 }
 
 void UITableView::reloadRows(const std::vector<IndexPath>& paths) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     const CGFloat width = frame().size.width;
     for (const auto& path : paths) {
         if (!isRow(path))
@@ -306,7 +306,7 @@ void UITableView::reloadRows(const std::vector<IndexPath>& paths) {
 }
 
 void UITableView::deleteRows(const std::vector<IndexPath>& paths, RowAnimation animation) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     std::vector<IndexPath> doomed;
     for (const auto& path : paths)
         if (isRow(path))
@@ -410,7 +410,7 @@ CGRect UITableView::rectForRowAt(IndexPath path) const {
 }
 
 void UITableView::scrollToRowAt(IndexPath path, ScrollPosition position, bool) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (!isRow(path))
         return;
     const CGRect row = rectForRowAt(path);
@@ -461,7 +461,7 @@ std::optional<UISwipeActionsConfiguration> UITableView::swipeActions(IndexPath p
 }
 
 bool UITableView::tapSwipeAction(IndexPath path, bool trailing, const std::string& title) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     const auto configuration = swipeActions(path, trailing);
     if (!configuration)
         return false;
@@ -600,7 +600,7 @@ void UISwipeActionButton::layoutSubviews() {
 }
 
 bool UITableView::revealSwipeActions(IndexPath path, bool trailing) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     hideSwipeActions();
     const auto cell = cellForRowAt(path);
     const auto configuration = cell ? swipeActions(path, trailing) : std::nullopt;
@@ -640,7 +640,7 @@ void UITableView::hideSwipeActions() {
 }
 
 void UITableView::tapRowAt(IndexPath path) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (!isRow(path))
         return;
     selected_ = path;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/UIKit/TextLayout.h"
 #include "Platform/UIKit/UIKeyboard.h"
@@ -10,6 +11,7 @@
 #include "Platform/UIKit/UIWindow.h"
 
 void UITextField::setText(std::string text) {
+    veltra::checkOnMainThread();
     text_ = std::move(text);
     insertionPoint_ = text_.size();
     invalidateIntrinsicContentSize();
@@ -17,12 +19,14 @@ void UITextField::setText(std::string text) {
 }
 
 void UITextField::setPlaceholder(std::string placeholder) {
+    veltra::checkOnMainThread();
     placeholder_ = std::move(placeholder);
     attributedPlaceholder_.reset();
     invalidateIntrinsicContentSize();
 }
 
 void UITextField::setAttributedPlaceholder(std::optional<NSAttributedString> placeholder) {
+    veltra::checkOnMainThread();
     placeholder_ = placeholder ? placeholder->string() : std::string();
     attributedPlaceholder_ = std::move(placeholder);
     invalidateIntrinsicContentSize();
@@ -41,17 +45,20 @@ std::string dotsFor(std::string_view text) {
 }  // namespace
 
 std::string UITextField::displayedText() const {
+    veltra::checkOnMainThread();
     if (text_.empty())
         return placeholder_;
     return secureTextEntry_ ? dotsFor(text_) : text_;
 }
 
 std::string UITextField::displayedTextBeforeInsertionPoint() const {
+    veltra::checkOnMainThread();
     const std::string_view before = std::string_view(text_).substr(0, insertionPoint_);
     return secureTextEntry_ ? dotsFor(before) : std::string(before);
 }
 
 CGSize UITextField::intrinsicContentSize() {
+    veltra::checkOnMainThread();
     TextStyle style;
     style.font = font_;
     const auto shown = displayedText();
@@ -60,6 +67,7 @@ CGSize UITextField::intrinsicContentSize() {
 }
 
 void UITextField::setLeftView(std::shared_ptr<UIView> view) {
+    veltra::checkOnMainThread();
     if (leftView_)
         leftView_->removeFromSuperview();
     leftView_ = std::move(view);
@@ -67,11 +75,13 @@ void UITextField::setLeftView(std::shared_ptr<UIView> view) {
 }
 
 void UITextField::setLeftViewMode(UITextFieldViewMode mode) {
+    veltra::checkOnMainThread();
     leftViewMode_ = mode;
     placeSideViews();
 }
 
 void UITextField::setRightView(std::shared_ptr<UIView> view) {
+    veltra::checkOnMainThread();
     if (rightView_)
         rightView_->removeFromSuperview();
     rightView_ = std::move(view);
@@ -79,6 +89,7 @@ void UITextField::setRightView(std::shared_ptr<UIView> view) {
 }
 
 void UITextField::setRightViewMode(UITextFieldViewMode mode) {
+    veltra::checkOnMainThread();
     rightViewMode_ = mode;
     placeSideViews();
 }
@@ -113,6 +124,7 @@ CGSize sideViewSize(UIView& view) {
 }  // namespace
 
 CGRect UITextField::leftViewRect(CGRect bounds) {
+    veltra::checkOnMainThread();
     if (!leftView_ || !showsView(leftViewMode_))
         return CGRect::make(0, 0, 0, bounds.size.height);
     const CGSize size = sideViewSize(*leftView_);
@@ -120,6 +132,7 @@ CGRect UITextField::leftViewRect(CGRect bounds) {
 }
 
 CGRect UITextField::rightViewRect(CGRect bounds) {
+    veltra::checkOnMainThread();
     if (!rightView_ || !showsView(rightViewMode_))
         return CGRect::make(bounds.size.width, 0, 0, bounds.size.height);
     const CGSize size = sideViewSize(*rightView_);
@@ -128,10 +141,12 @@ CGRect UITextField::rightViewRect(CGRect bounds) {
 }
 
 bool UITextField::showsClearButton() {
+    veltra::checkOnMainThread();
     return !text_.empty() && showsView(clearButtonMode_);
 }
 
 CGRect UITextField::clearButtonRect(CGRect bounds) {
+    veltra::checkOnMainThread();
     // The platform's button: a 19-point circle, 6 points in from the right view or the end.
     const CGFloat side = std::min<CGFloat>(19, bounds.size.height);
     const CGFloat end = rightViewRect(bounds).origin.x;
@@ -140,6 +155,7 @@ CGRect UITextField::clearButtonRect(CGRect bounds) {
 }
 
 CGRect UITextField::textRect(CGRect bounds) {
+    veltra::checkOnMainThread();
     const CGRect left = leftViewRect(bounds);
     const CGFloat start = left.origin.x + left.size.width;
     const CGFloat end =
@@ -148,6 +164,7 @@ CGRect UITextField::textRect(CGRect bounds) {
 }
 
 CGRect UITextField::editingRect(CGRect bounds) {
+    veltra::checkOnMainThread();
     return textRect(bounds);
 }
 
@@ -167,6 +184,7 @@ void UITextField::placeSideViews() {
 }
 
 void UITextField::layoutSubviews() {
+    veltra::checkOnMainThread();
     UIControl::layoutSubviews();
     const CGRect bounds = this->bounds();
     if (leftView_ && leftView_->superview().get() == this)
@@ -176,6 +194,7 @@ void UITextField::layoutSubviews() {
 }
 
 bool UITextField::becomeFirstResponder() {
+    veltra::checkOnMainThread();
     if (isFirstResponder())
         return true;
     if (auto delegate = this->delegate(); delegate && !delegate->textFieldShouldBeginEditing(*this))
@@ -184,6 +203,7 @@ bool UITextField::becomeFirstResponder() {
 }
 
 void UITextField::didBecomeFirstResponder() {
+    veltra::checkOnMainThread();
     UIKeyboard::show();
     UIScrollView::scrollToVisibleInEnclosingScrollView(*this);
     placeSideViews();
@@ -193,6 +213,7 @@ void UITextField::didBecomeFirstResponder() {
 }
 
 void UITextField::didResignFirstResponder() {
+    veltra::checkOnMainThread();
     // Another field taking over keeps the keyboard where it is.
     const auto window = this->window();
     if (!window || !dynamic_cast<UIKeyInput*>(window->firstResponder().get()))
@@ -204,6 +225,7 @@ void UITextField::didResignFirstResponder() {
 }
 
 void UITextField::touchesEnded(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     if (touches.empty())
         return;
     const CGPoint point = touches.front()->locationInView(this);
@@ -229,6 +251,7 @@ void UITextField::replace(NSRange range, const std::string& replacement) {
 }
 
 void UITextField::insertText(const std::string& text) {
+    veltra::checkOnMainThread();
     if (!isValidUTF8(text))
         return;
     std::string kept;
@@ -243,6 +266,7 @@ void UITextField::insertText(const std::string& text) {
 }
 
 void UITextField::deleteBackward() {
+    veltra::checkOnMainThread();
     if (insertionPoint_ == 0)
         return;
     const std::string_view text = text_;
@@ -252,6 +276,7 @@ void UITextField::deleteBackward() {
 }
 
 void UITextField::deleteForward() {
+    veltra::checkOnMainThread();
     if (insertionPoint_ >= text_.size())
         return;
     const std::string_view text = text_;
@@ -261,6 +286,7 @@ void UITextField::deleteForward() {
 }
 
 void UITextField::moveInsertionPoint(UITextMovement movement) {
+    veltra::checkOnMainThread();
     switch (movement) {
         case UITextMovement::left:
             insertionPoint_ = utf8PreviousCharacter(text_, insertionPoint_);
@@ -281,6 +307,7 @@ void UITextField::moveInsertionPoint(UITextMovement movement) {
 }
 
 void UITextField::pressReturn() {
+    veltra::checkOnMainThread();
     if (auto delegate = this->delegate(); delegate && !delegate->textFieldShouldReturn(*this))
         return;
     sendActions(UIControlEvent::editingDidEndOnExit);

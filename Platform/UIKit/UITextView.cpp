@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UITouch.h"
@@ -22,12 +23,14 @@ UITextView::UITextView()
       linkTextAttributes_{{NSForegroundColorAttributeName, linkBlue()}} {}
 
 void UITextView::contentChanged() {
+    veltra::checkOnMainThread();
     measured_.reset();
     invalidateIntrinsicContentSize();
     setNeedsDisplay();
 }
 
 void UITextView::setText(std::string text) {
+    veltra::checkOnMainThread();
     attributedText_ = NSAttributedString(std::move(text));
     insertionPoint_.reset();
     if (selectedRange_ &&
@@ -37,6 +40,7 @@ void UITextView::setText(std::string text) {
 }
 
 void UITextView::setAttributedText(NSAttributedString text) {
+    veltra::checkOnMainThread();
     attributedText_ = std::move(text);
     insertionPoint_.reset();
     if (selectedRange_ &&
@@ -46,58 +50,69 @@ void UITextView::setAttributedText(NSAttributedString text) {
 }
 
 void UITextView::setFont(std::shared_ptr<UIFont> font) {
+    veltra::checkOnMainThread();
     font_ = font ? std::move(font) : UIFont::systemFont(defaultFontSize);
     contentChanged();
 }
 
 void UITextView::setTextColor(std::optional<UIColor> color) {
+    veltra::checkOnMainThread();
     textColor_ = std::move(color);
     setNeedsDisplay();
 }
 
 void UITextView::setTextAlignment(NSTextAlignment alignment) {
+    veltra::checkOnMainThread();
     alignment_ = alignment;
     contentChanged();
 }
 
 void UITextView::setLinkTextAttributes(TextAttributes attributes) {
+    veltra::checkOnMainThread();
     linkTextAttributes_ = std::move(attributes);
     contentChanged();
 }
 
 void UITextView::setTextContainerInset(UIEdgeInsets inset) {
+    veltra::checkOnMainThread();
     textContainerInset_ = inset;
     contentChanged();
 }
 
 void UITextView::setLineFragmentPadding(CGFloat padding) {
+    veltra::checkOnMainThread();
     lineFragmentPadding_ = padding;
     contentChanged();
 }
 
 void UITextView::setMaximumNumberOfLines(int lines) {
+    veltra::checkOnMainThread();
     maximumNumberOfLines_ = lines;
     contentChanged();
 }
 
 void UITextView::setLineBreakMode(NSLineBreakMode mode) {
+    veltra::checkOnMainThread();
     lineBreakMode_ = mode;
     contentChanged();
 }
 
 void UITextView::setEditable(bool editable) {
+    veltra::checkOnMainThread();
     editable_ = editable;
     if (!editable_ && isFirstResponder() && !selectable_)
         resignFirstResponder();
 }
 
 void UITextView::setSelectable(bool selectable) {
+    veltra::checkOnMainThread();
     selectable_ = selectable;
     if (!selectable_)
         selectedRange_.reset();
 }
 
 void UITextView::setSelectedRange(std::optional<NSRange> range) {
+    veltra::checkOnMainThread();
     if (range) {
         const std::size_t length = attributedText_.length();
         range->location = std::min(range->location, length);
@@ -108,6 +123,7 @@ void UITextView::setSelectedRange(std::optional<NSRange> range) {
 }
 
 bool UITextView::canPerformAction(std::string_view action) const {
+    veltra::checkOnMainThread();
     if (action == "copy:")
         return selectable_ && selectedRange_ && selectedRange_->length > 0;
     if (action == "selectAll:")
@@ -116,6 +132,7 @@ bool UITextView::canPerformAction(std::string_view action) const {
 }
 
 TextStyle UITextView::textStyle() const {
+    veltra::checkOnMainThread();
     TextStyle style;
     style.font = font_;
     style.color = textColor_;
@@ -126,6 +143,7 @@ TextStyle UITextView::textStyle() const {
 }
 
 NSAttributedString UITextView::displayedText() const {
+    veltra::checkOnMainThread();
     NSAttributedString shown = attributedText_;
     // The view's font and colour where the text sets none, then the link attributes over links.
     for (const auto& run : attributedText_.runs()) {
@@ -144,6 +162,7 @@ NSAttributedString UITextView::displayedText() const {
 }
 
 CGRect UITextView::textRect() const {
+    veltra::checkOnMainThread();
     const CGRect bounds = this->bounds();
     const auto& inset = textContainerInset_;
     return CGRect::make(
@@ -154,6 +173,7 @@ CGRect UITextView::textRect() const {
 }
 
 std::optional<std::pair<std::string, NSRange>> UITextView::link(CGPoint point) const {
+    veltra::checkOnMainThread();
     const auto index = TextLayout::characterIndex(displayedText(), textStyle(), textRect(), point,
                                                   TextLayout::Placement::top);
     if (!index)
@@ -166,6 +186,7 @@ std::optional<std::pair<std::string, NSRange>> UITextView::link(CGPoint point) c
 }
 
 CGSize UITextView::intrinsicContentSize() {
+    veltra::checkOnMainThread();
     if (isScrollEnabled())
         return {noIntrinsicMetric, noIntrinsicMetric};
     const auto& inset = textContainerInset_;
@@ -184,6 +205,7 @@ CGSize UITextView::intrinsicContentSize() {
 }
 
 bool UITextView::becomeFirstResponder() {
+    veltra::checkOnMainThread();
     if (isFirstResponder())
         return true;
     if (auto delegate = this->delegate();
@@ -193,6 +215,7 @@ bool UITextView::becomeFirstResponder() {
 }
 
 void UITextView::didBecomeFirstResponder() {
+    veltra::checkOnMainThread();
     if (!editable_)
         return;
     UIKeyboard::show();
@@ -203,6 +226,7 @@ void UITextView::didBecomeFirstResponder() {
 }
 
 void UITextView::didResignFirstResponder() {
+    veltra::checkOnMainThread();
     selectedRange_.reset();
     setNeedsDisplay();
     if (!editable_)
@@ -215,6 +239,7 @@ void UITextView::didResignFirstResponder() {
 }
 
 void UITextView::touchesEnded(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     if (touches.empty())
         return;
     const CGPoint point = touches.front()->locationInView(this);
@@ -250,16 +275,19 @@ void UITextView::replace(NSRange range, const std::string& replacement) {
 }
 
 std::size_t UITextView::insertionPoint() const {
+    veltra::checkOnMainThread();
     return std::min(insertionPoint_.value_or(text().size()), text().size());
 }
 
 void UITextView::insertText(const std::string& text) {
+    veltra::checkOnMainThread();
     if (!editable_ || !isValidUTF8(text) || text.empty())
         return;
     replace({utf16Length(std::string_view(this->text()).substr(0, insertionPoint())), 0}, text);
 }
 
 void UITextView::deleteBackward() {
+    veltra::checkOnMainThread();
     const std::string_view current = text();
     const std::size_t at = insertionPoint();
     if (!editable_ || at == 0)
@@ -270,6 +298,7 @@ void UITextView::deleteBackward() {
 }
 
 void UITextView::deleteForward() {
+    veltra::checkOnMainThread();
     const std::string_view current = text();
     const std::size_t at = insertionPoint();
     if (!editable_ || at >= current.size())
@@ -279,6 +308,7 @@ void UITextView::deleteForward() {
 }
 
 void UITextView::moveInsertionPoint(UITextMovement movement) {
+    veltra::checkOnMainThread();
     const std::string& current = text();
     const std::size_t at = insertionPoint();
     // Up and down go to the same place on the line before or after, counted in characters.

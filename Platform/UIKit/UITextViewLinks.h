@@ -5,10 +5,12 @@
 #include <optional>
 #include <string_view>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/UIKit/UITextView.h"
 
 inline std::optional<CGPoint> pointOnLinkShowing(const UITextView& view, std::string_view shown) {
+    veltra::checkOnMainThread();
     const std::string& text = view.text();
     const CGRect bounds = view.bounds();
     for (CGFloat y = 1; y < bounds.size.height; y += 2) {

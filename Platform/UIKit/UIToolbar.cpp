@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIControl.h"
 
 std::vector<std::pair<CGFloat, CGFloat>> toolbarItemPositions(
@@ -30,6 +31,7 @@ std::vector<std::pair<CGFloat, CGFloat>> toolbarItemPositions(
 }
 
 void UIToolbar::setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items) {
+    veltra::checkOnMainThread();
     for (const auto& entry : entries_) {
         if (entry.button)
             entry.button->removeFromSuperview();
@@ -60,6 +62,7 @@ void UIToolbar::setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items) {
 }
 
 std::shared_ptr<UIButton> UIToolbar::buttonFor(const UIBarButtonItem& item) const {
+    veltra::checkOnMainThread();
     for (const auto& entry : entries_) {
         if (entry.item.get() == &item)
             return entry.button;
@@ -68,15 +71,18 @@ std::shared_ptr<UIButton> UIToolbar::buttonFor(const UIBarButtonItem& item) cons
 }
 
 UIBarPosition UIToolbar::barPosition() {
+    veltra::checkOnMainThread();
     auto told = delegate_.lock();
     return told ? told->position(*this) : UIBarPosition::any;
 }
 
 CGSize UIToolbar::intrinsicContentSize() {
+    veltra::checkOnMainThread();
     return {noIntrinsicMetric, height};
 }
 
 void UIToolbar::layoutSubviews() {
+    veltra::checkOnMainThread();
     UIBar::layoutSubviews();
     std::vector<std::optional<CGFloat>> widths;
     for (const auto& entry : entries_) {

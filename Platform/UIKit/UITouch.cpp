@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIWindow.h"
 
 namespace {
@@ -21,11 +22,13 @@ CGPoint screenOrigin(const UIView* view) {
 }  // namespace
 
 UITouch::UITouch() {
+    veltra::checkOnMainThread();
     static std::atomic<int> next{1};
     hash_ = next++;
 }
 
 CGPoint UITouch::locationInView(const UIView* view) const {
+    veltra::checkOnMainThread();
     const auto window = window_.lock();
     // Within the touch's window, through the scroll offsets on the way.
     if (window && view && view->isDescendant(*window))

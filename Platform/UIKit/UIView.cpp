@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/SequenceChecker.h"
@@ -34,7 +35,7 @@ struct Animations {
 
 // Main thread only, as every view.
 Animations& animations() {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     static NoDestructor<Animations> state;
     return *state;
 }
@@ -56,7 +57,7 @@ UIView::~UIView() {
 }
 
 void UIView::setHidden(bool hidden) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     const bool changed = hidden_ != hidden;
     hidden_ = hidden;
     if (changed) {
@@ -76,7 +77,7 @@ void UIView::setAlpha(CGFloat alpha) {
 }
 
 void UIView::setFrame(CGRect frame) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     const CGRect old = frame_;
     const CGSize oldSize = frame_.size;
     const bool moved = frame != frame_;
@@ -356,7 +357,7 @@ const OSLog& layoutPassLog() {
 }  // namespace
 
 void UIView::layoutIfNeeded() {
-    veltra::precondition(Thread::isMainThread(), "UIKit used off the main thread");
+    veltra::checkOnMainThread();
     auto self = std::static_pointer_cast<UIView>(shared_from_this());
     std::shared_ptr<UIView> root = self;
     while (auto parent = root->superview())
@@ -421,7 +422,7 @@ bool UIView::layoutTree() {
 
 CGSize UIView::systemLayoutSizeFitting(CGSize targetSize, UILayoutPriority horizontalPriority,
                                        UILayoutPriority verticalPriority) {
-    veltra::precondition(Thread::isMainThread(), "UIKit used off the main thread");
+    veltra::checkOnMainThread();
     LayoutEngine engine(*this, targetSize, horizontalPriority, verticalPriority);
     engine.update();
     return engine.fittingSize();
@@ -493,7 +494,7 @@ void UIView::animate(double duration, double delay, UIViewAnimationOptions optio
 }
 
 void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (!recognizer)
         return;
     if (auto previous = recognizer->view(); previous && previous.get() != this)
@@ -580,7 +581,7 @@ void UIView::addSubview(std::shared_ptr<UIView> view) {
 }
 
 void UIView::insertSubview(std::shared_ptr<UIView> view, std::size_t index) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     veltra::precondition(view != nullptr && view.get() != this, "A view cannot contain itself");
     veltra::precondition(!isDescendant(*view), "A view cannot contain one of its ancestors");
     if (view->superview().get() == this) {
@@ -622,7 +623,7 @@ void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& view) {
 }
 
 void UIView::removeFromSuperview() {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     auto parent = superview_.lock();
     if (!parent)
         return;

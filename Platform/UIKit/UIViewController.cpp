@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UITabBar.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr CGFloat sheetTopGap = 10;
 
 void requireMainThread() {
-    veltra::precondition(Thread::isMainThread(), "UIKit used off the main thread");
+    veltra::checkOnMainThread();
 }
 
 void runLater(UniqueFunction<void()> completion) {

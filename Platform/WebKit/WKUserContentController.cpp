@@ -17,13 +17,13 @@ void WKUserContentController::notify(F&& f) {
 }
 
 void WKUserContentController::addUserScript(std::shared_ptr<WKUserScript> script) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     userScripts_.push_back(script);
     notify([&](Observer& o) { o.userScriptAdded(script); });
 }
 
 void WKUserContentController::removeAllUserScripts() {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     userScripts_.clear();
     notify([](Observer& o) { o.allUserScriptsRemoved(); });
 }
@@ -39,14 +39,14 @@ void WKUserContentController::add(std::shared_ptr<WKScriptMessageHandler> handle
 }
 
 void WKUserContentController::removeScriptMessageHandler(const std::string& name) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (handlers_.erase(name) == 0)
         return;
     notify([&](Observer& o) { o.scriptMessageHandlerRemoved(name); });
 }
 
 void WKUserContentController::removeAllScriptMessageHandlers() {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     for (const auto& name : scriptMessageHandlerNames())
         removeScriptMessageHandler(name);
 }

@@ -12,6 +12,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/MIMEType.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/UIScreen.h"
@@ -33,7 +34,7 @@ WKWebView::HandlesURLSchemeHook& schemeHook() {
 WKWebView::WKWebView(CGRect frame, std::shared_ptr<WKWebViewConfiguration> configuration)
     : UIView(frame),
       configuration_(configuration ? std::move(configuration) : WKWebViewConfiguration::make()) {
-    veltra::precondition(Thread::isMainThread(), "WKWebView is used on the main thread only");
+    veltra::checkOnMainThread();
 }
 
 WKWebView::~WKWebView() {
@@ -61,7 +62,7 @@ void WKWebView::setHandlesURLSchemeHook(HandlesURLSchemeHook hook) {
 }
 
 WebPage& WKWebView::page() {
-    veltra::precondition(Thread::isMainThread(), "WKWebView is used on the main thread only");
+    veltra::checkOnMainThread();
     if (!page_) {
         page_ = WebPage::make(*this, configuration_);
         if (customUserAgent_)

@@ -101,7 +101,7 @@ void BindersStateHolder::updateVisibility(const BinderPtr& previous, const Binde
 }
 
 void BindersStateHolder::react(const NewState& newState) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     reacted_ = newState.state;
     const BinderState& state = *newState.state;
     // A failing reaction is reported to the shell; the next value is still reacted to, so one bad
@@ -149,7 +149,7 @@ void BindersStateHolder::react(const NewState& newState) {
 }
 
 void BindersStateHolder::react(LifecycleState value) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     reactedLifecycle_ = value;
     try {
         const auto state = reacted_;

@@ -10,6 +10,7 @@
 #include "Orvane/Host/Logger.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/ViewModels/WidgetHostViewModel.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Overloaded.h"
 
 namespace orvane {
@@ -90,20 +91,20 @@ ScreenContextImpl::ScreenContextImpl(std::shared_ptr<Context> context)
 
 void ScreenContextImpl::attach(const std::shared_ptr<ViewModelHost>& engine,
                                const std::shared_ptr<view::WidgetHostViewModel>& widgetHost) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     std::erase_if(screens_, [](const auto& entry) { return entry.second.engine.expired(); });
     screens_[engine->viewId()] = Screen{engine, widgetHost};
 }
 
 std::shared_ptr<ViewModelHost> ScreenContextImpl::attached(const ViewId& viewId) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     auto found = screens_.find(viewId);
     return found == screens_.end() ? nullptr : found->second.engine.lock();
 }
 
 std::shared_ptr<view::WidgetHostViewModel> ScreenContextImpl::widgetHostOf(
     const ViewId& viewId) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     auto found = screens_.find(viewId);
     return found == screens_.end() ? nullptr : found->second.widgetHost.lock();
 }

@@ -11,6 +11,7 @@
 #include "Orvane/Application/Wiring/WidgetHost.h"
 #include "Orvane/CaseClient/ActionButtons.h"
 #include "Orvane/Engine/Handlers/ScreenContext.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane {
 
@@ -85,8 +86,8 @@ class ScreenContextImpl final : public ScreenContext {
     std::shared_ptr<view::WidgetHostViewModel> widgetHostOf(const ViewId& viewId) const;
 
     const std::shared_ptr<Context> context_;
-    mutable std::mutex mutex_;
-    std::unordered_map<ViewId, Screen> screens_;
+    mutable veltra::Mutex mutex_;
+    std::unordered_map<ViewId, Screen> screens_ GUARDED_BY(mutex_);
 };
 
 }  // namespace orvane

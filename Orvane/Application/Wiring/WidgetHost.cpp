@@ -7,17 +7,18 @@
 #include "Orvane/Host/OrvaneException.h"
 #include "Orvane/Runtime/Event.h"
 #include "Orvane/ViewModels/WidgetHostViewModel.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Timers.h"
 
 namespace orvane {
 namespace {
 
 struct Outcome {
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::condition_variable changed;
-    bool ended = false;
-    bool timedOut = false;
-    WidgetPtr root;
+    bool ended GUARDED_BY(mutex) = false;
+    bool timedOut GUARDED_BY(mutex) = false;
+    WidgetPtr root GUARDED_BY(mutex);
     ErrorPtr failure;
 };
 
@@ -36,7 +37,7 @@ WidgetPtr WidgetHost::widget(const std::shared_ptr<view::WidgetHostViewModel>& h
     auto outcome = std::make_shared<Outcome>();
     auto request = buildRequest(viewId, std::move(response));
     host->whenBuilt(*request, [outcome](WidgetPtr root, ErrorPtr failure) {
-        std::lock_guard lock(outcome->mutex);
+        veltra::MutexLock lock(outcome->mutex);
         outcome->ended = true;
         outcome->root = std::move(root);
         outcome->failure = std::move(failure);
@@ -45,13 +46,14 @@ WidgetPtr WidgetHost::widget(const std::shared_ptr<view::WidgetHostViewModel>& h
     // The timer goes first: a virtual clock can only end a wait whose deadline is armed.
     const TimerScheduler::Token timer =
         TimerScheduler::shared().schedule(Clock::deadlineAfter(waitLimit_), [outcome] {
-            std::lock_guard lock(outcome->mutex);
+            veltra::MutexLock lock(outcome->mutex);
             outcome->timedOut = true;
             outcome->changed.notify_all();
         });
     host->onIntent(request);
-    std::unique_lock lock(outcome->mutex);
-    outcome->changed.wait(lock, [&] { return outcome->ended || outcome->timedOut; });
+    veltra::MutexLock lock(outcome->mutex);
+    lock.wait(outcome->changed,
+              [&]() REQUIRES(outcome->mutex) { return outcome->ended || outcome->timedOut; });
     const bool ended = outcome->ended;
     WidgetPtr root = outcome->root;
     ErrorPtr failure = outcome->failure;
@@ -71,7 +73,7 @@ Task<WidgetPtr> WidgetHost::build(std::shared_ptr<view::WidgetHostViewModel> hos
     auto request = buildRequest(viewId, std::move(response));
     host->whenBuilt(*request, [outcome, ended](WidgetPtr root, ErrorPtr failure) {
         {
-            std::lock_guard lock(outcome->mutex);
+            veltra::MutexLock lock(outcome->mutex);
             outcome->root = std::move(root);
             outcome->failure = std::move(failure);
         }
@@ -79,7 +81,7 @@ Task<WidgetPtr> WidgetHost::build(std::shared_ptr<view::WidgetHostViewModel> hos
     });
     host->onIntent(request);
     co_await ended->wait();
-    std::lock_guard lock(outcome->mutex);
+    veltra::MutexLock lock(outcome->mutex);
     if (outcome->failure)
         orvane::rethrow(outcome->failure);
     co_return outcome->root;

@@ -22,6 +22,7 @@
 #include "Orvane/Runtime/Scope.h"
 #include "Orvane/Runtime/Subject.h"
 #include "Orvane/Runtime/UncaughtErrors.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane {
 
@@ -58,7 +59,7 @@ class PropertyLink final : public std::enable_shared_from_this<PropertyLink<T>>,
             if (auto link = weak.lock())
                 link->onActive(isActive);
         });
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         valueSubscription_ = std::move(valueSubscription);
         activeSubscription_ = std::move(activeSubscription);
         if (!alive_) {
@@ -71,7 +72,7 @@ class PropertyLink final : public std::enable_shared_from_this<PropertyLink<T>>,
         Subscription values;
         Subscription active;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             alive_ = false;
             values = std::move(valueSubscription_);
             active = std::move(activeSubscription_);
@@ -81,21 +82,21 @@ class PropertyLink final : public std::enable_shared_from_this<PropertyLink<T>>,
 
   private:
     void onValue(const T& value) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (value_ && *value_ == value)
             return;
         value_ = value;
         emitLocked();
     }
     void onActive(bool isActive) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (active_ && *active_ == isActive)
             return;
         active_ = isActive;
         emitLocked();
     }
     // Posted under the lock, so deliveries keep the order of the pairs.
-    void emitLocked() {
+    void emitLocked() REQUIRES(mutex_) {
         if (!alive_ || !value_ || !active_ || !*active_)
             return;
         std::weak_ptr<PropertyLink> weak = this->weak_from_this();
@@ -113,12 +114,12 @@ class PropertyLink final : public std::enable_shared_from_this<PropertyLink<T>>,
     }
 
     const std::function<void(const T&)> deliver_;
-    std::mutex mutex_;
+    veltra::Mutex mutex_;
     std::atomic<bool> alive_{true};
-    std::optional<T> value_;
-    std::optional<bool> active_;
-    Subscription valueSubscription_;
-    Subscription activeSubscription_;
+    std::optional<T> value_ GUARDED_BY(mutex_);
+    std::optional<bool> active_ GUARDED_BY(mutex_);
+    Subscription valueSubscription_ GUARDED_BY(mutex_);
+    Subscription activeSubscription_ GUARDED_BY(mutex_);
 };
 
 }  // namespace detail

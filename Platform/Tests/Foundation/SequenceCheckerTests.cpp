@@ -60,8 +60,9 @@ TEST(SequenceCheckerDeathTest, ATouchFromAnotherSequenceStops) {
             std::thread([&] { checker.check(); }).join();
         },
         "Precondition failed: state of one sequence touched from another sequence");
-    EXPECT_DEATH(std::thread([] { veltra::dcheckOnMainThread(); }).join(),
-                 "main-thread state touched off the main thread");
+    EXPECT_DEATH(std::thread([] { veltra::checkOnMainThread(); }).join(),
+                 "Precondition failed: API called from a background thread: file "
+                 ".*SequenceCheckerTests.cpp");
     EXPECT_DEATH(veltra::dcheckOnQueue(*DispatchQueue::make("com.veltra.tests.elsewhere")),
                  "expected to run on the dispatch queue \"com.veltra.tests.elsewhere\"");
     EXPECT_DEATH(veltra::dcheckOnQueue(*std::make_shared<OperationQueue>()),
@@ -69,7 +70,7 @@ TEST(SequenceCheckerDeathTest, ATouchFromAnotherSequenceStops) {
 }
 
 TEST(SequenceCheckerTest, QueueChecksPassOnTheirQueue) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     auto queue = DispatchQueue::make("com.veltra.tests.checked");
     queue->sync([&] { veltra::dcheckOnQueue(*queue); });
     auto operations = std::make_shared<OperationQueue>();

@@ -551,7 +551,7 @@ namespace {
 TEST(AutoLayoutDeathTest, LaysOutAndDrawsOnTheMainThreadOnly) {
     auto root = UIView::make(CGRect::make(0, 0, 10, 10));
     EXPECT_DEATH(std::thread([&] { root->layoutIfNeeded(); }).join(),
-                 "UIKit used off the main thread");
+                 "API called from a background thread: file .*UIView.cpp");
 }
 
 }  // namespace

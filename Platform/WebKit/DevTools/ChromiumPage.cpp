@@ -49,7 +49,7 @@ std::shared_ptr<WKUIDelegate> ChromiumPage::uiDelegate() const {
 
 void ChromiumPage::send(const std::string& sessionId, const std::string& method,
                         json::object params, DevToolsConnection::ReplyHandler handler) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (!connection_) {
         if (handler)
             handler(nullptr, makeWKError(WKErrorCode::unknown));
@@ -189,7 +189,7 @@ void ChromiumPage::failStart(const ErrorPtr& error) {
 }
 
 void ChromiumPage::whenReady(UniqueFunction<void()> work) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     ensureStarted();
     if (failed_)
         return;

@@ -83,7 +83,7 @@ bool CredentialsMarker::removeFrom(URLRequest& request) {
 }
 
 std::set<std::string> CredentialsMarker::markedHosts() const {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     std::set<std::string> hosts;
     for (const auto& keys : {marked_, marking_}) {
         for (const auto& [host, _] : keys)
@@ -93,7 +93,7 @@ std::set<std::string> CredentialsMarker::markedHosts() const {
 }
 
 ObservationToken CredentialsMarker::observeMarking(std::function<void()> willMark) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     const auto id = nextObserver_++;
     observers_.emplace(id, std::move(willMark));
     return ObservationToken([this, id] { observers_.erase(id); });
@@ -101,7 +101,7 @@ ObservationToken CredentialsMarker::observeMarking(std::function<void()> willMar
 
 bool CredentialsMarker::takeFrom(URLRequest& request, std::string_view resourceType,
                                  const std::shared_ptr<DevToolsConnection>& connection) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     const bool carried = removeMarkers(request);
     auto origin = request.url() ? URLOrigin::of(*request.url()) : std::nullopt;
     if (!origin)
@@ -148,7 +148,7 @@ void CredentialsMarker::mark(const Key& key,
 }
 
 void CredentialsMarker::forgetAll() {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     ++generation_;
     marked_.clear();
     marking_.clear();

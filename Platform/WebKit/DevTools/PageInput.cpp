@@ -151,7 +151,7 @@ void PageTurns::end(std::uint64_t turn) {
 void ChromiumPage::sendInTurn(std::string method, json::object params,
                               DevToolsConnection::ReplyHandler handler,
                               UniqueFunction<void()> starting, bool needsDocument) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (!connection_) {
         if (handler)
             handler(nullptr, makeWKError(WKErrorCode::unknown));

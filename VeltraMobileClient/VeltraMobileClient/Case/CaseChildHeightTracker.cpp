@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
 #include "Platform/UIKit/UIView.h"
 
@@ -15,6 +16,7 @@ std::shared_ptr<CaseChildHeightTracker> CaseChildHeightTracker::make(
 
 void CaseChildHeightTracker::setSource(const std::shared_ptr<UIViewController>& controller,
                                        bool animated) {
+    veltra::checkOnMainThread();
     auto child = std::dynamic_pointer_cast<CaseChildController>(controller);
     if (auto previous = sourceController_.lock(); previous && previous != child)
         previous->setCaseChildDelegate({});
@@ -26,10 +28,12 @@ void CaseChildHeightTracker::setSource(const std::shared_ptr<UIViewController>& 
 }
 
 void CaseChildHeightTracker::caseChildControllerDidChangeContentHeight(CaseChildController&) {
+    veltra::checkOnMainThread();
     updateHeight();
 }
 
 void CaseChildHeightTracker::updateHeight() {
+    veltra::checkOnMainThread();
     const auto source = sourceController_.lock();
     CGFloat height = source ? source->contentHeight() : 0;
     const auto delegate = targetDelegate_.lock();

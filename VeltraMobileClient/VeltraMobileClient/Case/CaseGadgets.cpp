@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseGadgets.h"
 
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseDetails.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
@@ -132,6 +133,7 @@ CaseGadgetView::CaseGadgetView(std::optional<CGFloat> top, std::optional<CGFloat
       sideMargin_(side.value_or(16)) {}
 
 std::shared_ptr<UIView> CaseGadgetView::contentView() {
+    veltra::checkOnMainThread();
     veltra::fatalError("ContentView property must be overriden in a subclass.");
 }
 
@@ -174,10 +176,12 @@ FieldValueListGadgetView::FieldValueListGadgetView(
     const std::vector<FieldValueListItemModel>& items)
     : CaseGadgetView(topMarginOf(items), std::nullopt, std::nullopt),
       valueListView_(FieldValueListView::make()) {
+    veltra::checkOnMainThread();
     valueListView_->add(items);
 }
 
 std::shared_ptr<UIView> FieldValueListGadgetView::contentView() {
+    veltra::checkOnMainThread();
     return valueListView_;
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseDetails.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
@@ -49,6 +50,7 @@ CaseViewController::CaseViewController()
 CaseViewController::~CaseViewController() = default;
 
 const std::shared_ptr<CaseKeyboardTracker>& CaseViewController::keyboardTracker() {
+    veltra::checkOnMainThread();
     if (!keyboardTracker_) {
         keyboardTracker_ = std::make_shared<CaseKeyboardTracker>(view(), scrollView_);
         scrollView_->setContentInsetAdjustmentBehavior(
@@ -58,6 +60,7 @@ const std::shared_ptr<CaseKeyboardTracker>& CaseViewController::keyboardTracker(
 }
 
 const std::shared_ptr<UIPageViewController>& CaseViewController::tabsContainer() {
+    veltra::checkOnMainThread();
     if (!tabsContainer_) {
         tabsContainer_ = UIPageViewController::make();
         tabsContainer_->setViewControllers({PlaceholderViewController::make()},
@@ -68,6 +71,7 @@ const std::shared_ptr<UIPageViewController>& CaseViewController::tabsContainer()
 }
 
 void CaseViewController::setSubtitle(std::optional<std::string> subtitle) {
+    veltra::checkOnMainThread();
     subtitle_ = std::move(subtitle);
     headerView_->setTitle(subtitle_);
 }
@@ -164,6 +168,7 @@ void CaseViewController::viewDidAppear(bool animated) {
 }
 
 void CaseViewController::setTabs(const std::vector<std::string>& names, std::size_t selectedIndex) {
+    veltra::checkOnMainThread();
     tabs_.clear();
     items_.clear();
     for (const auto& name : names) {
@@ -186,12 +191,14 @@ void CaseViewController::setTabs(const std::vector<std::string>& names, std::siz
 
 void CaseViewController::setTabControllers(
     const std::vector<std::shared_ptr<UIViewController>>& controllers) {
+    veltra::checkOnMainThread();
     for (std::size_t i = 0; i < controllers.size() && i < tabs_.size(); ++i)
         replaceTab(i, controllers[i]);
 }
 
 void CaseViewController::replaceTab(std::size_t index,
                                     const std::shared_ptr<UIViewController>& controller) {
+    veltra::checkOnMainThread();
     if (index >= tabs_.size() || !controller)
         return;
     tabs_[index] = controller;
@@ -205,6 +212,7 @@ void CaseViewController::replaceTab(std::size_t index,
 }
 
 std::shared_ptr<UIViewController> CaseViewController::selectedViewController() const {
+    veltra::checkOnMainThread();
     return tabs_.empty() ? nullptr : tabs_[selectedIndex_];
 }
 
@@ -226,6 +234,7 @@ std::optional<std::size_t> CaseViewController::indexOf(
 }
 
 void CaseViewController::tabSwitcherDidSelectTabAt(CaseTabSwitcherView&, std::size_t index) {
+    veltra::checkOnMainThread();
     if (index >= tabs_.size())
         return;
     const auto old = selectedIndex_;
@@ -249,18 +258,21 @@ void CaseViewController::tabSwitcherDidSelectTabAt(CaseTabSwitcherView&, std::si
 
 std::shared_ptr<UIViewController> CaseViewController::pageViewControllerBefore(
     UIPageViewController&, const std::shared_ptr<UIViewController>& page) {
+    veltra::checkOnMainThread();
     auto index = indexOf(page);
     return index && *index > 0 ? tabs_[*index - 1] : nullptr;
 }
 
 std::shared_ptr<UIViewController> CaseViewController::pageViewControllerAfter(
     UIPageViewController&, const std::shared_ptr<UIViewController>& page) {
+    veltra::checkOnMainThread();
     auto index = indexOf(page);
     return index && *index + 1 < tabs_.size() ? tabs_[*index + 1] : nullptr;
 }
 
 void CaseViewController::pageViewControllerWillTransitionTo(
     UIPageViewController&, const std::vector<std::shared_ptr<UIViewController>>& pending) {
+    veltra::checkOnMainThread();
     if (!pending.empty())
         if (auto index = indexOf(pending.front()))
             pendingIndex_ = index;
@@ -268,6 +280,7 @@ void CaseViewController::pageViewControllerWillTransitionTo(
 
 void CaseViewController::pageViewControllerDidFinishAnimating(UIPageViewController&, bool,
                                                               bool completed) {
+    veltra::checkOnMainThread();
     if (!completed || !pendingIndex_)
         return;
     selectedIndex_ = *std::exchange(pendingIndex_, std::nullopt);
@@ -280,6 +293,7 @@ void CaseViewController::pageViewControllerDidFinishAnimating(UIPageViewControll
 }
 
 CGFloat CaseViewController::emptyHeight() {
+    veltra::checkOnMainThread();
     if (!isViewLoaded())
         return 0;
     // The header hangs below the navigation bar: the room starts at its bottom edge.
@@ -290,16 +304,19 @@ CGFloat CaseViewController::emptyHeight() {
 }
 
 std::optional<CGFloat> CaseViewController::emptyHeight(CaseChildHeightTracker& tracker) {
+    veltra::checkOnMainThread();
     if (&tracker != tabsHeightTracker_.get())
         return std::nullopt;
     return emptyHeight();
 }
 
 CGFloat CaseViewController::blankHeight() const {
+    veltra::checkOnMainThread();
     return tabsHeightTracker_ ? tabsHeightTracker_->emptyHeight().value_or(0) : 0;
 }
 
 void CaseViewController::caseChildHeightTrackerDidApplyHeight(CaseChildHeightTracker&) {
+    veltra::checkOnMainThread();
     if (!isViewLoaded())
         return;
     view()->layoutIfNeeded();
@@ -312,11 +329,13 @@ void CaseViewController::followSelectedTab(bool animated) {
 }
 
 void CaseViewController::setBottomInset(CGFloat inset) {
+    veltra::checkOnMainThread();
     bottomInset_ = inset;
     refreshInsets();
 }
 
 bool CaseViewController::scrollViewShouldScrollToTop(UIScrollView&) {
+    veltra::checkOnMainThread();
     return expandCollapsingBarsToScrollToTop(collapsingBarController());
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
@@ -33,6 +34,7 @@ CaseTabItem::CaseTabItem(std::string title, bool hasError)
 CaseTabView::CaseTabView(CGRect frame) : UICollectionViewCell(frame) {}
 
 bool CaseTabView::hasErrorMark() const {
+    veltra::checkOnMainThread();
     const auto& text = titleLabel_->attributedText();
     if (!text)
         return false;
@@ -41,6 +43,7 @@ bool CaseTabView::hasErrorMark() const {
 }
 
 void CaseTabView::configure(const CaseTabItem& item) {
+    veltra::checkOnMainThread();
     titleLabel_->setAdjustsFontSizeToFitWidth(true);
     // The mark's place on the line follows the font the title is drawn in.
     applyAppearance();
@@ -66,6 +69,7 @@ void CaseTabView::configure(const CaseTabItem& item) {
 }
 
 void CaseTabView::setTitleWithErrorMark(const std::string& title) {
+    veltra::checkOnMainThread();
     const auto& field = MobileTheme::current()->formField;
     NSTextAttachment mark{imageWithVeltraIcon(field.errorIconName, {errorMarkSide, errorMarkSide},
                                               field.requiredColor),
@@ -77,6 +81,7 @@ void CaseTabView::setTitleWithErrorMark(const std::string& title) {
 }
 
 void CaseTabView::setConfiguration(std::optional<Configuration> configuration) {
+    veltra::checkOnMainThread();
     configuration_ = std::move(configuration);
     applyAppearance();
     for (const auto& constraint : labelConstraints_)
@@ -85,6 +90,7 @@ void CaseTabView::setConfiguration(std::optional<Configuration> configuration) {
 }
 
 void CaseTabView::applyAppearance() {
+    veltra::checkOnMainThread();
     if (!configuration_)
         return;
     titleLabel_->setTextColor(active_ ? configuration_->activeColor : configuration_->passiveColor);
@@ -92,6 +98,7 @@ void CaseTabView::applyAppearance() {
 }
 
 void CaseTabSwitcherViewFlowLayout::prepare() {
+    veltra::checkOnMainThread();
     setScrollDirection(UICollectionViewScrollDirection::horizontal);
     setEstimatedItemSize(UICollectionViewFlowLayout::automaticSize());
 }
@@ -126,15 +133,18 @@ std::shared_ptr<CaseTabSwitcherView> CaseTabSwitcherView::make() {
 }
 
 void CaseTabSwitcherView::setTintColor(std::optional<UIColor> color) {
+    veltra::checkOnMainThread();
     UIView::setTintColor(color);
     selectionBar_->setBackgroundColor(std::move(color));
 }
 
 UIColor CaseTabSwitcherView::bottomBarColor() const {
+    veltra::checkOnMainThread();
     return bottomBar_->backgroundColor().value_or(UIColor::clearColor());
 }
 
 std::vector<std::shared_ptr<CaseTabView>> CaseTabSwitcherView::tabs() const {
+    veltra::checkOnMainThread();
     std::vector<std::shared_ptr<CaseTabView>> tabs;
     for (const auto& cell : collectionView_->visibleCells())
         if (auto tab = std::dynamic_pointer_cast<CaseTabView>(cell))
@@ -143,6 +153,7 @@ std::vector<std::shared_ptr<CaseTabView>> CaseTabSwitcherView::tabs() const {
 }
 
 void CaseTabSwitcherView::reloadTabs() {
+    veltra::checkOnMainThread();
     collectionView_->reloadData();
     std::weak_ptr<CaseTabSwitcherView> weak =
         std::static_pointer_cast<CaseTabSwitcherView>(shared_from_this());
@@ -153,11 +164,13 @@ void CaseTabSwitcherView::reloadTabs() {
 }
 
 std::size_t CaseTabSwitcherView::numberOfItemsInSection(UICollectionView&, std::size_t) {
+    veltra::checkOnMainThread();
     return items_.size();
 }
 
 std::shared_ptr<UICollectionViewCell> CaseTabSwitcherView::cellForItemAt(
     UICollectionView& collectionView, IndexPath path) {
+    veltra::checkOnMainThread();
     auto tab = std::dynamic_pointer_cast<CaseTabView>(
         collectionView.dequeueReusableCell(caseTabReuseIdentifier, path));
     if (!tab)
@@ -170,15 +183,18 @@ std::shared_ptr<UICollectionViewCell> CaseTabSwitcherView::cellForItemAt(
 }
 
 void CaseTabSwitcherView::didSelectItemAt(UICollectionView&, IndexPath path) {
+    veltra::checkOnMainThread();
     tapTab(path.item());
 }
 
 void CaseTabSwitcherView::tapTab(std::size_t index) {
+    veltra::checkOnMainThread();
     if (auto delegate = this->delegate())
         delegate->tabSwitcherDidSelectTabAt(*this, index);
 }
 
 void CaseTabSwitcherView::setSelectedItem(std::weak_ptr<CaseTabItem> item) {
+    veltra::checkOnMainThread();
     selectedItem_ = std::move(item);
     const auto selected = selectedItem();
     std::size_t index = 0;
@@ -217,6 +233,7 @@ void CaseTabSwitcherView::animateSelection() {
 }
 
 void CaseTabSwitcherView::updateVisibleTabs() {
+    veltra::checkOnMainThread();
     if (std::exchange(updatingTabs_, true))
         return;
     const auto& collection = *collectionView_;
@@ -257,6 +274,7 @@ void CaseTabSwitcherView::updateVisibleTabs() {
 }
 
 void CaseTabSwitcherView::tabsContainerDidScroll(UIScrollView& scrollView) {
+    veltra::checkOnMainThread();
     if (scrollView.isDragging())
         postSelectionAnimation_ = false;
     const double width = scrollView.frame().size.width;
@@ -290,14 +308,17 @@ void CaseTabSwitcherView::tabsContainerDidScroll(UIScrollView& scrollView) {
 }
 
 void CaseTabSwitcherView::scrollViewDidScroll(UIScrollView&) {
+    veltra::checkOnMainThread();
     updateVisibleTabs();
 }
 
 void CaseTabSwitcherView::scrollViewDidEndScrollingAnimation(UIScrollView&) {
+    veltra::checkOnMainThread();
     updateVisibleTabs();
 }
 
 void CaseTabSwitcherView::layoutSubviews() {
+    veltra::checkOnMainThread();
     UIView::layoutSubviews();
     // The strip places its tabs at its new size before the bar follows them.
     collectionView_->layoutSubviews();
@@ -310,6 +331,7 @@ void CaseTabSwitcherView::layOutNow() {
 }
 
 void CaseTabSwitcherView::didMoveToWindow() {
+    veltra::checkOnMainThread();
     UIView::didMoveToWindow();
     if (!window())
         return;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKWebView.h"
@@ -43,6 +44,7 @@ std::optional<double> parseCaseRectNumber(std::string_view text) {
 
 void CaseViewTransitionHandler::animateTransition(
     const std::shared_ptr<UIViewControllerContextTransitioning>& context) {
+    veltra::checkOnMainThread();
     auto from = context->fromViewController();
     auto to = context->toViewController();
     auto toView = context->toView();
@@ -117,6 +119,7 @@ void CaseViewTransitionHandler::animateTransition(
 // ---------------------------------------------------------------------------------------------
 
 void CaseKeyboardTracker::attach(const std::shared_ptr<WKWebView>& webView) {
+    veltra::checkOnMainThread();
     webView_ = webView;
     isKeyboardPresented_ = false;
     auto scrollView = scrollView_.lock();
@@ -147,6 +150,7 @@ void CaseKeyboardTracker::attach(const std::shared_ptr<WKWebView>& webView) {
 }
 
 void CaseKeyboardTracker::keyboardWillShow(const Notification& notification) {
+    veltra::checkOnMainThread();
     auto webView = webView_.lock();
     auto window = webView ? webView->window() : nullptr;
     auto caseView = caseView_.lock();
@@ -202,6 +206,7 @@ std::optional<CGFloat> CaseKeyboardTracker::fieldBottom(const std::optional<std:
 
 void CaseKeyboardTracker::applyFocusedRect(const std::optional<std::string>& answer, CGFloat webTop,
                                            CGFloat overlap, CGFloat keyboardTop) {
+    veltra::checkOnMainThread();
     const auto bottom = fieldBottom(answer, webTop);
     auto scrollView = scrollView_.lock();
     if (!bottom || !scrollView)
@@ -217,10 +222,12 @@ void CaseKeyboardTracker::applyFocusedRect(const std::optional<std::string>& ans
 }
 
 void CaseKeyboardTracker::keyboardDidShow() {
+    veltra::checkOnMainThread();
     isKeyboardPresented_ = true;
 }
 
 void CaseKeyboardTracker::keyboardWillHide() {
+    veltra::checkOnMainThread();
     auto scrollView = scrollView_.lock();
     if (!scrollView)
         return;

@@ -5,6 +5,7 @@
 #include "Orvane/WidgetModel/DeferredLoading.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
@@ -63,6 +64,7 @@ CaseViewProxy::CaseViewProxy(std::weak_ptr<CaseViewProxyDelegate> delegate)
     : delegate_(std::move(delegate)), viewController_(CaseViewController::make()) {}
 
 bool CaseViewProxy::isSupported(const Widget& widget, bool visible) {
+    veltra::checkOnMainThread();
     switch (widget.kind()) {
         case WidgetKind::Status:
         case WidgetKind::Location:
@@ -110,6 +112,7 @@ bool CaseViewProxy::isSupported(const Widget& widget, bool visible) {
 }
 
 void CaseViewProxy::update(const std::shared_ptr<CaseViewWidget>& widget) {
+    veltra::checkOnMainThread();
     if (!widget)
         return;
     auto state = widget->state();
@@ -298,6 +301,7 @@ bool CaseViewProxy::addAssignments(const std::shared_ptr<orvane::view::TodoWidge
 }
 
 std::shared_ptr<WebViewController> CaseViewProxy::webTab(const std::optional<std::string>& url) {
+    veltra::checkOnMainThread();
     auto controller = WebViewController::make(WKWebViewConfiguration::make(), false, true, true);
     controller->setRefreshControlEnabled(url && url->find("qyCaseRipple") != std::string::npos);
     std::optional<URL> target = url ? URL::make(*url) : std::nullopt;
@@ -318,6 +322,7 @@ std::shared_ptr<WebViewController> CaseViewProxy::webTab(const std::optional<std
 }
 
 void CaseViewProxy::didSelectTab(std::size_t index) {
+    veltra::checkOnMainThread();
     selectedTab_ = index;
     auto it = deferredTasks_.find(index);
     if (it == deferredTasks_.end())
@@ -328,6 +333,7 @@ void CaseViewProxy::didSelectTab(std::size_t index) {
 }
 
 void CaseViewProxy::refreshCase() {
+    veltra::checkOnMainThread();
     if (auto delegate = delegate_.lock())
         delegate->refreshCase();
 }

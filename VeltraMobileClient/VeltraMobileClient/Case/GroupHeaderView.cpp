@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
@@ -63,6 +64,7 @@ void GroupHeaderView::applyCollapsedState() {
 }
 
 void GroupHeaderView::toggleCollapsed() {
+    veltra::checkOnMainThread();
     if (collapsibleConfig_)
         collapsibleConfig_->isCollapsed = !collapsibleConfig_->isCollapsed;
     std::weak_ptr<GroupHeaderView> weak =
@@ -84,6 +86,7 @@ std::shared_ptr<TextContentRow> TextContentRow::make() {
 }
 
 void TextContentRow::setContent(std::optional<Content> content) {
+    veltra::checkOnMainThread();
     content_ = std::move(content);
     label_->setText(content_ ? content_->content : std::nullopt);
     const char* face = "OpenSans-Regular";

@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"
 
 #include "Orvane/WidgetModel/WidgetStates.h"
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneFormatter.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 
@@ -39,6 +40,7 @@ std::optional<std::string> displayMessage(const orvane::view::FieldStateError& e
 
 std::string selectedOptionDisplayText(const orvane::view::SelectableState& state,
                                       ValuePresentationStyle style) {
+    veltra::checkOnMainThread();
     for (const auto& option : state.options) {
         if (option.key == state.value)
             return OrvaneFormatter::shared().formattedDisplayText(
@@ -48,6 +50,7 @@ std::string selectedOptionDisplayText(const orvane::view::SelectableState& state
 }
 
 std::string displayText(const orvane::view::WidgetState& state, ValuePresentationStyle style) {
+    veltra::checkOnMainThread();
     if (const auto* selectable = orvane::view::stateAs<orvane::view::SelectableState>(&state))
         return selectedOptionDisplayText(*selectable, style);
     const auto* field = orvane::view::stateAs<orvane::view::FieldState>(&state);

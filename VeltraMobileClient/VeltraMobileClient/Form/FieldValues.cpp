@@ -3,6 +3,7 @@
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/URL.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/UserDetailsController.h"
@@ -128,6 +129,7 @@ Items FieldValueListItemModel::childItems(const std::shared_ptr<ContainerWidget>
 
 Items FieldValueListItemModel::items(const std::shared_ptr<ContainerWidget>& container,
                                      bool observesChanges, const Context& context) {
+    veltra::checkOnMainThread();
     const auto children = container->children();
     for (const auto& child : children)
         if (child->kind() == WidgetKind::Todo)
@@ -190,6 +192,7 @@ Items FieldValueListItemModel::items(const std::shared_ptr<ContainerWidget>& con
 Items FieldValueListItemModel::containerItems(const std::shared_ptr<ScalarListWidget>& list,
                                               bool usesFullWidth, bool observesChanges,
                                               const Context& context) {
+    veltra::checkOnMainThread();
     return {fieldItem(
         {list->state()->label,
          FieldValueScalarListViewConfig{usesFullWidth, childItems(list, observesChanges, context),
@@ -199,6 +202,7 @@ Items FieldValueListItemModel::containerItems(const std::shared_ptr<ScalarListWi
 FieldViewField FieldValueListItemModel::caseOperatorField(
     const std::shared_ptr<CaseOperatorWidget>& widget, const Context& context,
     std::optional<FieldChangeSources> changeSources) {
+    veltra::checkOnMainThread();
     const auto state = widget->state();
     // A date-time that does not read still shows its separator and the placeholder.
     const std::string dateTime =
@@ -208,6 +212,7 @@ FieldViewField FieldValueListItemModel::caseOperatorField(
 
 Items FieldValueListItemModel::fieldItems(const std::shared_ptr<FieldWidget>& field,
                                           bool observesChanges, const Context& context) {
+    veltra::checkOnMainThread();
     namespace builders = field_value_builders;
     const auto state = field->state();
     std::optional<FieldChangeSources> sources;

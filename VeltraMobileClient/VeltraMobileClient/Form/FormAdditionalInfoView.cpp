@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIScrollView.h"
@@ -15,6 +16,7 @@ FormAdditionalInfoView::FormAdditionalInfoView(std::weak_ptr<UIView> parentView)
       parentView_(std::move(parentView)) {}
 
 void FormAdditionalInfoView::show(const std::string& text, const std::shared_ptr<UIView>& anchor) {
+    veltra::checkOnMainThread();
     if (activeView_)
         activeView_->removeFromSuperview();
     heightObservation_ = {};
@@ -52,6 +54,7 @@ void FormAdditionalInfoView::show(const std::string& text, const std::shared_ptr
 
 void FormAdditionalInfoView::contentSizeDidChange(const std::shared_ptr<UIView>& container,
                                                   const std::shared_ptr<UIView>& anchor) {
+    veltra::checkOnMainThread();
     const auto& webView = richTextView_->webView();
     if (!height_ || height_->constant() == webView->scrollView()->contentSize().height ||
         webView->isLoading())
@@ -61,6 +64,7 @@ void FormAdditionalInfoView::contentSizeDidChange(const std::shared_ptr<UIView>&
 
 void FormAdditionalInfoView::relayout(const std::shared_ptr<UIView>& container,
                                       const std::shared_ptr<UIView>& anchor) {
+    veltra::checkOnMainThread();
     auto parent = parentView_.lock();
     auto anchorParent = anchor->superview();
     if (!parent || !anchorParent) {
@@ -138,6 +142,7 @@ std::shared_ptr<UIView> FormAdditionalInfoView::makeHeader() {
 }
 
 void FormAdditionalInfoView::close() {
+    veltra::checkOnMainThread();
     heightObservation_ = {};
     if (activeView_)
         activeView_->removeFromSuperview();

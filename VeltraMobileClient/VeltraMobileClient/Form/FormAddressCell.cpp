@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAddressCell.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIStackView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
@@ -21,11 +22,13 @@ std::shared_ptr<const OrvaneAddressState> FormAddressCell::addressState() const 
 }
 
 bool FormAddressCell::isSingleLine() const {
+    veltra::checkOnMainThread();
     const auto state = addressState();
     return state && state->readOnly && state->lineConfig == "single";
 }
 
 std::optional<std::string> FormAddressCell::title() const {
+    veltra::checkOnMainThread();
     const auto state = addressState();
     if (!state || !state->showLabel || state->label.empty())
         return std::nullopt;
@@ -33,16 +36,19 @@ std::optional<std::string> FormAddressCell::title() const {
 }
 
 std::optional<std::vector<OrvaneWidget::Id>> FormAddressCell::childIds() const {
+    veltra::checkOnMainThread();
     if (isSingleLine())
         return std::nullopt;
     return FormContainerCell::childIds();
 }
 
 bool FormAddressCell::needsRender() const {
+    veltra::checkOnMainThread();
     return isSingleLine() || FormContainerCell::needsRender();
 }
 
 std::vector<std::shared_ptr<UIView>> FormAddressCell::arrangedViews() {
+    veltra::checkOnMainThread();
     if (!isSingleLine())
         return FormContainerCell::arrangedViews();
     return {makeSingleLineView(*addressState())};
@@ -50,6 +56,7 @@ std::vector<std::shared_ptr<UIView>> FormAddressCell::arrangedViews() {
 
 std::shared_ptr<UIView> FormAddressCell::makeHeaderView(
     const std::shared_ptr<const OrvaneContainerWidgetState>& state) {
+    veltra::checkOnMainThread();
     if (!title())
         return nullptr;
     return makeTitledHeaderView(state);

@@ -2,6 +2,7 @@
 
 #include "Orvane/Host/OrvaneException.h"
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/AttachmentSelection.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
@@ -15,14 +16,17 @@ std::shared_ptr<FormAttachmentCell> FormAttachmentCell::make(
 FormAttachmentCell::FormAttachmentCell(
     const std::shared_ptr<orvane::view::AttachmentWidget>& widget)
     : FormFieldWidgetCell(widget) {
+    veltra::checkOnMainThread();
     disabledView_->setAccessibilityIdentifier("vka_form_attachment_disabled");
 }
 
 std::shared_ptr<const orvane::view::AttachmentState> FormAttachmentCell::attachmentState() const {
+    veltra::checkOnMainThread();
     return orvane::view::stateAs<orvane::view::AttachmentState>(widget()->state());
 }
 
 void FormAttachmentCell::prepareSubviews() {
+    veltra::checkOnMainThread();
     if (!needToPrepareSubviews())
         return;
     setUpSubviews();
@@ -30,6 +34,7 @@ void FormAttachmentCell::prepareSubviews() {
 }
 
 void FormAttachmentCell::setUpSubviews() {
+    veltra::checkOnMainThread();
     const auto state = attachmentState();
     selectAttachment_->removeFromSuperview();
     attachment_->removeFromSuperview();
@@ -78,6 +83,7 @@ void FormAttachmentCell::setUpSubviews() {
 }
 
 void FormAttachmentCell::setEnabled(bool enabled) {
+    veltra::checkOnMainThread();
     if (enabled) {
         disabledView_->removeFromSuperview();
         return;
@@ -92,6 +98,7 @@ void FormAttachmentCell::setEnabled(bool enabled) {
 }
 
 void FormAttachmentCell::widgetStateDidChange() {
+    veltra::checkOnMainThread();
     FormFieldWidgetCell::widgetStateDidChange();
     const auto state = attachmentState();
     updateName(state->value);
@@ -107,6 +114,7 @@ void FormAttachmentCell::widgetStateDidChange() {
 }
 
 void FormAttachmentCell::updateName(const std::string& name) {
+    veltra::checkOnMainThread();
     if (attachment_->nameLabel()->text().value_or("") == name)
         return;
     attachment_->nameLabel()->setText(name);
@@ -116,6 +124,7 @@ void FormAttachmentCell::updateName(const std::string& name) {
 }
 
 void FormAttachmentCell::updateStatus(const orvane::view::AttachmentState::Status& status) {
+    veltra::checkOnMainThread();
     using orvane::view::AttachmentState;
     if (const auto* ready = std::get_if<AttachmentState::Ready>(&status)) {
         if (!ready->filePath.empty())
@@ -150,6 +159,7 @@ std::string FormAttachmentCell::errorMessage(const orvane::OrvaneException::Comm
 }
 
 void FormAttachmentCell::applyStyle() {
+    veltra::checkOnMainThread();
     const bool enabled = !disabledView_->superview();
     attachment_->applyStyle(enabled);
     selectAttachment_->applyStyle(enabled);
@@ -157,6 +167,7 @@ void FormAttachmentCell::applyStyle() {
 }
 
 void FormAttachmentCell::selectAction() {
+    veltra::checkOnMainThread();
     auto screen = formViewController();
     auto widget = widgetAs<orvane::view::AttachmentWidget>();
     if (screen && widget)
@@ -164,6 +175,7 @@ void FormAttachmentCell::selectAction() {
 }
 
 void FormAttachmentCell::deleteAction() {
+    veltra::checkOnMainThread();
     attachment_->setError(false);
     const auto widget = widgetAs<orvane::view::AttachmentWidget>();
     if (!widget)

@@ -3,6 +3,7 @@
 #include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIStackView.h"
@@ -181,17 +182,20 @@ void FormAutocompleteView::setEditing(bool editing) {
 }
 
 void FormAutocompleteView::clearSearch() {
+    veltra::checkOnMainThread();
     searchField_->setText("");
     dataSource_->searchText.set("");
 }
 
 void FormAutocompleteView::cancelSearch() {
+    veltra::checkOnMainThread();
     clearSearch();
     setEditing(false);
     searchField_->resignFirstResponder();
 }
 
 std::vector<std::shared_ptr<UIView>> FormAutocompleteView::rows() const {
+    veltra::checkOnMainThread();
     std::vector<std::shared_ptr<UIView>> found;
     for (const auto& view : rowsStack_->arrangedSubviews())
         if (dynamic_cast<OptionRow*>(view.get()))
@@ -200,6 +204,7 @@ std::vector<std::shared_ptr<UIView>> FormAutocompleteView::rows() const {
 }
 
 void FormAutocompleteView::render() {
+    veltra::checkOnMainThread();
     if (!isViewLoaded())
         return;
     const auto theme = MobileTheme::current();
@@ -312,6 +317,7 @@ void FormAutocompleteView::viewDidLayoutSubviews() {
 }
 
 void FormAutocompleteView::rowDidAppear(std::size_t index) {
+    veltra::checkOnMainThread();
     const auto& options = dataSource_->options.get();
     if (index >= options.size())
         return;
@@ -334,6 +340,7 @@ void FormAutocompleteView::rowDidAppear(std::size_t index) {
 }
 
 void FormAutocompleteView::selectRow(std::size_t index) {
+    veltra::checkOnMainThread();
     const auto& options = dataSource_->options.get();
     if (index >= options.size())
         return;
@@ -358,10 +365,12 @@ FormAutocompleteCell::FormAutocompleteCell(
     : FormTextFieldCell(widget) {}
 
 std::shared_ptr<orvane::view::SelectableWidget> FormAutocompleteCell::selectable() const {
+    veltra::checkOnMainThread();
     return widgetAs<orvane::view::SelectableWidget>();
 }
 
 void FormAutocompleteCell::prepareSubviews() {
+    veltra::checkOnMainThread();
     if (!needToPrepareSubviews())
         return;
     FormTextFieldCell::prepareSubviews();
@@ -374,6 +383,7 @@ void FormAutocompleteCell::prepareSubviews() {
 }
 
 void FormAutocompleteCell::widgetStateDidChange() {
+    veltra::checkOnMainThread();
     FormTextFieldCell::widgetStateDidChange();
     const auto state = selectable()->state();
     if (state->loading)
@@ -387,6 +397,7 @@ void FormAutocompleteCell::widgetStateDidChange() {
 }
 
 void FormAutocompleteCell::updateAccessory(bool loading) {
+    veltra::checkOnMainThread();
     const auto theme = MobileTheme::current();
     std::shared_ptr<UIView> accessory;
     if (loading) {
@@ -420,6 +431,7 @@ std::vector<FormAutocompleteOption> FormAutocompleteCell::autocompleteOptions(
 }
 
 std::shared_ptr<FormAutocompleteDataSource> FormAutocompleteCell::makeDataSource() {
+    veltra::checkOnMainThread();
     auto dataSource = std::make_shared<FormAutocompleteDataSource>();
     auto pending = std::make_shared<bool>(false);
     auto debounce = std::make_shared<std::shared_ptr<DispatchWorkItem>>();
@@ -489,6 +501,7 @@ std::shared_ptr<FormAutocompleteDataSource> FormAutocompleteCell::makeDataSource
 }
 
 void FormAutocompleteCell::showAutocomplete() {
+    veltra::checkOnMainThread();
     const auto state = selectable()->state();
     if (state->disabled || state->readOnly || state->loading)
         return;

@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"
 
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAddressCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAttachmentCell.h"
@@ -237,6 +238,7 @@ void FormCellFactory::requireScreen() const {
 }
 
 std::shared_ptr<FormCell> FormCellFactory::makeCell(const WidgetPtr& widget) {
+    veltra::checkOnMainThread();
     requireScreen();
     for (const auto& row : cellRows())
         if (row.matches(*widget))
@@ -245,6 +247,7 @@ std::shared_ptr<FormCell> FormCellFactory::makeCell(const WidgetPtr& widget) {
 }
 
 std::shared_ptr<FormCell> FormCellFactory::makeFieldCell(const WidgetPtr& widget) {
+    veltra::checkOnMainThread();
     requireScreen();
     for (const auto& row : fieldCellRows())
         if (row.matches(*widget))
@@ -253,6 +256,7 @@ std::shared_ptr<FormCell> FormCellFactory::makeFieldCell(const WidgetPtr& widget
 }
 
 std::shared_ptr<FormCell> FormCellFactory::createCell(const WidgetPtr& widget) {
+    veltra::checkOnMainThread();
     requireScreen();
     auto cell = makeCell(widget);
     // Plain containers stay unnamed; every other row, groups and addresses included, is a cell.

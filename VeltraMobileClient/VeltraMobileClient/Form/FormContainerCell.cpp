@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
 
 #include "Orvane/Engine/Widget/OwnedSubscription.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
@@ -37,6 +38,7 @@ FormContainerCell::FormContainerCell(const std::shared_ptr<OrvaneContainerWidget
       label_(UILabel::make()),
       factory_(std::move(factory)),
       widget_(widget) {
+    veltra::checkOnMainThread();
     veltra::precondition(widget != nullptr, "A container cell shows a container widget.");
     label_->setNumberOfLines(0);
     label_->setAdjustsFontForContentSizeCategory(true);
@@ -65,6 +67,7 @@ std::shared_ptr<OrvaneContainerWidget> FormContainerCell::widget() const {
 }
 
 std::optional<std::string> FormContainerCell::title() const {
+    veltra::checkOnMainThread();
     const auto view = std::dynamic_pointer_cast<OrvaneViewWidget>(widget());
     const auto state = view ? view->state() : nullptr;
     if (!state || !state->showLabel || state->label.empty())
@@ -73,10 +76,12 @@ std::optional<std::string> FormContainerCell::title() const {
 }
 
 std::optional<std::vector<OrvaneWidget::Id>> FormContainerCell::childIds() const {
+    veltra::checkOnMainThread();
     return widget()->state()->children;
 }
 
 bool FormContainerCell::needsRender() const {
+    veltra::checkOnMainThread();
     const auto ids = childIds();
     if (!ids)
         return renderedChildren_.has_value();
@@ -84,6 +89,7 @@ bool FormContainerCell::needsRender() const {
 }
 
 void FormContainerCell::render() {
+    veltra::checkOnMainThread();
     if (!needsRender())
         return;
     removeArrangedViews();
@@ -96,6 +102,7 @@ void FormContainerCell::render() {
 }
 
 void FormContainerCell::removeArrangedViews() {
+    veltra::checkOnMainThread();
     for (const auto& view : stackView_->arrangedSubviews()) {
         stackView_->removeArrangedSubview(view);
         NSLayoutConstraint::deactivate(view->constraints());
@@ -104,6 +111,7 @@ void FormContainerCell::removeArrangedViews() {
 }
 
 std::vector<std::shared_ptr<UIView>> FormContainerCell::arrangedViews() {
+    veltra::checkOnMainThread();
     const auto container = widget();
     const auto state = container->state();
     std::vector<std::shared_ptr<UIView>> views;
@@ -120,6 +128,7 @@ std::vector<std::shared_ptr<UIView>> FormContainerCell::arrangedViews() {
 
 std::shared_ptr<UIView> FormContainerCell::makeHeaderView(
     const std::shared_ptr<const OrvaneContainerWidgetState>& state) {
+    veltra::checkOnMainThread();
     const auto view = std::dynamic_pointer_cast<OrvaneViewWidget>(widget());
     const auto viewState = view ? view->state() : nullptr;
     if (!viewState || !viewState->showLabel || viewState->label.empty())
@@ -183,6 +192,7 @@ void FormContainerCell::makeInfoIcon(UIView& header) {
 }
 
 void FormContainerCell::handleTap() {
+    veltra::checkOnMainThread();
     const auto container = widget_.lock();
     const auto state = container ? container->OrvaneWidget::state() : nullptr;
     const auto* labeled = orvane::view::stateAs<OrvaneLabeledWidgetState>(state.get());

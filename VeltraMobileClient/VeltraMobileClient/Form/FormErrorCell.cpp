@@ -2,6 +2,7 @@
 
 #include "Orvane/Engine/Contract/OrvaneError.h"
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/WidgetVisibility.h"
@@ -19,6 +20,7 @@ std::shared_ptr<FormErrorCell> FormErrorCell::make() {
 FormErrorCell::FormErrorCell() : bannerView_(BannerView::make()) {}
 
 void FormErrorCell::applyTheme() {
+    veltra::checkOnMainThread();
     const auto& theme = MobileTheme::current()->errorBanner;
     auto& banner = *bannerView_;
     banner.layer().cornerRadius = theme.cornerRadius;
@@ -60,6 +62,7 @@ std::optional<std::string> FormErrorCell::bulletedText(const std::vector<std::st
 
 void FormErrorCell::showProcessingError(const orvane::OrvaneError& error,
                                         const std::shared_ptr<FormViewController>& screen) {
+    veltra::checkOnMainThread();
     const auto* processing = error.processing();
     if (!processing)
         return;
@@ -89,6 +92,7 @@ void FormErrorCell::showProcessingError(const orvane::OrvaneError& error,
 }
 
 void FormErrorCell::showValidationError(const orvane::OrvaneError& error) {
+    veltra::checkOnMainThread();
     const auto* validation = error.validation();
     if (!validation)
         return;
@@ -137,6 +141,7 @@ std::shared_ptr<FormUnknownCell> FormUnknownCell::make(
 FormUnknownCell::FormUnknownCell() : label_(UILabel::make()) {}
 
 std::optional<std::string> FormUnknownCell::displayName(const orvane::view::WidgetState& state) {
+    veltra::checkOnMainThread();
     using namespace orvane::view;
     if (const auto* unsupported = dynamic_cast<const UnsupportedState*>(&state))
         return unsupported->name;

@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormGroupCell.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIStackView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/GroupHeaderView.h"
@@ -37,11 +38,13 @@ std::shared_ptr<const OrvaneGroupState> FormGroupCell::groupState() const {
 }
 
 std::optional<std::string> FormGroupCell::title() const {
+    veltra::checkOnMainThread();
     const auto state = groupState();
     return state ? state->heading : std::string();
 }
 
 std::vector<std::shared_ptr<UIView>> FormGroupCell::arrangedViews() {
+    veltra::checkOnMainThread();
     auto views = FormContainerCell::arrangedViews();
     const auto state = groupState();
     if (state && state->showHeading && !state->instructions.empty()) {
@@ -53,6 +56,7 @@ std::vector<std::shared_ptr<UIView>> FormGroupCell::arrangedViews() {
 
 std::shared_ptr<UIView> FormGroupCell::makeHeaderView(
     const std::shared_ptr<const OrvaneContainerWidgetState>&) {
+    veltra::checkOnMainThread();
     const auto group = groupState();
     if (!group || !group->showHeading) {
         headerView_.reset();
@@ -80,6 +84,7 @@ std::shared_ptr<UIView> FormGroupCell::makeHeaderView(
 }
 
 void FormGroupCell::expand() {
+    veltra::checkOnMainThread();
     if (headerView_ && headerView_->isCollapsible() && headerView_->collapsibleConfig() &&
         headerView_->collapsibleConfig()->isCollapsed)
         headerView_->toggleCollapsed();

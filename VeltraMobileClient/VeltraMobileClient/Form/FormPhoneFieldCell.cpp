@@ -3,6 +3,7 @@
 #include <unicode/locid.h>
 
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickers.h"
@@ -36,10 +37,12 @@ FormPhoneFieldCell::FormPhoneFieldCell(const std::shared_ptr<orvane::view::Phone
       rightField_(FormAdvancedBorderTextField::make(widget)) {}
 
 std::shared_ptr<orvane::view::PhoneWidget> FormPhoneFieldCell::phone() const {
+    veltra::checkOnMainThread();
     return widgetAs<orvane::view::PhoneWidget>();
 }
 
 void FormPhoneFieldCell::prepareSubviews() {
+    veltra::checkOnMainThread();
     if (!needToPrepareSubviews())
         return;
     using Edge = UIRectEdge;
@@ -104,6 +107,7 @@ void FormPhoneFieldCell::prepareSubviews() {
 }
 
 void FormPhoneFieldCell::widgetStateDidChange() {
+    veltra::checkOnMainThread();
     FormFieldWidgetCell::widgetStateDidChange();
     const auto state = phone()->state();
     leftField_->setPlaceholder("");
@@ -117,6 +121,7 @@ void FormPhoneFieldCell::widgetStateDidChange() {
 }
 
 void FormPhoneFieldCell::updateAppearance() {
+    veltra::checkOnMainThread();
     const auto theme = MobileTheme::current();
     const auto& input = theme->formField.input;
     middleBorder_->setBackgroundColor(input.borderColor);
@@ -139,20 +144,24 @@ void FormPhoneFieldCell::updateAppearance() {
 }
 
 void FormPhoneFieldCell::setEnabled(bool enabled) {
+    veltra::checkOnMainThread();
     leftField_->setDisabled(!enabled);
     rightField_->setDisabled(!enabled);
 }
 
 void FormPhoneFieldCell::setReadOnly(bool readOnly) {
+    veltra::checkOnMainThread();
     leftField_->setReadOnly(readOnly);
     rightField_->setReadOnly(readOnly);
 }
 
 void FormPhoneFieldCell::editingChanged() {
+    veltra::checkOnMainThread();
     phone()->setDomesticNumber(rightField_->text());
 }
 
 void FormPhoneFieldCell::showPicker() {
+    veltra::checkOnMainThread();
     const auto state = phone()->state();
     if (state->disabled || state->readOnly)
         return;
@@ -170,11 +179,13 @@ void FormPhoneFieldCell::showPicker() {
 }
 
 void FormPhoneFieldCell::didSelectValue(const std::string& value) {
+    veltra::checkOnMainThread();
     leftField_->setText(value);
     phone()->setCountryCode(value);
 }
 
 void FormPhoneFieldCell::setPickerFocused(bool focused) {
+    veltra::checkOnMainThread();
     leftField_->setFocused(focused);
 }
 
@@ -184,6 +195,7 @@ std::shared_ptr<FormDomesticNumberCell> FormDomesticNumberCell::make(
 }
 
 void FormDomesticNumberCell::widgetStateDidChange() {
+    veltra::checkOnMainThread();
     FormTextFieldCell::widgetStateDidChange();
     const auto state = widgetAs<orvane::view::PhoneWidget>()->state();
     if (textField()->text() != state->domesticNumber && !textField()->isFirstResponder())

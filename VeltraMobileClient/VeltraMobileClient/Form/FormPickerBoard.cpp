@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerBoard.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIScrollView.h"
@@ -115,6 +116,7 @@ void FormPickerBoard::setCell(const std::shared_ptr<FormPickerBoardDelegate>& ce
 }
 
 void FormPickerBoard::setLoading(bool loading) {
+    veltra::checkOnMainThread();
     isLoading_ = loading;
     if (activityIndicator_) {
         activityIndicator_->stopAnimating();
@@ -130,6 +132,7 @@ void FormPickerBoard::setLoading(bool loading) {
 }
 
 CGFloat FormPickerBoard::height() const {
+    veltra::checkOnMainThread();
     auto superview = superview_.lock();
     const CGFloat inset = superview ? superview->safeAreaInsets().bottom : 0;
     return pickerHeight + topBorderHeight + topBarHeight + inset;
@@ -137,6 +140,7 @@ CGFloat FormPickerBoard::height() const {
 
 void FormPickerBoard::show(const std::shared_ptr<FormPicker>& picker,
                            const std::shared_ptr<FormPickerBoardDelegate>& cell) {
+    veltra::checkOnMainThread();
     if (!superview_.lock())
         return;
     if (auto* dateTime = dateTimePicker(picker)) {
@@ -187,6 +191,7 @@ void FormPickerBoard::slideIn() {
 }
 
 void FormPickerBoard::hide() {
+    veltra::checkOnMainThread();
     if (state_ == State::hiding || state_ == State::hidden)
         return;
     state_ = State::hiding;
@@ -218,18 +223,21 @@ void FormPickerBoard::hide() {
 }
 
 void FormPickerBoard::select() {
+    veltra::checkOnMainThread();
     if (auto target = cell_.lock())
         target->didSelectValue(picker_ ? picker_->value() : std::string());
     hide();
 }
 
 void FormPickerBoard::clear() {
+    veltra::checkOnMainThread();
     if (auto target = cell_.lock())
         target->didSelectValue("");
     hide();
 }
 
 void FormPickerBoard::toggleDateTime() {
+    veltra::checkOnMainThread();
     auto* picker = dateTimePicker(picker_);
     if (!picker)
         return;

@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerCell.h"
 
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickers.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
@@ -49,6 +50,7 @@ std::shared_ptr<FormPickerCell> FormPickerCell::make(
 }
 
 void FormPickerCell::prepareSubviews() {
+    veltra::checkOnMainThread();
     if (!needToPrepareSubviews())
         return;
     FormTextFieldCell::prepareSubviews();
@@ -61,6 +63,7 @@ void FormPickerCell::prepareSubviews() {
 }
 
 void FormPickerCell::widgetStateDidChange() {
+    veltra::checkOnMainThread();
     FormTextFieldCell::widgetStateDidChange();
     const auto current = widget();
     const auto& state = *current->state();
@@ -123,6 +126,7 @@ void FormPickerCell::showSpinner() {
 }
 
 void FormPickerCell::showPicker() {
+    veltra::checkOnMainThread();
     const auto state = fieldState();
     if (!state || state->disabled || state->readOnly || state->loading)
         return;
@@ -134,6 +138,7 @@ void FormPickerCell::showPicker() {
 }
 
 std::shared_ptr<FormPicker> FormPickerCell::makePicker() {
+    veltra::checkOnMainThread();
     const auto current = this->widget();
     const auto& state = *current->state();
     if (const auto* selectable = orvane::view::stateAs<orvane::view::SelectableState>(&state))
@@ -173,10 +178,12 @@ std::shared_ptr<FormPicker> FormPickerCell::makePicker() {
 }
 
 void FormPickerCell::didSelectValue(const std::string& value) {
+    veltra::checkOnMainThread();
     widgetAs<orvane::view::FieldWidget>()->setValue(value);
 }
 
 void FormPickerCell::setPickerFocused(bool focused) {
+    veltra::checkOnMainThread();
     textField()->setFocused(focused);
     if (focused)
         return;

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Clock.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneDateFormatter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneFormatter.h"
@@ -38,6 +39,7 @@ int currentYear() {
 
 FormDatePicker::FormDatePicker(int mode, const std::string& value)
     : datePicker_(UIDatePicker::make()), mode_(mode) {
+    veltra::checkOnMainThread();
     const auto& shared = OrvaneFormatter::shared();
     formatter_ = mode == time ? shared.time() : mode == date ? shared.date() : shared.dateTime();
     datePicker_->setDatePickerMode(mode == time ? UIDatePicker::Mode::time
@@ -48,14 +50,17 @@ FormDatePicker::FormDatePicker(int mode, const std::string& value)
 }
 
 UIDatePicker::Date FormDatePicker::roundedDate() const {
+    veltra::checkOnMainThread();
     return std::chrono::floor<std::chrono::minutes>(datePicker_->date());
 }
 
 std::string FormDatePicker::value() const {
+    veltra::checkOnMainThread();
     return formatter_->modelText(roundedDate());
 }
 
 int FormDatePicker::toggleMode() {
+    veltra::checkOnMainThread();
     if (mode_ != dateTime)
         return datePicker_->datePickerMode() == UIDatePicker::Mode::time ? time : date;
     const bool toTime = datePicker_->datePickerMode() == UIDatePicker::Mode::date;
@@ -64,6 +69,7 @@ int FormDatePicker::toggleMode() {
 }
 
 void FormDatePicker::setYearRange(int previous, int next) {
+    veltra::checkOnMainThread();
     const int year = currentYear();
     if (previous >= 0)
         datePicker_->setMinimumDate(startOfYear(year - previous));
@@ -75,6 +81,7 @@ void FormDatePicker::setYearRange(int previous, int next) {
 }
 
 void FormDatePicker::setClockFormat(int clockFormat) {
+    veltra::checkOnMainThread();
     if (clockFormat == 24)
         datePicker_->setLocale("en_GB");
     else if (clockFormat == 12)
@@ -104,6 +111,7 @@ FormListPicker::FormListPicker(std::vector<Option> items, orvane::LabelFormat la
       items_(std::move(items)),
       labelFormatter_(OrvaneFormatter::shared().valueFormatter(labelFormat)),
       view_(UIView::make()) {
+    veltra::checkOnMainThread();
     auto empty = EmptyListControllerView::make();
     empty->messageLabel()->setText(VKTLocalizedString("No items"));
     emptyView_ = empty;
@@ -115,6 +123,7 @@ void FormListPicker::updateVisibility() {
 }
 
 std::string FormListPicker::value() const {
+    veltra::checkOnMainThread();
     if (items_.empty())
         return {};
     const int row = pickerView_->selectedRow(0);
@@ -122,6 +131,7 @@ std::string FormListPicker::value() const {
 }
 
 void FormListPicker::update(std::vector<Option> items) {
+    veltra::checkOnMainThread();
     const std::optional<std::string> selected =
         items_.empty() ? std::nullopt : std::optional(value());
     items_ = std::move(items);
@@ -138,6 +148,7 @@ void FormListPicker::update(std::vector<Option> items) {
 }
 
 std::string FormListPicker::title(int row) const {
+    veltra::checkOnMainThread();
     if (row < 0 || row >= static_cast<int>(items_.size()))
         return {};
     const std::string& display = items_[row].primaryDisplay;

@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormReadOnlyTextCell.h"
 
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIControl.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/WidgetVisibility.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
@@ -9,6 +10,7 @@
 
 std::shared_ptr<ReadOnlyTextCell> ReadOnlyTextCell::make(
     const std::shared_ptr<orvane::view::TextContentWidget>& widget) {
+    veltra::checkOnMainThread();
     auto cell = std::make_shared<ReadOnlyTextCell>();
     cell->widget_ = widget;
     cell->label_ = UILabel::make();

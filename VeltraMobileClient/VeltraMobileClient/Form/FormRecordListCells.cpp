@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormRecordListCells.h"
 
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/EmbeddedList.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/RecordListValues.h"
@@ -36,6 +37,7 @@ std::shared_ptr<FormRecordListCell> FormRecordListCell::make(
 }
 
 void FormRecordListCell::widgetStateDidChange() {
+    veltra::checkOnMainThread();
     FormFieldWidgetCell::widgetStateDidChange();
     makeRecordsViewIfNeeded();
     layoutContent();
@@ -84,6 +86,7 @@ void FormRecordListCell::applyErrorStyle() {
 }
 
 void FormRecordListCell::setEnabled(bool enabled) {
+    veltra::checkOnMainThread();
     if (!recordsView_ || recordsView_->isEnabled() == enabled)
         return;
     recordsView_->setEnabled(enabled);
@@ -101,6 +104,7 @@ FormListViewCell::FormListViewCell(const std::shared_ptr<orvane::view::ListViewW
     : FormWidgetCell(widget) {}
 
 void FormListViewCell::widgetStateDidChange() {
+    veltra::checkOnMainThread();
     setNeedsLayout();
     auto widget = widgetAs<orvane::view::ListViewWidget>();
     if (!recordsView_)
@@ -135,6 +139,7 @@ FormEmbeddedListCell::FormEmbeddedListCell(
           std::static_pointer_cast<orvane::view::Widget>(widget))) {}
 
 void FormEmbeddedListCell::widgetStateDidChange() {
+    veltra::checkOnMainThread();
     setUpListIfNeeded();
     FormFieldWidgetCell::widgetStateDidChange();
     updateBorder();
@@ -171,6 +176,7 @@ void FormEmbeddedListCell::updateBorder() {
 }
 
 void FormEmbeddedListCell::setEnabled(bool enabled) {
+    veltra::checkOnMainThread();
     if (enabled_ != enabled)
         enabled_ = enabled;
 }

@@ -2,6 +2,7 @@
 
 #include "Orvane/WidgetModel/FieldStates.h"
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
@@ -24,6 +25,7 @@ RichTextControler::RichTextControler(RichTextView::RteConfig config, std::string
       value_(std::move(value)) {}
 
 void RichTextControler::viewDidLoad() {
+    veltra::checkOnMainThread();
     UIViewController::viewDidLoad();
     view()->setBackgroundColor(UIColor::whiteColor());
     richTextView_->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -53,6 +55,7 @@ void RichTextControler::viewWillDisappear(bool animated) {
 }
 
 void RichTextControler::getHtml(std::function<void(std::optional<std::string>)> completion) {
+    veltra::checkOnMainThread();
     richTextView_->webView()->evaluateJavaScript(
         "ref.current.getHtml()",
         [completion = std::move(completion)](Result<WKWebView::JavaScriptResult> result) {
@@ -88,10 +91,12 @@ FormRichTextCell::FormRichTextCell(const std::shared_ptr<RichTextWidget>& widget
       disabledView_(UIView::make()) {}
 
 std::shared_ptr<const RichTextState> FormRichTextCell::richState() const {
+    veltra::checkOnMainThread();
     return widgetAs<RichTextWidget>()->state();
 }
 
 void FormRichTextCell::prepareSubviews() {
+    veltra::checkOnMainThread();
     if (!needToPrepareSubviews())
         return;
     FormFieldWidgetCell::prepareSubviews();
@@ -120,6 +125,7 @@ void FormRichTextCell::prepareSubviews() {
 }
 
 void FormRichTextCell::widgetStateDidChange() {
+    veltra::checkOnMainThread();
     FormFieldWidgetCell::widgetStateDidChange();
     const auto state = richState();
     const bool editable = !state->readOnly && !state->disabled;
@@ -133,6 +139,7 @@ void FormRichTextCell::widgetStateDidChange() {
 }
 
 void FormRichTextCell::updateAppearance() {
+    veltra::checkOnMainThread();
     if (!richTextView_)
         return;
     const auto state = richState();
@@ -171,6 +178,7 @@ void FormRichTextCell::updateAppearance() {
 }
 
 void FormRichTextCell::layoutEditButton() {
+    veltra::checkOnMainThread();
     if (!richTextView_)
         return;
     const auto state = richState();
@@ -184,6 +192,7 @@ void FormRichTextCell::layoutEditButton() {
 }
 
 void FormRichTextCell::setHasFocus(bool focus) {
+    veltra::checkOnMainThread();
     if (focus == hasFocus_)
         return;
     hasFocus_ = focus;
@@ -199,6 +208,7 @@ void FormRichTextCell::setHasFocus(bool focus) {
 }
 
 void FormRichTextCell::updateFocusFromWebView() {
+    veltra::checkOnMainThread();
     if (!richTextView_)
         return;
     // The web view takes the keyboard itself when its page's editor holds the caret.
@@ -212,10 +222,12 @@ void FormRichTextCell::sendToScrollHandler() {
 }
 
 void FormRichTextCell::richTextViewDidFocus(RichTextView&) {
+    veltra::checkOnMainThread();
     sendToScrollHandler();
 }
 
 void FormRichTextCell::richTextViewDidChangeValue(RichTextView&, const std::string& value) {
+    veltra::checkOnMainThread();
     if (value == valueAfterLastChange_ || value == "<body></body>")
         return;
     sendToScrollHandler();
@@ -224,6 +236,7 @@ void FormRichTextCell::richTextViewDidChangeValue(RichTextView&, const std::stri
 }
 
 void FormRichTextCell::presentEditor() {
+    veltra::checkOnMainThread();
     const auto state = richState();
     const auto& drawer = DrawerViewController::shared();
     drawer->setChildControllerDelegate(
@@ -238,6 +251,7 @@ void FormRichTextCell::presentEditor() {
 }
 
 void FormRichTextCell::drawerWillPopChild(DrawerViewController&) {
+    veltra::checkOnMainThread();
     auto editor = editorVC_.lock();
     if (!editor)
         return;

@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormSemanticLinkCell.h"
 
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/LinkButton.h"
@@ -16,11 +17,13 @@ FormSemanticLinkCell::FormSemanticLinkCell(
     : FormFieldWidgetCell(widget), button_(LinkButton::makeMultiline()) {}
 
 bool FormSemanticLinkCell::isClickable() const {
+    veltra::checkOnMainThread();
     const auto state = widgetAs<orvane::view::SemanticLinkWidget>()->state();
     return state->clickable && !state->text.empty();
 }
 
 void FormSemanticLinkCell::prepareSubviews() {
+    veltra::checkOnMainThread();
     if (!needToPrepareSubviews())
         return;
     layOutFieldFrame(button_, {});
@@ -35,6 +38,7 @@ void FormSemanticLinkCell::prepareSubviews() {
 }
 
 void FormSemanticLinkCell::widgetStateDidChange() {
+    veltra::checkOnMainThread();
     FormFieldWidgetCell::widgetStateDidChange();
     const auto state = widgetAs<orvane::view::SemanticLinkWidget>()->state();
     button_->setTitle(state->text);
@@ -50,5 +54,6 @@ void FormSemanticLinkCell::widgetStateDidChange() {
 }
 
 void FormSemanticLinkCell::handleButtonTap() {
+    veltra::checkOnMainThread();
     widgetAs<orvane::view::SemanticLinkWidget>()->click();
 }

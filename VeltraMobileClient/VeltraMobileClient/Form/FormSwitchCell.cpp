@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormSwitchCell.h"
 
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerBoard.h"
@@ -21,6 +22,7 @@ std::optional<UIColor> withAlpha(const std::optional<UIColor>& color, CGFloat al
 // FormSwitch and FormSwitchCell
 
 void FormSwitch::updateAppearance() {
+    veltra::checkOnMainThread();
     if (!hasBaseTints_) {
         baseOnTint_ = onTintColor();
         baseOffTint_ = offTintColor;
@@ -46,6 +48,7 @@ FormSwitchCell::FormSwitchCell(const std::shared_ptr<orvane::view::CheckboxWidge
       uiSwitch_(FormSwitch::make()),
       contentStack_(UIStackView::make()),
       switchLineStack_(UIStackView::make()) {
+    veltra::checkOnMainThread();
     contentStack_->setAxis(UILayoutConstraintAxis::vertical);
     contentStack_->setAlignment(UIStackViewAlignment::leading);
     contentStack_->setDistribution(UIStackViewDistribution::equalSpacing);
@@ -57,6 +60,7 @@ FormSwitchCell::FormSwitchCell(const std::shared_ptr<orvane::view::CheckboxWidge
 }
 
 void FormSwitchCell::prepareSubviews() {
+    veltra::checkOnMainThread();
     if (!needToPrepareSubviews())
         return;
     uiSwitch_->setContentHuggingPriority(UILayoutPriorityRequired,
@@ -97,6 +101,7 @@ void FormSwitchCell::prepareSubviews() {
 }
 
 void FormSwitchCell::widgetStateDidChange() {
+    veltra::checkOnMainThread();
     FormFieldWidgetCell::widgetStateDidChange();
     const auto widget = widgetAs<orvane::view::CheckboxWidget>();
     const auto state = widget->state();
@@ -121,16 +126,19 @@ void FormSwitchCell::widgetStateDidChange() {
 }
 
 void FormSwitchCell::setEnabled(bool enabled) {
+    veltra::checkOnMainThread();
     uiSwitch_->isDisabled = !enabled;
     uiSwitch_->updateAppearance();
 }
 
 void FormSwitchCell::setReadOnly(bool readOnly) {
+    veltra::checkOnMainThread();
     uiSwitch_->isReadOnly = readOnly;
     uiSwitch_->updateAppearance();
 }
 
 void FormSwitchCell::valueChanged() {
+    veltra::checkOnMainThread();
     const auto widget = widgetAs<orvane::view::CheckboxWidget>();
     widget->focus();
     widget->setValue(uiSwitch_->isOn() ? "true" : "false");
@@ -151,6 +159,7 @@ std::shared_ptr<CheckboxView> CheckboxView::make(bool isRadio) {
 
 CheckboxView::CheckboxView(bool isRadio)
     : label_(UILabel::make()), labelText_("\u2713"), cornerRadius_(2) {
+    veltra::checkOnMainThread();
     if (isRadio) {
         cornerRadius_ = 14;
         labelText_ = "\u25CF";
@@ -163,6 +172,7 @@ CheckboxView::CheckboxView(bool isRadio)
 }
 
 void CheckboxView::setSelected(bool selected) {
+    veltra::checkOnMainThread();
     isSelected_ = selected;
     if (selected && !label_->superview())
         ::addSubview(*this, label_, {}, {},
@@ -174,16 +184,19 @@ void CheckboxView::setSelected(bool selected) {
 }
 
 void CheckboxView::setReadOnly(bool readOnly) {
+    veltra::checkOnMainThread();
     isReadOnly_ = readOnly;
     updateAppearance();
 }
 
 void CheckboxView::setDisabled(bool disabled) {
+    veltra::checkOnMainThread();
     isDisabled_ = disabled;
     updateAppearance();
 }
 
 void CheckboxView::updateAppearance() {
+    veltra::checkOnMainThread();
     const auto& theme = MobileTheme::current()->checkbox;
     const auto& style =
         isDisabled_   ? (isSelected_ ? theme.selectedDisabled : theme.unselectedDisabled)
@@ -211,6 +224,7 @@ std::shared_ptr<FormRadioGroup> FormRadioGroup::make() {
 }
 
 void FormRadioGroup::setState(std::optional<State> state) {
+    veltra::checkOnMainThread();
     if (state == state_)
         return;
     const bool rebuild = !state || !state_ || state->options.size() != state_->options.size();
@@ -270,6 +284,7 @@ void FormRadioGroup::updateRows() {
 }
 
 void FormRadioGroup::setSelectedIndex(std::optional<std::size_t> index) {
+    veltra::checkOnMainThread();
     selectedIndex_ = index;
     for (std::size_t i = 0; i < buttons_.size(); ++i)
         buttons_[i]->setSelected(index && *index == i);
@@ -277,10 +292,12 @@ void FormRadioGroup::setSelectedIndex(std::optional<std::size_t> index) {
 
 void FormRadioGroup::addTarget(std::weak_ptr<void> object,
                                std::function<void(FormRadioGroup&)> action) {
+    veltra::checkOnMainThread();
     targets_.push_back({std::move(object), std::move(action)});
 }
 
 void FormRadioGroup::toggleSelection(std::size_t index) {
+    veltra::checkOnMainThread();
     if (state_ && (state_->disabled || state_->readOnly))
         return;
     if (index >= buttons_.size())
@@ -307,6 +324,7 @@ FormRadioButtonCell::FormRadioButtonCell(
       radioGroup_(FormRadioGroup::make()) {}
 
 void FormRadioButtonCell::prepareSubviews() {
+    veltra::checkOnMainThread();
     if (!needToPrepareSubviews())
         return;
     layOutFieldFrame(radioGroupContainer_, {.inputGap = 10});
@@ -320,6 +338,7 @@ void FormRadioButtonCell::prepareSubviews() {
 }
 
 void FormRadioButtonCell::widgetStateDidChange() {
+    veltra::checkOnMainThread();
     FormFieldWidgetCell::widgetStateDidChange();
     const auto state = widgetAs<orvane::view::RadioButtonsWidget>()->state();
     const bool wasEnabled = UIView::areAnimationsEnabled();
@@ -354,6 +373,7 @@ void FormRadioButtonCell::widgetStateDidChange() {
 }
 
 void FormRadioButtonCell::onChange(FormRadioGroup& group) {
+    veltra::checkOnMainThread();
     const auto widget = widgetAs<orvane::view::RadioButtonsWidget>();
     const auto state = widget->state();
     const auto index = group.selectedIndex();

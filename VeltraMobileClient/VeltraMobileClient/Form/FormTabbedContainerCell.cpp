@@ -3,6 +3,7 @@
 #include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Orvane/WidgetModel/DeferredLoading.h"
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/WidgetVisibility.h"
@@ -55,6 +56,7 @@ FormTabbedContainerCell::FormTabbedContainerCell(const std::shared_ptr<ViewWidge
 
 std::shared_ptr<FormTabbedContainerCell::TabItem> FormTabbedContainerCell::makeTabItem(
     const WidgetPtr& candidate) {
+    veltra::checkOnMainThread();
     const auto* labeled = stateAs<LabeledWidgetState>(candidate->state().get());
     if (!labeled) {
         VKTLogError(std::string(kind()), "Skipping tab without label.");
@@ -104,6 +106,7 @@ std::shared_ptr<FormTabbedContainerCell::TabItem> FormTabbedContainerCell::makeT
 }
 
 void FormTabbedContainerCell::render() {
+    veltra::checkOnMainThread();
     auto view = widget_.lock();
     std::vector<std::shared_ptr<CaseTabItem>> items;
     const auto children = view ? view->children() : std::vector<WidgetPtr>{};
@@ -129,6 +132,7 @@ void FormTabbedContainerCell::render() {
 }
 
 void FormTabbedContainerCell::selectTab(long index) {
+    veltra::checkOnMainThread();
     const auto& items = switcher_->items();
     long previous = -1;
     if (auto selected = switcher_->selectedItem()) {
@@ -163,5 +167,6 @@ void FormTabbedContainerCell::selectTab(long index) {
 }
 
 void FormTabbedContainerCell::tabSwitcherDidSelectTabAt(CaseTabSwitcherView&, std::size_t index) {
+    veltra::checkOnMainThread();
     selectTab(static_cast<long>(index));
 }

@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextAreaCell.h"
 
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
@@ -17,10 +18,12 @@ FormTextAreaCell::FormTextAreaCell(const std::shared_ptr<orvane::view::TextAreaW
     : FormFieldWidgetCell(widget), textArea_(FormTextArea::make()), lengthLabel_(UILabel::make()) {}
 
 int FormTextAreaCell::maxLength() const {
+    veltra::checkOnMainThread();
     return widgetAs<orvane::view::TextAreaWidget>()->state()->maxLength;
 }
 
 void FormTextAreaCell::prepareSubviews() {
+    veltra::checkOnMainThread();
     if (!needToPrepareSubviews())
         return;
     std::weak_ptr<FormTextAreaCell> weak =
@@ -42,6 +45,7 @@ void FormTextAreaCell::prepareSubviews() {
 }
 
 void FormTextAreaCell::widgetStateDidChange() {
+    veltra::checkOnMainThread();
     FormFieldWidgetCell::widgetStateDidChange();
     const auto state = widgetAs<orvane::view::TextAreaWidget>()->state();
     textArea_->setHasErrors(!state->error.isNone());
@@ -59,11 +63,13 @@ void FormTextAreaCell::widgetStateDidChange() {
 }
 
 void FormTextAreaCell::updateLength(std::size_t count) {
+    veltra::checkOnMainThread();
     lengthLabel_->setText(VKTLocalizedFormat(
         "%i of %i", {static_cast<std::int64_t>(count), static_cast<std::int64_t>(maxLength())}));
 }
 
 void FormTextAreaCell::setEnabled(bool enabled) {
+    veltra::checkOnMainThread();
     if (textArea_->isDisabled() != !enabled) {
         const bool placeholder = textArea_->showsPlaceholder();
         textArea_->setDisabled(!enabled);
@@ -77,6 +83,7 @@ void FormTextAreaCell::setEnabled(bool enabled) {
 }
 
 void FormTextAreaCell::setReadOnly(bool readOnly) {
+    veltra::checkOnMainThread();
     if (textArea_->isReadOnly() != readOnly) {
         textArea_->setReadOnly(readOnly);
         textArea_->updateAppearance();
@@ -85,6 +92,7 @@ void FormTextAreaCell::setReadOnly(bool readOnly) {
 }
 
 void FormTextAreaCell::updateLengthLabelVisibility() {
+    veltra::checkOnMainThread();
     const bool editable = !textArea_->isDisabled() && !textArea_->isReadOnly();
     if (editable && !lengthLabel_->superview()) {
         ::addSubview(
@@ -111,21 +119,25 @@ void FormTextAreaCell::sendToScrollHandler() {
 }
 
 void FormTextAreaCell::textAreaDidBeginEditing(FormTextArea&) {
+    veltra::checkOnMainThread();
     if (auto screen = formViewController())
         screen->cellDidBeginEditing(*this);
     widgetAs<orvane::view::FieldWidget>()->focus();
 }
 
 bool FormTextAreaCell::textAreaShouldChangeText(FormTextArea&, const std::string& newText) {
+    veltra::checkOnMainThread();
     sendToScrollHandler();
     return graphemeCount(newText) <= static_cast<std::size_t>(std::max(maxLength(), 0));
 }
 
 void FormTextAreaCell::textAreaDidChange(FormTextArea& area) {
+    veltra::checkOnMainThread();
     updateLength(graphemeCount(area.typedText()));
     widgetAs<orvane::view::FieldWidget>()->setValue(area.typedText());
 }
 
 void FormTextAreaCell::textAreaDidEndEditing(FormTextArea&) {
+    veltra::checkOnMainThread();
     widgetAs<orvane::view::FieldWidget>()->unfocus();
 }

@@ -3,6 +3,7 @@
 #include <unicode/brkiter.h>
 
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/UIKit/UIToolbar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"
@@ -104,6 +105,7 @@ void FormTextField::setUp() {
 
 FormTextField::FormTextField(const std::shared_ptr<orvane::view::FieldWidget>& fieldWidget)
     : fieldWidget_(fieldWidget) {
+    veltra::checkOnMainThread();
     setBorderColor(UIColor::white(0.667));
     setBorderWidth(1);
     setCornerRadius(2);
@@ -115,21 +117,25 @@ std::shared_ptr<orvane::view::FieldWidget> FormTextField::fieldWidget() const {
 }
 
 void FormTextField::setBorderColor(std::optional<UIColor> color) {
+    veltra::checkOnMainThread();
     layer().borderColor = std::move(color);
     setNeedsDisplay();
 }
 
 void FormTextField::setBorderWidth(CGFloat width) {
+    veltra::checkOnMainThread();
     layer().borderWidth = width;
     setNeedsDisplay();
 }
 
 void FormTextField::setCornerRadius(CGFloat radius) {
+    veltra::checkOnMainThread();
     layer().cornerRadius = radius;
     setNeedsDisplay();
 }
 
 std::string FormTextField::value() const {
+    veltra::checkOnMainThread();
     const std::string& typed = text();
     if (typed.empty() || !inputFormatter_)
         return typed;
@@ -137,6 +143,7 @@ std::string FormTextField::value() const {
 }
 
 void FormTextField::configureForWidget() {
+    veltra::checkOnMainThread();
     setTextAlignment(NSTextAlignment::natural);
     keyboardType();
     setUpInputFormatter();
@@ -316,6 +323,7 @@ void FormTextField::setUpInputRestrictions() {
 
 bool FormTextField::textFieldShouldChangeCharacters(UITextField&, NSRange,
                                                     const std::string& replacement) {
+    veltra::checkOnMainThread();
     if (!allowed_)
         return true;
     for (const char32_t code : codePoints(replacement))
@@ -325,12 +333,14 @@ bool FormTextField::textFieldShouldChangeCharacters(UITextField&, NSRange,
 }
 
 void FormTextField::inputDidChange() {
+    veltra::checkOnMainThread();
     if (text().empty() || !inputFormatter_)
         return;
     setText(inputFormatter_->formatInput(text()).value_or(""));
 }
 
 bool FormTextField::textFieldShouldBeginEditing(UITextField&) {
+    veltra::checkOnMainThread();
     if (customTapAction) {
         // A copy: the action may replace itself.
         auto action = customTapAction;
@@ -350,6 +360,7 @@ bool FormTextField::textFieldShouldBeginEditing(UITextField&) {
 }
 
 void FormTextField::textFieldDidEndEditing(UITextField&) {
+    veltra::checkOnMainThread();
     setFocused(false);
     if (text().empty() || !inputFormatter_ || inputFormatter_->modelTextFromInput(text()))
         return;
@@ -359,6 +370,7 @@ void FormTextField::textFieldDidEndEditing(UITextField&) {
 }
 
 void FormTextField::setFocused(bool focused) {
+    veltra::checkOnMainThread();
     const auto widget = fieldWidget();
     const auto theme = MobileTheme::current();
     if (focused) {
@@ -376,6 +388,7 @@ void FormTextField::setFocused(bool focused) {
 }
 
 void FormTextField::plusMinusPressed() {
+    veltra::checkOnMainThread();
     if (!text().empty()) {
         std::string changed = text();
         if (changed.starts_with('-'))
@@ -389,6 +402,7 @@ void FormTextField::plusMinusPressed() {
 }
 
 void FormTextField::numberPadClear() {
+    veltra::checkOnMainThread();
     setText("");
     if (const auto widget = fieldWidget())
         widget->setValue("");
@@ -396,6 +410,7 @@ void FormTextField::numberPadClear() {
 
 void FormTextField::setRightAccessoryView(const std::shared_ptr<UIView>& view,
                                           CGFloat rightPadding) {
+    veltra::checkOnMainThread();
     const CGSize size = view->intrinsicContentSize();
     const CGFloat width = std::max<CGFloat>(size.width, 0);
     const CGFloat height = std::max<CGFloat>(size.height, 0);
@@ -410,6 +425,7 @@ void FormTextField::setRightAccessoryView(const std::shared_ptr<UIView>& view,
 }
 
 void FormTextField::updatePlaceholder() {
+    veltra::checkOnMainThread();
     const auto& input = MobileTheme::current()->formField.input;
     if (placeholder().empty()) {
         setAttributedPlaceholder(std::nullopt);
@@ -424,6 +440,7 @@ void FormTextField::updatePlaceholder() {
 }
 
 void FormTextField::updateAccessoryViewModes(bool readOnly) {
+    veltra::checkOnMainThread();
     const auto widget = fieldWidget();
     const bool signs = widget && (widget->kind() == WidgetKind::Percentage ||
                                   widget->kind() == WidgetKind::Currency);
@@ -435,6 +452,7 @@ void FormTextField::updateAccessoryViewModes(bool readOnly) {
 }
 
 void FormTextField::updateAppearance() {
+    veltra::checkOnMainThread();
     const auto theme = MobileTheme::current();
     const auto& input = theme->formField.input;
     setUserInteractionEnabled(!isReadOnly_ && !isDisabled_);
@@ -465,6 +483,7 @@ void FormTextField::updateAppearance() {
 }
 
 CGRect FormTextField::textRect(CGRect bounds) {
+    veltra::checkOnMainThread();
     const CGRect rect = UITextField::textRect(bounds);
     return CGRect::make(
         rect.origin.x + textPadding_.left, rect.origin.y + textPadding_.top,
@@ -473,6 +492,7 @@ CGRect FormTextField::textRect(CGRect bounds) {
 }
 
 CGRect FormTextField::editingRect(CGRect bounds) {
+    veltra::checkOnMainThread();
     return textRect(bounds);
 }
 
@@ -487,6 +507,7 @@ std::shared_ptr<FormAdvancedBorderTextField> FormAdvancedBorderTextField::make(
 }
 
 LayerBordersHandler& FormAdvancedBorderTextField::bordersHandler() {
+    veltra::checkOnMainThread();
     if (!bordersHandler_)
         bordersHandler_ = std::make_unique<LayerBordersHandler>(
             std::static_pointer_cast<UIView>(shared_from_this()));
@@ -494,6 +515,7 @@ LayerBordersHandler& FormAdvancedBorderTextField::bordersHandler() {
 }
 
 void FormAdvancedBorderTextField::setBorderColor(std::optional<UIColor> color) {
+    veltra::checkOnMainThread();
     const UIColor border = color.value_or(UIColor::grayColor());
     if (willChangeBorderColor)
         willChangeBorderColor(border);
@@ -503,16 +525,19 @@ void FormAdvancedBorderTextField::setBorderColor(std::optional<UIColor> color) {
 }
 
 void FormAdvancedBorderTextField::setBorderWidth(CGFloat width) {
+    veltra::checkOnMainThread();
     if (!weak_from_this().expired())
         bordersHandler().borderWidth = width;
 }
 
 void FormAdvancedBorderTextField::setCornerRadius(CGFloat radius) {
+    veltra::checkOnMainThread();
     if (!weak_from_this().expired())
         bordersHandler().roundedCornersRadius = radius;
 }
 
 void FormAdvancedBorderTextField::layoutSubviews() {
+    veltra::checkOnMainThread();
     FormTextField::layoutSubviews();
     bordersHandler().update();
 }
@@ -527,6 +552,7 @@ std::shared_ptr<FormTextArea> FormTextArea::make() {
 }
 
 FormTextArea::FormTextArea() {
+    veltra::checkOnMainThread();
     setAdjustsFontForContentSizeCategory(true);
     layer().borderColor = UIColor::white(0.667);
     layer().borderWidth = 1;
@@ -535,10 +561,12 @@ FormTextArea::FormTextArea() {
 }
 
 std::string FormTextArea::typedText() const {
+    veltra::checkOnMainThread();
     return showsPlaceholder_ ? std::string() : text();
 }
 
 void FormTextArea::setTypedText(const std::string& text) {
+    veltra::checkOnMainThread();
     if (!text.empty())
         showPlaceholder(false);
     setText(text);
@@ -547,6 +575,7 @@ void FormTextArea::setTypedText(const std::string& text) {
 }
 
 void FormTextArea::showPlaceholder(bool show) {
+    veltra::checkOnMainThread();
     const auto& input = MobileTheme::current()->formField.input;
     if (show) {
         showsPlaceholder_ = true;
@@ -570,11 +599,13 @@ void FormTextArea::showPlaceholder(bool show) {
 }
 
 void FormTextArea::showPlaceholderIfNeeded() {
+    veltra::checkOnMainThread();
     if (typedText().empty() && !isFirstResponder())
         showPlaceholder(true);
 }
 
 void FormTextArea::updateBorderColor() {
+    veltra::checkOnMainThread();
     const auto theme = MobileTheme::current();
     layer().borderColor = isFirstResponder() ? theme->formField.input.focusedBorderColor
                           : hasErrors_       ? theme->formField.errorColor
@@ -583,6 +614,7 @@ void FormTextArea::updateBorderColor() {
 }
 
 void FormTextArea::updateAppearance() {
+    veltra::checkOnMainThread();
     const auto theme = MobileTheme::current();
     const auto& input = theme->formField.input;
     setEditable(!isReadOnly_ && !isDisabled_);
@@ -607,6 +639,7 @@ void FormTextArea::updateAppearance() {
 }
 
 void FormTextArea::textViewDidBeginEditing(UITextView&) {
+    veltra::checkOnMainThread();
     showPlaceholder(false);
     if (auto delegate = formTextAreaDelegate())
         delegate->textAreaDidBeginEditing(*this);
@@ -615,6 +648,7 @@ void FormTextArea::textViewDidBeginEditing(UITextView&) {
 
 bool FormTextArea::textViewShouldChangeText(UITextView&, NSRange range,
                                             const std::string& replacement) {
+    veltra::checkOnMainThread();
     auto delegate = formTextAreaDelegate();
     if (!delegate)
         return true;
@@ -626,11 +660,13 @@ bool FormTextArea::textViewShouldChangeText(UITextView&, NSRange range,
 }
 
 void FormTextArea::textViewDidChange(UITextView&) {
+    veltra::checkOnMainThread();
     if (auto delegate = formTextAreaDelegate())
         delegate->textAreaDidChange(*this);
 }
 
 void FormTextArea::textViewDidEndEditing(UITextView&) {
+    veltra::checkOnMainThread();
     if (typedText().empty())
         showPlaceholder(true);
     if (auto delegate = formTextAreaDelegate())

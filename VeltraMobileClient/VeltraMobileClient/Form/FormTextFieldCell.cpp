@@ -2,6 +2,7 @@
 
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/TextFormatter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
@@ -15,6 +16,7 @@ FormTextFieldCell::FormTextFieldCell(const std::shared_ptr<orvane::view::FieldWi
     : FormFieldWidgetCell(widget), textField_(FormTextField::make(widget)) {}
 
 void FormTextFieldCell::prepareSubviews() {
+    veltra::checkOnMainThread();
     if (!needToPrepareSubviews())
         return;
     FormFieldWidgetCell::prepareSubviews();
@@ -35,6 +37,7 @@ void FormTextFieldCell::prepareSubviews() {
 }
 
 void FormTextFieldCell::widgetStateDidChange() {
+    veltra::checkOnMainThread();
     FormFieldWidgetCell::widgetStateDidChange();
     textField_->updateAppearance();
     if (!followsStateValue())
@@ -52,6 +55,7 @@ void FormTextFieldCell::widgetStateDidChange() {
 }
 
 void FormTextFieldCell::editingChanged() {
+    veltra::checkOnMainThread();
     auto self = std::static_pointer_cast<FormTextFieldCell>(shared_from_this());
     DispatchQueue::main()->async([self] {
         self->widgetAs<orvane::view::FieldWidget>()->setValue(self->textField_->value());

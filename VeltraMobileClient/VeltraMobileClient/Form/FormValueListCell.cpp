@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormValueListCell.h"
 
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/WidgetVisibility.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
@@ -8,6 +9,7 @@
 using orvane::view::WidgetKind;
 
 void FormValueListCell::place(const std::vector<FieldValueListItemModel>& items) {
+    veltra::checkOnMainThread();
     listView_ = FieldValueListView::make(as<LayoutUpdateDelegate>());
     listView_->add(items);
     ::addSubview(*this, listView_, {}, {},
@@ -19,6 +21,7 @@ void FormValueListCell::place(const std::vector<FieldValueListItemModel>& items)
 
 std::shared_ptr<FormValueListCell> FormValueListCell::make(
     const std::shared_ptr<orvane::view::Widget>& widget, std::weak_ptr<FormViewController> screen) {
+    veltra::checkOnMainThread();
     auto cell = std::make_shared<FormValueListCell>();
     // The values' actions may run before the factory links the cell.
     cell->setFormViewController(std::move(screen));
@@ -39,6 +42,7 @@ std::shared_ptr<FormValueListCell> FormValueListCell::make(
 std::shared_ptr<FormValueListCell> FormValueListCell::makeScalarList(
     const std::shared_ptr<orvane::view::ScalarListWidget>& widget,
     std::weak_ptr<FormViewController> screen) {
+    veltra::checkOnMainThread();
     auto cell = std::make_shared<FormValueListCell>();
     cell->setFormViewController(std::move(screen));
     cell->setDisposable(bindVisibility(*widget, cell));

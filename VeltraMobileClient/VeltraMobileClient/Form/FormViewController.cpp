@@ -3,6 +3,7 @@
 #include "Orvane/Engine/Contract/ScreenModels.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIKeyboard.h"
@@ -219,7 +220,7 @@ void FormViewController::hideActivityIndicator() {
 }
 
 void FormViewController::render(const orvane::FormModelReady& state) {
-    veltra::precondition(Thread::isMainThread(), "API called from a background thread");
+    veltra::checkOnMainThread();
     setTitle(formTitle(state));
     if (auto drawer = drawerViewController()) {
         enableHeaderButtons(true);

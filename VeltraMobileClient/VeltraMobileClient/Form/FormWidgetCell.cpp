@@ -2,6 +2,7 @@
 
 #include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAdditionalInfoView.h"
@@ -12,22 +13,26 @@
 
 FormWidgetCell::FormWidgetCell(const std::shared_ptr<orvane::view::Widget>& widget)
     : FormCell(CGRectZero), widget_(widget), label_(FormLabel::make(false)) {
+    veltra::checkOnMainThread();
     veltra::precondition(widget != nullptr, "A widget cell shows a widget.");
     label_->setContentHuggingPriority(UILayoutPriorityDefaultHigh,
                                       UILayoutConstraintAxis::vertical);
 }
 
 std::shared_ptr<orvane::view::Widget> FormWidgetCell::widget() const {
+    veltra::checkOnMainThread();
     auto widget = widget_.lock();
     veltra::precondition(widget != nullptr, "The widget was released before its cell.");
     return widget;
 }
 
 void FormWidgetCell::followVisibility() {
+    veltra::checkOnMainThread();
     setDisposable(bindVisibility(*widget(), std::static_pointer_cast<UIView>(shared_from_this())));
 }
 
 void FormWidgetCell::prepareSubviews() {
+    veltra::checkOnMainThread();
     if (!needToPrepareSubviews_)
         return;
     needToPrepareSubviews_ = false;
@@ -56,6 +61,7 @@ void FormWidgetCell::prepareSubviews() {
 
 FormFieldWidgetCell::FormFieldWidgetCell(const std::shared_ptr<orvane::view::FieldWidget>& widget)
     : FormWidgetCell(widget) {
+    veltra::checkOnMainThread();
     // Empty, the helper line takes no room; the label inside it sets its height.
     auto collapsed = helperTextView_->heightAnchor().constraintEqualToConstant(0);
     collapsed->setPriority(UILayoutPriorityFittingSizeLevel);
@@ -63,20 +69,24 @@ FormFieldWidgetCell::FormFieldWidgetCell(const std::shared_ptr<orvane::view::Fie
 }
 
 std::shared_ptr<const orvane::view::FieldState> FormFieldWidgetCell::fieldState() const {
+    veltra::checkOnMainThread();
     return orvane::view::stateAs<orvane::view::FieldState>(widget()->state());
 }
 
 bool FormFieldWidgetCell::hasError() const {
+    veltra::checkOnMainThread();
     const auto state = fieldState();
     return state && field_texts::hasError(*state);
 }
 
 bool FormFieldWidgetCell::showsHelperText() const {
+    veltra::checkOnMainThread();
     const auto state = fieldState();
     return state && (!state->helperText.empty() || hasError());
 }
 
 bool FormFieldWidgetCell::showsRequiredMark() const {
+    veltra::checkOnMainThread();
     const auto state = fieldState();
     return state && state->required && !hasError();
 }
@@ -96,6 +106,7 @@ FormLabel::State FormFieldWidgetCell::labelState(bool withInfoAction) const {
 }
 
 void FormFieldWidgetCell::widgetStateDidChange() {
+    veltra::checkOnMainThread();
     setNeedsLayout();
     label()->setState(labelState(fieldLabelTakesInfoAction()));
     if (showsHelperText())

@@ -2,10 +2,12 @@
 
 #include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 
 namespace property_observation {
 
 orvane::Subscription observe(const orvane::view::Widget& widget, std::function<void()> changed) {
+    veltra::checkOnMainThread();
     return orvane::view::ownedSubscription(
         const_cast<orvane::view::Widget&>(widget).onWidgetChanged(
             [changed = std::move(changed)](const orvane::view::WidgetStatePtr&) { changed(); }));

@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/RichTextValueView.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
@@ -10,6 +11,7 @@ RichTextValueView::RichTextValueView()
 
 std::shared_ptr<RichTextValueView> RichTextValueView::make(
     Config config, std::weak_ptr<LayoutUpdateDelegate> layoutDelegate) {
+    veltra::checkOnMainThread();
     auto view = std::make_shared<RichTextValueView>();
     view->layoutDelegate_ = std::move(layoutDelegate);
     auto& rich = *view->richTextView_;
@@ -40,10 +42,12 @@ std::shared_ptr<RichTextValueView> RichTextValueView::make(
 }
 
 void RichTextValueView::setValue(std::string value) {
+    veltra::checkOnMainThread();
     richTextView_->setValue(std::move(value));
 }
 
 void RichTextValueView::contentHeightDidChange() {
+    veltra::checkOnMainThread();
     const CGFloat height = richTextView_->webView()->scrollView()->contentSize().height;
     if (height == height_->constant())
         return;
@@ -53,5 +57,6 @@ void RichTextValueView::contentHeightDidChange() {
 }
 
 void RichTextValueView::clearSelection() {
+    veltra::checkOnMainThread();
     richTextView_->webView()->resignFirstResponder();
 }

@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/WebKit/WKUserContentController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
@@ -54,6 +55,7 @@ RTEWebView::RTEWebView(std::shared_ptr<WKWebViewConfiguration> configuration)
     : WKWebView(CGRectZero, std::move(configuration)) {}
 
 bool RTEWebView::canPerformAction(std::string_view action) const {
+    veltra::checkOnMainThread();
     return action != "_showTextStyleOptions:";
 }
 
@@ -69,6 +71,7 @@ RichTextView::RichTextView(Mode mode, RteConfig config)
       mode_(mode) {}
 
 void RichTextView::setUp() {
+    veltra::checkOnMainThread();
     configureInspectability(*webView_);
     ::addSubview(*this, webView_, {}, {}, Constraint::allEdges());
     webView_->setAllowsLinkPreview(false);
@@ -98,6 +101,7 @@ RichTextView::~RichTextView() {
 }
 
 void RichTextView::loadEditor() {
+    veltra::checkOnMainThread();
     internalValue_.clear();
     isInitialValueRendered_ = false;
     const auto bundle = clientBundle();
@@ -109,6 +113,7 @@ void RichTextView::loadEditor() {
 }
 
 void RichTextView::setMode(Mode mode) {
+    veltra::checkOnMainThread();
     if (mode == mode_)
         return;
     mode_ = mode;
@@ -116,6 +121,7 @@ void RichTextView::setMode(Mode mode) {
 }
 
 void RichTextView::setValue(std::string value) {
+    veltra::checkOnMainThread();
     if (value == internalValue_)
         return;
     removeAll(value, "<body>");
@@ -126,6 +132,7 @@ void RichTextView::setValue(std::string value) {
 }
 
 std::string RichTextView::themeConfiguration() const {
+    veltra::checkOnMainThread();
     const auto& input = MobileTheme::current()->formField.input;
     const UIColor text = isDisabled_ ? input.disabledTextColor : input.textColor;
     const UIColor placeholder =
@@ -139,6 +146,7 @@ std::string RichTextView::themeConfiguration() const {
 }
 
 std::string RichTextView::renderScript() const {
+    veltra::checkOnMainThread();
     const std::string placeholder =
         mode_ == Mode::viewer ? std::string() : javaScriptEscaped(config_.placeholder);
     return "window.render('" + javaScriptEscaped(value_) + "', '" + placeholder + "', " +
@@ -146,6 +154,7 @@ std::string RichTextView::renderScript() const {
 }
 
 void RichTextView::pageDidFinishLoading() {
+    veltra::checkOnMainThread();
     webView_->evaluateJavaScript(renderScript());
     isInitialValueRendered_ = true;
     if (auto spinner = loadingSpinner_.lock()) {
@@ -155,6 +164,7 @@ void RichTextView::pageDidFinishLoading() {
 }
 
 void RichTextView::pageMessage(const PropertyList& body) {
+    veltra::checkOnMainThread();
     if (!body.dictionaryValue())
         return;
     if (const auto* changed = body.find("onChangeValue"); changed && changed->stringValue()) {
@@ -175,10 +185,12 @@ void RichTextView::pageMessage(const PropertyList& body) {
 }
 
 bool RichTextView::allowsNavigation(const WKNavigationAction& action) const {
+    veltra::checkOnMainThread();
     return action.navigationType() != WKNavigationType::linkActivated;
 }
 
 void RichTextView::removeFromSuperviewAndStop() {
+    veltra::checkOnMainThread();
     removeFromSuperview();
     isInitialValueRendered_ = false;
     webView_->stopLoading();

@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/TextValueViews.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
@@ -27,6 +28,7 @@ std::shared_ptr<UITapGestureRecognizer> tapCalling(const std::shared_ptr<View>& 
 }  // namespace
 
 TextValueView::TextValueView() {
+    veltra::checkOnMainThread();
     setAdjustsFontForContentSizeCategory(true);
     setEditable(false);
     setSelectable(true);
@@ -54,6 +56,7 @@ std::shared_ptr<TextValueView> TextValueView::make(Config config) {
 }
 
 void TextValueView::setValue(const std::optional<std::string>& value) {
+    veltra::checkOnMainThread();
     if (!value) {
         setText(emptyValuePlaceholder);
         return;
@@ -63,6 +66,7 @@ void TextValueView::setValue(const std::optional<std::string>& value) {
 }
 
 void TextValueView::updateAttributedText() {
+    veltra::checkOnMainThread();
     const std::string current = text();
     if (!linkRange_) {
         setText(current.empty() ? std::string(emptyValuePlaceholder) : current);
@@ -79,6 +83,7 @@ void TextValueView::updateAttributedText() {
 }
 
 bool TextValueView::canPerformAction(std::string_view action) const {
+    veltra::checkOnMainThread();
     return action == "selectAll:" || UITextView::canPerformAction(action);
 }
 
@@ -105,6 +110,7 @@ LinkValueView::LinkValueView(Config config)
       valueView_(TextValueView::make({config_.getDisplayText(), std::nullopt, std::nullopt})) {}
 
 void LinkValueView::refresh() {
+    veltra::checkOnMainThread();
     linkHandler_ = config_.createLinkHandler ? config_.createLinkHandler() : nullptr;
     const std::string text = config_.getDisplayText();
     if (!text.empty() && linkHandler_)
@@ -118,6 +124,7 @@ void LinkValueView::refresh() {
 }
 
 void LinkValueView::linkTapped() {
+    veltra::checkOnMainThread();
     if (linkHandler_) {
         // A copy: the handler may refresh the view.
         auto handler = linkHandler_;
@@ -148,6 +155,7 @@ UserValueView::UserValueView(Config config)
       valueView_(TextValueView::make({config_.userName, std::nullopt, std::nullopt})) {}
 
 void UserValueView::update(const std::string& userName) {
+    veltra::checkOnMainThread();
     std::string text = userName.empty() ? std::string(emptyValuePlaceholder) : userName;
     if (config_.dateTime)
         text += separator + (config_.dateTime->empty() ? std::string(emptyValuePlaceholder)
@@ -163,6 +171,7 @@ void UserValueView::update(const std::string& userName) {
 }
 
 void UserValueView::linkTapped() {
+    veltra::checkOnMainThread();
     if (config_.linkHandler)
         config_.linkHandler();
 }
@@ -199,6 +208,7 @@ CheckboxValueView::CheckboxValueView(Config config)
       valueView_(TextValueView::make({"", std::nullopt, std::nullopt})) {}
 
 void CheckboxValueView::update(bool checked) {
+    veltra::checkOnMainThread();
     auto image = UIImage::named(checked ? "icon_check" : "icon_close", clientBundle());
     iconView_->setImage(image ? image->withRenderingMode(UIImageRenderingMode::alwaysTemplate)
                               : nullptr);

@@ -1,10 +1,12 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/WidgetVisibility.h"
 
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIView.h"
 
 std::shared_ptr<orvane::view::Subscriber> bindVisibility(orvane::view::Widget& widget,
                                                          const std::shared_ptr<UIView>& row) {
+    veltra::checkOnMainThread();
     using orvane::view::HideableWidgetState;
     const auto* hideable = orvane::view::stateAs<HideableWidgetState>(widget.state().get());
     if (!hideable)

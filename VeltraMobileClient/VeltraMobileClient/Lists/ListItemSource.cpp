@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIScreen.h"
@@ -41,6 +42,7 @@ ListItemSource::ListItemSource(std::shared_ptr<ListDataSource> dataSource)
           static_cast<std::size_t>(std::max(0.0, firstWindowHeight() * 0.03125))) {}
 
 std::int64_t ListItemSource::recordsCount() {
+    veltra::checkOnMainThread();
     if (!recordsCount_) {
         recordsCount_ = dataSource_->count(filterPhrase_);
         VKTLogDebug([&] {
@@ -52,6 +54,7 @@ std::int64_t ListItemSource::recordsCount() {
 }
 
 void ListItemSource::prepare(std::function<void(ErrorPtr)> completion) {
+    veltra::checkOnMainThread();
     std::weak_ptr<ListItemSource> weak = weak_from_this();
     dataSource_->prepare([weak, completion = std::move(completion)](ErrorPtr error) mutable {
         DispatchQueue::main()->async([weak, completion = std::move(completion), error] {
@@ -73,12 +76,14 @@ void ListItemSource::prepare(std::function<void(ErrorPtr)> completion) {
 }
 
 void ListItemSource::fetchInitialItems() {
+    veltra::checkOnMainThread();
     VKTLogDebug("Prefetching initial data.");
     const auto count = static_cast<std::size_t>(std::max<std::int64_t>(0, recordsCount()));
     prefetch({0, std::min(initialFetchItemCount_, count)});
 }
 
 void ListItemSource::prefetch(ListItemsRange range) {
+    veltra::checkOnMainThread();
     VKTLogDebug([&] {
         return "Prefetching list items with range " + std::to_string(range.lowerBound) + "..<" +
                std::to_string(range.upperBound);
@@ -103,6 +108,7 @@ void ListItemSource::prefetch(ListItemsRange range) {
 }
 
 void ListItemSource::setFilterPhrase(std::optional<std::string> phrase) {
+    veltra::checkOnMainThread();
     if (filterPhrase_.value_or(std::string()) == phrase.value_or(std::string())) {
         filterPhrase_ = std::move(phrase);
         VKTLogDebug("Filter phrase unchanged. Returning.");

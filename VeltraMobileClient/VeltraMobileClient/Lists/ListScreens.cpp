@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
 #include "Platform/UIKit/UIImage.h"
@@ -80,6 +81,7 @@ ListActionEvent::ListActionEvent(const std::optional<PropertyList>& item,
 
 std::shared_ptr<EmptyListControllerView> EmptyListControllerView::make(
     Kind kind, std::shared_ptr<UIImage> image) {
+    veltra::checkOnMainThread();
     auto view = std::make_shared<EmptyListControllerView>();
     view->kind_ = kind;
     view->imageView_ = UIImageView::make();
@@ -129,6 +131,7 @@ ListContextualActionImageRenderer& ListContextualActionImageRenderer::shared() {
 
 std::shared_ptr<UIView> ListContextualActionImageRenderer::view(
     const Configuration& configuration) const {
+    veltra::checkOnMainThread();
     const CGFloat width = configuration.width, height = configuration.height;
     auto view = UIView::make(CGRect::make(0, 0, width, height));
     const bool hasTitle = configuration.title && !configuration.title->empty();
@@ -169,6 +172,7 @@ std::shared_ptr<UIView> ListContextualActionImageRenderer::view(
 
 std::shared_ptr<UIImage> ListContextualActionImageRenderer::image(
     const Configuration& configuration) const {
+    veltra::checkOnMainThread();
     auto shown = view(configuration);
     const UIGraphicsImageRenderer renderer(shown->bounds().size);
     auto image = renderer.image(*shown);
@@ -202,6 +206,7 @@ void ListViewController::viewDidLoad() {
 }
 
 std::size_t ListViewController::numberOfRowsInSection(UITableView& tableView, std::size_t) {
+    veltra::checkOnMainThread();
     const auto count = dataSource_ ? std::max<std::int64_t>(dataSource_->recordsCount(), 0) : 0;
     if (count > 0 || !delegate()) {
         tableView.setBackgroundView(nullptr);
@@ -219,6 +224,7 @@ std::size_t ListViewController::numberOfRowsInSection(UITableView& tableView, st
 
 std::shared_ptr<UITableViewCell> ListViewController::cellForRowAt(UITableView& tableView,
                                                                   IndexPath path) {
+    veltra::checkOnMainThread();
     auto cell = std::dynamic_pointer_cast<DefaultListCellView>(
         tableView.dequeueReusableCell(std::string(rawValue(cellLayout_))));
     if (!cell)
@@ -236,6 +242,7 @@ std::shared_ptr<UITableViewCell> ListViewController::cellForRowAt(UITableView& t
 }
 
 void ListViewController::prefetchRowsAt(UITableView&, const std::vector<IndexPath>& paths) {
+    veltra::checkOnMainThread();
     if (!dataSource_ || paths.empty())
         return;
     const auto [lowest, highest] = std::minmax_element(
@@ -244,10 +251,12 @@ void ListViewController::prefetchRowsAt(UITableView&, const std::vector<IndexPat
 }
 
 CGFloat ListViewController::heightForRowAt(UITableView& tableView, IndexPath) {
+    veltra::checkOnMainThread();
     return tableView.rowHeight();
 }
 
 void ListViewController::didLoadItem(std::size_t position) {
+    veltra::checkOnMainThread();
     if (!tableView_)
         return;
     const IndexPath path{0, position};
@@ -263,6 +272,7 @@ void ListViewController::didLoadItem(std::size_t position) {
 }
 
 void ListViewController::didSelectRowAt(UITableView&, IndexPath path) {
+    veltra::checkOnMainThread();
     if (!dataSource_)
         return;
     const auto found = dataSource_->items().find(path.row);
@@ -273,6 +283,7 @@ void ListViewController::didSelectRowAt(UITableView&, IndexPath path) {
 
 std::optional<UISwipeActionsConfiguration> ListViewController::swipeActionsConfiguration(
     UITableView& tableView, IndexPath path, bool trailing) {
+    veltra::checkOnMainThread();
     if (!dataSource_)
         return std::nullopt;
     const auto found = dataSource_->items().find(path.row);
@@ -287,11 +298,13 @@ std::optional<UISwipeActionsConfiguration> ListViewController::swipeActionsConfi
 }
 
 bool ListViewController::scrollViewShouldScrollToTop(UIScrollView&) {
+    veltra::checkOnMainThread();
     const auto owner = delegate();
     return expandCollapsingBarsToScrollToTop(owner ? owner->collapsingBarController() : nullptr);
 }
 
 void ListViewController::triggerDataUpdate() {
+    veltra::checkOnMainThread();
     VKTLogDebug("RefreshControl triggered. Requesting data update.");
     auto owner = delegate();
     if (!owner)
@@ -311,6 +324,7 @@ void ListViewController::triggerDataUpdate() {
 }
 
 void ListViewController::updateSearchResults(UISearchController& controller) {
+    veltra::checkOnMainThread();
     if (!dataSource_)
         return;
     std::optional<std::string> text;
@@ -325,6 +339,7 @@ void ListViewController::updateSearchResults(UISearchController& controller) {
 }
 
 void ListViewController::didDismissSearchController(SearchController&) {
+    veltra::checkOnMainThread();
     if (!dataSource_)
         return;
     dataSource_->setFilterPhrase(std::nullopt);
@@ -353,6 +368,7 @@ ListComponent::ListComponent(std::string identifier) : VKTViewComponent(std::mov
 ListComponent::~ListComponent() = default;
 
 const std::shared_ptr<PlaceholderViewController>& ListComponent::placeholderController() {
+    veltra::checkOnMainThread();
     if (!placeholderController_)
         placeholderController_ = PlaceholderViewController::make();
     return placeholderController_;
@@ -400,6 +416,7 @@ void ListComponent::offerClose() {
 }
 
 void ListComponent::configure(const VKTJSValue::Dictionary& configuration) {
+    veltra::checkOnMainThread();
     VKTViewComponent::configure(configuration);
     auto decoded = ListComponentConfiguration::fromJSON(VKTJSValue(configuration).jsonText());
     if (!decoded) {
@@ -411,6 +428,7 @@ void ListComponent::configure(const VKTJSValue::Dictionary& configuration) {
 
 void ListComponent::apply(ListComponentConfiguration configuration,
                           std::shared_ptr<ListDataSource> dataSource) {
+    veltra::checkOnMainThread();
     const auto& header = configuration.header;
     if (auto navigation = navigationController())
         navigation->setNavigationBarHidden(header.isHidden.value_or(false), false);
@@ -467,6 +485,7 @@ void ListComponent::handlePreparation(const ErrorPtr& error,
 }
 
 void ListComponent::showList() {
+    veltra::checkOnMainThread();
     if (!listController_)
         return;
     auto item = navigationItem();
@@ -520,6 +539,7 @@ std::optional<PropertyList> ListComponent::details(const ListItemContent& item) 
 }
 
 void ListComponent::didSelect(const ListItemContent& item) {
+    veltra::checkOnMainThread();
     if (!configuration_ || !configuration_->actions.click || configuration_->actions.click->empty())
         return;
     dispatch(ListActionEvent(details(item), configuration_->actions.click->front().userInfo));
@@ -527,6 +547,7 @@ void ListComponent::didSelect(const ListItemContent& item) {
 
 std::vector<ListSwipeAction> ListComponent::swipeActions(const ListItemContent& item,
                                                          bool trailing) {
+    veltra::checkOnMainThread();
     std::vector<ListSwipeAction> result;
     if (!configuration_)
         return result;
@@ -558,17 +579,20 @@ std::vector<ListSwipeAction> ListComponent::swipeActions(const ListItemContent& 
 }
 
 void ListComponent::reloadData(std::function<void(bool failed)> completion) {
+    veltra::checkOnMainThread();
     if (listDataSource_)
         prepare(std::move(completion));
 }
 
 CGFloat ListComponent::bottomInset() const {
+    veltra::checkOnMainThread();
     return listController_ && listController_->tableView()
                ? listController_->tableView()->contentInset().bottom
                : 0;
 }
 
 void ListComponent::setBottomInset(CGFloat inset) {
+    veltra::checkOnMainThread();
     if (!listController_ || !listController_->tableView())
         return;
     auto insets = listController_->tableView()->contentInset();

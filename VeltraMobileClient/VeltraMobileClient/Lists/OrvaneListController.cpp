@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListController.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UITabBar.h"
@@ -46,6 +47,7 @@ LoadMoreIndicator::LoadMoreIndicator(std::weak_ptr<UITableView> tableView)
     : tableView_(std::move(tableView)),
       footerView_(UIView::make()),
       spinner_(UIActivityIndicatorView::make()) {
+    veltra::checkOnMainThread();
     footerView_->setFrame(CGRect::make(0, 0, 0, 44));
     spinner_->setTranslatesAutoresizingMaskIntoConstraints(false);
     footerView_->addSubview(spinner_);
@@ -56,12 +58,14 @@ LoadMoreIndicator::LoadMoreIndicator(std::weak_ptr<UITableView> tableView)
 }
 
 void LoadMoreIndicator::start() {
+    veltra::checkOnMainThread();
     if (auto table = tableView_.lock())
         table->setTableFooterView(footerView_);
     spinner_->startAnimating();
 }
 
 void LoadMoreIndicator::stop() {
+    veltra::checkOnMainThread();
     spinner_->stopAnimating();
     if (auto table = tableView_.lock())
         table->setTableFooterView(nullptr);
@@ -120,6 +124,7 @@ OrvaneListController::OrvaneListController(std::shared_ptr<OrvaneListModel> mode
       refreshControl_(UIRefreshControl::make()) {}
 
 OrvaneListController::~OrvaneListController() {
+    veltra::checkOnMainThread();
     if (model_)
         model_->setModelDidChange(nullptr);
 }
@@ -172,6 +177,7 @@ void OrvaneListController::viewDidLoad() {
 }
 
 void OrvaneListController::refreshItems() {
+    veltra::checkOnMainThread();
     if (!model_)
         return;
     model_->setPendingUpdate(Update::refreshing);
@@ -179,6 +185,7 @@ void OrvaneListController::refreshItems() {
 }
 
 void OrvaneListController::willDisplayRow(std::size_t row) {
+    veltra::checkOnMainThread();
     if (!model_ || row + 1 < model_->items().size())
         return;
     const auto state = model_->listWidget()->state();
@@ -189,6 +196,7 @@ void OrvaneListController::willDisplayRow(std::size_t row) {
 }
 
 void OrvaneListController::handle(Update update) {
+    veltra::checkOnMainThread();
     isEmptyViewVisible_ = false;
     tableView_->setBackgroundView(nullptr);
     switch (update) {
@@ -253,11 +261,13 @@ void OrvaneListController::showLoadError(const orvane::OrvaneExceptionPtr& error
 }
 
 std::size_t OrvaneListController::numberOfRowsInSection(UITableView&, std::size_t section) {
+    veltra::checkOnMainThread();
     return model_ && section == 0 ? model_->items().size() : 0;
 }
 
 std::shared_ptr<UITableViewCell> OrvaneListController::cellForRowAt(UITableView& tableView,
                                                                     IndexPath path) {
+    veltra::checkOnMainThread();
     if (!model_ || path.row >= model_->items().size())
         return nullptr;
     auto cell = tableView.dequeueReusableCell(orvaneListIdentifier(model_->cellLayout()));
@@ -273,10 +283,12 @@ std::shared_ptr<UITableViewCell> OrvaneListController::cellForRowAt(UITableView&
 }
 
 CGFloat OrvaneListController::heightForRowAt(UITableView&, IndexPath) {
+    veltra::checkOnMainThread();
     return UITableViewAutomaticDimension;
 }
 
 void OrvaneListController::didSelectRowAt(UITableView& tableView, IndexPath path) {
+    veltra::checkOnMainThread();
     if (model_)
         if (const auto item = model_->rowItem(path.row))
             item->click();
@@ -286,10 +298,12 @@ void OrvaneListController::didSelectRowAt(UITableView& tableView, IndexPath path
 
 std::optional<UISwipeActionsConfiguration> OrvaneListController::swipeActionsConfiguration(
     UITableView& tableView, IndexPath path, bool trailing) {
+    veltra::checkOnMainThread();
     return model_ ? model_->swipeActionsConfiguration(tableView, path, trailing) : std::nullopt;
 }
 
 void OrvaneListController::updateSearchResults(UISearchController& controller) {
+    veltra::checkOnMainThread();
     if (!model_)
         return;
     std::string text;
@@ -301,11 +315,13 @@ void OrvaneListController::updateSearchResults(UISearchController& controller) {
 }
 
 void OrvaneListController::willPresentSearchController(SearchController& controller) {
+    veltra::checkOnMainThread();
     controller.searchBar()->setBackgroundColor(
         MobileTheme::current()->search.activeBarInHeaderBGColor);
 }
 
 void OrvaneListController::didDismissSearchController(SearchController& controller) {
+    veltra::checkOnMainThread();
     if (model_) {
         model_->setFiltered(false);
         model_->listWidget()->filter("");
@@ -314,14 +330,17 @@ void OrvaneListController::didDismissSearchController(SearchController& controll
 }
 
 bool OrvaneListController::scrollViewShouldScrollToTop(UIScrollView&) {
+    veltra::checkOnMainThread();
     return expandCollapsingBarsToScrollToTop(collapsingBarController());
 }
 
 CGFloat OrvaneListController::bottomInset() const {
+    veltra::checkOnMainThread();
     return tableView_->contentInset().bottom;
 }
 
 void OrvaneListController::setBottomInset(CGFloat inset) {
+    veltra::checkOnMainThread();
     auto insets = tableView_->contentInset();
     insets.bottom = inset;
     tableView_->setContentInset(insets);

@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListItems.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 
@@ -53,6 +54,7 @@ std::string orDash(const std::optional<std::string>& text) {
 ListItemContent orvaneListRow(std::string title, std::optional<NSAttributedString> subtitle,
                               std::optional<std::string> status,
                               const std::optional<std::string>& icon) {
+    veltra::checkOnMainThread();
     ListItemContent row = ListItemContent::make(std::move(title), std::nullopt, std::move(status),
                                                 icon, std::nullopt);
     row.attributedSubtitle = std::move(subtitle);

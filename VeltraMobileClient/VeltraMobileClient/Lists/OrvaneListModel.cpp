@@ -2,6 +2,7 @@
 
 #include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListItems.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
@@ -57,6 +58,7 @@ std::shared_ptr<OrvaneListModel> OrvaneListModel::make(std::shared_ptr<ListWidge
 }
 
 std::shared_ptr<ListItemWidget> OrvaneListModel::rowItem(std::size_t row) const {
+    veltra::checkOnMainThread();
     return row < rowItems_.size() ? rowItems_[row].lock() : nullptr;
 }
 
@@ -151,6 +153,7 @@ std::vector<ListSwipeAction> OrvaneListModel::swipeActions(
 
 std::optional<UISwipeActionsConfiguration> OrvaneListModel::swipeActionsConfiguration(
     UITableView& tableView, IndexPath path, bool trailing) {
+    veltra::checkOnMainThread();
     const auto cell = tableView.cellForRowAt(path);
     if (!cell)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/RecordListValues.h"
 
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
@@ -127,6 +128,7 @@ RecordListContentView::RecordListContentView(std::size_t shownRecordsCount, bool
       isEditable_(isEditable),
       actionHandler_(std::move(actionHandler)),
       layoutDelegate_(std::move(layoutDelegate)) {
+    veltra::checkOnMainThread();
     const auto& theme = MobileTheme::current()->recordList;
     infoLabel_->setTextColor(theme.infoLabelColor);
     infoLabel_->setFont(theme.infoLabelFont);
@@ -136,26 +138,31 @@ RecordListContentView::RecordListContentView(std::size_t shownRecordsCount, bool
 }
 
 void RecordListContentView::setRecords(RecordModels records) {
+    veltra::checkOnMainThread();
     records_ = std::move(records);
     render();
 }
 
 void RecordListContentView::setColumnsDefined(bool defined) {
+    veltra::checkOnMainThread();
     if (std::exchange(areColumnsDefined_, defined) != defined)
         render();
 }
 
 void RecordListContentView::setCanSelectItems(bool can) {
+    veltra::checkOnMainThread();
     if (std::exchange(canSelectItems_, can) != can)
         render();
 }
 
 void RecordListContentView::setEnabled(bool enabled) {
+    veltra::checkOnMainThread();
     if (std::exchange(isEnabled_, enabled) != enabled)
         render();
 }
 
 void RecordListContentView::setLoading(bool loading) {
+    veltra::checkOnMainThread();
     loading_ = loading;
     if (!loading) {
         if (spinner_)
@@ -250,6 +257,7 @@ void RecordListContentView::drawRecords() {
 }
 
 void RecordListContentView::actionSelected() {
+    veltra::checkOnMainThread();
     if (actionHandler_)
         actionHandler_();
 }
@@ -296,14 +304,17 @@ std::shared_ptr<RecordListValueView> RecordListValueView::make(
 }
 
 std::shared_ptr<RecordListValueView::LinkButton> RecordListValueView::linkButton() const {
+    veltra::checkOnMainThread();
     return std::dynamic_pointer_cast<LinkButton>(contentView_->actionButton());
 }
 
 bool RecordListValueView::countersHidden() const {
+    veltra::checkOnMainThread();
     return hiddenCountersLabelConstraint_->isActive();
 }
 
 void RecordListValueView::setLayoutDelegate(std::weak_ptr<LayoutUpdateDelegate> delegate) {
+    veltra::checkOnMainThread();
     layoutDelegate_ = std::move(delegate);
 }
 
@@ -365,6 +376,7 @@ void RecordListValueView::checkColumns(const RecordModels& records) {
 
 void RecordListValueView::updateCounters(std::optional<std::size_t> selected,
                                          std::optional<std::size_t> all) {
+    veltra::checkOnMainThread();
     if (selected)
         selectedCount_ = *selected;
     if (all)
@@ -384,6 +396,7 @@ void RecordListValueView::updateCounters(std::optional<std::size_t> selected,
 }
 
 void RecordListValueView::applyEnabled() {
+    veltra::checkOnMainThread();
     setUserInteractionEnabled(isEnabled_);
     setAlpha(isEnabled_ ? 1 : MobileTheme::current()->formField.disabledAlpha);
     contentView_->setEnabled(isEnabled_);
@@ -425,6 +438,7 @@ std::vector<WidgetPtr> RecordListFieldValueBuilder::selectionRecords(
 }
 
 void RecordListValueView::clearSelection() {
+    veltra::checkOnMainThread();
     for (const auto& subview : contentView_->subviews())
         if (auto* records = dynamic_cast<SelectableValueView*>(subview.get()))
             records->clearSelection();

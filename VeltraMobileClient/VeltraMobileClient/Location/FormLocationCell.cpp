@@ -3,6 +3,7 @@
 #include "Orvane/WidgetModel/FieldStates.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UISearchBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"
@@ -24,11 +25,13 @@ FormLocationCell::FormLocationCell(const std::shared_ptr<orvane::view::LocationW
     : FormTextFieldCell(widget), emptyImage_(std::make_shared<UIImageView>()) {}
 
 std::shared_ptr<const orvane::view::LocationState> FormLocationCell::locationState() const {
+    veltra::checkOnMainThread();
     return std::dynamic_pointer_cast<const orvane::view::LocationState>(
         widget()->orvane::view::Widget::state());
 }
 
 void FormLocationCell::prepareSubviews() {
+    veltra::checkOnMainThread();
     if (!needToPrepareSubviews())
         return;
     FormTextFieldCell::prepareSubviews();
@@ -98,12 +101,14 @@ void FormLocationCell::prepareSubviews() {
 }
 
 void FormLocationCell::widgetStateDidChange() {
+    veltra::checkOnMainThread();
     FormTextFieldCell::widgetStateDidChange();
     updateMap();
     updateDecorations();
 }
 
 void FormLocationCell::updateMap() {
+    veltra::checkOnMainThread();
     const auto state = locationState();
     if (!state)
         return;
@@ -117,6 +122,7 @@ void FormLocationCell::updateMap() {
 }
 
 void FormLocationCell::updateDecorations() {
+    veltra::checkOnMainThread();
     const auto state = locationState();
     if (!state)
         return;
@@ -143,6 +149,7 @@ void FormLocationCell::updateDecorations() {
 }
 
 void FormLocationCell::updateMapBorder() {
+    veltra::checkOnMainThread();
     const auto state = locationState();
     if (!state)
         return;
@@ -160,6 +167,7 @@ void FormLocationCell::updateMapBorder() {
 }
 
 void FormLocationCell::showMap() {
+    veltra::checkOnMainThread();
     const auto state = locationState();
     if (!state || state->disabled || state->readOnly)
         return;
@@ -195,6 +203,7 @@ void FormLocationCell::confirmTypedAddress() {
 }
 
 void FormLocationCell::drawerWillPopChild(DrawerViewController&) {
+    veltra::checkOnMainThread();
     auto picker = locationVC_.lock();
     if (!picker)
         return;
@@ -217,20 +226,24 @@ void FormLocationCell::drawerWillPopChild(DrawerViewController&) {
 }
 
 void FormLocationCell::drawerStateWillChange(DrawerViewController&, State, State to) {
+    veltra::checkOnMainThread();
     if (to == State::collapsed || to == State::dismissed)
         confirmTypedAddress();
 }
 
 void FormLocationCell::drawerDidTapHeader(DrawerViewController&) {
+    veltra::checkOnMainThread();
     confirmTypedAddress();
 }
 
 void FormLocationCell::locationMapDidSelectAddress(LocationMap&, const std::string& address) {
+    veltra::checkOnMainThread();
     textField()->setText(address);
     commit([&](const orvane::view::LocationWidget& widget) { widget.setValue(address); });
 }
 
 void FormLocationCell::locationMapDidSelectPlacemark(LocationMap&, const CLPlacemark& placemark) {
+    veltra::checkOnMainThread();
     const auto coordinates = coordinateText(
         placemark.location ? std::optional(placemark.location->coordinate) : std::nullopt);
     commit([&](const orvane::view::LocationWidget& widget) { widget.setCoordinates(coordinates); });

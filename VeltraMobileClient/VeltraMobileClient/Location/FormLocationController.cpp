@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Location/FormLocationController.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UISearchBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
@@ -17,10 +18,12 @@ FormLocationController::FormLocationController(std::string address,
       search_(FormLocationSearch::make(map_->mapView()->region())),
       address_(std::move(address)),
       coordinates_(coordinates) {
+    veltra::checkOnMainThread();
     searchBar()->searchTextField()->setText(address_);
 }
 
 void FormLocationController::viewDidLoad() {
+    veltra::checkOnMainThread();
     UIViewController::viewDidLoad();
     auto& root = *view();
     root.setBackgroundColor(UIColor::whiteColor());
@@ -47,19 +50,23 @@ void FormLocationController::viewDidLoad() {
 }
 
 void FormLocationController::viewWillAppear(bool animated) {
+    veltra::checkOnMainThread();
     UIViewController::viewWillAppear(animated);
     map_->currentLocationButton()->refreshFromAuthorization();
 }
 
 bool FormLocationController::isSearchBarEditing() const {
+    veltra::checkOnMainThread();
     return searchBar()->searchTextField()->isFirstResponder();
 }
 
 void FormLocationController::searchButtonClicked() {
+    veltra::checkOnMainThread();
     search_->searchBarSearchButtonClicked();
 }
 
 void FormLocationController::locationMapDidSelectAddress(LocationMap&, const std::string& address) {
+    veltra::checkOnMainThread();
     address_ = address;
     coordinates_.reset();
     searchBar()->searchTextField()->setText(address);
@@ -67,12 +74,14 @@ void FormLocationController::locationMapDidSelectAddress(LocationMap&, const std
 
 void FormLocationController::locationMapDidSelectPlacemark(LocationMap&,
                                                            const CLPlacemark& placemark) {
+    veltra::checkOnMainThread();
     coordinates_ =
         placemark.location ? std::optional(placemark.location->coordinate) : std::nullopt;
 }
 
 void FormLocationController::formLocationSearchDidChooseAddress(FormLocationSearch&,
                                                                 const std::string& address) {
+    veltra::checkOnMainThread();
     address_ = address;
     coordinates_.reset();
     searchBar()->searchTextField()->setText(address);
@@ -81,6 +90,7 @@ void FormLocationController::formLocationSearchDidChooseAddress(FormLocationSear
 
 void FormLocationController::formLocationSearchDidFindPlacemark(FormLocationSearch&,
                                                                 const CLPlacemark& placemark) {
+    veltra::checkOnMainThread();
     coordinates_ =
         placemark.location ? std::optional(placemark.location->coordinate) : std::nullopt;
     map_->showPlacemarkAnnotation(placemark);
@@ -88,5 +98,6 @@ void FormLocationController::formLocationSearchDidFindPlacemark(FormLocationSear
 
 void FormLocationController::formLocationSearchDidFailWithError(FormLocationSearch&,
                                                                 const ErrorPtr& error) {
+    veltra::checkOnMainThread();
     map_->showErrorView(error);
 }

@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Location/FormLocationSearch.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/NSAttributedString.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
@@ -24,6 +25,7 @@ FormLocationSearchCell::FormLocationSearchCell(Style style, std::string reuseIde
     : UITableViewCell(style, std::move(reuseIdentifier)),
       titleLabel_(UILabel::make()),
       detailLabel_(UILabel::make()) {
+    veltra::checkOnMainThread();
     const auto& result = MobileTheme::current()->location.searchResult;
     titleLabel_->setFont(result.titleFont);
     titleLabel_->setTextColor(result.titleColor);
@@ -55,6 +57,7 @@ FormLocationSearch::FormLocationSearch(MKCoordinateRegion region)
       overlay_(UIView::make()) {}
 
 void FormLocationSearch::setUp() {
+    veltra::checkOnMainThread();
     const auto theme = MobileTheme::current();
     std::weak_ptr<FormLocationSearch> weak = weak_from_this();
 
@@ -91,6 +94,7 @@ void FormLocationSearch::setUp() {
 }
 
 void FormLocationSearch::search(const std::string& text, bool restart) {
+    veltra::checkOnMainThread();
     if (text.empty() || restart) {
         if (searchCompleter_)
             searchCompleter_->cancel();
@@ -121,6 +125,7 @@ std::shared_ptr<NSLayoutConstraint> FormLocationSearch::addCentred(
 }
 
 void FormLocationSearch::updateEmptyListView() {
+    veltra::checkOnMainThread();
     if (emptyListView_) {
         emptyListView_->removeFromSuperview();
         emptyListView_ = nullptr;
@@ -134,6 +139,7 @@ void FormLocationSearch::updateEmptyListView() {
 }
 
 void FormLocationSearch::showErrorView(const ErrorPtr& error) {
+    veltra::checkOnMainThread();
     if (errorView_)
         return;
     errorView_ = LocationErrorView::make(error);
@@ -141,6 +147,7 @@ void FormLocationSearch::showErrorView(const ErrorPtr& error) {
 }
 
 void FormLocationSearch::removeErrorView() {
+    veltra::checkOnMainThread();
     if (!errorView_)
         return;
     errorView_->removeFromSuperview();
@@ -149,6 +156,7 @@ void FormLocationSearch::removeErrorView() {
 }
 
 void FormLocationSearch::keyboardHeightDidChange(CGFloat height) {
+    veltra::checkOnMainThread();
     const CGFloat offset = -0.5 * (height - tableView_->safeAreaInsets().bottom);
     for (const auto& constraint : {errorViewCenterY_, emptyListViewCenterY_}) {
         if (constraint)
@@ -170,6 +178,7 @@ void FormLocationSearch::clearResults() {
 }
 
 void FormLocationSearch::searchBarTextDidBeginEditing() {
+    veltra::checkOnMainThread();
     UIView::animate(formLocationSearchFade, [table = tableView_, overlay = overlay_] {
         table->setAlpha(1);
         overlay->setAlpha(1);
@@ -181,10 +190,12 @@ void FormLocationSearch::searchBarTextDidBeginEditing() {
 }
 
 void FormLocationSearch::searchBarTextDidChange(const std::string& text) {
+    veltra::checkOnMainThread();
     search(text, false);
 }
 
 void FormLocationSearch::searchBarTextDidEndEditing() {
+    veltra::checkOnMainThread();
     std::weak_ptr<FormLocationSearch> weak = weak_from_this();
     UIView::animate(
         formLocationSearchFade,
@@ -204,6 +215,7 @@ void FormLocationSearch::searchBarTextDidEndEditing() {
 }
 
 void FormLocationSearch::searchBarSearchButtonClicked() {
+    veltra::checkOnMainThread();
     auto keep = shared_from_this();
     searchBar_->searchTextField()->resignFirstResponder();
     if (auto delegate = delegate_.lock())
@@ -211,28 +223,34 @@ void FormLocationSearch::searchBarSearchButtonClicked() {
 }
 
 void FormLocationSearch::searchBarCancelButtonClicked() {
+    veltra::checkOnMainThread();
     searchBarSearchButtonClicked();
 }
 
 void FormLocationSearch::textFieldDidBeginEditing(UITextField&) {
+    veltra::checkOnMainThread();
     searchBarTextDidBeginEditing();
 }
 
 void FormLocationSearch::textFieldDidEndEditing(UITextField&) {
+    veltra::checkOnMainThread();
     searchBarTextDidEndEditing();
 }
 
 bool FormLocationSearch::textFieldShouldReturn(UITextField&) {
+    veltra::checkOnMainThread();
     searchBarSearchButtonClicked();
     return false;
 }
 
 std::size_t FormLocationSearch::numberOfRows(UITableView&) {
+    veltra::checkOnMainThread();
     return searchResults_.size();
 }
 
 std::shared_ptr<UITableViewCell> FormLocationSearch::cellForRow(UITableView& tableView,
                                                                 std::size_t row) {
+    veltra::checkOnMainThread();
     auto cell = std::dynamic_pointer_cast<FormLocationSearchCell>(
         tableView.dequeueReusableCell(cellReuseIdendifier));
     if (!cell)
@@ -244,10 +262,12 @@ std::shared_ptr<UITableViewCell> FormLocationSearch::cellForRow(UITableView& tab
 }
 
 CGFloat FormLocationSearch::heightForRow(UITableView&, std::size_t) {
+    veltra::checkOnMainThread();
     return formLocationSearchRowHeight;
 }
 
 void FormLocationSearch::didSelectRow(UITableView&, std::size_t row) {
+    veltra::checkOnMainThread();
     if (row >= searchResults_.size())
         return;
     auto keep = shared_from_this();
@@ -272,6 +292,7 @@ void FormLocationSearch::didSelectRow(UITableView&, std::size_t row) {
 }
 
 void FormLocationSearch::completerDidUpdateResults(MKLocalSearchCompleter& completer) {
+    veltra::checkOnMainThread();
     removeErrorView();
     searchResults_ = completer.results();
     tableView_->reloadData();
@@ -279,11 +300,13 @@ void FormLocationSearch::completerDidUpdateResults(MKLocalSearchCompleter& compl
 }
 
 void FormLocationSearch::completerDidFailWithError(MKLocalSearchCompleter&, const ErrorPtr& error) {
+    veltra::checkOnMainThread();
     clearResults();
     showErrorView(error);
 }
 
 void FormLocationSearch::networkStatusChanged(VKTNetworkStatusChangeEvent event) {
+    // The network monitor calls on its own queue: this moves to the main queue.
     if (event != VKTNetworkStatusChangeEvent::online)
         return;
     std::weak_ptr<FormLocationSearch> weak = weak_from_this();

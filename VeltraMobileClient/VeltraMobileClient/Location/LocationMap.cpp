@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Location/LocationMap.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UILongPressGestureRecognizer.h"
@@ -49,10 +50,12 @@ std::shared_ptr<CurrentLocationButton> CurrentLocationButton::make() {
 }
 
 CurrentLocationButton::CurrentLocationButton() {
+    veltra::checkOnMainThread();
     setAccessibilityIdentifier(accessibilityName);
 }
 
 void CurrentLocationButton::updateImage() {
+    veltra::checkOnMainThread();
     const auto& colors = MobileTheme::current()->location.currentLocation;
     const bool focused = status == Status::focused;
     const auto& color = focused                      ? colors.focusedColor
@@ -65,6 +68,7 @@ void CurrentLocationButton::updateImage() {
 }
 
 void CurrentLocationButton::layoutSubviews() {
+    veltra::checkOnMainThread();
     UIButton::layoutSubviews();
     setBackgroundColor(MobileTheme::current()->location.currentLocation.backgroundColor);
     auto& layer = this->layer();
@@ -77,6 +81,7 @@ void CurrentLocationButton::layoutSubviews() {
 }
 
 void CurrentLocationButton::refreshFromAuthorization() {
+    veltra::checkOnMainThread();
     status = locationRefused() ? Status::disabled : Status::enabled;
     updateImage();
 }
@@ -112,6 +117,7 @@ std::shared_ptr<LocationErrorView> LocationErrorView::make(ErrorPtr error) {
 LocationErrorView::LocationErrorView(ErrorPtr error) : error_(std::move(error)) {}
 
 std::string LocationErrorView::message(const ErrorPtr& error) {
+    veltra::checkOnMainThread();
     const bool offline = error && ((error->domain() == NSURLErrorDomain &&
                                     error->code() == URLError::notConnectedToInternet) ||
                                    (error->domain() == kCLErrorDomain &&
@@ -129,6 +135,7 @@ LocationMap::LocationMap(bool)
     : currentLocationButton_(CurrentLocationButton::make()), utils_(LocationUtils::make()) {}
 
 void LocationMap::setUp(bool addsBottomSafeAreaInset) {
+    veltra::checkOnMainThread();
     const CGFloat bottomInset = addsBottomSafeAreaInset ? firstWindowBottomInset() : 0;
     ::addSubview(*mapView_, currentLocationButton_, 44, 44,
                  {Constraint::equal(NSLayoutAttribute::trailing, -8),
@@ -160,6 +167,7 @@ void LocationMap::setUp(bool addsBottomSafeAreaInset) {
 }
 
 void LocationMap::applyEditability() {
+    veltra::checkOnMainThread();
     mapView_->setZoomEnabled(isEditable);
     mapView_->setScrollEnabled(isEditable);
     mapView_->setUserInteractionEnabled(isEditable);
@@ -173,6 +181,7 @@ void LocationMap::storeDefaultRegion() {
 
 void LocationMap::showAnnotation(const std::optional<std::string>& title,
                                  CLLocationCoordinate2D coordinate, bool animated) {
+    veltra::checkOnMainThread();
     auto annotation = std::make_shared<MKPointAnnotation>(title, coordinate);
     storeDefaultRegion();
     clearAnnotations();
@@ -180,11 +189,13 @@ void LocationMap::showAnnotation(const std::optional<std::string>& title,
 }
 
 void LocationMap::clearAnnotations() {
+    veltra::checkOnMainThread();
     mapView_->removeAnnotations(mapView_->annotations());
     currentLocationButton_->refreshFromAuthorization();
 }
 
 void LocationMap::showPlacemark(const CLPlacemark& placemark, const std::string& address) {
+    veltra::checkOnMainThread();
     if (auto delegate = this->delegate()) {
         delegate->locationMapDidSelectAddress(*this, address);
         delegate->locationMapDidSelectPlacemark(*this, placemark);
@@ -193,12 +204,14 @@ void LocationMap::showPlacemark(const CLPlacemark& placemark, const std::string&
 }
 
 void LocationMap::showPlacemarkAnnotation(const CLPlacemark& placemark) {
+    veltra::checkOnMainThread();
     storeDefaultRegion();
     clearAnnotations();
     mapView_->showAnnotations({std::make_shared<MKPlacemark>(placemark)}, true);
 }
 
 void LocationMap::showErrorView(const ErrorPtr& error) {
+    veltra::checkOnMainThread();
     if (errorView_)
         return;
     errorView_ = LocationErrorView::make(error);
@@ -206,6 +219,7 @@ void LocationMap::showErrorView(const ErrorPtr& error) {
 }
 
 void LocationMap::removeErrorView() {
+    veltra::checkOnMainThread();
     if (auto view = std::exchange(errorView_, nullptr))
         view->removeFromSuperview();
 }
@@ -221,6 +235,7 @@ bool LocationMap::showGeocodeResult(const LocationUtils::GeocodeResult& result) 
 }
 
 void LocationMap::selectCurrentLocation() {
+    veltra::checkOnMainThread();
     std::weak_ptr<LocationMap> weak = weak_from_this();
     utils_->requestCurrentLocation([weak](std::optional<CLLocation> location) {
         auto map = weak.lock();
@@ -242,6 +257,7 @@ void LocationMap::selectCurrentLocation() {
 }
 
 void LocationMap::selectLocation(CGPoint point) {
+    veltra::checkOnMainThread();
     CLLocation location;
     location.coordinate = mapView_->convertToCoordinate(point);
     std::weak_ptr<LocationMap> weak = weak_from_this();
@@ -256,18 +272,22 @@ void LocationMap::selectLocation(CGPoint point) {
 }
 
 void LocationMap::didDragMap() {
+    veltra::checkOnMainThread();
     currentLocationButton_->refreshFromAuthorization();
 }
 
 void LocationMap::mapViewDidFinishLoadingMap(MKMapView&) {
+    veltra::checkOnMainThread();
     removeErrorView();
 }
 
 void LocationMap::mapViewDidFailLoadingMap(MKMapView&, const ErrorPtr& error) {
+    veltra::checkOnMainThread();
     showErrorView(error);
 }
 
 void LocationMap::networkStatusChanged(VKTNetworkStatusChangeEvent event) {
+    // The network monitor calls on its own queue: this moves to the main queue.
     if (event != VKTNetworkStatusChangeEvent::online)
         return;
     std::weak_ptr<LocationMap> weak = weak_from_this();

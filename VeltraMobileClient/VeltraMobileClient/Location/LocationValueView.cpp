@@ -2,6 +2,7 @@
 
 #include "Orvane/WidgetModel/FieldStates.h"
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
@@ -86,6 +87,7 @@ LocationValueView::LocationValueView(const Config& config,
       layoutDelegate_(std::move(layoutDelegate)),
       addressView_(TextValueView::make({})),
       map_(LocationMap::make(false)) {
+    veltra::checkOnMainThread();
     map_->isEditable = false;
     map_->applyEditability();
 }
@@ -126,10 +128,12 @@ void LocationValueView::changed() {
 }
 
 bool LocationValueView::isLink() const {
+    veltra::checkOnMainThread();
     return !address_.empty() && coordinate_.has_value();
 }
 
 void LocationValueView::refresh() {
+    veltra::checkOnMainThread();
     const bool link = isLink();
     linkRecognizer_->setEnabled(link);
     addressView_->setText(address_);
@@ -147,6 +151,7 @@ void LocationValueView::refresh() {
 }
 
 void LocationValueView::showMap() {
+    veltra::checkOnMainThread();
     if (coordinate_)
         MapLinkHandler::shared().open(*coordinate_);
 }

@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Location/MapLinkHandler.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/MapKit/MKLocalSearch.h"
@@ -25,11 +26,13 @@ MapLinkHandler& MapLinkHandler::shared() {
 MapLinkHandler::MapLinkHandler() : operationQueue_(VKTOperationQueue::make()) {}
 
 bool MapLinkHandler::canOpen(const std::string& url) {
+    veltra::checkOnMainThread();
     const auto parsed = URL::make(url);
     return parsed && UIApplication::shared()->canOpenURL(*parsed);
 }
 
 void MapLinkHandler::open(CLLocationCoordinate2D coordinate) {
+    veltra::checkOnMainThread();
     const std::string name = coordinateText(coordinate);
     const bool platformMaps = canOpen(MKMapItem::mapsWebLink);
     const bool googleMaps = canOpen(googleMapsProbe());
@@ -55,6 +58,7 @@ void MapLinkHandler::open(CLLocationCoordinate2D coordinate) {
 
 void MapLinkHandler::openInPlatformMaps(CLLocationCoordinate2D coordinate,
                                         const std::string& name) {
+    veltra::checkOnMainThread();
     if (!canOpen(MKMapItem::mapsWebLink))
         return;
     CLLocation location;
@@ -65,6 +69,7 @@ void MapLinkHandler::openInPlatformMaps(CLLocationCoordinate2D coordinate,
 }
 
 void MapLinkHandler::openInGoogleMaps(CLLocationCoordinate2D coordinate) {
+    veltra::checkOnMainThread();
     URLComponents components;
     components.setScheme(std::string(googleMapsScheme));
     components.setQueryItems(std::vector<URLQueryItem>{{"center", coordinateText(coordinate)}});

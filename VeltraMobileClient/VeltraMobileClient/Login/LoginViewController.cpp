@@ -5,6 +5,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginSkin.h"
@@ -53,6 +54,7 @@ std::string_view describe(LoginViewController::State state) {
 }
 
 void LoginProgressBar::setProgress(double fraction) {
+    veltra::checkOnMainThread();
     previousBarValue_ = barValue_;
     barValue_ = fraction;
     UIView::animate((barValue_ - previousBarValue_) * totalAnimationDuration,
@@ -76,6 +78,7 @@ LoginViewController::LoginViewController(LoginConfiguration configuration,
       firstLoginAfterStartup_(firstLoginAfterStartupFlag.exchange(false)) {}
 
 void LoginViewController::setFirstLoginAfterStartup(bool first) {
+    veltra::checkOnMainThread();
     firstLoginAfterStartupFlag = first;
 }
 
@@ -93,15 +96,18 @@ void LoginButton::stateDidChange() {
 }
 
 void LoginViewController::setError(std::optional<LoginError> error) {
+    veltra::checkOnMainThread();
     error_ = std::move(error);
     updateLoginStatus();
 }
 
 UIStatusBarStyle LoginViewController::preferredStatusBarStyle() {
+    veltra::checkOnMainThread();
     return statusBarStyleForLabelFormat(VKTSkinLabelFormat::Key::mobileLogin);
 }
 
 void LoginViewController::loadView() {
+    veltra::checkOnMainThread();
     auto root = std::make_shared<LoginView>();
     root->setAccessibilityIdentifier("vka_login");
     loginButton_->setAccessibilityIdentifier("vka_login_button");
@@ -162,6 +168,7 @@ void LoginViewController::layOutInterface(UIView& root) {
 }
 
 void LoginViewController::viewDidLoad() {
+    veltra::checkOnMainThread();
     updateLoginStatus();
     if (configuration_.orvane) {
         const auto contrast = contrastColorForContainer(VKTSkinContainerFormat::Key::mobileLogin);
@@ -210,6 +217,7 @@ bool LoginViewController::automaticSignInApplies() const {
 }
 
 void LoginViewController::viewWillAppear(bool) {
+    veltra::checkOnMainThread();
     if (!isFirstAppear_ || error_)
         return;
     if (VKTVeltra::shared()->skyrampMode()) {
@@ -222,6 +230,7 @@ void LoginViewController::viewWillAppear(bool) {
 }
 
 void LoginViewController::viewDidAppear(bool) {
+    veltra::checkOnMainThread();
     if (!isFirstAppear_)
         return;
     isFirstAppear_ = false;
@@ -232,6 +241,7 @@ void LoginViewController::viewDidAppear(bool) {
 }
 
 void LoginViewController::login() {
+    veltra::checkOnMainThread();
     startLogin();
 }
 

@@ -76,7 +76,7 @@ void PINTimeoutsApplicationPlugin::copyTimeouts() {
 }
 
 void PINTimeoutsApplicationPlugin::startTimeouts() {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (!(loginTimeout_ > 0) && !(inactivityTimeout_ > 0))
         return;
     isEnabled_ = true;
@@ -98,7 +98,7 @@ void PINTimeoutsApplicationPlugin::scheduleTimer(double seconds) {
 }
 
 void PINTimeoutsApplicationPlugin::cancelTimer() {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (timer_)
         timer_->cancel();
     timer_.reset();
@@ -138,7 +138,7 @@ void PINTimeoutsApplicationPlugin::applicationWillEnterForeground(UIApplication&
 }
 
 void PINTimeoutsApplicationPlugin::timeoutPassed() {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     unlockStartTime_.reset();
     inactivityStartTime_.reset();
     isEnabled_ = false;

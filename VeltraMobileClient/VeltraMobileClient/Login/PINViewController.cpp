@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINViewController.h"
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginSkin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
@@ -42,6 +43,7 @@ PINViewController::PINViewController(const VKAAuthenticationConfiguration& confi
     : mode_(initialMode(configuration.pinMode)), configuration_(configuration) {}
 
 PINViewController::~PINViewController() {
+    veltra::checkOnMainThread();
     if (authenticationContext_)
         authenticationContext_->invalidate();
     if (backOff_)
@@ -53,6 +55,7 @@ std::shared_ptr<PINViewController> PINViewController::self() {
 }
 
 std::optional<std::string> PINViewController::prompt() const {
+    veltra::checkOnMainThread();
     switch (mode_) {
         case PINLockMode::authenticateWithPin:
         case PINLockMode::authenticateWithPinAndBiometrics:
@@ -68,10 +71,12 @@ std::optional<std::string> PINViewController::prompt() const {
 }
 
 UIStatusBarStyle PINViewController::preferredStatusBarStyle() {
+    veltra::checkOnMainThread();
     return statusBarStyleForLabelFormat(VKTSkinLabelFormat::Key::mobilePIN);
 }
 
 void PINViewController::loadView() {
+    veltra::checkOnMainThread();
     auto root = std::make_shared<PINRootView>();
     root->setAccessibilityIdentifier("vka_pin_root");
     pinView_ = PINView::make();
@@ -97,6 +102,7 @@ void PINViewController::loadView() {
 }
 
 void PINViewController::viewDidLoad() {
+    veltra::checkOnMainThread();
     // The launch logo behind the system prompt; the PIN modes show the pad instead.
     backgroundImageView_->setAccessibilityIdentifier("LaunchLogo");
     backgroundImageView_->setHidden(mode_ != PINLockMode::authenticateWithPasscode);
@@ -118,6 +124,7 @@ LAPolicy PINViewController::policy() const {
 }
 
 BiometricAuthMode PINViewController::biometricAuthMode() const {
+    veltra::checkOnMainThread();
     const auto context = LAContext::make();
     ErrorPtr error;
     if (!context->canEvaluatePolicy(policy(), &error) || error ||
@@ -129,6 +136,7 @@ BiometricAuthMode PINViewController::biometricAuthMode() const {
 }
 
 void PINViewController::viewDidAppear(bool) {
+    veltra::checkOnMainThread();
     const auto biometric = biometricAuthMode();
     if (biometric == BiometricAuthMode::none && mode_ == PINLockMode::authenticateWithPasscode)
         return reportFinished();
@@ -244,15 +252,18 @@ void PINViewController::reportFinished() {
 }
 
 std::int64_t PINViewController::pinLengthFor(PINView&) {
+    veltra::checkOnMainThread();
     return configuration_.pinLength;
 }
 
 void PINViewController::userDidEnter(PINView&, const std::string& pin) {
+    veltra::checkOnMainThread();
     if (mode_ == PINLockMode::setupDefine)
         temporaryPIN_ = pin;
 }
 
 bool PINViewController::isPINValid(PINView&, const std::string& pin) {
+    veltra::checkOnMainThread();
     switch (mode_) {
         case PINLockMode::authenticateWithPin:
         case PINLockMode::authenticateWithPinAndBiometrics:
@@ -269,10 +280,12 @@ bool PINViewController::isPINValid(PINView&, const std::string& pin) {
 }
 
 void PINViewController::correctPINWasEnteredIn(PINView&) {
+    veltra::checkOnMainThread();
     finish(true);
 }
 
 void PINViewController::incorrectPINWasEnteredIn(PINView&) {
+    veltra::checkOnMainThread();
     finish(false);
     if (mode_ == PINLockMode::authenticateWithPin ||
         mode_ == PINLockMode::authenticateWithPinAndBiometrics)
@@ -280,13 +293,16 @@ void PINViewController::incorrectPINWasEnteredIn(PINView&) {
 }
 
 void PINViewController::logoutWasRequestedIn(PINView&) {
+    veltra::checkOnMainThread();
     requestLogout(nullptr);
 }
 
 void PINViewController::biometricAuthenticationWasRequestedIn(PINView&) {
+    veltra::checkOnMainThread();
     startDeviceAuthentication();
 }
 
 BiometricAuthMode PINViewController::biometricAuthenticationModeFor(PINView&) {
+    veltra::checkOnMainThread();
     return biometricAuthMode();
 }

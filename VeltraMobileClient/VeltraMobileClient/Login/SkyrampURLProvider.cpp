@@ -148,7 +148,7 @@ void SkyrampURLProvider::showManualEntry(const std::shared_ptr<UIViewController>
 }
 
 void SkyrampURLProvider::apply(const URL& runtimeURL) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     const auto serviceURL = URL::make(runtimeURL.absoluteString() + "/zt");
     VKTVeltra::shared()->setRuntimeURL(runtimeURL);
     VKTVeltra::shared()->setServiceURL(serviceURL);

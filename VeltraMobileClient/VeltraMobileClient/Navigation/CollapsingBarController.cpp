@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UITabBar.h"
@@ -40,6 +41,7 @@ bool hasFewerThanTwoItems(const UIViewController& screen) {
 }  // namespace
 
 CGPoint CollapsingViewContainer::contractedCenter() const {
+    veltra::checkOnMainThread();
     const auto expanded = expandedPoint();
     const CGFloat height = view_->bounds().size.height;
     return {expanded.x, contractsUpwards_ ? expanded.y - height : expanded.y + height};
@@ -54,6 +56,7 @@ bool CollapsingViewContainer::isAt(CGFloat y) const {
 }
 
 void CollapsingViewContainer::animate(bool contracted) {
+    veltra::checkOnMainThread();
     UIView::animate(0.25, [this, contracted] {
         place(contracted);
         if (auto superview = view_->superview())
@@ -66,6 +69,7 @@ void FrameCollapsingViewContainer::place(bool contracted) {
 }
 
 void FrameCollapsingViewContainer::move(CGFloat distance) {
+    veltra::checkOnMainThread();
     const auto center = centerOf(*view());
     const CGFloat expanded = expandedPoint().y;
     const CGFloat contracted = contractedCenter().y;
@@ -82,11 +86,13 @@ void AutoLayoutCollapsingViewContainer::place(bool contracted) {
 }
 
 void AutoLayoutCollapsingViewContainer::reset() {
+    veltra::checkOnMainThread();
     if (constraint_)
         constraint_->setConstant(0);
 }
 
 void AutoLayoutCollapsingViewContainer::move(CGFloat distance) {
+    veltra::checkOnMainThread();
     if (!constraint_)
         return;
     const CGFloat height = view()->bounds().size.height;
@@ -143,6 +149,7 @@ CollapsingBarController::CollapsingBarController(std::weak_ptr<UIViewController>
       hideBottomBarOnScroll_(!VKTVeltra::shared()->orvaneUIMode()) {}
 
 CollapsingBarController::~CollapsingBarController() {
+    veltra::checkOnMainThread();
     if (auto scrollView = scrollView_.lock(); scrollView && pan_)
         scrollView->removeGestureRecognizer(pan_);
 }
@@ -174,6 +181,7 @@ void CollapsingBarController::setUp() {
 
 void CollapsingBarController::setExtensionView(const std::shared_ptr<UIView>& view,
                                                bool contractsUpwards) {
+    veltra::checkOnMainThread();
     if (view->translatesAutoresizingMaskIntoConstraints()) {
         extensionContainer_ =
             std::make_unique<FrameCollapsingViewContainer>(view, contractsUpwards);
@@ -213,6 +221,7 @@ void CollapsingBarController::setState(BarState state) {
 }
 
 bool CollapsingBarController::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    veltra::checkOnMainThread();
     const auto* pan = dynamic_cast<const UIPanGestureRecognizer*>(&recognizer);
     if (!pan)
         return true;
@@ -222,6 +231,7 @@ bool CollapsingBarController::gestureRecognizerShouldBegin(UIGestureRecognizer& 
 
 bool CollapsingBarController::gestureRecognizerShouldRecognizeSimultaneously(UIGestureRecognizer&,
                                                                              UIGestureRecognizer&) {
+    veltra::checkOnMainThread();
     return true;
 }
 
@@ -238,6 +248,7 @@ void CollapsingBarController::viewWillDisappear(bool animated) {
 }
 
 bool CollapsingBarController::canCollapse() const {
+    veltra::checkOnMainThread();
     auto screen = viewController_.lock();
     if (screen && hasFewerThanTwoItems(*screen))
         return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ConstraintHelpers.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
@@ -28,6 +29,7 @@ std::function<void(UIControl&)> toDelegate(std::weak_ptr<DrawerHeader> weak, Act
 }  // namespace
 
 DrawerActionButton::DrawerActionButton(CGRect frame) : UIButton(frame) {
+    veltra::checkOnMainThread();
     setCornerRadius(22);
     layer().cornerRadius = 22;
     layer().masksToBounds = true;
@@ -37,11 +39,13 @@ DrawerActionButton::DrawerActionButton(CGRect frame) : UIButton(frame) {
 }
 
 void DrawerActionButton::setBorderWidth(CGFloat width) {
+    veltra::checkOnMainThread();
     borderWidth_ = width;
     layer().borderWidth = width;
 }
 
 void DrawerActionButton::setEnabledUpdatingBorder(bool enabled) {
+    veltra::checkOnMainThread();
     setEnabled(enabled);
     auto found = borderColors_.find(state());
     layer().borderColor =
@@ -49,6 +53,7 @@ void DrawerActionButton::setEnabledUpdatingBorder(bool enabled) {
 }
 
 void DrawerActionButton::setBorderColor(std::optional<UIColor> color, unsigned forState) {
+    veltra::checkOnMainThread();
     if (!color) {
         borderColors_.erase(forState);
         return;
@@ -59,6 +64,7 @@ void DrawerActionButton::setBorderColor(std::optional<UIColor> color, unsigned f
 }
 
 void DrawerActionButton::setImage(std::shared_ptr<UIImage> image, CGFloat padding) {
+    veltra::checkOnMainThread();
     image_ = std::move(image);
     // The content runs against the language's direction, so that the image follows the title.
     if (UIApplication::shared()->userInterfaceLayoutDirection() ==
@@ -187,6 +193,7 @@ void DrawerHeader::setUp() {
 }
 
 void DrawerHeader::setBackButtonColors(const UIColor& normal, const UIColor& highlighted) {
+    veltra::checkOnMainThread();
     constexpr CGSize arrowSize{28, 28};
     constexpr const char* arrow = "pi pi-arrow-left";
     // The arrow points the way back, which a right-to-left layout turns round.
@@ -199,11 +206,13 @@ void DrawerHeader::setBackButtonColors(const UIColor& normal, const UIColor& hig
 }
 
 void DrawerHeader::setTitle(std::optional<std::string> title) {
+    veltra::checkOnMainThread();
     titleLabel_->setText(std::move(title));
     updateHeight();
 }
 
 void DrawerHeader::updateHeight() {
+    veltra::checkOnMainThread();
     const CGFloat height = (titleIcon_ ? 123 : 103) + titleLabel_->intrinsicHeight();
     if (height_) {
         height_->setConstant(height);
@@ -214,6 +223,7 @@ void DrawerHeader::updateHeight() {
 }
 
 void DrawerHeader::layOutTitle() {
+    veltra::checkOnMainThread();
     const bool hasSecondaryTitle =
         secondaryTitleLabel_->text() && !secondaryTitleLabel_->text()->empty();
     if (isTitleInlined_) {
@@ -232,6 +242,7 @@ void DrawerHeader::layOutTitle() {
 }
 
 void DrawerHeader::setTitleExtras(const std::optional<TitleExtras>& extras) {
+    veltra::checkOnMainThread();
     secondaryTitleLabel_->setText(extras ? std::optional(extras->secondaryTitle) : std::nullopt);
     if (titleIcon_)
         titleIcon_->removeFromSuperview();
@@ -253,6 +264,7 @@ void DrawerHeader::setTitleExtras(const std::optional<TitleExtras>& extras) {
 
 void DrawerHeader::setSecondaryAction(
     const std::optional<SecondaryActionConfiguration>& configuration) {
+    veltra::checkOnMainThread();
     if (!configuration) {
         if (secondaryActionButton_)
             secondaryActionButton_->removeFromSuperview();

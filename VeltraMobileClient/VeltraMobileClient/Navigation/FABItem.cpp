@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/UIKit/UITouch.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ConstraintHelpers.h"
@@ -116,6 +117,7 @@ void FABView::setUp() {
 }
 
 void FABView::setButtonColor(std::optional<UIColor> color) {
+    veltra::checkOnMainThread();
     buttonColor_ = color;
     circleView_->setBackgroundColor(std::move(color));
 }
@@ -143,6 +145,7 @@ void FABView::collapse() {
 }
 
 void FABView::perform(Action action) {
+    veltra::checkOnMainThread();
     if (isAnimated_) {
         queuedAction_ = std::move(action);
         return;
@@ -195,6 +198,7 @@ void FABView::performQueuedAction() {
 }
 
 void FABView::layoutSubviews() {
+    veltra::checkOnMainThread();
     UIView::layoutSubviews();
     if (!UIView::inheritedAnimationDuration())
         return;
@@ -215,6 +219,7 @@ void FABView::layoutSubviews() {
 }
 
 void FABView::attach(const std::shared_ptr<UITabBar>& tabBar, bool centered) {
+    veltra::checkOnMainThread();
     auto container = tabBar ? tabBar->superview() : nullptr;
     if (!container)
         return;
@@ -242,12 +247,14 @@ void FABView::attach(const std::shared_ptr<UITabBar>& tabBar, bool centered) {
 }
 
 void FABView::detach() {
+    veltra::checkOnMainThread();
     removeFromSuperview();
     tabBarObservations_.clear();
     tabBarTop_ = nullptr;
 }
 
 void FABView::touchesBegan(const UITouches&, const UIEvent&) {
+    veltra::checkOnMainThread();
     if (tapEffectView_->superview())
         return;
     tapEffectView_->setFrame(circleView_->bounds());
@@ -263,6 +270,7 @@ void FABView::touchesBegan(const UITouches&, const UIEvent&) {
 }
 
 void FABView::touchesEnded(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     std::weak_ptr<UIView> effect = tapEffectView_;
     UIView::animate(
         tapEffectDuration,
@@ -281,6 +289,7 @@ void FABView::touchesEnded(const UITouches& touches, const UIEvent&) {
 }
 
 void FABView::tap(CGPoint point) {
+    veltra::checkOnMainThread();
     auto touch = std::make_shared<UITouch>();
     // The window's origin in the view's coordinates, so that the touch lands on `point`.
     const CGPoint windowOrigin = touch->locationInView(this);
@@ -305,6 +314,7 @@ FABItem::FABItem() : view_(FABView::make()) {
 }
 
 void FABItem::setEnabled(bool enabled) {
+    veltra::checkOnMainThread();
     const bool changed = enabled_ != enabled;
     if (!enabled) {
         update(std::nullopt);
@@ -316,10 +326,12 @@ void FABItem::setEnabled(bool enabled) {
 }
 
 ObservationToken FABItem::observeEnabled(std::function<void()> observer) {
+    veltra::checkOnMainThread();
     return observers_.add(0, std::move(observer));
 }
 
 void FABItem::update(const std::optional<FABConfiguration>& configuration) {
+    veltra::checkOnMainThread();
     if (!enabled_ && !configuration && !configuration_)
         return;
     if (configuration)
@@ -329,6 +341,7 @@ void FABItem::update(const std::optional<FABConfiguration>& configuration) {
 }
 
 void FABItem::handleTap() {
+    veltra::checkOnMainThread();
     if (!configuration_)
         return;
     if (auto handler = configuration_->handler.lock())

@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/MoreMenuView.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ConstraintHelpers.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/WindowMetrics.h"
@@ -30,6 +31,7 @@ std::shared_ptr<MenuCellContentView> MenuCellContentView::loadFromNib() {
 
 void MenuCellContentView::configure(const std::string& title,
                                     const std::shared_ptr<UIImage>& image) {
+    veltra::checkOnMainThread();
     VKTPrecondition(iconView_ && nameLabel_, "MenuCellContentView outlets are not connected");
     // A template image: the icon takes the cell's tint colour.
     iconView_->setImage(image);
@@ -39,6 +41,7 @@ void MenuCellContentView::configure(const std::string& title,
 MenuTableViewCell::MenuTableViewCell(Style style, std::string reuseIdentifier)
     : UITableViewCell(style, std::move(reuseIdentifier)),
       dataView_(MenuCellContentView::loadFromNib()) {
+    veltra::checkOnMainThread();
     contentView()->addSubview(dataView_);
     pinEdges(dataView_, contentView());
 }
@@ -92,6 +95,7 @@ void MoreMenuView::setupTable() {
 }
 
 void MoreMenuView::animate(bool show, std::function<void()> completion) {
+    veltra::checkOnMainThread();
     if (menuTopConstraint_)
         menuTopConstraint_->setConstant(show ? 0 : hiddenOffset());
     std::weak_ptr<UIView> weak = std::static_pointer_cast<UIView>(shared_from_this());
@@ -108,11 +112,13 @@ void MoreMenuView::animate(bool show, std::function<void()> completion) {
 }
 
 std::size_t MoreMenuView::numberOfRows(UITableView&) {
+    veltra::checkOnMainThread();
     auto source = dataSource_.lock();
     return source ? source->numberOfMoreMenuRows() : 0;
 }
 
 std::shared_ptr<UITableViewCell> MoreMenuView::cellForRow(UITableView& tableView, std::size_t row) {
+    veltra::checkOnMainThread();
     auto source = dataSource_.lock();
     VKTPrecondition(source != nullptr, "Invalid More Menu configuration");
     const auto content = source->moreMenuRow(row);
@@ -126,10 +132,12 @@ std::shared_ptr<UITableViewCell> MoreMenuView::cellForRow(UITableView& tableView
 }
 
 CGFloat MoreMenuView::heightForRow(UITableView&, std::size_t) {
+    veltra::checkOnMainThread();
     return cellHeight;
 }
 
 void MoreMenuView::didSelectRow(UITableView&, std::size_t row) {
+    veltra::checkOnMainThread();
     if (auto delegate = delegate_.lock())
         delegate->moreMenuDidChooseRow(row);
 }

@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ConstraintHelpers.h"
@@ -68,6 +69,7 @@ NavigationController::NavigationController() : shouldHideBarsOnScroll_(classFlag
 std::shared_ptr<NavigationController> NavigationController::make(
     std::shared_ptr<UIViewController> rootViewController,
     const std::shared_ptr<UIView>& extensionView) {
+    veltra::checkOnMainThread();
     auto controller = std::make_shared<NavigationController>();
     controller->extensionView_ = extensionView;
     controller->setDelegate(controller);
@@ -117,6 +119,7 @@ void NavigationController::viewWillDisappear(bool animated) {
 }
 
 UIStatusBarStyle NavigationController::preferredStatusBarStyle() {
+    veltra::checkOnMainThread();
     if (auto top = topViewController())
         return top->preferredStatusBarStyle();
     if (!VKTSkinManager::shared()->skin())
@@ -126,6 +129,7 @@ UIStatusBarStyle NavigationController::preferredStatusBarStyle() {
 
 void NavigationController::pushViewController(std::shared_ptr<UIViewController> controller,
                                               bool animated) {
+    veltra::checkOnMainThread();
     const auto& stack = viewControllers();
     if (std::find(stack.begin(), stack.end(), controller) != stack.end()) {
         VKTLogError([&] {
@@ -138,6 +142,7 @@ void NavigationController::pushViewController(std::shared_ptr<UIViewController> 
 }
 
 std::shared_ptr<UIViewController> NavigationController::popViewController(bool animated) {
+    veltra::checkOnMainThread();
     if (viewControllers().empty())
         return nullptr;
     if (auto popped = UINavigationController::popViewController(animated))
@@ -148,6 +153,7 @@ std::shared_ptr<UIViewController> NavigationController::popViewController(bool a
 }
 
 CGFloat NavigationController::shownTabBarHeight() const {
+    veltra::checkOnMainThread();
     auto tabs = tabBarController();
     if (!tabs || tabs->tabBar()->items().size() < 2)
         return 0;
@@ -178,6 +184,7 @@ std::shared_ptr<UIScrollView> NavigationController::topScrollView() const {
 void NavigationController::navigationControllerWillShow(UINavigationController&,
                                                         const std::shared_ptr<UIViewController>&,
                                                         bool) {
+    veltra::checkOnMainThread();
     if (auto scrollView = topScrollView(); scrollView && shouldHideBarsOnScroll_)
         scrollView->removeGestureRecognizer(panGestureRecognizer_);
     topmostWebViewComponent_.reset();
@@ -191,6 +198,7 @@ void NavigationController::navigationControllerWillShow(UINavigationController&,
 
 void NavigationController::navigationControllerDidShow(
     UINavigationController&, const std::shared_ptr<UIViewController>& controller, bool) {
+    veltra::checkOnMainThread();
     auto component = std::dynamic_pointer_cast<VKTWebViewComponent>(controller);
     if (!component || !component->webView())
         return;
@@ -249,6 +257,7 @@ void NavigationController::handlePan() {
 }
 
 bool NavigationController::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    veltra::checkOnMainThread();
     auto pan = dynamic_cast<UIPanGestureRecognizer*>(&recognizer);
     if (!pan)
         return true;
@@ -258,12 +267,14 @@ bool NavigationController::gestureRecognizerShouldBegin(UIGestureRecognizer& rec
 
 bool NavigationController::gestureRecognizerShouldRecognizeSimultaneously(UIGestureRecognizer&,
                                                                           UIGestureRecognizer&) {
+    veltra::checkOnMainThread();
     return true;
 }
 
 std::shared_ptr<UIViewControllerAnimatedTransitioning> NavigationController::animationController(
     UINavigationController&, UINavigationControllerOperation,
     const std::shared_ptr<UIViewController>& from, const std::shared_ptr<UIViewController>& to) {
+    veltra::checkOnMainThread();
     const auto source = roleOf(from);
     const auto destination = roleOf(to);
     const bool qualifies =

@@ -6,6 +6,7 @@
 
 #include "Orvane/Application/Facade/OrvaneApplication.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachments.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
@@ -55,6 +56,7 @@ NavigationViewPresenter::NavigationViewPresenter(const std::shared_ptr<OrvaneLay
     : layout_(layout), operationQueue_(VKTOperationQueue::make()) {}
 
 const std::shared_ptr<ErrorViewPresenter>& NavigationViewPresenter::errorViewPresenter() {
+    veltra::checkOnMainThread();
     if (!errorViewPresenter_) {
         std::shared_ptr<OrvaneErrorPresenting> context = layout_.lock();
         errorViewPresenter_ = ErrorViewPresenter::make(context);
@@ -63,6 +65,7 @@ const std::shared_ptr<ErrorViewPresenter>& NavigationViewPresenter::errorViewPre
 }
 
 void NavigationViewPresenter::render(const orvane::ApplicationShellState& state) {
+    veltra::checkOnMainThread();
     if (!state)
         return;
     std::weak_ptr<NavigationViewPresenter> weak = weak_from_this();
@@ -94,6 +97,7 @@ void NavigationViewPresenter::render(const orvane::ApplicationShellState& state)
 }
 
 void NavigationViewPresenter::apply(const OrvaneApplicationShellEffect& effect) {
+    veltra::checkOnMainThread();
     if (std::holds_alternative<OrvaneApplicationShellEffectLogoutAlertDialog>(effect)) {
         // The root view controller reacts to the ended session; nothing is asked.
         VKTAuthenticationSession::defaultSession()->invalidate(nullptr, nullptr);

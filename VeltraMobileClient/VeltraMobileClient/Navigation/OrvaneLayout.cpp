@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIApplicationDelegate.h"
@@ -51,6 +52,7 @@ void OrvaneLayout::viewDidLoad() {
 }
 
 void OrvaneLayout::dispose() {
+    veltra::checkOnMainThread();
     foregroundObservation_ = {};
     backgroundObservation_ = {};
     openURLObservation_ = {};
@@ -61,6 +63,7 @@ void OrvaneLayout::dispose() {
 std::shared_ptr<VKTAlertOperation> OrvaneLayout::createAlertOperation(
     std::optional<std::string> title, std::optional<std::string> message,
     UIAlertController::Style preferredStyle) {
+    veltra::checkOnMainThread();
     auto self = std::static_pointer_cast<UIViewController>(shared_from_this());
     auto operation =
         VKTAlertOperation::make(std::move(title), std::move(message), preferredStyle, self);
@@ -74,6 +77,7 @@ std::shared_ptr<VKTAlertOperation> OrvaneLayout::createAlertOperation(
 }
 
 void OrvaneLayout::initialize(std::vector<OrvaneNavigationItem> items) {
+    veltra::checkOnMainThread();
     if (!navigationItems_.empty()) {
         VKTLogWarning("OrvaneLayout", "Orvane layout is already configured.");
         return;
@@ -97,11 +101,13 @@ std::optional<std::size_t> OrvaneLayout::indexOfItem(const OrvaneNavigationItemI
 }
 
 void OrvaneLayout::selectItem(const OrvaneNavigationItemId& id) {
+    veltra::checkOnMainThread();
     const auto index = indexOfItem(id);
     selectedItem_ = index ? std::optional(navigationItems_[*index]) : std::nullopt;
 }
 
 bool OrvaneLayout::dispatchItemSelectAction(const OrvaneNavigationItem& item) {
+    veltra::checkOnMainThread();
     auto shell = delegate_.lock();
     if (!shell)
         return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/MobileHeaderTint.h"
@@ -39,6 +40,7 @@ ActionsBarButtonItem::ActionsBarButtonItem(std::vector<Action> actions)
     : operationQueue_(VKTOperationQueue::make()), actions_(std::move(actions)) {}
 
 std::shared_ptr<ActionsBarButtonItem> ActionsBarButtonItem::make(std::vector<Action> actions) {
+    veltra::checkOnMainThread();
     auto item = std::make_shared<ActionsBarButtonItem>(std::move(actions));
     item->setImage(imageWithVeltraIcon("pi pi-more", {25, 25}, UIColor::blackColor()));
     item->setStyle(Style::plain);
@@ -51,6 +53,7 @@ std::shared_ptr<ActionsBarButtonItem> ActionsBarButtonItem::make(std::vector<Act
 }
 
 void ActionsBarButtonItem::showMenu(const std::shared_ptr<UIBarButtonItem>& sender) {
+    veltra::checkOnMainThread();
     if (!sender)
         return;
     auto alert = VKTAlertOperation::make(VKTLocalizedString("Actions"), std::nullopt,
@@ -70,10 +73,12 @@ void ActionsBarButtonItem::showMenu(const std::shared_ptr<UIBarButtonItem>& send
 OrvaneViewController::OrvaneViewController() : operationQueue_(VKTOperationQueue::make()) {}
 
 void OrvaneViewController::setThemeStatusBarStyle(std::optional<UIStatusBarStyle> style) {
+    veltra::checkOnMainThread();
     themeStyle() = style;
 }
 
 UIStatusBarStyle OrvaneViewController::preferredStatusBarStyle() {
+    veltra::checkOnMainThread();
     if (themeStyle())
         return *themeStyle();
     return statusBarStyleForMobileHeader();
@@ -113,6 +118,7 @@ void OrvaneViewController::viewWillDisappear(bool animated) {
 }
 
 void OrvaneViewController::showFloatingActionButton() {
+    veltra::checkOnMainThread();
     if (!std::dynamic_pointer_cast<NavigationController>(parentViewController()) ||
         !isReadyToControlFAB_)
         return;
@@ -135,6 +141,7 @@ void OrvaneViewController::showFloatingActionButton() {
 }
 
 void OrvaneViewController::hideFloatingActionButton() {
+    veltra::checkOnMainThread();
     if (!std::dynamic_pointer_cast<NavigationController>(parentViewController()) ||
         !isReadyToControlFAB_)
         return;
@@ -145,6 +152,7 @@ void OrvaneViewController::hideFloatingActionButton() {
 }
 
 void OrvaneViewController::updatePrimaryAction(ActionPtr action) {
+    veltra::checkOnMainThread();
     primaryAction_ = action;
     if (action && action->veltraIcon) {
         // A template, so that it takes the button's icon tint.
@@ -168,6 +176,7 @@ void OrvaneViewController::updatePrimaryAction(ActionPtr action) {
 }
 
 void OrvaneViewController::updateAdditionalActions(std::vector<ActionPtr> actions) {
+    veltra::checkOnMainThread();
     additionalActions_ = actions;
     additionalMenuActions_.clear();
     additionalRegularActions_.clear();
@@ -197,6 +206,7 @@ void OrvaneViewController::updateAdditionalActions(std::vector<ActionPtr> action
 }
 
 void OrvaneViewController::setHandleActionTarget(UIBarButtonItem& button) {
+    veltra::checkOnMainThread();
     auto self = std::static_pointer_cast<OrvaneViewController>(shared_from_this());
     std::weak_ptr<OrvaneViewController> weakSelf = self;
     button.setTarget(self, handleActionSelector, [weakSelf](UIBarButtonItem& sender) {
@@ -212,6 +222,7 @@ void OrvaneViewController::setHandleActionTarget(UIBarButtonItem& button) {
 }
 
 void OrvaneViewController::handleAction(const std::shared_ptr<UIBarButtonItem>& sender) {
+    veltra::checkOnMainThread();
     if (!sender)
         return;
     auto item = navigationItem();
@@ -234,6 +245,7 @@ void OrvaneViewController::handleAction(const std::shared_ptr<UIBarButtonItem>& 
 }
 
 void OrvaneViewController::fabItemDidSelect(const std::optional<VKTJSValue>&) {
+    veltra::checkOnMainThread();
     if (!primaryAction_) {
         VKTLogWarning("FAB event emitted but no action to dispatch! Returning.");
         return;
@@ -243,6 +255,7 @@ void OrvaneViewController::fabItemDidSelect(const std::optional<VKTJSValue>&) {
 }
 
 void OrvaneViewController::willPresent(VKTErrorView&) {
+    veltra::checkOnMainThread();
     if (isPresented())
         hideFloatingActionButton();
     auto item = navigationItem();
@@ -251,6 +264,7 @@ void OrvaneViewController::willPresent(VKTErrorView&) {
 }
 
 void OrvaneViewController::didDismiss(VKTErrorView&) {
+    veltra::checkOnMainThread();
     if (isPresented())
         showFloatingActionButton();
     navigationItem()->setSearchController(std::exchange(hiddenSearchController_, nullptr));

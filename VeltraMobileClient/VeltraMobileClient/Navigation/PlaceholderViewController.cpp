@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/MobileHeaderTint.h"
 
 namespace {
@@ -16,6 +17,7 @@ void PlaceholderViewController::setThemeStatusBarStyle(std::optional<UIStatusBar
 }
 
 UIStatusBarStyle PlaceholderViewController::preferredStatusBarStyle() {
+    veltra::checkOnMainThread();
     if (placeholderThemeStyle())
         return *placeholderThemeStyle();
     return statusBarStyleForMobileHeader();

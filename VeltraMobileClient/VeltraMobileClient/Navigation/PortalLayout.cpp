@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
@@ -42,6 +43,7 @@ bool errorOrUnderlying(const Error& error, Test test) {
 
 PortalLayout::PortalLayout(std::shared_ptr<PortalWebViewComponent> component)
     : portalComponent_(std::move(component)) {
+    veltra::checkOnMainThread();
     VKTPrecondition(portalComponent_ != nullptr, "The portal layout needs its component");
 }
 
@@ -56,17 +58,20 @@ void PortalLayout::wireComponent() {
 }
 
 std::shared_ptr<PortalLayoutWebViewPlugin> PortalLayout::layoutPlugin() const {
+    veltra::checkOnMainThread();
     const auto& webView = VKTRequireNotNull(portalComponent_->webView(), "The portal's web view");
     return webView->plugin<PortalLayoutWebViewPlugin>();
 }
 
 void PortalLayout::setPortalRequest(std::shared_ptr<VKTHTTPRequest> request) {
+    veltra::checkOnMainThread();
     VKTPrecondition(portalRequest_ == nullptr,
                     "PortalLayout can not be reconfigured once the request has been set");
     portalRequest_ = std::move(request);
 }
 
 std::optional<URLRequest> PortalLayout::portalURLRequest() {
+    veltra::checkOnMainThread();
     VKTPrecondition(portalRequest_ != nullptr, "The portal request is not set");
     auto request = portalRequest_->urlRequest();
     const auto items = portalRequestQueryItems();
@@ -105,11 +110,13 @@ void PortalLayout::pluginDidSelectNavigationItem(PortalLayoutWebViewPlugin&,
                                                  const PortalNavigationItem&) {}
 void PortalLayout::pluginDidSelectLastVisitedNavigationItem(PortalLayoutWebViewPlugin&) {}
 std::int64_t PortalLayout::pluginCurrentNavigationItemStackSize(PortalLayoutWebViewPlugin&) {
+    veltra::checkOnMainThread();
     return 0;
 }
 
 void PortalLayout::portalWebViewComponentDidUpdatePortalConfiguration(
     PortalWebViewComponent&, const VKTJSValue::Dictionary& configuration) {
+    veltra::checkOnMainThread();
     VKTJSValue::Dictionary navigationDictionary;
     if (auto found = configuration.find("navigation");
         found != configuration.end() && found->second.isDictionary())
@@ -129,6 +136,7 @@ void PortalLayout::portalWebViewComponentDidUpdatePortalConfiguration(
 
 void PortalLayout::portalWebViewComponentDidFinishLoading(PortalWebViewComponent&,
                                                           const ErrorPtr& error) {
+    veltra::checkOnMainThread();
     if (error)
         handleLoadingError(error);
 }
@@ -157,6 +165,7 @@ bool PortalLayout::isAuthenticationError(const Error& error) {
 }
 
 void PortalLayout::handleLoadingError(const ErrorPtr& error) {
+    veltra::checkOnMainThread();
     if (VKTHTTPError::isSessionExpiredError(*error) ||
         VKTHTTPError::isMobileAccessDisabledError(*error) ||
         VKTHTTPError::isInsufficientPermissionsError(*error))
@@ -173,6 +182,7 @@ void PortalLayout::handleLoadingError(const ErrorPtr& error) {
 }
 
 void PortalLayout::showNoConnectionErrorView() {
+    veltra::checkOnMainThread();
     if (errorViewDismissItem_)
         errorViewDismissItem_->cancel();
     // This screen takes the place of the one the component showed for the same failure: both
@@ -197,10 +207,12 @@ void PortalLayout::showNoConnectionErrorView() {
 }
 
 void PortalLayout::errorViewDidInvokeAction(VKTErrorView&, const VKTErrorViewAction&) {
+    veltra::checkOnMainThread();
     scheduleErrorViewDismissal();
 }
 
 void PortalLayout::scheduleErrorViewDismissal() {
+    veltra::checkOnMainThread();
     std::weak_ptr<PortalLayout> weak = std::static_pointer_cast<PortalLayout>(shared_from_this());
     errorViewDismissItem_ = DispatchQueue::main()->asyncAfter(
         std::chrono::duration_cast<Clock::Duration>(errorViewDismissDelay), [weak] {
@@ -214,6 +226,7 @@ void PortalLayout::scheduleErrorViewDismissal() {
 
 bool PortalLayout::webViewComponentPresent(VKTWebViewComponent&,
                                            const std::shared_ptr<VKTViewComponent>&, bool) {
+    veltra::checkOnMainThread();
     return false;
 }
 
@@ -221,11 +234,13 @@ void PortalLayout::webViewComponentDismiss(VKTWebViewComponent&,
                                            const std::shared_ptr<VKTViewComponent>&) {}
 
 std::optional<bool> PortalLayout::checkIfZUVIModeEnabled() {
+    veltra::checkOnMainThread();
     const auto configuration = currentPortalClientConfiguration();
     return configuration && configuration->offlineEnabled;
 }
 
 std::optional<bool> PortalLayout::checkIfResourceAlertEnabled() {
+    veltra::checkOnMainThread();
     const auto configuration = currentPortalClientConfiguration();
     if (!configuration || !configuration->missingResourceAlert)
         return false;
@@ -235,6 +250,7 @@ std::optional<bool> PortalLayout::checkIfResourceAlertEnabled() {
 }
 
 UIStatusBarStyle LegacyLayout::preferredStatusBarStyle() {
+    veltra::checkOnMainThread();
     return portalComponent()->preferredStatusBarStyle();
 }
 

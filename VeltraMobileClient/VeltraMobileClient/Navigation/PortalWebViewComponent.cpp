@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalWebViewComponent.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalNavigation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -10,6 +11,7 @@ std::shared_ptr<PortalWebViewComponent> PortalWebViewComponent::make(
 }
 
 void PortalWebViewComponent::configure(const VKTJSValue::Dictionary& configuration) {
+    veltra::checkOnMainThread();
     VKTWebViewComponent::configure(configuration);
     auto portal = configuration.find("portal");
     if (portal == configuration.end() || !portal->second.isDictionary())
@@ -27,6 +29,7 @@ void PortalWebViewComponent::viewDidLoad() {
 
 bool PortalWebViewComponent::handleCloseAction(const VKTWebViewDelegate::WebViewPtr&,
                                                const VKTWebViewCloseAction&) {
+    veltra::checkOnMainThread();
     return true;
 }
 
@@ -37,23 +40,27 @@ void PortalWebViewComponent::reportLoad(const ErrorPtr& error) {
 
 void PortalWebViewComponent::didFinishNavigation(const WKNavigationDelegate::WebViewPtr&,
                                                  const NavigationPtr&) {
+    veltra::checkOnMainThread();
     reportLoad(nullptr);
 }
 
 void PortalWebViewComponent::didFailProvisionalNavigation(
     const WKNavigationDelegate::WebViewPtr& webView, const NavigationPtr& navigation,
     ErrorPtr error) {
+    veltra::checkOnMainThread();
     VKTWebViewComponent::didFailProvisionalNavigation(webView, navigation, error);
     reportLoad(error);
 }
 
 void PortalWebViewComponent::didFailNavigation(const WKNavigationDelegate::WebViewPtr&,
                                                const NavigationPtr&, ErrorPtr error) {
+    veltra::checkOnMainThread();
     reportLoad(error);
 }
 
 void PortalWebViewComponent::webViewWebContentProcessDidTerminate(
     const WKNavigationDelegate::WebViewPtr& webView) {
+    veltra::checkOnMainThread();
     const auto configuration = currentPortalClientConfiguration();
     if (!configuration || configuration->layoutType != VKALayoutType::tabBar) {
         VKTWebViewComponent::webViewWebContentProcessDidTerminate(webView);

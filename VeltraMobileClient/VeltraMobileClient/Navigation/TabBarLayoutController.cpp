@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ConstraintHelpers.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/WindowMetrics.h"
@@ -25,10 +26,12 @@ std::shared_ptr<TabBarLayoutController> TabBarLayoutController::make(
 TabBarLayoutController::TabBarLayoutController(
     std::shared_ptr<UITabBarController> managedTabBarController)
     : managedTabBarController_(std::move(managedTabBarController)) {
+    veltra::checkOnMainThread();
     VKTPrecondition(managedTabBarController_ != nullptr, "A tab bar controller is required");
 }
 
 void TabBarLayoutController::setTabs(std::vector<std::shared_ptr<NavigationController>> tabs) {
+    veltra::checkOnMainThread();
     tabs_ = std::move(tabs);
     removePlaceholderIfNeeded();
     updateTabBarItems();
@@ -40,6 +43,7 @@ void TabBarLayoutController::setTabs(std::vector<std::shared_ptr<NavigationContr
 
 void TabBarLayoutController::setPlaceholderController(
     std::shared_ptr<NavigationController> placeholder) {
+    veltra::checkOnMainThread();
     placeholderController_ = std::move(placeholder);
     if (placeholderController_)
         setTabs({placeholderController_});
@@ -97,10 +101,12 @@ void TabBarLayoutController::layoutManagedTabBarView() {
 }
 
 std::size_t TabBarLayoutController::itemLimit() const {
+    veltra::checkOnMainThread();
     return traitCollection().horizontalSizeClass == UIUserInterfaceSizeClass::regular ? 6 : 5;
 }
 
 std::size_t TabBarLayoutController::visibleOffset() {
+    veltra::checkOnMainThread();
     const auto items = managedTabBarController_->tabBar()->items().size();
     if (items > 0 && items < tabs_.size())
         return items - 1;
@@ -108,6 +114,7 @@ std::size_t TabBarLayoutController::visibleOffset() {
 }
 
 const std::shared_ptr<UITabBarItem>& TabBarLayoutController::moreTabBarItem() {
+    veltra::checkOnMainThread();
     if (!moreTabBarItem_) {
         const bool legacyIcons = VKTVeltra::shared()->targetServerVersion() < VKTVersion(8, 3, 0);
         moreTabBarItem_ = tabBarItemWithVeltraIcon(
@@ -118,6 +125,7 @@ const std::shared_ptr<UITabBarItem>& TabBarLayoutController::moreTabBarItem() {
 }
 
 CGRect TabBarLayoutController::lastSelectedTabBarItemFrame() {
+    veltra::checkOnMainThread();
     const auto bar = managedTabBarController_->tabBar()->frame();
     const auto items = managedTabBarController_->tabBar()->items().size();
     const CGFloat width = bar.size.width / static_cast<CGFloat>(items == 0 ? 1 : items);
@@ -144,6 +152,7 @@ std::optional<std::size_t> TabBarLayoutController::tabWearingMoreItem() {
 }
 
 void TabBarLayoutController::selectTab(std::size_t index, bool force) {
+    veltra::checkOnMainThread();
     if (index == selectedIndex_ && !force)
         return;
     VKTPrecondition(index < tabs_.size(), "Tab index out of range");
@@ -168,6 +177,7 @@ void TabBarLayoutController::selectTab(std::size_t index, bool force) {
 }
 
 UIStatusBarStyle TabBarLayoutController::preferredStatusBarStyle() {
+    veltra::checkOnMainThread();
     if (auto selected = managedTabBarController_->selectedViewController())
         return selected->preferredStatusBarStyle();
     return managedTabBarController_->preferredStatusBarStyle();
@@ -213,6 +223,7 @@ void TabBarLayoutController::viewWillLayoutSubviews() {
 
 bool TabBarLayoutController::tabBarControllerShouldSelect(
     UITabBarController&, const std::shared_ptr<UIViewController>& controller) {
+    veltra::checkOnMainThread();
     if (moreTabBarItem_ && controller->tabBarItem() == moreTabBarItem_) {
         if (moreMenu_)
             closeMoreMenu();
@@ -276,11 +287,13 @@ void TabBarLayoutController::closeMoreMenu() {
 }
 
 std::size_t TabBarLayoutController::numberOfMoreMenuRows() {
+    veltra::checkOnMainThread();
     const auto offset = visibleOffset();
     return tabs_.size() > offset ? tabs_.size() - offset : 0;
 }
 
 MoreMenuRow TabBarLayoutController::moreMenuRow(std::size_t row) {
+    veltra::checkOnMainThread();
     const auto index = visibleOffset() + row;
     VKTPrecondition(index < tabBarItems_.size(), "More menu row out of range");
     auto item = tabBarItems_[index];
@@ -295,6 +308,7 @@ MoreMenuRow TabBarLayoutController::moreMenuRow(std::size_t row) {
 }
 
 void TabBarLayoutController::moreMenuDidChooseRow(std::size_t row) {
+    veltra::checkOnMainThread();
     closeMoreMenu();
     const auto index = visibleOffset() + row;
     if (index >= tabs_.size())

@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
@@ -21,6 +22,7 @@ TabBarOrvaneLayout::TabBarOrvaneLayout()
     : layoutController_(TabBarLayoutController::make(UITabBarController::make())) {}
 
 void TabBarOrvaneLayout::setShouldHideBarsOnScroll(bool hides) {
+    veltra::checkOnMainThread();
     shouldHideBarsOnScroll_ = hides;
     NavigationController::setShouldHideBarsOnScroll(hides);
 }
@@ -49,6 +51,7 @@ void TabBarOrvaneLayout::viewDidLoad() {
 std::shared_ptr<VKTAlertOperation> TabBarOrvaneLayout::createAlertOperation(
     std::optional<std::string> title, std::optional<std::string> message,
     UIAlertController::Style preferredStyle) {
+    veltra::checkOnMainThread();
     auto operation =
         OrvaneLayout::createAlertOperation(std::move(title), std::move(message), preferredStyle);
     if (auto popover = operation->popoverPresentationController())
@@ -57,6 +60,7 @@ std::shared_ptr<VKTAlertOperation> TabBarOrvaneLayout::createAlertOperation(
 }
 
 UIStatusBarStyle TabBarOrvaneLayout::preferredStatusBarStyle() {
+    veltra::checkOnMainThread();
     return layoutController_->preferredStatusBarStyle();
 }
 
@@ -83,6 +87,7 @@ std::shared_ptr<NavigationController> TabBarOrvaneLayout::makeTab(
 }
 
 void TabBarOrvaneLayout::configureNavigation(const std::vector<OrvaneNavigationItem>& items) {
+    veltra::checkOnMainThread();
     std::vector<std::shared_ptr<NavigationController>> tabs;
     for (const auto& item : items)
         tabs.push_back(makeTab(item));
@@ -100,6 +105,7 @@ std::shared_ptr<NavigationController> TabBarOrvaneLayout::tabOf(
 
 void TabBarOrvaneLayout::add(const std::shared_ptr<UIViewController>& controller,
                              const OrvaneNavigationItemId& id) {
+    veltra::checkOnMainThread();
     if (!controller || controller->parentViewController())
         return;
     auto tab = tabOf(id);
@@ -118,6 +124,7 @@ void TabBarOrvaneLayout::add(const std::shared_ptr<UIViewController>& controller
 
 void TabBarOrvaneLayout::remove(const std::shared_ptr<UIViewController>& controller,
                                 const OrvaneNavigationItemId& id) {
+    veltra::checkOnMainThread();
     auto tab = tabOf(id);
     if (!tab)
         return;
@@ -132,6 +139,7 @@ void TabBarOrvaneLayout::remove(const std::shared_ptr<UIViewController>& control
 void TabBarOrvaneLayout::replace(const std::shared_ptr<UIViewController>& old,
                                  const std::shared_ptr<UIViewController>& replacement,
                                  const OrvaneNavigationItemId& id) {
+    veltra::checkOnMainThread();
     auto tab = tabOf(id);
     if (!tab)
         return;
@@ -145,6 +153,7 @@ void TabBarOrvaneLayout::replace(const std::shared_ptr<UIViewController>& old,
 }
 
 void TabBarOrvaneLayout::selectItem(const OrvaneNavigationItemId& id) {
+    veltra::checkOnMainThread();
     OrvaneLayout::selectItem(id);
     if (const auto index = indexOfItem(id); index && *index < layoutController_->tabs().size())
         layoutController_->selectTab(*index, false);
@@ -152,6 +161,7 @@ void TabBarOrvaneLayout::selectItem(const OrvaneNavigationItemId& id) {
 
 bool TabBarOrvaneLayout::controllerShouldSelect(TabBarLayoutController& controller,
                                                 const std::shared_ptr<UIViewController>& tab) {
+    veltra::checkOnMainThread();
     const auto& tabs = controller.tabs();
     auto found = std::find(tabs.begin(), tabs.end(), tab);
     if (found == tabs.end())
@@ -163,6 +173,7 @@ bool TabBarOrvaneLayout::controllerShouldSelect(TabBarLayoutController& controll
 }
 
 void TabBarOrvaneLayout::refresh() {
+    veltra::checkOnMainThread();
     for (const auto& tab : layoutController_->tabs()) {
         for (const auto& screen : tab->viewControllers()) {
             if (auto refreshable = std::dynamic_pointer_cast<RefreshableLayout>(screen))

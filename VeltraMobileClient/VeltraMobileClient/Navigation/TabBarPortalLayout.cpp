@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalNavigation.h"
@@ -58,11 +59,13 @@ void TabBarPortalLayout::viewDidLoad() {
 }
 
 UIStatusBarStyle TabBarPortalLayout::preferredStatusBarStyle() {
+    veltra::checkOnMainThread();
     return layoutController_ ? layoutController_->preferredStatusBarStyle()
                              : PortalLayout::preferredStatusBarStyle();
 }
 
 std::vector<URLQueryItem> TabBarPortalLayout::portalRequestQueryItems() {
+    veltra::checkOnMainThread();
     if (tabBarNavigationRule_.empty())
         return {};
     return {{"mainNav", tabBarNavigationRule_}};
@@ -70,6 +73,7 @@ std::vector<URLQueryItem> TabBarPortalLayout::portalRequestQueryItems() {
 
 void TabBarPortalLayout::portalWebViewComponentDidUpdatePortalConfiguration(
     PortalWebViewComponent& component, const VKTJSValue::Dictionary& configuration) {
+    veltra::checkOnMainThread();
     PortalLayout::portalWebViewComponentDidUpdatePortalConfiguration(component, configuration);
     const auto& items = navigation().items;
     VKTLogInfo(*this, [&] {
@@ -86,6 +90,7 @@ void TabBarPortalLayout::portalWebViewComponentDidUpdatePortalConfiguration(
 
 void TabBarPortalLayout::portalWebViewComponentDidFinishLoading(PortalWebViewComponent& component,
                                                                 const ErrorPtr& error) {
+    veltra::checkOnMainThread();
     PortalLayout::portalWebViewComponentDidFinishLoading(component, error);
     if (error)
         return;
@@ -106,6 +111,7 @@ std::optional<std::size_t> TabBarPortalLayout::indexOfTab(
 
 bool TabBarPortalLayout::controllerShouldSelect(TabBarLayoutController&,
                                                 const std::shared_ptr<UIViewController>& tab) {
+    veltra::checkOnMainThread();
     const auto index = indexOfTab(tab);
     if (!index)
         return false;
@@ -121,6 +127,7 @@ bool TabBarPortalLayout::controllerShouldSelect(TabBarLayoutController&,
 
 void TabBarPortalLayout::pluginDidSelectNavigationItem(PortalLayoutWebViewPlugin&,
                                                        const PortalNavigationItem& item) {
+    veltra::checkOnMainThread();
     const auto& items = navigation().items;
     auto found = std::find(items.begin(), items.end(), item);
     if (found == items.end())
@@ -133,6 +140,7 @@ void TabBarPortalLayout::pluginDidSelectNavigationItem(PortalLayoutWebViewPlugin
 }
 
 void TabBarPortalLayout::pluginDidSelectLastVisitedNavigationItem(PortalLayoutWebViewPlugin&) {
+    veltra::checkOnMainThread();
     if (!recentlySelectedIndex_) {
         VKTLogWarning(*this, noPreviousTabWarning);
         return;
@@ -141,6 +149,7 @@ void TabBarPortalLayout::pluginDidSelectLastVisitedNavigationItem(PortalLayoutWe
 }
 
 std::int64_t TabBarPortalLayout::pluginCurrentNavigationItemStackSize(PortalLayoutWebViewPlugin&) {
+    veltra::checkOnMainThread();
     const auto& tabs = layoutController_->tabs();
     const auto selected = layoutController_->selectedIndex();
     if (selected >= tabs.size())
@@ -153,6 +162,7 @@ std::int64_t TabBarPortalLayout::pluginCurrentNavigationItemStackSize(PortalLayo
 bool TabBarPortalLayout::webViewComponentPresent(VKTWebViewComponent&,
                                                  const std::shared_ptr<VKTViewComponent>& presented,
                                                  bool modally) {
+    veltra::checkOnMainThread();
     if (modally)
         return false;
     auto holder =
@@ -175,6 +185,7 @@ bool TabBarPortalLayout::webViewComponentPresent(VKTWebViewComponent&,
 
 bool TabBarPortalLayout::show(const std::shared_ptr<VKTViewComponent>& component,
                               std::size_t tabIndex) {
+    veltra::checkOnMainThread();
     const auto& tabs = layoutController_->tabs();
     if (tabIndex >= tabs.size())
         return false;
@@ -191,6 +202,7 @@ bool TabBarPortalLayout::show(const std::shared_ptr<VKTViewComponent>& component
 
 void TabBarPortalLayout::webViewComponentDismiss(
     VKTWebViewComponent&, const std::shared_ptr<VKTViewComponent>& dismissed) {
+    veltra::checkOnMainThread();
     if (dismissed->presentingViewController()) {
         dismissed->presentingViewController()->dismiss(true);
         return;
@@ -206,6 +218,7 @@ void TabBarPortalLayout::webViewComponentDismiss(
 }
 
 void TabBarPortalLayout::returnToRecentlySelectedTab(std::optional<std::size_t> from) {
+    veltra::checkOnMainThread();
     if (!recentlySelectedIndex_) {
         VKTLogWarning(*this, noPreviousTabWarning);
         return;

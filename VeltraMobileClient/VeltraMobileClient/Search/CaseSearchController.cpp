@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Search/CaseSearchController.h"
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UITabBar.h"
@@ -48,6 +49,7 @@ OrvaneSearchController::OrvaneSearchController(std::shared_ptr<OrvaneSearchModel
     : model_(std::move(model)), resultsView_(UITableView::make()) {}
 
 std::shared_ptr<SearchController> OrvaneSearchController::searchController() {
+    veltra::checkOnMainThread();
     return std::dynamic_pointer_cast<SearchController>(navigationItem()->searchController());
 }
 
@@ -82,6 +84,7 @@ void OrvaneSearchController::viewDidLoad() {
 }
 
 void OrvaneSearchController::didMove(const std::shared_ptr<UIViewController>& parent) {
+    veltra::checkOnMainThread();
     OrvaneViewController::didMove(parent);
     if (!parent)
         return;
@@ -111,10 +114,12 @@ void OrvaneSearchController::viewDidLayoutSubviews() {
 }
 
 std::size_t OrvaneSearchController::numberOfSections(UITableView&) {
+    veltra::checkOnMainThread();
     return lastPhrase_.empty() ? 0 : 1;
 }
 
 std::size_t OrvaneSearchController::numberOfRowsInSection(UITableView&, std::size_t) {
+    veltra::checkOnMainThread();
     return lastPhrase_.empty() ? 0 : model_->results().size();
 }
 
@@ -136,6 +141,7 @@ std::string OrvaneSearchController::descriptionOf(const OrvaneSearchModel::Resul
 
 std::shared_ptr<UITableViewCell> OrvaneSearchController::cellForRowAt(UITableView& tableView,
                                                                       IndexPath path) {
+    veltra::checkOnMainThread();
     auto cell = std::dynamic_pointer_cast<OrvaneSearchResultCell>(
         tableView.dequeueReusableCell(resultCellIdentifier));
     const auto& results = model_->results();
@@ -149,6 +155,7 @@ std::shared_ptr<UITableViewCell> OrvaneSearchController::cellForRowAt(UITableVie
 }
 
 std::shared_ptr<UIView> OrvaneSearchController::viewForHeaderInSection(UITableView&, std::size_t) {
+    veltra::checkOnMainThread();
     // One header for the one section: it keeps its filter icon across reloads.
     if (!filterHeader_)
         filterHeader_ = FilterHeaderView::make(filterHeaderIdentifier);
@@ -160,14 +167,17 @@ std::shared_ptr<UIView> OrvaneSearchController::viewForHeaderInSection(UITableVi
 }
 
 CGFloat OrvaneSearchController::heightForHeaderInSection(UITableView&, std::size_t) {
+    veltra::checkOnMainThread();
     return headerHeight;
 }
 
 CGFloat OrvaneSearchController::heightForRowAt(UITableView&, IndexPath) {
+    veltra::checkOnMainThread();
     return rowHeight;
 }
 
 void OrvaneSearchController::didSelectRowAt(UITableView&, IndexPath path) {
+    veltra::checkOnMainThread();
     const auto& results = model_->results();
     if (path.row >= results.size())
         return;
@@ -175,6 +185,7 @@ void OrvaneSearchController::didSelectRowAt(UITableView&, IndexPath path) {
 }
 
 void OrvaneSearchController::updateSearchResults(UISearchController& controller) {
+    veltra::checkOnMainThread();
     auto* caseSearch = dynamic_cast<SearchController*>(&controller);
     if (!caseSearch)
         return;
@@ -194,11 +205,13 @@ void OrvaneSearchController::search(const std::string& phrase) {
 }
 
 void OrvaneSearchController::willPresentSearchController(SearchController& controller) {
+    veltra::checkOnMainThread();
     controller.searchBar()->setBackgroundColor(
         MobileTheme::current()->search.activeBarInHeaderBGColor);
 }
 
 void OrvaneSearchController::willDismissSearchController(SearchController&) {
+    veltra::checkOnMainThread();
     lastPhrase_.clear();
     model_->clear();
     selectedFilters_ = {};
@@ -210,10 +223,12 @@ void OrvaneSearchController::willDismissSearchController(SearchController&) {
 }
 
 void OrvaneSearchController::didDismissSearchController(SearchController& controller) {
+    veltra::checkOnMainThread();
     controller.searchBar()->setBackgroundColor(UIColor::clearColor());
 }
 
 void OrvaneSearchController::filterHeaderViewDidTapFilter(FilterHeaderView& header) {
+    veltra::checkOnMainThread();
     std::weak_ptr<OrvaneSearchController> weak =
         std::static_pointer_cast<OrvaneSearchController>(shared_from_this());
     auto tapped = std::static_pointer_cast<FilterHeaderView>(header.shared_from_this());
@@ -235,6 +250,7 @@ void OrvaneSearchController::filterHeaderViewDidTapFilter(FilterHeaderView& head
 }
 
 void OrvaneSearchController::refresh() {
+    veltra::checkOnMainThread();
     if (lastPhrase_.empty()) {
         resultsView_->refreshControl()->endRefreshing();
         return;
@@ -260,6 +276,7 @@ void OrvaneSearchController::modelDidChange(OrvaneSearchModel::Update update) {
 }
 
 const std::shared_ptr<UIView>& OrvaneSearchController::emptyBackground() {
+    veltra::checkOnMainThread();
     if (emptyBackground_)
         return emptyBackground_;
     const auto& theme = MobileTheme::current()->search.filters;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "Orvane/Engine/Widget/OwnedSubscription.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 
@@ -68,6 +69,7 @@ std::shared_ptr<OrvaneSearchModel> OrvaneSearchModel::make(
 
 OrvaneSearchModel::OrvaneSearchModel(std::shared_ptr<OrvaneSearchViewWidget> widget)
     : searchWidget_(std::move(widget)) {
+    veltra::checkOnMainThread();
     veltra::precondition(searchWidget_ != nullptr, "A case search needs its widget");
     if (auto state = searchWidget_->state())
         caseTypeList_ = state->filters.caseTypes;
@@ -90,6 +92,7 @@ void OrvaneSearchModel::apply(const OrvaneSearchViewState& state) {
 
 void OrvaneSearchModel::search(const std::string& phrase,
                                const OrvaneSearchViewStateFilters& filters) {
+    veltra::checkOnMainThread();
     if (pendingQuery_)
         pendingQuery_->cancel();
     pendingQuery_ = nullptr;
@@ -105,6 +108,7 @@ void OrvaneSearchModel::search(const std::string& phrase,
 }
 
 void OrvaneSearchModel::clear() {
+    veltra::checkOnMainThread();
     results_.clear();
     if (!isLoading_)
         notify(Update::results);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormSwitchCell.h"
@@ -85,6 +86,7 @@ OrvaneSearchResultCell::OrvaneSearchResultCell(Style style, std::string reuseIde
       statusView_(TagView::make(false)) {}
 
 const std::shared_ptr<UIStackView>& OrvaneSearchResultCell::subtitleStackView() {
+    veltra::checkOnMainThread();
     if (!subtitleStackView_) {
         subtitleStackView_ = UIStackView::make();
         subtitleStackView_->setAlignment(UIStackViewAlignment::center);
@@ -127,6 +129,7 @@ void OrvaneSearchResultCell::build() {
 
 void OrvaneSearchResultCell::configure(const std::string& title, const std::string& description,
                                        const std::string& status) {
+    veltra::checkOnMainThread();
     build();
     titleLabel_->setText(title);
     descriptionLabel_->setText(description);
@@ -134,6 +137,7 @@ void OrvaneSearchResultCell::configure(const std::string& title, const std::stri
 }
 
 void OrvaneSearchResultCell::applyTheme() {
+    veltra::checkOnMainThread();
     const auto& theme = caseSearchFiltersTheme();
     titleLabel_->setFont(theme.resultTitleFont);
     titleLabel_->setTextColor(theme.resultTitleColor);
@@ -158,6 +162,7 @@ FilterHeaderView::FilterHeaderView(std::string reuseIdentifier)
       filterButton_(UIButton::make()) {}
 
 void FilterHeaderView::build() {
+    veltra::checkOnMainThread();
     const auto& theme = caseSearchFiltersTheme();
     countLabel_->setFont(theme.countLabelFont);
     countLabel_->setTextColor(theme.countLabelColor);
@@ -194,16 +199,19 @@ void FilterHeaderView::build() {
 }
 
 void FilterHeaderView::updateCount() {
+    veltra::checkOnMainThread();
     countLabel_->setText(VKTLocalizedFormat("%i result(s)", {count_}));
 }
 
 void FilterHeaderView::updateFilterIcon() {
+    veltra::checkOnMainThread();
     const char* icon = activeFilters_ ? selectedFilterVeltraIcon : filterVeltraIcon;
     shownIcon_ = icon;
     filterButton_->setImage(caseSearchFilterIcon(icon), UIControlState::normal);
 }
 
 void FilterHeaderView::filterButtonTapped() {
+    veltra::checkOnMainThread();
     if (auto delegate = this->delegate())
         delegate->filterHeaderViewDidTapFilter(*this);
 }
@@ -245,6 +253,7 @@ std::shared_ptr<RadioButtonGroupView> RadioButtonGroupView::make(
 }
 
 void RadioButtonGroupView::toggleSelection(std::size_t index) {
+    veltra::checkOnMainThread();
     if (index >= buttons_.size())
         return;
     for (const auto& box : buttons_)
@@ -254,6 +263,7 @@ void RadioButtonGroupView::toggleSelection(std::size_t index) {
 }
 
 void RadioButtonGroupView::clearSelection() {
+    veltra::checkOnMainThread();
     selectedIndex_ = std::nullopt;
     std::weak_ptr<RadioButtonGroupView> weak =
         std::static_pointer_cast<RadioButtonGroupView>(shared_from_this());
@@ -288,6 +298,7 @@ OrvaneSearchFiltersController::OrvaneSearchFiltersController(
       selections_(std::move(selections)),
       caseTypes_(std::move(caseTypes)),
       submitHandler_(std::move(submitHandler)) {
+    veltra::checkOnMainThread();
     setTitle(VKTLocalizedString("Filters"));
 }
 
@@ -386,6 +397,7 @@ void OrvaneSearchFiltersController::viewDidLoad() {
 }
 
 OrvaneSearchFiltersController::Selections OrvaneSearchFiltersController::currentSelections() const {
+    veltra::checkOnMainThread();
     Selections made;
     made.selectedStatuses = caseSearchSelectedPositions(statusCheckboxes_);
     made.selectedUpdateOn = updateOnView_->selectedIndex();
@@ -395,16 +407,19 @@ OrvaneSearchFiltersController::Selections OrvaneSearchFiltersController::current
 }
 
 void OrvaneSearchFiltersController::toggleStatus(std::size_t position) {
+    veltra::checkOnMainThread();
     if (position < statusCheckboxes_.size())
         statusCheckboxes_[position]->setSelected(!statusCheckboxes_[position]->isSelected());
 }
 
 void OrvaneSearchFiltersController::toggleCase(std::size_t position) {
+    veltra::checkOnMainThread();
     if (position < casesCheckboxes_.size())
         casesCheckboxes_[position]->setSelected(!casesCheckboxes_[position]->isSelected());
 }
 
 void OrvaneSearchFiltersController::clear() {
+    veltra::checkOnMainThread();
     typeOfWorkView_->clearSelection();
     updateOnView_->clearSelection();
     for (const auto* boxes : {&statusCheckboxes_, &casesCheckboxes_})
@@ -413,6 +428,7 @@ void OrvaneSearchFiltersController::clear() {
 }
 
 void OrvaneSearchFiltersController::drawerDidTapPrimaryAction(DrawerViewController& drawer) {
+    veltra::checkOnMainThread();
     if (submitHandler_)
         submitHandler_(currentSelections());
     drawer.close();
@@ -420,10 +436,12 @@ void OrvaneSearchFiltersController::drawerDidTapPrimaryAction(DrawerViewControll
 
 void OrvaneSearchFiltersController::drawerDidTapSecondaryAction(DrawerViewController&,
                                                                 DrawerActionButton&) {
+    veltra::checkOnMainThread();
     clear();
 }
 
 void OrvaneSearchFiltersController::drawerShouldDismiss(DrawerViewController&,
                                                         UniqueFunction<void(bool)> decision) {
+    veltra::checkOnMainThread();
     decision(true);
 }

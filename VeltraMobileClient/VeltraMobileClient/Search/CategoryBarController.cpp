@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/KeyboardHandler.h"
 
 void CategoryBarController::loadView() {
@@ -11,6 +12,7 @@ void CategoryBarController::loadView() {
 }
 
 std::shared_ptr<CategoryBarItem> CategoryBarController::item(const UIViewController& page) {
+    veltra::checkOnMainThread();
     auto& made = items_[&page];
     if (!made)
         made = std::make_shared<CategoryBarItem>(page.title().value_or(""));
@@ -76,6 +78,7 @@ void CategoryBarController::synchroniseSelection() {
 }
 
 void CategoryBarController::selectViewController(std::size_t index, bool animated) {
+    veltra::checkOnMainThread();
     if (index >= viewControllers_.size())
         return;
     loadViewIfNeeded();
@@ -89,6 +92,7 @@ void CategoryBarController::selectViewController(std::size_t index, bool animate
 
 void CategoryBarController::categoryBarDidSelect(CategoryBar&,
                                                  const std::shared_ptr<CategoryBarItem>& chosen) {
+    veltra::checkOnMainThread();
     for (std::size_t index = 0; index < viewControllers_.size(); ++index) {
         if (item(*viewControllers_[index]) == chosen)
             return selectViewController(index, true);
@@ -97,6 +101,7 @@ void CategoryBarController::categoryBarDidSelect(CategoryBar&,
 
 std::shared_ptr<UIViewController> CategoryBarController::pageViewControllerBefore(
     UIPageViewController&, const std::shared_ptr<UIViewController>& page) {
+    veltra::checkOnMainThread();
     const auto index = indexOf(page);
     if (!index || *index == 0)
         return nullptr;
@@ -105,6 +110,7 @@ std::shared_ptr<UIViewController> CategoryBarController::pageViewControllerBefor
 
 std::shared_ptr<UIViewController> CategoryBarController::pageViewControllerAfter(
     UIPageViewController&, const std::shared_ptr<UIViewController>& page) {
+    veltra::checkOnMainThread();
     const auto index = indexOf(page);
     if (!index || *index + 1 >= viewControllers_.size())
         return nullptr;
@@ -113,6 +119,7 @@ std::shared_ptr<UIViewController> CategoryBarController::pageViewControllerAfter
 
 void CategoryBarController::pageViewControllerWillTransitionTo(
     UIPageViewController&, const std::vector<std::shared_ptr<UIViewController>>& pending) {
+    veltra::checkOnMainThread();
     if (pending.empty())
         return;
     if (const auto index = indexOf(pending.front()))
@@ -121,6 +128,7 @@ void CategoryBarController::pageViewControllerWillTransitionTo(
 
 void CategoryBarController::pageViewControllerDidFinishAnimating(UIPageViewController&, bool,
                                                                  bool completed) {
+    veltra::checkOnMainThread();
     if (!completed)
         return;
     selectedIndex_ = pendingIndex_;

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchLoadingIndicatorView.h"
@@ -45,6 +46,7 @@ std::shared_ptr<SearchBar> SearchBar::make() {
 }
 
 std::shared_ptr<UIButton> SearchBar::clearButton() const {
+    veltra::checkOnMainThread();
     for (const auto& view : searchTextField()->subviews()) {
         if (auto button = std::dynamic_pointer_cast<UIButton>(view))
             return button;
@@ -53,6 +55,7 @@ std::shared_ptr<UIButton> SearchBar::clearButton() const {
 }
 
 std::shared_ptr<SearchLoadingIndicatorView> SearchBar::loadingIndicator() const {
+    veltra::checkOnMainThread();
     const auto button = clearButton();
     if (!button)
         return nullptr;
@@ -64,6 +67,7 @@ std::shared_ptr<SearchLoadingIndicatorView> SearchBar::loadingIndicator() const 
 }
 
 void SearchBar::layoutSubviews() {
+    veltra::checkOnMainThread();
     UISearchBar::layoutSubviews();
     const auto button = clearButton();
     if (!button)
@@ -77,6 +81,7 @@ void SearchBar::layoutSubviews() {
 }
 
 void SearchBar::startLoading() {
+    veltra::checkOnMainThread();
     if (pendingHide_) {
         pendingHide_->cancel();
         pendingHide_.reset();
@@ -96,6 +101,7 @@ void SearchBar::startLoading() {
 }
 
 void SearchBar::stopLoading() {
+    veltra::checkOnMainThread();
     std::weak_ptr<SearchBar> weak = std::static_pointer_cast<SearchBar>(shared_from_this());
     pendingHide_ = DispatchQueue::main()->asyncAfter(loadingHideDelay, [weak] {
         auto self = weak.lock();
@@ -107,6 +113,7 @@ void SearchBar::stopLoading() {
 }
 
 void SearchBar::setTextColor(std::optional<UIColor> color) {
+    veltra::checkOnMainThread();
     textColor_ = std::move(color);
     if (const auto& magnifier = searchTextField()->leftView()) {
         magnifier->setTintColor(textColor_ ? std::optional(textColor_->withAlphaComponent(0.75))
@@ -115,11 +122,13 @@ void SearchBar::setTextColor(std::optional<UIColor> color) {
 }
 
 void SearchBar::setBarTintColor(std::optional<UIColor> color) {
+    veltra::checkOnMainThread();
     UISearchBar::setBarTintColor(color);
     searchTextField()->setBackgroundColor(std::move(color));
 }
 
 void SearchBar::applyTheme() {
+    veltra::checkOnMainThread();
     if (searchBarUsesTheme())
         return;
     const auto& field = searchTextField();
@@ -137,11 +146,13 @@ void SearchBar::applyTheme() {
 }
 
 bool SearchBar::textFieldShouldBeginEditing(UITextField& field) {
+    veltra::checkOnMainThread();
     field.setTextColor(textColor_);
     return true;
 }
 
 void SearchBar::didMoveToWindow() {
+    veltra::checkOnMainThread();
     UISearchBar::didMoveToWindow();
     if (!window())
         return;
@@ -199,6 +210,7 @@ void SearchController::updateResults() {
 }
 
 void SearchController::setActive(bool active) {
+    veltra::checkOnMainThread();
     if (active == isActive())
         return;
     auto delegate = this->delegate();
@@ -221,6 +233,7 @@ void SearchController::setActive(bool active) {
 }
 
 void SearchController::cancelSearch() {
+    veltra::checkOnMainThread();
     searchBar()->searchTextField()->setText("");
     setActive(false);
 }

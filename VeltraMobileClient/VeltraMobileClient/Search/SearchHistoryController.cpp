@@ -4,6 +4,7 @@
 #include <any>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UITableViewHeaderFooterView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/RecentsSearchIndex.h"
@@ -26,6 +27,7 @@ std::shared_ptr<SearchEmptyCell> searchListPlaceholder(const std::string& text) 
 }  // namespace
 
 SearchTableViewController::SearchTableViewController() {
+    veltra::checkOnMainThread();
     auto center = NotificationCenter::defaultCenter();
     // The tokens go with the list, so a released list hears nothing.
     keyboardObservations_.push_back(center->addObserver(
@@ -37,6 +39,7 @@ SearchTableViewController::SearchTableViewController() {
 }
 
 void SearchTableViewController::keyboardDidShow(const Notification& notification) {
+    veltra::checkOnMainThread();
     const auto found = notification.userInfo.find(UIKeyboard::frameEndUserInfoKey);
     const auto* frame =
         found == notification.userInfo.end() ? nullptr : std::any_cast<CGRect>(&found->second);
@@ -48,6 +51,7 @@ void SearchTableViewController::keyboardDidShow(const Notification& notification
 }
 
 void SearchTableViewController::keyboardDidHide() {
+    veltra::checkOnMainThread();
     if (!isViewLoaded())
         return;
     tableView_->setContentInset({});
@@ -186,6 +190,7 @@ void SearchHistoryController::viewWillAppear(bool animated) {
 }
 
 void SearchHistoryController::reloadHistory() {
+    veltra::checkOnMainThread();
     phrasesCache_ = SearchPhraseStore::phrases();
     std::vector<std::shared_ptr<SearchResult>> recents;
     auto& coordinator = *SearchIndexCoordinator::shared();
@@ -202,6 +207,7 @@ void SearchHistoryController::reloadHistory() {
 }
 
 void SearchHistoryController::deletePhrase(std::size_t row) {
+    veltra::checkOnMainThread();
     const auto phrase = phrasesCache_.at(row);
     phrasesCache_.erase(phrasesCache_.begin() + static_cast<std::ptrdiff_t>(row));
     // The placeholder row takes the place of the last phrase.
@@ -242,6 +248,7 @@ class SearchResultsController::Rows final : public UITableViewDataSource,
 
 SearchResultsController::SearchResultsController(std::shared_ptr<SearchCategory> category)
     : list_(std::move(category)), rows_(std::make_shared<Rows>(*this)) {
+    veltra::checkOnMainThread();
     // The server's category titles are shown as they are; only "All" is the client's own text.
     setTitle(list_.title());
 }
@@ -267,6 +274,7 @@ void SearchResultsController::viewWillAppear(bool animated) {
 }
 
 void SearchResultsController::updateResults() {
+    veltra::checkOnMainThread();
     const auto generation = list_.beginUpdate();
     tableView()->reloadData();
     auto delegate = this->delegate();

@@ -1,9 +1,12 @@
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchLoadingIndicatorView.h"
 
+#include "Platform/Foundation/MainThread.h"
+
 #include <limits>
 #include <numbers>
 
 SearchLoadingIndicatorView::SearchLoadingIndicatorView(CGRect frame) : UIView(frame) {
+    veltra::checkOnMainThread();
     // An oval strokes clockwise from its rightmost point: three quarters of it is the arc from 0
     // to 3π/2 about the centre, with the radius of half the width.
     const CGFloat radius = frame.size.width / 2;
@@ -28,6 +31,7 @@ SearchLoadingIndicatorView::SearchLoadingIndicatorView(CGRect frame) : UIView(fr
 }
 
 void SearchLoadingIndicatorView::setIndicatorTint(std::optional<UIColor> color) {
+    veltra::checkOnMainThread();
     setTintColor(std::move(color));
     layer().shapeSublayers.front().strokeColor = effectiveTintColor();
 }

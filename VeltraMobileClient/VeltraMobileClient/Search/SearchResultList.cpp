@@ -3,21 +3,25 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndexCoordinator.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchRecords.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 
 std::string SearchResultList::title() const {
+    veltra::checkOnMainThread();
     return filterCategory_ ? filterCategory_->title : VKTLocalizedString("All");
 }
 
 std::uint64_t SearchResultList::beginUpdate() {
+    veltra::checkOnMainThread();
     updating_ = true;
     results_.clear();
     return ++generation_;
 }
 
 bool SearchResultList::deliver(std::uint64_t generation, const Results& batch, bool isLast) {
+    veltra::checkOnMainThread();
     if (generation != generation_)
         return false;
     for (const auto& result : batch) {
@@ -36,6 +40,7 @@ bool SearchResultList::deliver(std::uint64_t generation, const Results& batch, b
 }
 
 std::string SearchResultList::placeholderText() const {
+    veltra::checkOnMainThread();
     return updating_ ? "Fetching results..." : "No results found";
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
 #include "Platform/UIKit/UIControl.h"
@@ -57,6 +58,7 @@ void SearchViewController::viewDidLoad() {
 }
 
 std::shared_ptr<SearchResultsController> SearchViewController::selectedResultsController() {
+    veltra::checkOnMainThread();
     loadViewIfNeeded();
     categoryController_->loadViewIfNeeded();
     auto page = categoryController_->selectedViewController();
@@ -66,12 +68,14 @@ std::shared_ptr<SearchResultsController> SearchViewController::selectedResultsCo
 }
 
 std::shared_ptr<CategoryBarControllerView> SearchViewController::categoryBarControllerView() {
+    veltra::checkOnMainThread();
     loadViewIfNeeded();
     return std::static_pointer_cast<CategoryBarControllerView>(categoryController_->view());
 }
 
 bool SearchViewController::switchContent(const std::shared_ptr<UIViewController>& from,
                                          const std::shared_ptr<UIViewController>& to) {
+    veltra::checkOnMainThread();
     if (to->view()->superview())
         return false;
     const bool replacing = from && from->parentViewController().get() == this;
@@ -98,6 +102,7 @@ bool SearchViewController::switchContent(const std::shared_ptr<UIViewController>
 }
 
 void SearchViewController::updateSearchResults(UISearchController& controller) {
+    veltra::checkOnMainThread();
     searchController_ = std::static_pointer_cast<UISearchController>(controller.shared_from_this());
     view()->setHidden(false);
     if (!viewWasShown_) {
@@ -137,6 +142,7 @@ void SearchViewController::viewWillDisappear(bool animated) {
 
 void SearchViewController::searchResultsControllerFetchResults(
     SearchResultsController&, const std::shared_ptr<SearchCategory>& category, Batch completion) {
+    veltra::checkOnMainThread();
     auto search = searchController_.lock();
     const std::string phrase = search ? search->searchBar()->searchTextField()->text() : "";
     if (phrase.empty())
@@ -160,6 +166,7 @@ void SearchViewController::searchResultsControllerFetchResults(
 
 void SearchViewController::searchResultsControllerDidSelect(
     SearchResultsController&, const std::shared_ptr<SearchResult>& result) {
+    veltra::checkOnMainThread();
     if (auto search = searchController_.lock()) {
         const auto& text = search->searchBar()->searchTextField()->text();
         if (!text.empty())
@@ -171,12 +178,14 @@ void SearchViewController::searchResultsControllerDidSelect(
 
 void SearchViewController::searchHistoryControllerDidSelect(
     SearchHistoryController&, const std::shared_ptr<SearchResult>& result) {
+    veltra::checkOnMainThread();
     if (auto delegate = this->delegate())
         delegate->searchViewControllerDidSelect(*this, result);
 }
 
 void SearchViewController::searchHistoryControllerDidSelectPhrase(SearchHistoryController&,
                                                                   const std::string& phrase) {
+    veltra::checkOnMainThread();
     auto search = searchController_.lock();
     if (!search)
         return;
@@ -205,6 +214,7 @@ std::shared_ptr<GlobalSearchController> GlobalSearchController::make(
 GlobalSearchController::GlobalSearchController(
     std::shared_ptr<SearchViewController> resultsController)
     : resultsController_(std::move(resultsController)), cancelButton_(UIButton::make()) {
+    veltra::checkOnMainThread();
     // The search covers the whole screen, as the platform's search controller does.
     setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
     cancelButton_->setTitle(VKTLocalizedString("Cancel"));
@@ -339,11 +349,13 @@ void GlobalSearchController::reportTakenAway() {
 }
 
 void GlobalSearchController::choose(const std::shared_ptr<SearchResult>& result) {
+    veltra::checkOnMainThread();
     if (auto delegate = searchViewDelegate())
         delegate->searchViewControllerDidSelect(*resultsController_, result);
 }
 
 void GlobalSearchController::cancel() {
+    veltra::checkOnMainThread();
     std::weak_ptr<GlobalSearchController> weakSelf =
         std::static_pointer_cast<GlobalSearchController>(shared_from_this());
     if (auto delegate = this->delegate())
@@ -404,6 +416,7 @@ SearchViewComponent::SearchViewComponent(std::string identifier)
 SearchViewComponent::~SearchViewComponent() = default;
 
 void SearchViewComponent::configure(const VKTJSValue::Dictionary& configuration) {
+    veltra::checkOnMainThread();
     VKTViewComponent::configure(configuration);
     PropertyList::Dictionary options;
     auto list = propertyListFromJSON(VKTJSValueToJSON(VKTJSValue(configuration)));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIApplication.h"
 
 namespace {
@@ -33,11 +34,13 @@ std::shared_ptr<CategoryBarCell> CategoryBarCell::make() {
 }
 
 void CategoryBarCell::setUnselectedItemTintColor(std::optional<UIColor> color) {
+    veltra::checkOnMainThread();
     unselectedItemTintColor_ = color.value_or(UIColor::grayColor());
     updateLabel();
 }
 
 void CategoryBarCell::layoutSubviews() {
+    veltra::checkOnMainThread();
     UIControl::layoutSubviews();
     label_->setFrame(bounds());
     updateLabel();
@@ -57,6 +60,7 @@ std::shared_ptr<CategoryBar> CategoryBar::make() {
 }
 
 void CategoryBar::setItems(std::vector<std::shared_ptr<CategoryBarItem>> items) {
+    veltra::checkOnMainThread();
     for (const auto& cell : cells_)
         cell->removeFromSuperview();
     cells_.clear();
@@ -77,6 +81,7 @@ void CategoryBar::setItems(std::vector<std::shared_ptr<CategoryBarItem>> items) 
 }
 
 std::vector<CGFloat> CategoryBar::computeCellWidths() const {
+    veltra::checkOnMainThread();
     std::vector<CGFloat> natural;
     for (const auto& item : items_) {
         auto label = UILabel::make();
@@ -148,6 +153,7 @@ void CategoryBar::scrollToCentre(CGRect cell) {
 }
 
 void CategoryBar::layoutSubviews() {
+    veltra::checkOnMainThread();
     UIBar::layoutSubviews();
     cachedCellWidths_ = computeCellWidths();
     scrollView_->setFrame(bounds());
@@ -170,6 +176,7 @@ void CategoryBar::layoutSubviews() {
 }
 
 void CategoryBar::setSelectedItem(const std::shared_ptr<CategoryBarItem>& item) {
+    veltra::checkOnMainThread();
     const auto found = std::find(items_.begin(), items_.end(), item);
     if (found == items_.end())
         return;
@@ -218,11 +225,13 @@ UIColor SearchResultCell::defaultSubtitleColor() {
 }
 
 void SearchResultCell::setIcon(std::shared_ptr<UIImage> icon) {
+    veltra::checkOnMainThread();
     iconView_->setImage(std::move(icon));
     setNeedsLayout();
 }
 
 void SearchResultCell::layoutSubviews() {
+    veltra::checkOnMainThread();
     UITableViewCell::layoutSubviews();
     constexpr CGFloat inset = 16, icon = 24, titleHeight = 24, subtitleHeight = 20;
     const auto bounds = contentView()->bounds();
@@ -239,16 +248,19 @@ void SearchResultCell::layoutSubviews() {
 }
 
 void SearchResultCell::setTitleColor(std::optional<UIColor> color) {
+    veltra::checkOnMainThread();
     titleColor_ = color;
     titleLabel_->setTextColor(std::move(color));
 }
 
 void SearchResultCell::setSubtitleColor(std::optional<UIColor> color) {
+    veltra::checkOnMainThread();
     subtitleColor_ = color;
     subtitleLabel_->setTextColor(color.value_or(defaultSubtitleColor()));
 }
 
 void SearchLabelCell::layoutSubviews() {
+    veltra::checkOnMainThread();
     UITableViewCell::layoutSubviews();
     constexpr CGFloat inset = 16;
     const auto bounds = contentView()->bounds();
@@ -257,6 +269,7 @@ void SearchLabelCell::layoutSubviews() {
 }
 
 void SearchLabelCell::setLabelTextColor(std::optional<UIColor> color) {
+    veltra::checkOnMainThread();
     labelTextColor_ = color;
     textLabel().setTextColor(std::move(color));
 }

@@ -59,7 +59,7 @@ class IcuDateFormat final : public DateFormat {
         : format_(std::move(format)) {}
 
     std::optional<OrvaneDateFormatter::Date> parse(std::string_view text) const override {
-        veltra::dcheckOnMainThread();  // ICU formatting changes the formatter
+        veltra::checkOnMainThread();  // ICU formatting changes the formatter
         const auto input = unicode(text);
         icu::ParsePosition position(0);
         const UDate date = format_->parse(input, position);
@@ -71,7 +71,7 @@ class IcuDateFormat final : public DateFormat {
     }
 
     std::string format(OrvaneDateFormatter::Date date) const override {
-        veltra::dcheckOnMainThread();  // ICU formatting changes the formatter
+        veltra::checkOnMainThread();  // ICU formatting changes the formatter
         const auto millis = static_cast<double>(
             std::chrono::floor<std::chrono::milliseconds>(date.time_since_epoch()).count());
         icu::UnicodeString out;
@@ -185,7 +185,7 @@ class IcuNumberFormat final : public NumberPresentation {
     int maximumFractionDigits() const override { return maximumFractionDigits_; }
 
     std::optional<double> parse(std::string_view text) const override {
-        veltra::dcheckOnMainThread();  // ICU formatting changes the formatter
+        veltra::checkOnMainThread();  // ICU formatting changes the formatter
         const auto input = unicode(text);
         if (input.isEmpty())
             return std::nullopt;
@@ -202,7 +202,7 @@ class IcuNumberFormat final : public NumberPresentation {
     }
 
     std::optional<std::string> format(double value) const override {
-        veltra::dcheckOnMainThread();  // ICU formatting changes the formatter
+        veltra::checkOnMainThread();  // ICU formatting changes the formatter
         icu::UnicodeString out;
         UErrorCode status = U_ZERO_ERROR;
         format_->format(value, out, nullptr, status);

@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/UI/BannerView.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 
 using A = NSLayoutAttribute;
@@ -17,6 +18,7 @@ void BannerView::RoundedCornersView::layoutSubviews() {
 }
 
 std::shared_ptr<BannerView> BannerView::make(CGRect frame) {
+    veltra::checkOnMainThread();
     auto banner = std::make_shared<BannerView>(frame);
     banner->setUpLayout();
     return banner;
@@ -65,6 +67,7 @@ void BannerView::setUpLayout() {
 }
 
 void BannerView::setContent(std::optional<std::string> text) {
+    veltra::checkOnMainThread();
     const bool visible = text && !text->empty();
     contentLabel->setText(std::move(text));
     setContentLabelVisible(visible);
@@ -93,11 +96,13 @@ void BannerView::setContentLabelVisible(bool visible) {
 }
 
 void BannerView::setActionButtonHandler(std::function<void()> handler) {
+    veltra::checkOnMainThread();
     actionButtonHandler_ = std::move(handler);
     setActionButtonVisible(static_cast<bool>(actionButtonHandler_));
 }
 
 void BannerView::setCloseButtonHandler(std::function<void()> handler) {
+    veltra::checkOnMainThread();
     closeButtonHandler_ = std::move(handler);
     setCloseButtonVisible(static_cast<bool>(closeButtonHandler_));
 }
@@ -135,11 +140,13 @@ void BannerView::setCloseButtonVisible(bool visible) {
 }
 
 void BannerView::actionButtonTap() {
+    veltra::checkOnMainThread();
     if (actionButtonHandler_)
         actionButtonHandler_();
 }
 
 void BannerView::closeButtonTap() {
+    veltra::checkOnMainThread();
     if (closeButtonHandler_)
         closeButtonHandler_();
 }

@@ -1,13 +1,17 @@
 #include "VeltraMobileClient/VeltraMobileClient/UI/CircleProgressBar.h"
 
+#include "Platform/Foundation/MainThread.h"
+
 #include <algorithm>
 #include <numbers>
 
 CircleProgressBar::CircleProgressBar(UIColor color) : UIView(CGRectZero), color(std::move(color)) {
+    veltra::checkOnMainThread();
     setUpLayers();
 }
 
 void CircleProgressBar::setUpLayers() {
+    veltra::checkOnMainThread();
     backgroundMask_.lineWidth = ringWidth;
     backgroundMask_.fillColor.reset();
     backgroundMask_.strokeColor = UIColor::blackColor();
@@ -17,6 +21,7 @@ void CircleProgressBar::setUpLayers() {
 }
 
 void CircleProgressBar::draw(CGRect rect) {
+    veltra::checkOnMainThread();
     const CGFloat inset = ringWidth / 2;
     const CGRect oval = CGRect::make(rect.origin.x + inset, rect.origin.y + inset,
                                      std::max<CGFloat>(0, rect.size.width - ringWidth),

@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UILongPressGestureRecognizer.h"
 #include "Platform/UIKit/UIMenuController.h"
 
@@ -17,6 +18,7 @@ std::shared_ptr<CopyableLabel> CopyableLabel::make(std::optional<std::string> te
 }
 
 void CopyableLabel::showMenu(UILongPressGestureRecognizer& recognizer) {
+    veltra::checkOnMainThread();
     firstResponder_ = true;
     auto& menu = UIMenuController::shared();
     if (menu.isMenuVisible())
@@ -31,11 +33,13 @@ void CopyableLabel::showMenu(UILongPressGestureRecognizer& recognizer) {
 }
 
 void CopyableLabel::copy() {
+    veltra::checkOnMainThread();
     UIPasteboard::general().setString(text());
     UIMenuController::shared().hideMenu();
 }
 
 bool CopyableLabel::gestureRecognizerShouldBegin(UIGestureRecognizer&) {
+    veltra::checkOnMainThread();
     UIMenuController::shared().hideMenu();
     return true;
 }

@@ -149,7 +149,7 @@ void ErrorViewPresenter::setAction(VKTErrorView& view, std::string title,
 }
 
 void ErrorViewPresenter::presentErrorView(const std::function<void(VKTErrorView&)>& configure) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (errorViewDismissItem_) {
         errorViewDismissItem_->cancel();
         errorViewDismissItem_.reset();
@@ -183,7 +183,7 @@ void ErrorViewPresenter::scheduleDismiss() {
 }
 
 void ErrorViewPresenter::dismiss() {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     if (auto view = errorView_.lock()) {
         const auto context = context_.lock();
         if (context)

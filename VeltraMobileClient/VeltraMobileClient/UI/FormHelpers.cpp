@@ -1,5 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/UI/FormHelpers.h"
 
+#include "Platform/Foundation/MainThread.h"
+
 #include <array>
 #include <utility>
 
@@ -65,6 +67,7 @@ std::shared_ptr<FormScrollHandler> FormScrollHandler::make(std::weak_ptr<UIScrol
 }
 
 void FormScrollHandler::send(const std::shared_ptr<UIView>& view) {
+    veltra::checkOnMainThread();
     if (hasPending_)
         return;  // a later view of the same window is dropped
     pending_ = view;

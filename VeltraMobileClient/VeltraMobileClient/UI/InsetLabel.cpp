@@ -1,20 +1,25 @@
 #include "VeltraMobileClient/VeltraMobileClient/UI/InsetLabel.h"
 
+#include "Platform/Foundation/MainThread.h"
+
 #include <algorithm>
 #include <cmath>
 
 CGRect InsetLabel::textRect(CGRect rect) const {
+    veltra::checkOnMainThread();
     return CGRect::make(rect.origin.x + leftInset, rect.origin.y + topInset,
                         rect.size.width - (leftInset + rightInset),
                         rect.size.height - (topInset + bottomInset));
 }
 
 CGFloat InsetLabel::measuringWidth() const {
+    veltra::checkOnMainThread();
     // Insets wider than the label leave no room; nothing is then wrapped at a negative width.
     return std::max<CGFloat>(0, frame().size.width - leftInset - rightInset);
 }
 
 CGSize InsetLabel::intrinsicContentSize() {
+    veltra::checkOnMainThread();
     const CGFloat width = UILabel::intrinsicContentSize().width;
     const CGFloat vertical = topInset + bottomInset;
     if (!text() || text()->empty())

@@ -61,7 +61,7 @@ std::shared_ptr<KeyboardHandler> KeyboardHandler::make(
 }
 
 void KeyboardHandler::handleKeyboardFrameChange(const Notification& notification) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     const UserInfo& userInfo = notification.userInfo;
     if (userInfo.empty())
         return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numbers>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 
 namespace {
@@ -36,6 +37,7 @@ LayerBordersHandler::Arc LayerBordersHandler::arc(UIRectCorner corner, CGSize si
 }
 
 void LayerBordersHandler::update() {
+    veltra::checkOnMainThread();
     const auto layer = layer_.lock();
     if (!layer)
         return;

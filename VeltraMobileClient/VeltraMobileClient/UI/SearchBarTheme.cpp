@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/UI/SearchBarTheme.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIGraphicsImageContext.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
@@ -19,6 +20,7 @@ std::shared_ptr<UIImage> clearFieldImage() {
 }  // namespace
 
 void applySearchTheme(UISearchBar& bar) {
+    veltra::checkOnMainThread();
     const auto theme = MobileTheme::current();
     const auto& input = theme->search.input;
     bar.setBackgroundImage(UIImage::make());

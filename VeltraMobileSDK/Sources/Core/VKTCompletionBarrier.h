@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
@@ -43,10 +44,7 @@ class VKTCompletionBarrier : public std::enable_shared_from_this<VKTCompletionBa
   private:
     // Main queue only.
     void arrive(Value answer) {
-#if VELTRA_DCHECK_IS_ON()
-        veltra::precondition(Thread::isMainThread(),
-                             "a completion barrier touched off the main thread");
-#endif
+        veltra::checkOnMainThread();
         merge_(accumulator_, std::move(answer));
         if (remaining_ == 0 || --remaining_ > 0)
             return;

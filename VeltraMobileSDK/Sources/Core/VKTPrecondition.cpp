@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/OSLog/OSLog.h"
 
 void VKTPreconditionFailure(std::string_view message, std::source_location where) {
@@ -13,12 +14,11 @@ void VKTPreconditionFailure(std::string_view message, std::source_location where
     std::abort();
 }
 
+// veltra::checkOnMainThread under the SDK's name, written to the SDK's console log.
 void VKTPreconditionIsMainThread(std::source_location where) {
     if (Thread::isMainThread()) [[likely]]
         return;
-    NSLog(fmt::format("Precondition failed: API called from a background thread: file {}, line {}.",
-                      where.file_name(), where.line()));
-    std::abort();
+    VKTPreconditionFailure(veltra::backgroundThreadMessage, where);
 }
 
 namespace vkt_precondition_detail {

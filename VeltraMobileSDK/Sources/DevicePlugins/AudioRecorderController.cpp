@@ -9,6 +9,7 @@
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Permissions/AVAudioSession.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIFont.h"
@@ -35,6 +36,7 @@ AudioRecorderTicker::~AudioRecorderTicker() {
 }
 
 void AudioRecorderTicker::start() {
+    veltra::checkOnMainThread();
     std::weak_ptr<AudioRecorderTicker> weak = weak_from_this();
     timer_ = VKTTimer::make(std::chrono::milliseconds(16), std::chrono::nanoseconds(100), true,
                             DispatchQueue::main(), [weak](VKTTimer&) {
@@ -47,6 +49,7 @@ void AudioRecorderTicker::start() {
 }
 
 void AudioRecorderTicker::stop() {
+    veltra::checkOnMainThread();
     if (timer_)
         timer_->invalidate();
 }
@@ -154,6 +157,7 @@ void AudioRecorderController::viewDidLoad() {
 }
 
 void AudioRecorderController::setState(State state) {
+    veltra::checkOnMainThread();
     const State old = state_;
     state_ = state;
     switch (state) {
@@ -290,10 +294,12 @@ void AudioRecorderController::pausePlayback() {
 }
 
 void AudioRecorderController::recordButtonClicked() {
+    veltra::checkOnMainThread();
     setState(state_ == State::recording ? State::recordingPaused : State::recording);
 }
 
 void AudioRecorderController::playButtonClicked() {
+    veltra::checkOnMainThread();
     setState(state_ == State::playing ? State::playingPaused : State::playing);
 }
 
@@ -305,6 +311,7 @@ void AudioRecorderController::presentAlert(std::shared_ptr<UIAlertController> al
 }
 
 void AudioRecorderController::doneButtonClicked() {
+    veltra::checkOnMainThread();
     if (state_ == State::initial) {
         if (auto delegate = this->delegate())
             delegate->audioRecorderControllerDidCancelRecording(*this);
@@ -334,6 +341,7 @@ void AudioRecorderController::doneButtonClicked() {
 }
 
 void AudioRecorderController::discardRecording() {
+    veltra::checkOnMainThread();
     if (used_ || !fileURL_)
         return;
     ticker_->stop();
@@ -346,6 +354,7 @@ void AudioRecorderController::discardRecording() {
 }
 
 void AudioRecorderController::audioRecorderDidFinishRecording(AVAudioRecorder&, bool) {
+    veltra::checkOnMainThread();
     if (state_ != State::recording)
         return;
     setState(State::recordingFinished);
@@ -359,23 +368,27 @@ void AudioRecorderController::audioRecorderDidFinishRecording(AVAudioRecorder&, 
 }
 
 void AudioRecorderController::audioRecorderEncodeErrorDidOccur(AVAudioRecorder&, ErrorPtr error) {
+    veltra::checkOnMainThread();
     VKTLogError([&] {
         return std::string("An error occurred while recording audio: ") + describe(error) + ".";
     });
 }
 
 void AudioRecorderController::audioPlayerDidFinishPlaying(AVAudioPlayer&, bool) {
+    veltra::checkOnMainThread();
     if (state_ == State::playing)
         setState(State::playingFinished);
 }
 
 void AudioRecorderController::audioPlayerDecodeErrorDidOccur(AVAudioPlayer&, ErrorPtr error) {
+    veltra::checkOnMainThread();
     VKTLogError([&] {
         return std::string("An error occurred while playing recorded audio: ") + describe(error);
     });
 }
 
 void AudioRecorderController::audioRecorderTickerDidTick(AudioRecorderTicker&) {
+    veltra::checkOnMainThread();
     if (state_ == State::recording && recorder_ && recorder_->isRecording()) {
         if (maximumDuration_ > 0 && recorder_->currentTime() >= maximumDuration_)
             return;

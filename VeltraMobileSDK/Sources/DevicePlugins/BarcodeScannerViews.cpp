@@ -6,6 +6,7 @@
 #include "Platform/AVFoundation/AVCaptureVideoPreviewLayer.h"
 #include "Platform/AVFoundation/AVMetadataObject.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ CGPath shutterDiscPath(CGRect rect, CGRect frame) {
 BarcodeScannerFrameLayer::BarcodeScannerFrameLayer() = default;
 
 std::optional<CAShapeLayer> BarcodeScannerFrameLayer::shape() const {
+    veltra::checkOnMainThread();
     if (!path_)
         return std::nullopt;
     CAShapeLayer shape;
@@ -49,6 +51,7 @@ std::optional<CAShapeLayer> BarcodeScannerFrameLayer::shape() const {
 }
 
 BarcodeScannerPreview::BarcodeScannerPreview() : UIView(CGRectZero) {
+    veltra::checkOnMainThread();
     setBackgroundColor(UIColor::blackColor());
     setClipsToBounds(true);
 }
@@ -66,6 +69,7 @@ void BarcodeScannerPreview::updateShape() {
 }
 
 void BarcodeScannerPreview::showFrame(const std::shared_ptr<const AVMetadataObject>& object) {
+    veltra::checkOnMainThread();
     const auto transformed = layer_->transformedMetadataObject(object);
     if (const auto* code =
             dynamic_cast<const AVMetadataMachineReadableCodeObject*>(transformed.get())) {
@@ -91,6 +95,7 @@ void BarcodeScannerPreview::showFrame(const std::shared_ptr<const AVMetadataObje
 }
 
 BarcodeScannerShutterButton::BarcodeScannerShutterButton(CGRect frame) : UIButton(frame) {
+    veltra::checkOnMainThread();
     CAShapeLayer disc;
     disc.strokeColor.reset();
     disc.fillColor = UIColor::whiteColor();
@@ -108,6 +113,7 @@ std::shared_ptr<BarcodeScannerShutterButton> BarcodeScannerShutterButton::make()
 }
 
 void BarcodeScannerShutterButton::awakeFromNib() {
+    veltra::checkOnMainThread();
     setTitle(std::string(), UIControlState::normal);
     std::weak_ptr<BarcodeScannerShutterButton> weakSelf =
         std::static_pointer_cast<BarcodeScannerShutterButton>(shared_from_this());
@@ -123,6 +129,7 @@ void BarcodeScannerShutterButton::awakeFromNib() {
 }
 
 void BarcodeScannerShutterButton::draw(CGRect rect) {
+    veltra::checkOnMainThread();
     const CGRect frame = this->frame();
     ring_.path = CGPath::oval(shutterRingRect(rect, frame));
     if (pathLayer_)
@@ -152,9 +159,11 @@ void BarcodeScannerShutterButton::animateFill(UIColor to) {
 }
 
 void BarcodeScannerShutterButton::touchDown() {
+    veltra::checkOnMainThread();
     animateFill(UIColor::whiteColor().withAlphaComponent(0.7));
 }
 
 void BarcodeScannerShutterButton::touchUpInside() {
+    veltra::checkOnMainThread();
     animateFill(UIColor::whiteColor());
 }

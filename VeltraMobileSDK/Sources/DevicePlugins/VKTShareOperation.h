@@ -89,7 +89,7 @@ class DocumentInteractionControllerOperation : public VKTOperation,
     std::optional<std::string> mimeType_;
     VKTShareOperation::Mode mode_ = VKTShareOperation::Mode::share;
     std::optional<CGRect> sourceRect_;
-    // Main thread only.
+    // Set and read on the main thread.
     std::shared_ptr<UIDocumentInteractionController> controller_;
     bool quicklookSelected_ = false;
     bool closing_ = false;

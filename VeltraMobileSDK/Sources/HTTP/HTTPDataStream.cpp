@@ -1,9 +1,10 @@
 #include "VeltraMobileSDK/Sources/HTTP/HTTPDataStream.h"
+#include "Platform/Foundation/Mutex.h"
 
 ErrorPtr HTTPDataInputStream::streamError() const {
     if (auto error = underlyingStream_->streamError())
         return error;
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return error_;
 }
 
@@ -30,7 +31,7 @@ void HTTPDataInputStream::close() {
 void HTTPDataInputStream::madeRoom() {
     std::function<void()> handler;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         handler = std::exchange(roomHandler_, nullptr);
     }
     if (handler)
@@ -38,7 +39,7 @@ void HTTPDataInputStream::madeRoom() {
 }
 
 void HTTPDataInputStream::setError(ErrorPtr error) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     error_ = std::move(error);
 }
 
@@ -50,7 +51,7 @@ HTTPDataStream::HTTPDataStream(std::size_t bufferSize) {
 
 void HTTPDataStream::whenRoom(std::function<void()> handler) {
     {
-        std::lock_guard lock(inputStream_->mutex_);
+        veltra::MutexLock lock(inputStream_->mutex_);
         inputStream_->roomHandler_ = std::move(handler);
     }
     // The reader may have made room before it could see the handler.

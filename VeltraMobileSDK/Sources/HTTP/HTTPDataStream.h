@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/Stream.h"
 
 class HTTPDataInputStream final : public InputStream {
@@ -47,9 +48,9 @@ class HTTPDataInputStream final : public InputStream {
     void madeRoom();
 
     std::shared_ptr<InputStream> underlyingStream_;
-    mutable std::mutex mutex_;
-    ErrorPtr error_;
-    std::function<void()> roomHandler_;
+    mutable veltra::Mutex mutex_;
+    ErrorPtr error_ GUARDED_BY(mutex_);
+    std::function<void()> roomHandler_ GUARDED_BY(mutex_);
 };
 
 class HTTPDataOutputStream final : public OutputStream {

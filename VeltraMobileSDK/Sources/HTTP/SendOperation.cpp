@@ -1,5 +1,6 @@
 #include "VeltraMobileSDK/Sources/HTTP/SendOperation.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
@@ -35,34 +36,34 @@ SendOperation::SendOperation(std::string id, std::string uri,
     : id_(std::move(id)), uri_(std::move(uri)), httpSession_(std::move(httpSession)) {}
 
 std::optional<std::string> SendOperation::query() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return query_;
 }
 
 void SendOperation::setQuery(std::optional<std::string> query) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     query_ = std::move(query);
 }
 
 std::optional<std::string> SendOperation::mimeType() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return mimeType_;
 }
 
 void SendOperation::setMimeType(std::optional<std::string> mimeType) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     mimeType_ = std::move(mimeType);
 }
 
 std::optional<Result<SendOperationResponse>> SendOperation::result() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return result_;
 }
 
 void SendOperation::finish(Result<SendOperationResponse> result) {
     ErrorPtr error = result.isSuccess() ? nullptr : result.error();
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         result_ = std::move(result);
     }
     finishWithError(std::move(error));

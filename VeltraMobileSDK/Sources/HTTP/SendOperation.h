@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAnyCodingValue.h"
 #include "VeltraMobileSDK/Sources/Core/VKTResultOperation.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
@@ -52,8 +53,8 @@ class SendOperation : public VKTHTTPSessionTaskOperation<VKTMultiPartRequest, VK
     const std::string id_;
     const std::string uri_;
     const std::shared_ptr<VKTHTTPSession> httpSession_;
-    mutable std::mutex mutex_;
-    std::optional<std::string> query_;
-    std::optional<std::string> mimeType_;
-    std::optional<Result<SendOperationResponse>> result_;
+    mutable veltra::Mutex mutex_;
+    std::optional<std::string> query_ GUARDED_BY(mutex_);
+    std::optional<std::string> mimeType_ GUARDED_BY(mutex_);
+    std::optional<Result<SendOperationResponse>> result_ GUARDED_BY(mutex_);
 };

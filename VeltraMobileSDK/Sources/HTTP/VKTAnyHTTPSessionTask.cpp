@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/PrivateFiles.h"
 #include "Platform/URLLoading/BodyBlocks.h"
@@ -90,7 +91,7 @@ VKTAnyHTTPSessionTask::~VKTAnyHTTPSessionTask() {
 }
 
 VKTAnyHTTPSessionTask::HTTPErrorPtr VKTAnyHTTPSessionTask::error() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (error_)
         return error_;
     // A success has no error to make: its body is neither read nor copied.
@@ -101,17 +102,17 @@ VKTAnyHTTPSessionTask::HTTPErrorPtr VKTAnyHTTPSessionTask::error() const {
 }
 
 URLSessionTaskMetrics VKTAnyHTTPSessionTask::metrics() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return metrics_;
 }
 
 Bytes VKTAnyHTTPSessionTask::receivedData() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return accumulatedData_;
 }
 
 VKTAnyHTTPSessionTask::PlatformTaskPtr VKTAnyHTTPSessionTask::underlyingTask() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return underlyingTask_;
 }
 
@@ -120,7 +121,7 @@ std::string VKTAnyHTTPSessionTask::description() const {
 }
 
 std::shared_ptr<VKTHTTPResponse> VKTAnyHTTPSessionTask::anyResponse() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return response_;
 }
 
@@ -133,7 +134,7 @@ void VKTAnyHTTPSessionTask::onQueue(const std::function<void()>& work, bool reen
         work();
         return;
     }
-    std::lock_guard lock(queueMutex_);
+    veltra::MutexLock lock(queueMutex_);
     struct Occupied {
         std::atomic<std::thread::id>& thread;
         explicit Occupied(std::atomic<std::thread::id>& t) : thread(t) {
@@ -163,7 +164,7 @@ void VKTAnyHTTPSessionTask::resume() {
         state_ = State::running;
         HTTPErrorPtr failure;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             failure = std::exchange(pendingFailure_, nullptr);
         }
         if (failure) {
@@ -224,7 +225,7 @@ void VKTAnyHTTPSessionTask::cancelProducingResumeData(
 }
 
 void VKTAnyHTTPSessionTask::failWhenResumed(HTTPErrorPtr error) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     pendingFailure_ = std::move(error);
 }
 
@@ -273,7 +274,7 @@ void VKTAnyHTTPSessionTask::handleResponseStep(const PlatformResponse& response)
     if (refuseInState("_handle(response:)", state() == State::completed))
         return;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         urlResponse_ = response;
         // The body comes in blocks: room for an announced length within the request's bound
         // spares regrowing, which would hold the body twice for a moment.
@@ -296,7 +297,7 @@ void VKTAnyHTTPSessionTask::handleDataStep(const Bytes& data) {
     if (kind_ == Kind::upload) {
         bool hasResponse = false;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             hasResponse = urlResponse_ != nullptr;
         }
         if (!hasResponse) {
@@ -305,7 +306,7 @@ void VKTAnyHTTPSessionTask::handleDataStep(const Bytes& data) {
                 handleResponseStep(response);
         }
     }
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     // Grown in place up to its bound: a body of no announced length is never copied to grow.
     bodyblocks::makeRoom(accumulatedData_, data.size(), maximumBodySize());
     accumulatedData_.insert(accumulatedData_.end(), data.begin(), data.end());
@@ -326,7 +327,7 @@ void VKTAnyHTTPSessionTask::handleFileURLStep(const URL& fileURL) {
 void VKTAnyHTTPSessionTask::updateMetricsStep(const URLSessionTaskMetrics& metrics) {
     if (refuseInState("_updateMetrics(_:)", state() == State::completed))
         return;
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     metrics_ = metrics;
 }
 
@@ -334,7 +335,7 @@ void VKTAnyHTTPSessionTask::retryStep(const PlatformTaskPtr& newTask) {
     if (refuseInState("_retry(with:)", state() != State::running))
         return;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         accumulatedData_.clear();
         error_.reset();
         underlyingTask_ = newTask;
@@ -369,7 +370,7 @@ void VKTAnyHTTPSessionTask::finishStep(const HTTPErrorPtr& error) {
 // --- Completion
 
 void VKTAnyHTTPSessionTask::setStoredError(HTTPErrorPtr error) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     error_ = std::move(error);
 }
 
@@ -394,7 +395,7 @@ void VKTAnyHTTPSessionTask::finishInMemory(const HTTPErrorPtr& error) {
     PlatformResponse response;
     Bytes body;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         response = urlResponse_;
         // The body moves into the response: a large body is never held twice.
         if (!error && response)
@@ -431,7 +432,7 @@ void VKTAnyHTTPSessionTask::deliverOutcome(
         return;
     }
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         response_ = typed;
     }
     complete(typed);
@@ -458,7 +459,7 @@ void VKTAnyHTTPSessionTask::handleStreamResponse(const PlatformResponse& respons
                      : std::min(static_cast<std::size_t>(expected), maximumStreamBufferSize);
     auto stream = std::make_shared<HTTPDataStream>(bufferSize);
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         dataStream_ = stream;
     }
     std::shared_ptr<VKTHTTPResponse> typed;
@@ -474,7 +475,7 @@ void VKTAnyHTTPSessionTask::handleStreamResponse(const PlatformResponse& respons
         return;
     }
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         response_ = typed;
     }
     stream->outputStream()->open();
@@ -484,7 +485,7 @@ void VKTAnyHTTPSessionTask::handleStreamResponse(const PlatformResponse& respons
 void VKTAnyHTTPSessionTask::writeToStream(Bytes data) {
     if (!dataStream_) {
         if (error()) {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             accumulatedData_.insert(accumulatedData_.end(), data.begin(), data.end());
         } else {
             VKTLogWarning(description(), "No output stream to write to.");
@@ -564,7 +565,7 @@ void VKTAnyHTTPSessionTask::closeStream() {
     closeWhenPassed_ = false;
     dataStream_->outputStream()->close();
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         dataStream_.reset();
     }
     // Released last: it may hold the last reference to this task.
@@ -622,7 +623,7 @@ void VKTAnyHTTPSessionTask::saveDownloadedFile(const URL& fileURL) {
         const auto destination = temporaryFolder_->path() / fileURL.lastPathComponent();
         moveFile(fileURL.path(), destination);
         savedFileURL_ = URL::fileURL(destination);
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         urlResponse_ = response;
         // An error page is no download: keep enough of it to say what went wrong.
         if (response && response->statusCode() >= 400)
@@ -636,7 +637,7 @@ void VKTAnyHTTPSessionTask::finishDownload(const HTTPErrorPtr& error) {
     auto response = std::dynamic_pointer_cast<const HTTPURLResponse>(underlyingTask()->response());
     HTTPErrorPtr failure = error;
     if (!failure && response && response->statusCode() >= 400) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         auto statusError = VKTHTTPError::make(*response, accumulatedData_);
         failure = std::make_shared<const VKTHTTPError>(std::move(*statusError));
     }

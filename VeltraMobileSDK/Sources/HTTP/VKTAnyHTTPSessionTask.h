@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "Platform/Foundation/CompletionHandler.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Progress.h"
 #include "Platform/Foundation/Result.h"
 #include "Platform/URLLoading/URLSessionTask.h"
@@ -158,7 +159,7 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     const std::shared_ptr<VKTHTTPRequest> request_;
     const std::shared_ptr<Progress> progress_;
     const std::string label_;
-    std::mutex queueMutex_;  // the task's queue
+    veltra::Mutex queueMutex_;  // the task's queue
     std::atomic<std::thread::id> queueThread_{};
     std::atomic<State> state_;
     std::atomic<bool> wasResumed_;
@@ -168,14 +169,14 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     // Set by cancel() before it waits for the queue: later body blocks are dropped.
     std::atomic<bool> cancelRequested_{false};
 
-    mutable std::mutex mutex_;  // the fields below, for readers on other threads
-    PlatformTaskPtr underlyingTask_;
-    HTTPErrorPtr error_;
-    HTTPErrorPtr pendingFailure_;
-    URLSessionTaskMetrics metrics_;
-    PlatformResponse urlResponse_;
-    std::shared_ptr<VKTHTTPResponse> response_;
-    Bytes accumulatedData_;
+    mutable veltra::Mutex mutex_;  // the fields below, for readers on other threads
+    PlatformTaskPtr underlyingTask_ GUARDED_BY(mutex_);
+    HTTPErrorPtr error_ GUARDED_BY(mutex_);
+    HTTPErrorPtr pendingFailure_ GUARDED_BY(mutex_);
+    URLSessionTaskMetrics metrics_ GUARDED_BY(mutex_);
+    PlatformResponse urlResponse_ GUARDED_BY(mutex_);
+    std::shared_ptr<VKTHTTPResponse> response_ GUARDED_BY(mutex_);
+    Bytes accumulatedData_ GUARDED_BY(mutex_);
 
     // Stream tasks; dataStream_ is written under mutex_ too, for cancel().
     std::shared_ptr<HTTPDataStream> dataStream_;

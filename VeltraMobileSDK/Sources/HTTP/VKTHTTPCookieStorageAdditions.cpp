@@ -9,6 +9,7 @@
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Precondition.h"
@@ -23,23 +24,23 @@ namespace {
 
 constexpr auto debounceInterval = std::chrono::milliseconds(250);
 
-std::mutex ephemeralMutex;
-std::vector<std::string>& ephemeralNames() {
+veltra::Mutex ephemeralMutex;
+std::vector<std::string>& ephemeralNames() REQUIRES(ephemeralMutex) {
     static NoDestructor<std::vector<std::string>> names;
     return *names;
 }
 
 bool isEphemeral(const std::string& name) {
-    std::lock_guard lock(ephemeralMutex);
+    veltra::MutexLock lock(ephemeralMutex);
     const auto& names = ephemeralNames();
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // The subscription that keeps the observation alive for the rest of the process.
 struct ObservationHolder {
-    std::mutex mutex;
-    std::vector<ObservationToken> cancellables;
-    std::shared_ptr<DispatchWorkItem> pending;
+    veltra::Mutex mutex;
+    std::vector<ObservationToken> cancellables GUARDED_BY(mutex);
+    std::shared_ptr<DispatchWorkItem> pending GUARDED_BY(mutex);
 
     static ObservationHolder& shared() {
         static NoDestructor<ObservationHolder> holder;
@@ -139,12 +140,12 @@ HTTPCookiePtr lookUpOrRestore(HTTPCookieStorage& storage, const char* name) {
 }  // namespace
 
 std::vector<std::string> ephemeralCookies() {
-    std::lock_guard lock(ephemeralMutex);
+    veltra::MutexLock lock(ephemeralMutex);
     return ephemeralNames();
 }
 
 void setEphemeralCookies(std::vector<std::string> names) {
-    std::lock_guard lock(ephemeralMutex);
+    veltra::MutexLock lock(ephemeralMutex);
     ephemeralNames() = std::move(names);
 }
 
@@ -190,7 +191,7 @@ std::vector<HTTPCookiePtr> veltraCookies(const HTTPCookieStorage& storage) {
 
 void startVeltraCookiesObservation(const std::shared_ptr<HTTPCookieStorage>& storage) {
     auto& holder = ObservationHolder::shared();
-    std::lock_guard lock(holder.mutex);
+    veltra::MutexLock lock(holder.mutex);
     if (!holder.cancellables.empty() || storage != HTTPCookieStorage::shared())
         return;
     std::weak_ptr<HTTPCookieStorage> weakStorage = storage;
@@ -201,7 +202,7 @@ void startVeltraCookiesObservation(const std::shared_ptr<HTTPCookieStorage>& sto
             if (notification.object == nullptr || notification.object != object)
                 return;
             auto& holder = ObservationHolder::shared();
-            std::lock_guard lock(holder.mutex);
+            veltra::MutexLock lock(holder.mutex);
             if (holder.pending)
                 holder.pending->cancel();
             holder.pending =

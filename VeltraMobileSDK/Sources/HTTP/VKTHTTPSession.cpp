@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/SequenceChecker.h"
@@ -150,7 +151,7 @@ std::shared_ptr<URLSessionConfiguration> VKTHTTPSession::configuration() const {
 }
 
 std::shared_ptr<VKTHTTPSessionDelegate> VKTHTTPSession::delegate() const {
-    std::lock_guard lock(delegateMutex_);
+    veltra::MutexLock lock(delegateMutex_);
     return delegate_;
 }
 
@@ -250,14 +251,14 @@ void VKTHTTPSession::registerTask(const std::shared_ptr<VKTAnyHTTPSessionTask>& 
     if (failure)
         task->failWhenResumed(std::move(failure));
     const auto identifier = task->underlyingTask()->taskIdentifier();
-    std::lock_guard lock(tasksMutex_);
+    veltra::MutexLock lock(tasksMutex_);
     tasksById_[identifier] = task;
 }
 
 std::shared_ptr<VKTAnyHTTPSessionTask> VKTHTTPSession::unregisterTask(
     const VKTAnyHTTPSessionTask& task) {
     const auto identifier = task.underlyingTask()->taskIdentifier();
-    std::lock_guard lock(tasksMutex_);
+    veltra::MutexLock lock(tasksMutex_);
     auto node = tasksById_.extract(identifier);
     return node ? std::move(node.mapped()) : nullptr;
 }
@@ -265,7 +266,7 @@ std::shared_ptr<VKTAnyHTTPSessionTask> VKTHTTPSession::unregisterTask(
 void VKTHTTPSession::replaceUnderlyingTask(const VKTAnyHTTPSessionTask& task,
                                            const std::shared_ptr<URLSessionTask>& newTask) {
     const auto oldIdentifier = task.underlyingTask()->taskIdentifier();
-    std::lock_guard lock(tasksMutex_);
+    veltra::MutexLock lock(tasksMutex_);
     auto node = tasksById_.extract(oldIdentifier);
     if (node)
         tasksById_[newTask->taskIdentifier()] = std::move(node.mapped());
@@ -274,7 +275,7 @@ void VKTHTTPSession::replaceUnderlyingTask(const VKTAnyHTTPSessionTask& task,
 std::shared_ptr<VKTAnyHTTPSessionTask> VKTHTTPSession::task(
     const std::shared_ptr<URLSessionTask>& platformTask) {
     {
-        std::lock_guard lock(tasksMutex_);
+        veltra::MutexLock lock(tasksMutex_);
         auto found = tasksById_.find(platformTask->taskIdentifier());
         if (found != tasksById_.end())
             return found->second;
@@ -457,7 +458,7 @@ void VKTHTTPSession::sessionDidBecomeInvalid(const ErrorPtr& error) {
     veltra::dcheckOnQueue(*delegateQueue_);
     std::map<std::uint64_t, std::shared_ptr<VKTAnyHTTPSessionTask>> remaining;
     {
-        std::lock_guard lock(tasksMutex_);
+        veltra::MutexLock lock(tasksMutex_);
         remaining.swap(tasksById_);
     }
     // Nothing will come for them any more: their callers hear it instead of waiting forever.
@@ -469,7 +470,7 @@ void VKTHTTPSession::sessionDidBecomeInvalid(const ErrorPtr& error) {
     }
     std::shared_ptr<VKTHTTPSessionDelegate> owner;
     {
-        std::lock_guard lock(delegateMutex_);
+        veltra::MutexLock lock(delegateMutex_);
         owner = std::move(delegate_);
     }
     if (owner) {

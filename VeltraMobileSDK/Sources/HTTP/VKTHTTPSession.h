@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Platform/Foundation/CompletionHandler.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/URLLoading/URLSession.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTBodyStreamResponse.h"
@@ -222,8 +223,8 @@ class VKTHTTPSession : public std::enable_shared_from_this<VKTHTTPSession> {
     std::atomic<bool> isInvalidated_{false};
     bool isShared_ = false;
 
-    mutable std::mutex delegateMutex_;
-    std::shared_ptr<VKTHTTPSessionDelegate> delegate_;
+    mutable veltra::Mutex delegateMutex_;
+    std::shared_ptr<VKTHTTPSessionDelegate> delegate_ GUARDED_BY(delegateMutex_);
 
     // Platform tasks whose authentication challenge was cancelled, with the 401 that raised it;
     // touched on the delegate queue only.
@@ -231,6 +232,7 @@ class VKTHTTPSession : public std::enable_shared_from_this<VKTHTTPSession> {
     // Tasks whose tokens are being refreshed: their retry step finishes them. Delegate queue only.
     std::set<const VKTAnyHTTPSessionTask*> awaitingReauthentication_;
 
-    std::mutex tasksMutex_;
-    std::map<std::uint64_t, std::shared_ptr<VKTAnyHTTPSessionTask>> tasksById_;
+    veltra::Mutex tasksMutex_;
+    std::map<std::uint64_t, std::shared_ptr<VKTAnyHTTPSessionTask>> tasksById_
+        GUARDED_BY(tasksMutex_);
 };

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
@@ -15,14 +16,14 @@ std::string VKTAnyHTTPSessionTaskOperation::description() const {
 }
 
 std::shared_ptr<VKTAnyHTTPSessionTask> VKTAnyHTTPSessionTaskOperation::anyTask() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return task_;
 }
 
 void VKTAnyHTTPSessionTaskOperation::setAnyTask(std::shared_ptr<VKTAnyHTTPSessionTask> task) {
     VKTPrecondition(task && task->state() == VKTAnyHTTPSessionTask::State::suspended,
                     "Task can only be set while it is suspended.");
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     task_ = std::move(task);
 }
 

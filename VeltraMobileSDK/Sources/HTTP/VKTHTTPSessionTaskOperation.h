@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSessionTask.h"
 
@@ -25,8 +26,8 @@ class VKTAnyHTTPSessionTaskOperation : public VKTOperation {
     void execute() override;
 
   private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<VKTAnyHTTPSessionTask> task_;
+    mutable veltra::Mutex mutex_;
+    std::shared_ptr<VKTAnyHTTPSessionTask> task_ GUARDED_BY(mutex_);
 };
 
 template <class T, class U>

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 
 // A random (version 4) UUID in upper-case canonical form.
 std::string makeUUIDString();
@@ -41,17 +42,17 @@ template <class T>
 class VKTProcessWideDefault {
   public:
     static std::shared_ptr<T> get() {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         return value_;
     }
     static void set(std::shared_ptr<T> value) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         value_ = std::move(value);
     }
 
   private:
-    static inline std::mutex mutex_;
-    static inline std::shared_ptr<T> value_;
+    static inline veltra::Mutex mutex_;
+    static inline std::shared_ptr<T> value_ GUARDED_BY(mutex_);
 };
 
 // The length of a response body once decoded: the announced length, unless the body is

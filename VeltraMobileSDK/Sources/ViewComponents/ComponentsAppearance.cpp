@@ -36,7 +36,7 @@ std::set<Component> setOf(const ComponentsAppearance::Components& components) {
 }  // namespace
 
 void ComponentsAppearance::configure(const std::map<std::string, std::string>& appearance) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     for (const auto& [key, value] : appearance) {
         auto component = componentNamed(key);
         if (!component) {
@@ -77,7 +77,7 @@ void ComponentsAppearance::configure(const std::map<std::string, std::string>& a
 }
 
 void ComponentsAppearance::reapply() {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     for (const auto& [component, appearance] : currentState_) {
         if (appearance == Appearance::dimmed) {
             setDimmed(true, component);
@@ -106,7 +106,7 @@ void ComponentsAppearance::restore(const Components& components) {
 }
 
 void ComponentsAppearance::reset(const Components& components) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     restore(components);
     for (auto component : setOf(components))
         currentState_[component] = Appearance::visible;

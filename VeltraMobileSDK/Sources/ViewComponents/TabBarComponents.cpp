@@ -33,7 +33,7 @@ TabBarComponents& TabBarComponents::shared() {
 }
 
 std::vector<std::shared_ptr<UIView>> TabBarComponents::views() const {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     std::vector<std::shared_ptr<UIView>> result;
     result.reserve(views_.size());
     for (const auto& stacked : views_)
@@ -57,7 +57,7 @@ void TabBarComponents::add(const std::shared_ptr<UIView>& view,
 }
 
 void TabBarComponents::layoutViews() {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     CGFloat y = 0;
     for (const auto& stacked : views_) {
         if (stacked.view->isHidden())

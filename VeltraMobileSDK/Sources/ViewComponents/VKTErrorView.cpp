@@ -3,6 +3,7 @@
 #include <array>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
 namespace {
@@ -40,11 +41,13 @@ std::optional<VKTErrorIcon> errorIconFromRawValue(std::string_view raw) {
 }
 
 VKTRoundedButton::VKTRoundedButton(CGRect frame) : UIButton(frame) {
+    veltra::checkOnMainThread();
     setCornerRadius(5);
     setClipsToBounds(true);
 }
 
 void VKTErrorViewButton::layoutSubviews() {
+    veltra::checkOnMainThread();
     VKTRoundedButton::layoutSubviews();
     setCornerRadius(frame().height() / 2);
 }
@@ -53,6 +56,7 @@ VKTErrorView::VKTErrorView(ConstructionKey, std::weak_ptr<VKTErrorViewDelegate> 
     : UIView(CGRectZero), delegate_(std::move(delegate)) {}
 
 std::shared_ptr<VKTErrorView> VKTErrorView::make(std::weak_ptr<VKTErrorViewDelegate> delegate) {
+    veltra::checkOnMainThread();
     auto view = std::make_shared<VKTErrorView>(ConstructionKey(), std::move(delegate));
     view->build();
     return view;
@@ -109,12 +113,14 @@ void VKTErrorView::build() {
 }
 
 void VKTErrorView::setMessage(std::optional<std::string> message) {
+    veltra::checkOnMainThread();
     message_ = std::move(message);
     if (messageLabel_)
         messageLabel_->setText(message_);
 }
 
 void VKTErrorView::setIcon(std::optional<VKTErrorIcon> icon) {
+    veltra::checkOnMainThread();
     icon_ = icon;
     auto image = icon ? sdkImage(rawValue(*icon)) : nullptr;
     imageView_->setImage(image);
@@ -122,11 +128,13 @@ void VKTErrorView::setIcon(std::optional<VKTErrorIcon> icon) {
 }
 
 void VKTErrorView::setAction(std::string title, std::function<void()> completion) {
+    veltra::checkOnMainThread();
     action_ = VKTErrorViewAction::action(std::move(title), std::move(completion));
     updateActionButton();
 }
 
 void VKTErrorView::resetAction() {
+    veltra::checkOnMainThread();
     action_.reset();
     updateActionButton();
 }
@@ -138,6 +146,7 @@ void VKTErrorView::updateActionButton() {
 }
 
 void VKTErrorView::invokeAction() {
+    veltra::checkOnMainThread();
     auto action = action_;  // the handler may replace it
     if (!action)
         return;
@@ -148,22 +157,26 @@ void VKTErrorView::invokeAction() {
 }
 
 VKTErrorViewController::VKTErrorViewController(std::string message, VKTErrorIcon icon) {
+    veltra::checkOnMainThread();
     setMessage(std::move(message));
     setIcon(icon);
 }
 
 const std::shared_ptr<VKTErrorView>& VKTErrorViewController::errorView() {
+    veltra::checkOnMainThread();
     if (!errorView_)
         errorView_ = VKTErrorView::make();
     return errorView_;
 }
 
 void VKTErrorViewController::setMessage(std::string message) {
+    veltra::checkOnMainThread();
     message_ = std::move(message);
     errorView()->setMessage(message_);
 }
 
 void VKTErrorViewController::setIcon(std::optional<VKTErrorIcon> icon) {
+    veltra::checkOnMainThread();
     icon_ = icon;
     errorView()->setIcon(icon);
 }

@@ -116,7 +116,7 @@ void VKTViewComponent::removeListener(const std::string& identifier, const std::
 }
 
 void VKTViewComponent::dispatch(const VKTViewComponentEvent& event) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     auto list = eventListeners_.find(event.name());
     if (list == eventListeners_.end())
         return;

@@ -36,12 +36,12 @@ std::int64_t VKTWebViewPlugin::eventListenerCount(const std::string& type) const
 }
 
 void VKTWebViewPlugin::didAddEventListener(const VKTJSValue& type) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     ++eventListenerCountByType_[type];
 }
 
 void VKTWebViewPlugin::didRemoveEventListener(const VKTJSValue& type) {
-    veltra::dcheckOnMainThread();
+    veltra::checkOnMainThread();
     auto found = eventListenerCountByType_.find(type);
     if (found != eventListenerCountByType_.end() && found->second >= 1)
         --found->second;

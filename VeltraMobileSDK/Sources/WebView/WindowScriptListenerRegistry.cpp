@@ -3,23 +3,12 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
-
-namespace {
-
-// The registry belongs to the page's main thread; debug builds check every touch.
-void checkOnMainThread() {
-#if VELTRA_DCHECK_IS_ON()
-    veltra::precondition(Thread::isMainThread(),
-                         "window script listeners touched off the main thread");
-#endif
-}
-
-}  // namespace
 
 void WindowScriptListenerRegistry::add(const std::string& identifier, const std::string& eventName,
                                        const std::string& windowName) {
-    checkOnMainThread();
+    veltra::checkOnMainThread();
     auto& identifiers = managedListeners_[windowName][eventName];
     if (std::find(identifiers.begin(), identifiers.end(), identifier) == identifiers.end())
         identifiers.push_back(identifier);
@@ -27,7 +16,7 @@ void WindowScriptListenerRegistry::add(const std::string& identifier, const std:
 
 std::optional<std::string> WindowScriptListenerRegistry::identifier(
     const std::string& eventName, const std::string& windowName) const {
-    checkOnMainThread();
+    veltra::checkOnMainThread();
     auto window = managedListeners_.find(windowName);
     if (window == managedListeners_.end())
         return std::nullopt;
@@ -40,7 +29,7 @@ std::optional<std::string> WindowScriptListenerRegistry::identifier(
 bool WindowScriptListenerRegistry::contains(const std::string& identifier,
                                             const std::string& eventName,
                                             const std::string& windowName) const {
-    checkOnMainThread();
+    veltra::checkOnMainThread();
     auto window = managedListeners_.find(windowName);
     if (window == managedListeners_.end())
         return false;
@@ -52,7 +41,7 @@ bool WindowScriptListenerRegistry::contains(const std::string& identifier,
 void WindowScriptListenerRegistry::remove(const std::string& identifier,
                                           const std::string& eventName,
                                           const std::string& windowName) {
-    checkOnMainThread();
+    veltra::checkOnMainThread();
     auto window = managedListeners_.find(windowName);
     if (window == managedListeners_.end())
         return;

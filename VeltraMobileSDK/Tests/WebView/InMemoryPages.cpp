@@ -1,5 +1,6 @@
 #include "VeltraMobileSDK/Tests/WebView/InMemoryPages.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/URLLoading/URLResponse.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebResourceTask.h"
 
@@ -13,10 +14,12 @@ std::string urlOf(const VKTWebResourceTask& task) {
 }  // namespace
 
 void InMemoryPages::page(const std::string& url, std::string html, bool hold) {
+    veltra::checkOnMainThread();
     pages_[url] = Page{std::move(html), hold};
 }
 
 void InMemoryPages::pagesUnder(std::string prefix, std::string html) {
+    veltra::checkOnMainThread();
     prefixes_.emplace_back(std::move(prefix), Page{std::move(html), false});
 }
 
@@ -33,11 +36,13 @@ const InMemoryPages::Page* InMemoryPages::find(const VKTWebResourceTask& task) c
 
 bool InMemoryPages::canLoad(const std::shared_ptr<VKTWebView>&,
                             const std::shared_ptr<VKTWebResourceTask>& task) {
+    veltra::checkOnMainThread();
     return find(*task) != nullptr;
 }
 
 void InMemoryPages::start(const std::shared_ptr<VKTWebView>&,
                           const std::shared_ptr<VKTWebResourceTask>& task) {
+    veltra::checkOnMainThread();
     ++served;
     started.push_back(urlOf(*task));
     if (failure) {
@@ -55,6 +60,7 @@ void InMemoryPages::start(const std::shared_ptr<VKTWebView>&,
 }
 
 void InMemoryPages::answer(const std::shared_ptr<VKTWebResourceTask>& task) {
+    veltra::checkOnMainThread();
     const URL url = *task->request().url();
     task->didReceiveResponse(HTTPURLResponse::make(
         url, 200, "HTTP/1.1", HTTPHeaderFields{{"Content-Type", "text/html; charset=utf-8"}}));

@@ -22,18 +22,13 @@ TEST(WindowScriptListenerRegistry, KeepsListenersPerWindowAndEventOldestFirst) {
 }
 
 TEST(WindowScriptListenerRegistryDeathTest, StopsWhenTouchedOffTheMainThreadInDebugBuilds) {
-#if !VELTRA_DCHECK_IS_ON()
-    GTEST_SKIP()
-        << "thread ownership is checked only where debug checks are on (VELTRA_DCHECK_ALWAYS_ON)";
-#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
             WindowScriptListenerRegistry registry;
             std::thread([&] { registry.add("a", "change", "main"); }).join();
         },
-        "window script listeners touched off the main thread");
-#endif
+        "API called from a background thread: file .*WindowScriptListenerRegistry.cpp");
 }
 
 }  // namespace

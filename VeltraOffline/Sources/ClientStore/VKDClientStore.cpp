@@ -1,5 +1,6 @@
 #include "VeltraOffline/Sources/ClientStore/VKDClientStore.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
@@ -54,14 +55,14 @@ void VKDClientStore::setConfiguration(VKDClientStoreConfigurationPtr configurati
 }
 
 std::optional<VKDClientStoreNiceConfiguration> VKDClientStore::niceConfiguration() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return niceConfiguration_;
 }
 
 void VKDClientStore::setNiceConfiguration(
     std::optional<VKDClientStoreNiceConfiguration> configuration) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         niceConfiguration_ = configuration;
     }
     service_->setConfiguration(configuration ? configuration->configuration() : nullptr);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreConfiguration.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreStatus.h"
 #include "VeltraOffline/Sources/Uploads/VKDClientStoreForwardAction.h"
@@ -89,6 +90,6 @@ class VKDClientStore {
     std::shared_ptr<VKDInitialization> initialization_;
     std::shared_ptr<VKTHTTPSession> httpSession_;
     std::shared_ptr<VKTOperationQueue> operationQueue_;
-    mutable std::mutex mutex_;
-    std::optional<VKDClientStoreNiceConfiguration> niceConfiguration_;
+    mutable veltra::Mutex mutex_;
+    std::optional<VKDClientStoreNiceConfiguration> niceConfiguration_ GUARDED_BY(mutex_);
 };

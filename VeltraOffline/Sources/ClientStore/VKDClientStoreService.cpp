@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/OperationQueue.h"
@@ -168,13 +169,13 @@ void VKDClientStoreService::install() {
 }
 
 VKDClientStoreConfigurationPtr VKDClientStoreService::configuration() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return configuration_;
 }
 
 void VKDClientStoreService::setConfiguration(VKDClientStoreConfigurationPtr configuration) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         configuration_ = std::move(configuration);
     }
     // The clean-up reads the database: never on the caller's (often the main) thread, and not
@@ -186,7 +187,7 @@ void VKDClientStoreService::setConfiguration(VKDClientStoreConfigurationPtr conf
 }
 
 VKDClientStoreStatusPtr VKDClientStoreService::lastSyncStatus() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return lastSyncStatus_;
 }
 
@@ -254,7 +255,7 @@ void VKDClientStoreService::handleStarted() {
     auto status = statusOf(true, VKDClientStoreEvent::started);
     logSending(status->event());
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         lastSyncStatus_ = status;
     }
     postVKDNotification(std::make_shared<VKDClientStoreDidUpdateStatusNotification>(status));
@@ -295,7 +296,7 @@ void VKDClientStoreService::handleProgress(const VKDClientStoreProgress& progres
 
 void VKDClientStoreService::publish(const VKDClientStoreStatusPtr& status) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         lastSyncStatus_ = status;
     }
     postVKDNotification(std::make_shared<VKDClientStoreDidUpdateStatusNotification>(status));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Platform/Foundation/CompletionHandler.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Foundation/Result.h"
 #include "VeltraOffline/Sources/ClientStore/VKDBackgroundTaskExecutor.h"
@@ -154,9 +155,9 @@ class VKDClientStoreService final : public VKDOfflineResourcesProvider,
     std::shared_ptr<VKDSynchronization> synchronization_;
 
     std::atomic<bool> busy_;
-    mutable std::mutex mutex_;
-    VKDClientStoreStatusPtr lastSyncStatus_;
-    VKDClientStoreConfigurationPtr configuration_;
+    mutable veltra::Mutex mutex_;
+    VKDClientStoreStatusPtr lastSyncStatus_ GUARDED_BY(mutex_);
+    VKDClientStoreConfigurationPtr configuration_ GUARDED_BY(mutex_);
     // On queue_ only.
     StartCompletion currentCompletionHandler_;
 

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/ClientStore/VKDOfflineStorage.h"
 
@@ -72,8 +73,8 @@ void VKDHarnessResourceHandler::load(const URL& url, Completion completion) {
     if (!handle)
         return completion(std::nullopt);
     struct Outcome {
-        std::mutex mutex;
-        std::optional<VKDOfflineResource> resource;
+        veltra::Mutex mutex;
+        std::optional<VKDOfflineResource> resource GUARDED_BY(mutex);
     };
     auto outcome = std::make_shared<Outcome>();
     auto done = std::make_shared<DispatchSemaphore>(0);
@@ -87,7 +88,7 @@ void VKDHarnessResourceHandler::load(const URL& url, Completion completion) {
                     const auto content = result.value().find("content");
                     if (content != result.value().end())
                         resource.content = bytesOf(content->second);
-                    std::lock_guard lock(outcome->mutex);
+                    veltra::MutexLock lock(outcome->mutex);
                     outcome->resource = std::move(resource);
                 }
                 done->signal();
@@ -98,7 +99,7 @@ void VKDHarnessResourceHandler::load(const URL& url, Completion completion) {
                     [&] { return "Reading harness " + *handle + " took too long."; });
     std::optional<VKDOfflineResource> resource;
     {
-        std::lock_guard lock(outcome->mutex);
+        veltra::MutexLock lock(outcome->mutex);
         resource = outcome->resource;
     }
     completion(std::move(resource));

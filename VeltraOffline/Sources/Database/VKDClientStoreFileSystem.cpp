@@ -15,6 +15,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
@@ -510,9 +511,9 @@ namespace {
 // Never destroyed: a synchronisation or upload thread may still reach the files while the process
 // exits.
 struct AssignedFileSystems {
-    std::mutex mutex;
-    std::shared_ptr<VKDClientStoreFileSystem> plain;
-    std::shared_ptr<VKDClientStoreTransactionalFileSystem> transactional;
+    veltra::Mutex mutex;
+    std::shared_ptr<VKDClientStoreFileSystem> plain GUARDED_BY(mutex);
+    std::shared_ptr<VKDClientStoreTransactionalFileSystem> transactional GUARDED_BY(mutex);
 };
 
 AssignedFileSystems& assignedFileSystems() {
@@ -524,7 +525,7 @@ AssignedFileSystems& assignedFileSystems() {
 
 std::shared_ptr<VKDClientStoreFileSystem> VKDClientStoreFileManager::fileSystem() {
     auto& assigned = assignedFileSystems();
-    std::lock_guard lock(assigned.mutex);
+    veltra::MutexLock lock(assigned.mutex);
     if (!assigned.plain)
         assigned.plain = std::make_shared<VKDClientStoreFileSystem>();
     return assigned.plain;
@@ -533,7 +534,7 @@ std::shared_ptr<VKDClientStoreFileSystem> VKDClientStoreFileManager::fileSystem(
 void VKDClientStoreFileManager::setFileSystem(
     std::shared_ptr<VKDClientStoreFileSystem> fileSystem) {
     auto& assigned = assignedFileSystems();
-    std::lock_guard lock(assigned.mutex);
+    veltra::MutexLock lock(assigned.mutex);
     // The one replaced goes when the argument does, after the lock.
     assigned.plain.swap(fileSystem);
 }
@@ -541,7 +542,7 @@ void VKDClientStoreFileManager::setFileSystem(
 std::shared_ptr<VKDClientStoreTransactionalFileSystem>
 VKDClientStoreFileManager::transactionalFileSystem() {
     auto& assigned = assignedFileSystems();
-    std::lock_guard lock(assigned.mutex);
+    veltra::MutexLock lock(assigned.mutex);
     if (!assigned.transactional)
         assigned.transactional = std::make_shared<VKDClientStoreTransactionalFileSystem>();
     return assigned.transactional;
@@ -550,6 +551,6 @@ VKDClientStoreFileManager::transactionalFileSystem() {
 void VKDClientStoreFileManager::setTransactionalFileSystem(
     std::shared_ptr<VKDClientStoreTransactionalFileSystem> fileSystem) {
     auto& assigned = assignedFileSystems();
-    std::lock_guard lock(assigned.mutex);
+    veltra::MutexLock lock(assigned.mutex);
     assigned.transactional.swap(fileSystem);
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/Stream.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -77,17 +78,17 @@ VKDBundling::VKDBundling(std::shared_ptr<VKDActionQueue> actionQueue,
 VKDBundling::~VKDBundling() = default;
 
 void VKDBundling::setFileForwarding(std::weak_ptr<const VKDFileForwarding> fileForwarding) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     fileForwarding_ = std::move(fileForwarding);
 }
 
 void VKDBundling::setProgressHandler(VKDClientStoreProgressHandler handler) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     progressHandler_ = std::move(handler);
 }
 
 void VKDBundling::setProduceOperation(ProduceOperation produce) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     produceOperation_ = std::move(produce);
 }
 
@@ -133,7 +134,7 @@ void VKDBundling::process(Completion completion) {
     auto reader = openBundle();
     ProduceOperation produce;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         produce = produceOperation_;
     }
     // Without a producer nothing runs, as nothing would run the operation.
@@ -155,7 +156,7 @@ void VKDBundling::process(Completion completion) {
 std::shared_ptr<VKDProcessContext> VKDBundling::makeProcessContext() {
     std::shared_ptr<const VKDFileForwarding> forwarding;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         forwarding = fileForwarding_.lock();
     }
     if (!forwarding)
@@ -228,7 +229,7 @@ void VKDBundling::finish(const std::shared_ptr<VKDProcessContext>& context, Erro
 void VKDBundling::itemProcessed(const VKDProcessContext& context) {
     VKDClientStoreProgressHandler handler;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         handler = progressHandler_;
     }
     if (!handler)

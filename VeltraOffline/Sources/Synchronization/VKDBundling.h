@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/UniqueFunction.h"
 #include "VeltraOffline/Sources/ClientStore/VKDInitialization.h"
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
@@ -92,8 +93,8 @@ class VKDBundling : public std::enable_shared_from_this<VKDBundling> {
     std::atomic<VKDSynchronizationState> state_{VKDSynchronizationState::idle};
     std::atomic<bool> cancelled_{false};
 
-    mutable std::mutex mutex_;
-    std::weak_ptr<const VKDFileForwarding> fileForwarding_;
-    VKDClientStoreProgressHandler progressHandler_;
-    ProduceOperation produceOperation_;
+    mutable veltra::Mutex mutex_;
+    std::weak_ptr<const VKDFileForwarding> fileForwarding_ GUARDED_BY(mutex_);
+    VKDClientStoreProgressHandler progressHandler_ GUARDED_BY(mutex_);
+    ProduceOperation produceOperation_ GUARDED_BY(mutex_);
 };

@@ -1,6 +1,7 @@
 #include "VeltraOffline/Sources/Synchronization/VKDCommunicationHandler.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/URLLoading/Stream.h"
@@ -65,7 +66,7 @@ void VKDCommunicationHandler::install() {
 }
 
 void VKDCommunicationHandler::setForegroundSession(std::shared_ptr<VKTHTTPSession> session) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     foregroundSession_ = std::move(session);
 }
 
@@ -79,7 +80,7 @@ std::shared_ptr<VKTHTTPSession> VKDCommunicationHandler::makeBackgroundSession()
 }
 
 std::shared_ptr<VKTHTTPSession> VKDCommunicationHandler::backgroundSession() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (!backgroundSession_)
         backgroundSession_ = makeBackgroundSession();
     return backgroundSession_;
@@ -104,7 +105,7 @@ std::shared_ptr<VKTAnyHTTPSessionTask> VKDCommunicationHandler::send(
     }
     std::shared_ptr<VKTHTTPSession> session;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         session = foregroundSession_;
     }
     // The SDK's session is taken when the first request goes out, never earlier: making it fixes
@@ -129,7 +130,7 @@ std::shared_ptr<VKTAnyHTTPSessionTask> VKDCommunicationHandler::send(
 
 std::shared_ptr<VKTAnyHTTPSessionTask> VKDCommunicationHandler::track(
     std::shared_ptr<VKTAnyHTTPSessionTask> task) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     std::erase_if(requests_, [](const auto& request) { return request.expired(); });
     requests_.push_back(task);
     return task;
@@ -171,7 +172,7 @@ void VKDCommunicationHandler::deleteRequestFile() const {
 void VKDCommunicationHandler::restore(VKDSynchronizationResponseHandler uploadCompletion) {
     std::shared_ptr<VKTHTTPSession> session;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         syncUploadCompletion_ = std::move(uploadCompletion);
         // A session of the identifier that lives already holds the uploads; only one may exist.
         if (!backgroundSession_)
@@ -187,7 +188,7 @@ void VKDCommunicationHandler::invalidateSession() {
     std::shared_ptr<VKTHTTPSession> session;
     std::vector<std::weak_ptr<VKTAnyHTTPSessionTask>> requests;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         session = std::exchange(backgroundSession_, nullptr);
         requests = std::exchange(requests_, {});
     }
@@ -212,7 +213,7 @@ std::shared_ptr<VKTAnyHTTPSessionTask> VKDCommunicationHandler::httpSessionResto
     const std::shared_ptr<VKTHTTPRequest>& proposedRequest) {
     VKDSynchronizationResponseHandler completion;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         completion = syncUploadCompletion_;
     }
     if (!completion) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Foundation/Result.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSessionDelegate.h"
@@ -102,9 +103,9 @@ class VKDCommunicationHandler final : public VKTHTTPSessionDelegate,
     ObservationToken invalidation_;
     std::atomic<bool> requestUnderWay_{false};
 
-    mutable std::mutex mutex_;
-    std::shared_ptr<VKTHTTPSession> foregroundSession_;
-    std::shared_ptr<VKTHTTPSession> backgroundSession_;
-    VKDSynchronizationResponseHandler syncUploadCompletion_;
-    std::vector<std::weak_ptr<VKTAnyHTTPSessionTask>> requests_;
+    mutable veltra::Mutex mutex_;
+    std::shared_ptr<VKTHTTPSession> foregroundSession_ GUARDED_BY(mutex_);
+    std::shared_ptr<VKTHTTPSession> backgroundSession_ GUARDED_BY(mutex_);
+    VKDSynchronizationResponseHandler syncUploadCompletion_ GUARDED_BY(mutex_);
+    std::vector<std::weak_ptr<VKTAnyHTTPSessionTask>> requests_ GUARDED_BY(mutex_);
 };

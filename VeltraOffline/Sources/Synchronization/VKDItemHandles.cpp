@@ -1,5 +1,6 @@
 #include "VeltraOffline/Sources/Synchronization/VKDItemHandles.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 const std::shared_ptr<VKDItemHandles>& VKDItemHandles::sharedInstance() {
@@ -9,24 +10,24 @@ const std::shared_ptr<VKDItemHandles>& VKDItemHandles::sharedInstance() {
 }
 
 std::optional<std::string> VKDItemHandles::movedHandle(const std::string& handle) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const auto found = mapping_.find(handle);
     return found == mapping_.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
 std::map<std::string, std::string> VKDItemHandles::mapping() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return mapping_;
 }
 
 void VKDItemHandles::addHandles(const std::map<std::string, std::string>& moves) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     for (const auto& [from, to] : moves)
         mapping_[from] = to;
 }
 
 void VKDItemHandles::removeHandles(const std::vector<std::string>& handles) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     for (const auto& handle : handles)
         mapping_.erase(handle);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
+
 class VKDItemHandles {
   public:
     static const std::shared_ptr<VKDItemHandles>& sharedInstance();
@@ -21,6 +23,6 @@ class VKDItemHandles {
     void removeHandles(const std::vector<std::string>& handles);
 
   private:
-    mutable std::mutex mutex_;
-    std::map<std::string, std::string> mapping_;
+    mutable veltra::Mutex mutex_;
+    std::map<std::string, std::string> mapping_ GUARDED_BY(mutex_);
 };

@@ -1,6 +1,7 @@
 #include "VeltraOffline/Sources/Synchronization/VKDPreliminaryDataOperation.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -47,14 +48,14 @@ void VKDPreliminaryDataOperation::complete(
     if (!body)
         return finish({body.error()});
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         response_ = body.value();
     }
     finish();
 }
 
 std::optional<VKDPreliminaryData> VKDPreliminaryDataOperation::response() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return response_;
 }
 

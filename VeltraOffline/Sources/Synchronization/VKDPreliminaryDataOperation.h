@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationObserver.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPRequest.h"
@@ -40,9 +41,9 @@ class VKDPreliminaryDataOperation final
   private:
     void complete(Result<std::shared_ptr<VKTJSONResponse<VKDPreliminaryData>>> result);
 
-    mutable std::mutex mutex_;
-    std::optional<VKDPreliminaryData> response_;
-    ErrorPtr configurationError_;
+    mutable veltra::Mutex mutex_;
+    std::optional<VKDPreliminaryData> response_ GUARDED_BY(mutex_);
+    ErrorPtr configurationError_;  // set by make(), before the operation is shared
 };
 
 class VKDPreliminaryDataObserver final : public VKTOperationObserver {

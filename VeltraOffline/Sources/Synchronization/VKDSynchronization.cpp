@@ -1,6 +1,7 @@
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronization.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/ClientStore/VKDPrivateDataStorage.h"
 #include "VeltraOffline/Sources/Synchronization/VKDBundling.h"
@@ -59,24 +60,24 @@ VKDSynchronization::~VKDSynchronization() {
 }
 
 bool VKDSynchronization::configured() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return configured_;
 }
 
 void VKDSynchronization::setConfigured(bool configured) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     configured_ = configured;
 }
 
 void VKDSynchronization::setServiceBusy(std::function<bool()> isServiceBusy) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     isServiceBusy_ = std::move(isServiceBusy);
 }
 
 bool VKDSynchronization::isServiceBusy() const {
     std::function<bool()> busy;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         busy = isServiceBusy_;
     }
     return busy && busy();
@@ -202,20 +203,20 @@ bool VKDSynchronization::hasStartedUploads() const {
 }
 
 void VKDSynchronization::setStatusHandler(VKDClientStoreStatusHandler handler) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     statusHandler_ = std::move(handler);
 }
 
 void VKDSynchronization::setProgressHandler(VKDClientStoreProgressHandler handler) {
     bundling_->setProgressHandler(handler);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     progressHandler_ = std::move(handler);
 }
 
 void VKDSynchronization::reportStatus(VKDClientStoreStatusPtr status) const {
     VKDClientStoreStatusHandler handler;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         handler = statusHandler_;
     }
     if (handler)
@@ -225,7 +226,7 @@ void VKDSynchronization::reportStatus(VKDClientStoreStatusPtr status) const {
 void VKDSynchronization::reportProgress(VKDClientStoreProgressPhase phase, double value) const {
     VKDClientStoreProgressHandler handler;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         handler = progressHandler_;
     }
     if (handler)

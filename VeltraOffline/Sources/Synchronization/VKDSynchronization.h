@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observation.h"
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 #include "VeltraOffline/Sources/Uploads/VKDFileForwarding.h"
@@ -83,11 +84,11 @@ class VKDSynchronization : public VKDFileForwarding,
     std::shared_ptr<VKDBundling> bundling_;
     // Runs the processing of a bundle.
     std::shared_ptr<DispatchQueue> queue_;
-    mutable std::mutex mutex_;
-    bool configured_ = false;
-    std::function<bool()> isServiceBusy_;
-    VKDClientStoreStatusHandler statusHandler_;
-    VKDClientStoreProgressHandler progressHandler_;
+    mutable veltra::Mutex mutex_;
+    bool configured_ GUARDED_BY(mutex_) = false;
+    std::function<bool()> isServiceBusy_ GUARDED_BY(mutex_);
+    VKDClientStoreStatusHandler statusHandler_ GUARDED_BY(mutex_);
+    VKDClientStoreProgressHandler progressHandler_ GUARDED_BY(mutex_);
     // Last: released first, so no notification reaches a half-destroyed driver.
     ObservationToken uploadingCompletedObservation_;
     ObservationToken dataUploadFailedObservation_;

@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -112,7 +113,7 @@ void VKDAnalytics::onQueue(std::function<void()> work) {
 }
 
 std::shared_ptr<const VKDAnalyticsConfiguration> VKDAnalytics::configuration() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return configuration_;
 }
 
@@ -129,12 +130,12 @@ bool VKDAnalytics::hasTimer() const {
 }
 
 void VKDAnalytics::setEventFilter(const std::string& logbook, EventFilter filter) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     eventFilters_[logbook] = std::move(filter);
 }
 
 VKDAnalytics::EventFilter VKDAnalytics::eventFilter(const std::string& logbook) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const auto found = eventFilters_.find(logbook);
     return found == eventFilters_.end() ? EventFilter() : found->second;
 }
@@ -144,7 +145,7 @@ bool VKDAnalytics::shouldLog(const std::string& logbook, VKDAnalyticsEventType t
     EventFilter filter;
     std::shared_ptr<const VKDAnalyticsConfiguration> configuration;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         const auto found = eventFilters_.find(logbook);
         if (found == eventFilters_.end())
             return false;
@@ -319,7 +320,7 @@ void VKDAnalytics::setupAnalytics(std::shared_ptr<HTTPAnalyticsLogbookSender> se
                     if (!self)
                         return;
                     {
-                        std::lock_guard lock(self->mutex_);
+                        veltra::MutexLock lock(self->mutex_);
                         self->configuration_ = configuration;
                     }
                     if (const auto& endpoint = configuration->serverEndpointUrl()) {

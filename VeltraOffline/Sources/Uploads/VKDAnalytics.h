@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observation.h"
 #include "VeltraOffline/Sources/Uploads/VKDAnalyticsLogbook.h"
 
@@ -94,9 +95,9 @@ class VKDAnalytics final : public std::enable_shared_from_this<VKDAnalytics> {
     std::shared_ptr<DispatchQueue> analyticsTimerQueue_;
     std::filesystem::path logbooksDirectory_;
 
-    mutable std::mutex mutex_;  // filters and configuration, read from any thread
-    std::map<std::string, EventFilter> eventFilters_;
-    std::shared_ptr<const VKDAnalyticsConfiguration> configuration_;
+    mutable veltra::Mutex mutex_;  // filters and configuration, read from any thread
+    std::map<std::string, EventFilter> eventFilters_ GUARDED_BY(mutex_);
+    std::shared_ptr<const VKDAnalyticsConfiguration> configuration_ GUARDED_BY(mutex_);
 
     // On analyticsQueue_ only.
     std::map<std::string, std::shared_ptr<VKDAnalyticsLogbook>> activeLogbooks_;

@@ -1,6 +1,7 @@
 #include "VeltraOffline/Sources/Uploads/VKDDataUploads.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
@@ -35,18 +36,18 @@ VKDDataUploads::VKDDataUploads(std::shared_ptr<VKDUploadsRegistryControl> regist
     : registry_(std::move(registry)), queue_(std::move(queue)) {}
 
 std::optional<std::string> VKDDataUploads::sessionId() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return sessionId_;
 }
 
 std::shared_ptr<VKDFilesUploadControl> VKDDataUploads::filesUpload() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return filesUpload_;
 }
 
 void VKDDataUploads::configure(const URL& url, const std::string& sessionId) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (filesUpload_ && sessionId_ == sessionId)
             return;
     }
@@ -57,7 +58,7 @@ void VKDDataUploads::configure(const URL& url, const std::string& sessionId) {
     runner->setDelegate(weak_from_this());
     std::shared_ptr<VKDFilesUploadControl> replaced;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         sessionId_ = sessionId;
         replaced = std::exchange(filesUpload_, std::move(runner));
     }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/URL.h"
 #include "VeltraOffline/Sources/ClientStore/VKDOfflineStorageAction.h"
 #include "VeltraOffline/Sources/Uploads/VKDFilesUpload.h"
@@ -83,7 +84,7 @@ class VKDDataUploads final : public VKDDataUploadsControl,
 
     std::shared_ptr<VKDUploadsRegistryControl> registry_;
     std::shared_ptr<DispatchQueue> queue_;
-    mutable std::mutex mutex_;
-    std::optional<std::string> sessionId_;
-    std::shared_ptr<VKDFilesUploadControl> filesUpload_;
+    mutable veltra::Mutex mutex_;
+    std::optional<std::string> sessionId_ GUARDED_BY(mutex_);
+    std::shared_ptr<VKDFilesUploadControl> filesUpload_ GUARDED_BY(mutex_);
 };

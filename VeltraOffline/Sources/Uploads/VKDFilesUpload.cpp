@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
@@ -45,22 +46,22 @@ VKDFilesUpload::VKDFilesUpload(std::shared_ptr<VKDUploadsRegistryControl> regist
       session_(std::move(session)) {}
 
 std::shared_ptr<VKDUploadsMessaging> VKDFilesUpload::session() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return session_;
 }
 
 void VKDFilesUpload::setSession(std::shared_ptr<VKDUploadsMessaging> session) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     session_ = std::move(session);
 }
 
 std::shared_ptr<VKDFilesUploadDelegate> VKDFilesUpload::delegate() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return delegate_.lock();
 }
 
 void VKDFilesUpload::setDelegate(std::weak_ptr<VKDFilesUploadDelegate> delegate) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     delegate_ = std::move(delegate);
 }
 
@@ -110,7 +111,7 @@ void VKDFilesUpload::startTasks(const std::shared_ptr<VKDUploadsMessaging>& sess
                                 std::size_t activeTasks, std::size_t cancellingTasks) {
     if (activeTasks > 0 && activeTasks == cancellingTasks) {
         VKTLogInfo(runnerLogTag, "Upload waits for its cancelled tasks to end");
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         startsWhenTasksEnd_ = true;
         return;
     }
@@ -263,7 +264,7 @@ bool VKDFilesUpload::updateTransferredBytes(const VKDDataUploadInfo& upload) {
 
 void VKDFilesUpload::taskEnded() {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (!std::exchange(startsWhenTasksEnd_, false))
             return;
     }

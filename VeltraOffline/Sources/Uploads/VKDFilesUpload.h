@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/URL.h"
 #include "VeltraOffline/Sources/Database/VKDActionQueueDAO.h"
 #include "VeltraOffline/Sources/Uploads/VKDDataUploadError.h"
@@ -88,9 +89,9 @@ class VKDFilesUpload final : public VKDFilesUploadControl,
 
     std::shared_ptr<VKDUploadsRegistryControl> registry_;
     std::shared_ptr<VKDClientStoreFileSystem> fileSystem_;
-    mutable std::mutex mutex_;  // session_ and delegate_
-    std::shared_ptr<VKDUploadsMessaging> session_;
-    std::weak_ptr<VKDFilesUploadDelegate> delegate_;
+    mutable veltra::Mutex mutex_;  // session_ and delegate_
+    std::shared_ptr<VKDUploadsMessaging> session_ GUARDED_BY(mutex_);
+    std::weak_ptr<VKDFilesUploadDelegate> delegate_ GUARDED_BY(mutex_);
     // A start met only tasks still being cancelled (a pause just before a resume): it runs again
     // when they have ended instead of leaving their uploads unsent.
     bool startsWhenTasksEnd_ = false;

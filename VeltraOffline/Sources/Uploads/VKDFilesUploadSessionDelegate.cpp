@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTAnyHTTPSessionTask.h"
@@ -187,7 +188,7 @@ void VKDFilesUploadSessionDelegate::handleResponse(
 
 bool VKDFilesUploadSessionDelegate::mayResend(const std::string& fileReferenceId,
                                               std::int64_t bytesReceived) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const auto [entry, isFirst] = resends_.try_emplace(fileReferenceId, Resends{bytesReceived, 0});
     if (isFirst || bytesReceived > entry->second.bytesReceived) {
         entry->second = Resends{bytesReceived, 0};
@@ -197,6 +198,6 @@ bool VKDFilesUploadSessionDelegate::mayResend(const std::string& fileReferenceId
 }
 
 void VKDFilesUploadSessionDelegate::forget(const std::string& fileReferenceId) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     resends_.erase(fileReferenceId);
 }

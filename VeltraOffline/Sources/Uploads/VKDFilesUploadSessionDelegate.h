@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraOffline/Sources/Database/VKDActionQueueDAO.h"
 #include "VeltraOffline/Sources/Uploads/VKDFilesUploadSession.h"
 
@@ -45,10 +46,10 @@ class VKDFilesUploadSessionDelegate final : public VKDFilesUploadTaskDelegate {
     void forget(const std::string& fileReferenceId);
 
     std::weak_ptr<VKDFilesUpload> filesUpload_;
-    std::mutex mutex_;
+    veltra::Mutex mutex_;
     struct Resends {
         std::int64_t bytesReceived = 0;
         int withoutProgress = 0;
     };
-    std::map<std::string, Resends> resends_;
+    std::map<std::string, Resends> resends_ GUARDED_BY(mutex_);
 };

@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/AttachmentValueView.h"
 
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/AttachmentSelection.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ScreenPresenters.h"
@@ -21,6 +22,7 @@ AttachmentValueView::AttachmentValueView(Config config,
       layoutDelegate_(std::move(layoutDelegate)),
       iconView_(AttachmentIconView::make(AttachmentIconView::Empty{})),
       nameView_(TextValueView::make({})) {
+    veltra::checkOnMainThread();
     setAccessibilityIdentifier("vka_attachment_value");
     cancelButton_->setAccessibilityIdentifier("vka_attachment_value_cancel");
     styleCancelMark(*cancelButton_);
@@ -65,6 +67,7 @@ void AttachmentValueView::setUp() {
 }
 
 void AttachmentValueView::configure(const std::string& name) {
+    veltra::checkOnMainThread();
     removeGestureRecognizer(tapRecognizer_);
     nameView_->removeGestureRecognizer(nameTapRecognizer_);
     iconView_->removeFromSuperview();
@@ -107,6 +110,7 @@ void AttachmentValueView::layOutName(bool withCancelButton) {
 }
 
 void AttachmentValueView::progressChanged(const Config::Progress& progress) {
+    veltra::checkOnMainThread();
     if (const auto* downloading = std::get_if<Config::Downloading>(&progress)) {
         if (!cancelButton_->superview())
             layOutName(true);
@@ -122,11 +126,13 @@ void AttachmentValueView::progressChanged(const Config::Progress& progress) {
 }
 
 void AttachmentValueView::selectPerformed() {
+    veltra::checkOnMainThread();
     if (config_.selectAction)
         config_.selectAction();
 }
 
 void AttachmentValueView::cancelPerformed() {
+    veltra::checkOnMainThread();
     if (config_.cancelAction)
         config_.cancelAction();
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UIKit/UIImage.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
@@ -88,6 +89,7 @@ std::shared_ptr<AttachmentIconView> AttachmentIconView::make(State state) {
 
 AttachmentIconView::AttachmentIconView(State state)
     : UIView(CGRectZero), state_(std::move(state)), miniature_(UIImageView::make()) {
+    veltra::checkOnMainThread();
     miniature_->layer().cornerRadius = 2;
     miniature_->setClipsToBounds(true);
     miniature_->setContentMode(UIViewContentMode::scaleAspectFill);
@@ -95,6 +97,7 @@ AttachmentIconView::AttachmentIconView(State state)
 }
 
 void AttachmentIconView::setState(State state) {
+    veltra::checkOnMainThread();
     state_ = std::move(state);
     redraw();
 }
@@ -170,6 +173,7 @@ void styleCancelMark(UIButton& button) {
 
 FormAttachment::FormAttachment(CGRect frame)
     : UIView(frame), iconView_(AttachmentIconView::make(AttachmentIconView::Empty{})) {
+    veltra::checkOnMainThread();
     setAccessibilityIdentifier("vka_form_attachment");
     deleteButton_->setAccessibilityIdentifier("vka_form_attachment_delete");
 }
@@ -215,11 +219,13 @@ void FormAttachment::installLayout() {
 
 // The handlers run from copies: one may replace or drop the row's handlers, or the row.
 void FormAttachment::selectAction() {
+    veltra::checkOnMainThread();
     if (auto handler = selectHandler)
         handler();
 }
 
 void FormAttachment::deleteAction() {
+    veltra::checkOnMainThread();
     if (auto handler = deleteHandler)
         handler();
 }
@@ -231,6 +237,7 @@ void FormAttachment::applyNameColor() {
 }
 
 void FormAttachment::setError(bool error) {
+    veltra::checkOnMainThread();
     if (error == isError_)
         return;
     isError_ = error;
@@ -242,11 +249,13 @@ void FormAttachment::setError(bool error) {
 }
 
 void FormAttachment::applyStyle(bool enabled) {
+    veltra::checkOnMainThread();
     applyLook(enabled);
     setDeleteButtonState(DeleteButtonState::delete_);
 }
 
 void FormAttachment::applyLook(bool enabled) {
+    veltra::checkOnMainThread();
     const auto theme = MobileTheme::current();
     const auto& style = theme->attachment;
     nameLabel_->setFont(skin_proxies::scaled(style.buttonTextFont));
@@ -273,6 +282,7 @@ void FormAttachment::setDeleteButtonState(DeleteButtonState state) {
 }
 
 void FormAttachment::configureDeleteButton(DeleteButtonState state) {
+    veltra::checkOnMainThread();
     switch (state) {
         case DeleteButtonState::delete_: {
             deleteButton_->setAlpha(1);
@@ -296,6 +306,7 @@ void FormAttachment::configureDeleteButton(DeleteButtonState state) {
 }
 
 void FormAttachment::showFileInfo(const std::string& path) {
+    veltra::checkOnMainThread();
     const auto extension = asciiUppercase(attachmentViewsExtension(path));
     if (extension.empty())
         return;
@@ -303,6 +314,7 @@ void FormAttachment::showFileInfo(const std::string& path) {
 }
 
 void FormAttachment::showProgress(double percent) {
+    veltra::checkOnMainThread();
     if (isError_) {
         setError(false);
         showFileInfo(nameLabel_->text().value_or(""));
@@ -311,6 +323,7 @@ void FormAttachment::showProgress(double percent) {
 }
 
 void FormAttachment::showTransfer(bool showsPercent, double percent) {
+    veltra::checkOnMainThread();
     showProgress(percent);
     setDeleteButtonState(DeleteButtonState::cancel);
     if (showsPercent)
@@ -318,6 +331,7 @@ void FormAttachment::showTransfer(bool showsPercent, double percent) {
 }
 
 void FormAttachment::showFile(const std::string& path, bool showsDelete) {
+    veltra::checkOnMainThread();
     showFileInfo(path);
     iconView_->setState(AttachmentIconView::File{path});
     applyNameColor();
@@ -325,6 +339,7 @@ void FormAttachment::showFile(const std::string& path, bool showsDelete) {
 }
 
 void FormAttachment::showError(const std::string& message) {
+    veltra::checkOnMainThread();
     setError(true);
     infoLabel_->setText(message);
     setDeleteButtonState(DeleteButtonState::delete_);
@@ -334,6 +349,7 @@ void FormAttachment::showError(const std::string& message) {
 // FormSelectAttachment
 
 FormSelectAttachment::FormSelectAttachment() : UIButton(CGRectZero) {
+    veltra::checkOnMainThread();
     layer().cornerRadius = 4;
     setClipsToBounds(true);
     setTitle(VKTLocalizedString("Attach a file"), UIControlState::normal);
@@ -346,6 +362,7 @@ void FormSelectAttachment::stateDidChange() {
 }
 
 void FormSelectAttachment::draw(CGRect rect) {
+    veltra::checkOnMainThread();
     UIButton::draw(rect);
     const auto theme = MobileTheme::current();
     const std::optional<UIColor> fill =
@@ -384,6 +401,7 @@ void FormSelectAttachment::draw(CGRect rect) {
 }
 
 void FormSelectAttachment::applyStyle(bool enabled) {
+    veltra::checkOnMainThread();
     const auto theme = MobileTheme::current();
     const auto& style = theme->attachment;
     const CGFloat alpha = enabled ? 1 : theme->formField.disabledAlpha;

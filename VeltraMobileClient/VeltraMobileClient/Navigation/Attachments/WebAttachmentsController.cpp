@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
@@ -11,6 +12,7 @@
 
 WebAttachmentCell::WebAttachmentCell(std::string attachmentId)
     : UITableViewCell(Style::defaultStyle, ""), attachmentId_(std::move(attachmentId)) {
+    veltra::checkOnMainThread();
     ::addSubview(*contentView(), attachmentView_, {}, 76,
                  {Constraint::equal(NSLayoutAttribute::leading, 16),
                   Constraint::equal(NSLayoutAttribute::trailing, -16),
@@ -36,6 +38,7 @@ const std::shared_ptr<WebAttachmentsController>& WebAttachmentsController::share
 WebAttachmentsController::WebAttachmentsController() : tableView_(UITableView::make()) {}
 
 void WebAttachmentsController::viewDidLoad() {
+    veltra::checkOnMainThread();
     UIViewController::viewDidLoad();
     auto self = std::static_pointer_cast<WebAttachmentsController>(shared_from_this());
     tableView_->setDataSource(std::shared_ptr<UITableViewDataSource>(self, this));
@@ -45,16 +48,19 @@ void WebAttachmentsController::viewDidLoad() {
 }
 
 std::size_t WebAttachmentsController::numberOfRows(UITableView&) {
+    veltra::checkOnMainThread();
     return cells_.size();
 }
 
 std::shared_ptr<UITableViewCell> WebAttachmentsController::cellForRow(UITableView&,
                                                                       std::size_t row) {
+    veltra::checkOnMainThread();
     // Rows are the stored cells themselves: each keeps its own download's state.
     return row < cells_.size() ? cells_[row] : nullptr;
 }
 
 CGFloat WebAttachmentsController::heightForRow(UITableView&, std::size_t) {
+    veltra::checkOnMainThread();
     return WebAttachmentCell::rowHeight;
 }
 
@@ -68,6 +74,7 @@ std::shared_ptr<WebAttachmentCell> WebAttachmentsController::cell(
 
 void WebAttachmentsController::updateProgress(const std::string& attachmentId, bool isFirst,
                                               double progress) {
+    veltra::checkOnMainThread();
     if (auto row = cell(attachmentId)) {
         row->progress = progress;
         row->attachmentView()->showTransfer(true, progress);
@@ -96,6 +103,7 @@ void WebAttachmentsController::updateProgress(const std::string& attachmentId, b
 
 void WebAttachmentsController::downloadFinished(const std::string& path,
                                                 const std::string& attachmentId) {
+    veltra::checkOnMainThread();
     if (auto row = cell(attachmentId)) {
         const auto item = WebAttachments::shared()->store(path, attachmentId);
         row->item = item;
@@ -111,6 +119,7 @@ void WebAttachmentsController::downloadFinished(const std::string& path,
 }
 
 void WebAttachmentsController::addCell(const std::string& attachmentId) {
+    veltra::checkOnMainThread();
     auto row = WebAttachmentCell::make(attachmentId);
     row->attachmentView()->selectHandler = [attachmentId] {
         if (auto item = WebAttachments::shared()->item(attachmentId))
@@ -136,6 +145,7 @@ void WebAttachmentsController::addCell(const std::string& attachmentId) {
 }
 
 void WebAttachmentsController::removeDownload(std::string attachmentId) {
+    veltra::checkOnMainThread();
     const auto found = std::find_if(cells_.begin(), cells_.end(), [&](const auto& row) {
         return row->attachmentId() == attachmentId;
     });
@@ -171,6 +181,7 @@ void WebAttachmentsController::refreshTitle() {
 }
 
 void WebAttachmentsController::viewWillDisappear(bool animated) {
+    veltra::checkOnMainThread();
     UIViewController::viewWillDisappear(animated);
     std::vector<std::string> running;
     for (const auto& row : cells_)

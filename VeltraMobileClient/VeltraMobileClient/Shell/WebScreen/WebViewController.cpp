@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLRequest.h"
@@ -87,6 +88,7 @@ WebViewController::WebViewController(ConstructionKey, std::shared_ptr<VKTWebView
       dynamicHeight_(dynamicHeight),
       refreshControlEnabled_(!dynamicHeight),
       lazyLoad_(lazyLoad) {
+    veltra::checkOnMainThread();
     VKTPrecondition(webView_ != nullptr, "WebViewController needs a web view.");
     webView_->setTranslatesAutoresizingMaskIntoConstraints(false);
 }
@@ -108,12 +110,14 @@ void WebViewController::setUp() {
 }
 
 std::string WebViewController::description() const {
+    veltra::checkOnMainThread();
     char text[64];
     std::snprintf(text, sizeof text, "<WebViewController: %p>", static_cast<const void*>(this));
     return text;
 }
 
 const std::shared_ptr<UIActivityIndicatorView>& WebViewController::activityIndicator() {
+    veltra::checkOnMainThread();
     if (!activityIndicator_)
         activityIndicator_ = UIActivityIndicatorView::make(UIActivityIndicatorView::Style::large);
     return activityIndicator_;
@@ -128,6 +132,7 @@ void WebViewController::stopActivityIndicator() {
 }
 
 void WebViewController::load(const URL& url) {
+    veltra::checkOnMainThread();
     if (lazyLoad_) {
         pendingUrl_ = url;
         return;
@@ -137,6 +142,7 @@ void WebViewController::load(const URL& url) {
 }
 
 void WebViewController::refresh() {
+    veltra::checkOnMainThread();
     const auto url = webView_->url();
     if (!url)
         return;
@@ -148,6 +154,7 @@ void WebViewController::refresh() {
 }
 
 void WebViewController::retry(const ErrorPtr& error) {
+    veltra::checkOnMainThread();
     auto url = webView_->url();
     if (!url)
         url = failingURL(error);
@@ -161,6 +168,7 @@ void WebViewController::retry(const ErrorPtr& error) {
 }
 
 void WebViewController::viewDidLoad() {
+    veltra::checkOnMainThread();
     // The base keeps large titles off and follows the floating button.
     OrvaneViewController::viewDidLoad();
 
@@ -218,6 +226,7 @@ void WebViewController::contentSizeDidChange() {
 }
 
 void WebViewController::viewDidAppear(bool animated) {
+    veltra::checkOnMainThread();
     OrvaneViewController::viewDidAppear(animated);
     lazyLoad_ = false;
     if (pendingUrl_) {
@@ -229,6 +238,7 @@ void WebViewController::viewDidAppear(bool animated) {
 void WebViewController::decidePolicyForNavigationAction(
     const WebViewPtr&, const WKNavigationAction& action,
     CompletionHandler<void(WKNavigationActionPolicy)> decisionHandler) {
+    veltra::checkOnMainThread();
     if (shouldShowActivityIndicator_) {
         shouldShowActivityIndicator_ = false;
         startActivityIndicator();
@@ -262,24 +272,29 @@ void WebViewController::decidePolicyForNavigationAction(
 void WebViewController::decidePolicyForNavigationResponse(
     const WebViewPtr&, const WKNavigationResponse&,
     CompletionHandler<void(WKNavigationResponsePolicy)> decisionHandler) {
+    veltra::checkOnMainThread();
     decisionHandler(WKNavigationResponsePolicy::allow);
 }
 
 void WebViewController::didStartProvisionalNavigation(const WebViewPtr&, const NavigationPtr&) {
+    veltra::checkOnMainThread();
     VKTLogInfo(*this, "Started provisional navigation.");
 }
 
 void WebViewController::didCommitNavigation(const WebViewPtr&, const NavigationPtr&) {
+    veltra::checkOnMainThread();
     VKTLogInfo(*this, "Committed navigation.");
     stopActivityIndicator();
 }
 
 void WebViewController::didFinishNavigation(const WebViewPtr&, const NavigationPtr&) {
+    veltra::checkOnMainThread();
     VKTLogInfo(*this, "Finished navigation.");
 }
 
 void WebViewController::didFailProvisionalNavigation(const WebViewPtr&, const NavigationPtr&,
                                                      ErrorPtr error) {
+    veltra::checkOnMainThread();
     VKTLogWarning(*this, [&] {
         return "Failed provisional navigation with error " + errorDescription(error) + ".";
     });
@@ -288,6 +303,7 @@ void WebViewController::didFailProvisionalNavigation(const WebViewPtr&, const Na
 }
 
 void WebViewController::didFailNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr error) {
+    veltra::checkOnMainThread();
     VKTLogWarning(*this,
                   [&] { return "Failed navigation with error " + errorDescription(error) + "."; });
     if (error && error->domain() == NSURLErrorDomain && error->code() == -999)
@@ -310,6 +326,7 @@ void WebViewController::reportFailure(const ErrorPtr& error) {
 void WebViewController::runJavaScriptAlertPanel(const WebViewPtr&, const std::string& message,
                                                 const WKFrameInfo&,
                                                 CompletionHandler<void()> completionHandler) {
+    veltra::checkOnMainThread();
     auto alert =
         VKTAlertOperation::make(std::nullopt, message, UIAlertController::Style::alert,
                                 std::static_pointer_cast<UIViewController>(shared_from_this()));
@@ -322,6 +339,7 @@ void WebViewController::runJavaScriptAlertPanel(const WebViewPtr&, const std::st
 void WebViewController::runJavaScriptConfirmPanel(const WebViewPtr&, const std::string& message,
                                                   const WKFrameInfo&,
                                                   CompletionHandler<void(bool)> completionHandler) {
+    veltra::checkOnMainThread();
     auto alert =
         VKTAlertOperation::make(std::nullopt, message, UIAlertController::Style::alert,
                                 std::static_pointer_cast<UIViewController>(shared_from_this()));
@@ -337,6 +355,7 @@ void WebViewController::runJavaScriptConfirmPanel(const WebViewPtr&, const std::
 void WebViewController::runJavaScriptTextInputPanel(
     const WebViewPtr&, const std::string& prompt, const std::optional<std::string>& defaultText,
     const WKFrameInfo&, CompletionHandler<void(std::optional<std::string>)> completionHandler) {
+    veltra::checkOnMainThread();
     auto alert =
         VKTAlertOperation::make(std::nullopt, prompt, UIAlertController::Style::alert,
                                 std::static_pointer_cast<UIViewController>(shared_from_this()));
