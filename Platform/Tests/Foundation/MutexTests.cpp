@@ -29,7 +29,8 @@ TEST(MutexTest, LocksExcludeEachOtherAndWaitsSeeTheChange) {
     }
     {
         veltra::MutexLock lock(counter.mutex);
-        lock.wait(counter.changed, [&]() REQUIRES(counter.mutex) { return counter.value == 40000; });
+        lock.wait(counter.changed,
+                  [&]() REQUIRES(counter.mutex) { return counter.value == 40000; });
         EXPECT_EQ(counter.value, 40000);
     }
     for (auto& thread : threads)
