@@ -22,6 +22,7 @@
 #include "FENROCCaptureAppModule/Program/ProgramScreen.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/HeapRetention.h"
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIApplicationMain.h"
@@ -42,6 +43,7 @@ void registerFrameworkBundles() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    retainFreedHeap();
     // The client's files are for its user alone, as on a phone: a home that others could open
     // is closed first.
     if (const auto mode = ApplicationHome::makePrivate()) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Orvane/Metadata/ViewMetadata.h"
+#include "Platform/Foundation/HeapRetention.h"
 #include "SideBySide.h"
 
 namespace {
@@ -83,6 +84,8 @@ BENCHMARK(BM_DecodeViewMetadata)->Unit(benchmark::kMillisecond)->Repetitions(kRe
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program does.
+    retainFreedHeap();
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter)) {
         return 1;

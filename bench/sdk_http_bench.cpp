@@ -42,6 +42,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 #include "bench/AllocationCounting.h"
+#include "bench/SideBySide.h"
 #include "bench/TimeReporter.h"
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -458,6 +459,28 @@ void BM_ConcurrentGETsThroughRawLibcurlMulti(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * concurrentRequests);
 }
 
+// The session and raw multi take turns at 1,000 GETs with 50 in flight, 15 rounds, the first of
+// a round alternating; counters: each way's median rate, whose ratio is the one held to its goal.
+void BM_ConcurrentGETsInTurns(benchmark::State& state) {
+    constexpr int rounds = 15;
+    MainQueueLatch latch;
+    RawMulti raw(concurrency);
+    bool failed = false;
+    std::vector<double> medians;
+    for (auto _ : state) {
+        medians =
+            sidebyside::mediansInTurns(rounds, {[&] {
+                                                    failed |= !concurrentGETsThroughTheHTTPSession(
+                                                        latch, concurrentRequests, concurrency);
+                                                },
+                                                [&] { failed |= !raw.get(concurrentRequests); }});
+    }
+    if (failed)
+        state.SkipWithError("a request failed");
+    state.counters["session_rps"] = static_cast<double>(concurrentRequests) / medians[0];
+    state.counters["raw_multi_rps"] = static_cast<double>(concurrentRequests) / medians[1];
+}
+
 // The whole body read through a stream task; the bytes read.
 std::size_t readThroughAStreamTask(MainQueueLatch& latch, benchmark::State& state) {
     static const URL url = *URL::make(server().url("/large"));
@@ -540,6 +563,7 @@ BENCHMARK(BM_SmallGETsThroughRawLibcurl)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_SmallGETsInTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConcurrentGETsThroughTheHTTPSession)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConcurrentGETsThroughRawLibcurlMulti)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConcurrentGETsInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_StreamedBodyThroughAStreamTask)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -677,19 +701,29 @@ int main(int argc, char** argv) {
     // Built on the main thread before the first request asks for it.
     (void)VKTVeltra::shared()->userAgent();
     bool countsOnly = false;
+    bool timingsOnly = false;
+    int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument.starts_with(countInstructionsFlag))
             return countInstructions(argument.substr(std::strlen(countInstructionsFlag)));
         countsOnly |= argument == "--counts-only";
+        // Without the counts, whose run under callgrind would cloud a profile of the timings.
+        if (argument == "--timings-only")
+            timingsOnly = true;
+        else
+            argv[kept++] = argv[i];
     }
+    argc = kept;
     if (countsOnly) {
         printPerRequestCosts(argv[0]);
         return 0;
     }
     benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
+    sidebyside::printLoad("Before");
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    sidebyside::printLoad("After");
     auto time = [&](const char* name) {
         auto found = reporter.seconds.find(name);
         return found == reporter.seconds.end() ? 0.0 : found->second;
@@ -733,6 +767,17 @@ int main(int argc, char** argv) {
             concurrentRequests, concurrency, concurrentRequests / concurrent,
             concurrentRequests / rawMulti, rawMulti / concurrent);
     }
+    if (auto turns = reporter.counters.find("BM_ConcurrentGETsInTurns");
+        turns != reporter.counters.end() && turns->second["raw_multi_rps"] > 0) {
+        auto& rates = turns->second;
+        std::printf(
+            "%zu GETs, %d in flight, in turns: HTTP session %.0f/s, raw libcurl multi %.0f/s "
+            "(medians of 15 rounds)\n",
+            concurrentRequests, concurrency, rates["session_rps"], rates["raw_multi_rps"]);
+        sidebyside::printRatio("50 in flight, session against raw multi, throughput",
+                               rates["session_rps"] / rates["raw_multi_rps"],
+                               sidebyside::Goal::atLeast(0.8));
+    }
     if (streamed > 0 && rawStream > 0) {
         std::printf(
             "200 MB body, one way after the other: stream task %.0f MB/s, raw libcurl %.0f MB/s "
@@ -747,7 +792,8 @@ int main(int argc, char** argv) {
             "%.2f, goal at least 0.8)\n",
             rates["stream_MBps"], rates["raw_MBps"], rates["stream_MBps"] / rates["raw_MBps"]);
     }
-    printPerRequestCosts(argv[0]);
+    if (!timingsOnly)
+        printPerRequestCosts(argv[0]);
     benchmark::Shutdown();
     curl_global_cleanup();
     return 0;

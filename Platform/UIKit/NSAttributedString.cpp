@@ -4,7 +4,20 @@
 
 #include "Platform/Foundation/UTF8.h"
 
-NSAttributedString::NSAttributedString(std::string string, TextAttributes attributes)
+const TextAttributes& SharedTextAttributes::none() {
+    static const TextAttributes empty;
+    return empty;
+}
+
+TextAttributes& SharedTextAttributes::edit() {
+    if (!attributes_)
+        attributes_ = std::make_shared<TextAttributes>();
+    else if (attributes_.use_count() > 1)
+        attributes_ = std::make_shared<TextAttributes>(*attributes_);
+    return *attributes_;
+}
+
+NSAttributedString::NSAttributedString(std::string string, SharedTextAttributes attributes)
     : string_(std::move(string)),
       length_(utf16Length(string_)),
       runs_{{{0, length_}, std::move(attributes)}} {}
@@ -45,8 +58,9 @@ void NSAttributedString::addAttributes(const TextAttributes& attributes, NSRange
     splitAt(end);
     for (auto& run : runs_) {
         if (run.range.location >= start && run.range.location + run.range.length <= end) {
+            auto& own = run.attributes.edit();
             for (const auto& [key, value] : attributes)
-                run.attributes.insert_or_assign(key, value);
+                own.insert_or_assign(key, value);
         }
     }
 }
@@ -61,7 +75,6 @@ void NSAttributedString::append(const NSAttributedString& other) {
     append(std::move(copy));
 }
 
-// Moves the other's runs: their attributes are the dear part of a copy.
 void NSAttributedString::append(NSAttributedString&& other) {
     if (other.length_ == 0)
         return;
@@ -80,7 +93,7 @@ void NSAttributedString::append(NSAttributedString&& other) {
 NSAttributedString NSAttributedString::withAttachment(NSTextAttachment attachment,
                                                       TextAttributes attributes) {
     attributes.insert_or_assign(NSAttachmentAttributeName, std::move(attachment));
-    return NSAttributedString("\uFFFC", std::move(attributes));
+    return NSAttributedString("\uFFFC", SharedTextAttributes(std::move(attributes)));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <any>
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,16 +69,50 @@ struct NSRange {
     bool operator==(const NSRange&) const = default;
 };
 
+// An attribute dictionary that copies share until one of them is changed: a list's rows give every
+// run one of a few styles, and copying a style's dictionary into each run was most of a row's cost.
+class SharedTextAttributes {
+  public:
+    SharedTextAttributes() = default;
+    SharedTextAttributes(TextAttributes attributes)
+        : attributes_(attributes.empty()
+                          ? nullptr
+                          : std::make_shared<TextAttributes>(std::move(attributes))) {}
+    SharedTextAttributes(std::initializer_list<TextAttributes::value_type> attributes)
+        : SharedTextAttributes(TextAttributes(attributes)) {}
+
+    const TextAttributes& get() const { return attributes_ ? *attributes_ : none(); }
+    operator const TextAttributes&() const { return get(); }
+    TextAttributes::const_iterator begin() const { return get().begin(); }
+    TextAttributes::const_iterator end() const { return get().end(); }
+    TextAttributes::const_iterator find(const NSAttributedStringKey& key) const {
+        return get().find(key);
+    }
+    bool contains(const NSAttributedStringKey& key) const { return get().contains(key); }
+    std::size_t count(const NSAttributedStringKey& key) const { return get().count(key); }
+    const std::any& at(const NSAttributedStringKey& key) const { return get().at(key); }
+    bool empty() const { return get().empty(); }
+    std::size_t size() const { return get().size(); }
+
+    // This copy's own dictionary to change, copied first if another copy shares it.
+    TextAttributes& edit();
+
+  private:
+    static const TextAttributes& none();
+
+    std::shared_ptr<TextAttributes> attributes_;
+};
+
 class NSAttributedString {
   public:
     // A stretch of the text with one set of attributes; the runs cover the text in order.
     struct Run {
         NSRange range;
-        TextAttributes attributes;
+        SharedTextAttributes attributes;
     };
 
     NSAttributedString() : runs_{{{}, {}}} {}
-    NSAttributedString(std::string string, TextAttributes attributes = {});
+    NSAttributedString(std::string string, SharedTextAttributes attributes = {});
     // The attachment's character U+FFFC carrying it.
     static NSAttributedString withAttachment(NSTextAttachment attachment,
                                              TextAttributes attributes = {});

@@ -143,15 +143,17 @@ std::optional<NSAttributedString> OrvaneListItems::subtitle(const Pairs& pairs) 
     // The styles of the theme last asked for on this thread: every row of a list has them.
     struct Styles {
         std::shared_ptr<const MobileTheme> theme;
-        TextAttributes label;
-        TextAttributes value;
+        SharedTextAttributes label;
+        SharedTextAttributes value;
     };
     thread_local Styles styles;
     if (auto theme = MobileTheme::current(); theme != styles.theme) {
-        styles.label = {{NSForegroundColorAttributeName, theme->lists.descriptionLabelColor},
-                        {NSFontAttributeName, theme->lists.descriptionLabelFont}};
-        styles.value = {{NSForegroundColorAttributeName, theme->lists.descriptionColor},
-                        {NSFontAttributeName, theme->lists.descriptionFont}};
+        styles.label =
+            TextAttributes{{NSForegroundColorAttributeName, theme->lists.descriptionLabelColor},
+                           {NSFontAttributeName, theme->lists.descriptionLabelFont}};
+        styles.value =
+            TextAttributes{{NSForegroundColorAttributeName, theme->lists.descriptionColor},
+                           {NSFontAttributeName, theme->lists.descriptionFont}};
         styles.theme = std::move(theme);
     }
     // A separator and the label that follows it share one run.
