@@ -297,6 +297,33 @@ TEST_F(ProgramBrowserTest, ThePortalTakesADemoCardPaymentAndADeclineAfterTheSwit
     stop(*server);
 }
 
+// A first run's terminal, the card reader connecting and taking the portal's payment: it shows
+// what the person does and sees (the screen's address first, the sign-in, each change of screen,
+// the payment), one entry a line; the reader's steps stay in the log.
+TEST_F(ProgramBrowserTest, AFirstRunsTerminalShowsThePersonsStepsAndNotTheReadersTrace) {
+    const auto environmentFile = folder() / "payment.env";
+    auto server = startServer({"--payment-env", environmentFile.string()});
+    const auto log = runToPortal(
+        {"Login state waitingForAuthentication -> complete", "Root state initial -> app",
+         "Portal heading: Demo Portal", "Portal payment: Payment QX-DEMO-1: Approved"},
+        {}, readEnvironment(environmentFile));
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    const auto screenLine = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("The screen: open http://127.0.0.1:") != std::string::npos;
+    });
+    ASSERT_NE(screenLine, lines.end()) << log;
+    EXPECT_LT(screenLine - lines.begin(), 12) << "the screen's address comes first:\n" << log;
+    for (const auto& line : lines) {
+        EXPECT_NE(line.find_first_not_of(" \t"), std::string::npos) << "a blank line in:\n" << log;
+        for (const char* trace : {"(SDK-OBJ-C)", "(SDK-SWIFT)", "(SDK-TAVRIX)", "Bluetooth"})
+            EXPECT_EQ(line.find(trace), std::string::npos) << line;
+    }
+    stop(*server);
+}
+
 TEST_F(ProgramBrowserTest, APhotoTakenFromTheDemoPageReachesTheServer) {
     std::string received;
     sendFromTheDevicePage(
@@ -913,6 +940,11 @@ TEST_F(ProgramBrowserTest, ABrokenConfigurationEndsTheRunWithItsPlace) {
         << log;
     EXPECT_NE(log.find("at line 3, column 3."), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(home() / "veltra-screenshot.png"));
+    // The run says that it ends, and invites to no screen.
+    EXPECT_NE(log.find("There is no usable configuration.json: the client ends."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("The screen: open"), std::string::npos) << log;
 }
 
 // A home the client cannot make or write ends the run with one line that names the folder and
