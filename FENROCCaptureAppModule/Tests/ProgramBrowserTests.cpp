@@ -1424,14 +1424,47 @@ TEST_F(ProgramBrowserTest, ThePortalOpensTheNativeCustomersListAndHearsATappedRo
     const std::vector<std::uint8_t> png(shot.body.begin(), shot.body.end());
     TestPictures::write("customers-list.png", png);
     EXPECT_TRUE(UIImage::imageWithData(png));
+    // A finger pressing a row shows it pressed, in the platform's grey, until it lifts.
+    const auto pressedRow = screen->wait({{"text", "qx item 1"}});
+    ASSERT_EQ(pressedRow.status, 200);
+    const CGPoint press = middleOf(pressedRow);
+    const auto greyAtTheRowsEnd = [&] {
+        const auto picture = screen->command({{"action", "shot"}});
+        const auto image = UIImage::imageWithData(
+            std::vector<std::uint8_t>(picture.body.begin(), picture.body.end()));
+        if (!image)
+            return false;
+        // The demo device's scale: 390 points are 780 pixels.
+        const auto& pixel = image->bitmap()->at(std::size_t(385 * 2), std::size_t(press.y * 2));
+        return pixel.red == 0xd1 && pixel.green == 0xd1 && pixel.blue == 0xd6;
+    };
+    EXPECT_FALSE(greyAtTheRowsEnd());
+    const auto touch = [&](const char* phase) {
+        return screen
+            ->command({{"action", "touch"}, {"phase", phase}, {"x", press.x}, {"y", press.y}})
+            .status;
+    };
+    ASSERT_EQ(touch("began"), 200);
+    EXPECT_TRUE(greyAtTheRowsEnd()) << "the pressed row shows no highlight";
+    ASSERT_EQ(touch("ended"), 200);
+    EXPECT_FALSE(greyAtTheRowsEnd()) << "the row stays highlighted after the finger lifted";
+    ASSERT_TRUE(program->waitForOutput("Customer chosen: qx item 1", 30s)) << program->output();
     ASSERT_EQ(screen->tapText("qx item 2").status, 200);
     const std::string chosen = "qx item 2 {\"qxOpen\":\"customer\"}";
     ASSERT_TRUE(program->waitForOutput("Customer chosen: " + chosen, 30s)) << program->output();
 
-    // A row swiped to the left shows "Mail", whose tap reaches the page with its own userInfo.
+    // A row swiped to the left slides aside for "Mail", whose tap reaches the page with its own
+    // userInfo.
+    const auto unswiped = screen->wait({{"text", "qx item 3"}});
+    ASSERT_EQ(unswiped.status, 200);
     ASSERT_EQ(screen->command({{"action", "swipe"}, {"text", "qx item 3"}, {"dx", -150}, {"dy", 0}})
                   .status,
               200);
+    const auto swiped = screen->wait({{"text", "qx item 3"}});
+    ASSERT_EQ(swiped.status, 200);
+    EXPECT_LE(middleOf(swiped).x, middleOf(unswiped).x - 60)
+        << "the row did not slide:\n"
+        << screen->command({{"action", "tree"}}).body;
     ASSERT_EQ(screen->tapText("Mail").status, 200) << screen->command({{"action", "tree"}}).body;
     ASSERT_TRUE(program->waitForOutput("Customer chosen: qx item 3 {\"qxDo\":\"mail\"}", 30s))
         << program->output();
