@@ -9,8 +9,10 @@
 // SIGINT or SIGTERM ends the run (exit status 0); SIGUSR1 writes a screenshot of the window and the
 // native view tree into the home. Alerts that appear are logged. A home the client cannot write, a
 // screen port it cannot listen on, or a configuration it cannot read, ends it at once with exit
-// status 1. The card reader is simulated; its gateways and script come from the environment
-// (PaymentDeviceSimulator::configureFromEnvironment, which scripts/run fills from the demo).
+// status 1. The terminal shows the log at its level but for the card reader's trace, which shows
+// only at the debug level (TerminalLog). The card reader is simulated; its gateways and script come
+// from the environment (PaymentDeviceSimulator::configureFromEnvironment, which scripts/run fills
+// from the demo).
 
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "FENROCCaptureAppModule/Program/ProgramApplicationDelegate.h"
 #include "FENROCCaptureAppModule/Program/ProgramCapture.h"
 #include "FENROCCaptureAppModule/Program/ProgramScreen.h"
+#include "FENROCCaptureAppModule/Program/TerminalLog.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/HeapRetention.h"
@@ -44,6 +47,8 @@ void registerFrameworkBundles() {
 
 int main(int argc, char** argv) {
     retainFreedHeap();
+    // The terminal is the person's: the card reader's trace stays in the log.
+    TerminalLog::install();
     // The client's files are for its user alone, as on a phone: a home that others could open
     // is closed first.
     if (const auto mode = ApplicationHome::makePrivate()) {

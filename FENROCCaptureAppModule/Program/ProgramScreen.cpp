@@ -179,14 +179,17 @@ std::unique_ptr<ProgramScreen> ProgramScreen::start(
     screen->server_ = std::move(server);
     screen->frames_ = std::move(frames);
     screen->url_ = screen->server_->url();
-    // Said once the application has launched, as what the person does next. The token commands
+    // Said once the application has launched, as what the person does next; an application that
+    // ended while it launched (no usable configuration) has no screen to open. The token commands
     // the application: it never goes into the log (which the device sends to its server), only
     // to the person at this terminal and into the private file.
     const auto file = ApplicationHome::root() / urlFileName;
     screen->launched_ = NotificationCenter::defaultCenter()->addObserver(
         UIApplicationDidFinishLaunchingNotification, nullptr,
-        [weakFrames, port = screen->server_->port(), url = screen->url_,
+        [self = screen.get(), weakFrames, port = screen->server_->port(), url = screen->url_,
          file](const Notification&) {
+            if (!self->server_)
+                return;
             VKTLogInfo(screenLogTag, [&] {
                 return "The screen: open http://127.0.0.1:" + std::to_string(port) +
                        "/ in a browser, with the token in " + file.string() + ".";

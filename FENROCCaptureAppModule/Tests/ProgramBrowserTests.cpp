@@ -297,6 +297,33 @@ TEST_F(ProgramBrowserTest, ThePortalTakesADemoCardPaymentAndADeclineAfterTheSwit
     stop(*server);
 }
 
+// A first run's terminal, the card reader connecting and taking the portal's payment: it shows
+// what the person does and sees (the screen's address first, the sign-in, each change of screen,
+// the payment), one entry a line; the reader's steps stay in the log.
+TEST_F(ProgramBrowserTest, AFirstRunsTerminalShowsThePersonsStepsAndNotTheReadersTrace) {
+    const auto environmentFile = folder() / "payment.env";
+    auto server = startServer({"--payment-env", environmentFile.string()});
+    const auto log = runToPortal(
+        {"Login state waitingForAuthentication -> complete", "Root state initial -> app",
+         "Portal heading: Demo Portal", "Portal payment: Payment QX-DEMO-1: Approved"},
+        {}, readEnvironment(environmentFile));
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    const auto screenLine = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("The screen: open http://127.0.0.1:") != std::string::npos;
+    });
+    ASSERT_NE(screenLine, lines.end()) << log;
+    EXPECT_LT(screenLine - lines.begin(), 12) << "the screen's address comes first:\n" << log;
+    for (const auto& line : lines) {
+        EXPECT_NE(line.find_first_not_of(" \t"), std::string::npos) << "a blank line in:\n" << log;
+        for (const char* trace : {"(SDK-OBJ-C)", "(SDK-SWIFT)", "(SDK-TAVRIX)", "Bluetooth"})
+            EXPECT_EQ(line.find(trace), std::string::npos) << line;
+    }
+    stop(*server);
+}
+
 TEST_F(ProgramBrowserTest, APhotoTakenFromTheDemoPageReachesTheServer) {
     std::string received;
     sendFromTheDevicePage(
@@ -913,6 +940,11 @@ TEST_F(ProgramBrowserTest, ABrokenConfigurationEndsTheRunWithItsPlace) {
         << log;
     EXPECT_NE(log.find("at line 3, column 3."), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(home() / "veltra-screenshot.png"));
+    // The run says that it ends, and invites to no screen.
+    EXPECT_NE(log.find("There is no usable configuration.json: the client ends."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("The screen: open"), std::string::npos) << log;
 }
 
 // A home the client cannot make or write ends the run with one line that names the folder and
@@ -1392,14 +1424,47 @@ TEST_F(ProgramBrowserTest, ThePortalOpensTheNativeCustomersListAndHearsATappedRo
     const std::vector<std::uint8_t> png(shot.body.begin(), shot.body.end());
     TestPictures::write("customers-list.png", png);
     EXPECT_TRUE(UIImage::imageWithData(png));
+    // A finger pressing a row shows it pressed, in the platform's grey, until it lifts.
+    const auto pressedRow = screen->wait({{"text", "qx item 1"}});
+    ASSERT_EQ(pressedRow.status, 200);
+    const CGPoint press = middleOf(pressedRow);
+    const auto greyAtTheRowsEnd = [&] {
+        const auto picture = screen->command({{"action", "shot"}});
+        const auto image = UIImage::imageWithData(
+            std::vector<std::uint8_t>(picture.body.begin(), picture.body.end()));
+        if (!image)
+            return false;
+        // The demo device's scale: 390 points are 780 pixels.
+        const auto& pixel = image->bitmap()->at(std::size_t(385 * 2), std::size_t(press.y * 2));
+        return pixel.red == 0xd1 && pixel.green == 0xd1 && pixel.blue == 0xd6;
+    };
+    EXPECT_FALSE(greyAtTheRowsEnd());
+    const auto touch = [&](const char* phase) {
+        return screen
+            ->command({{"action", "touch"}, {"phase", phase}, {"x", press.x}, {"y", press.y}})
+            .status;
+    };
+    ASSERT_EQ(touch("began"), 200);
+    EXPECT_TRUE(greyAtTheRowsEnd()) << "the pressed row shows no highlight";
+    ASSERT_EQ(touch("ended"), 200);
+    EXPECT_FALSE(greyAtTheRowsEnd()) << "the row stays highlighted after the finger lifted";
+    ASSERT_TRUE(program->waitForOutput("Customer chosen: qx item 1", 30s)) << program->output();
     ASSERT_EQ(screen->tapText("qx item 2").status, 200);
     const std::string chosen = "qx item 2 {\"qxOpen\":\"customer\"}";
     ASSERT_TRUE(program->waitForOutput("Customer chosen: " + chosen, 30s)) << program->output();
 
-    // A row swiped to the left shows "Mail", whose tap reaches the page with its own userInfo.
+    // A row swiped to the left slides aside for "Mail", whose tap reaches the page with its own
+    // userInfo.
+    const auto unswiped = screen->wait({{"text", "qx item 3"}});
+    ASSERT_EQ(unswiped.status, 200);
     ASSERT_EQ(screen->command({{"action", "swipe"}, {"text", "qx item 3"}, {"dx", -150}, {"dy", 0}})
                   .status,
               200);
+    const auto swiped = screen->wait({{"text", "qx item 3"}});
+    ASSERT_EQ(swiped.status, 200);
+    EXPECT_LE(middleOf(swiped).x, middleOf(unswiped).x - 60)
+        << "the row did not slide:\n"
+        << screen->command({{"action", "tree"}}).body;
     ASSERT_EQ(screen->tapText("Mail").status, 200) << screen->command({{"action", "tree"}}).body;
     ASSERT_TRUE(program->waitForOutput("Customer chosen: qx item 3 {\"qxDo\":\"mail\"}", 30s))
         << program->output();

@@ -1,6 +1,7 @@
 #include "HaldenCCProcessing/Sources/BluetoothChecker.h"
 
-#include <iostream>
+#include "HaldenCCProcessing/Sources/HaldenLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 
 std::shared_ptr<BluetoothChecker> BluetoothChecker::make() {
     auto checker = std::make_shared<BluetoothChecker>();
@@ -13,7 +14,8 @@ void BluetoothChecker::checkBluetoothState() {
 }
 
 void BluetoothChecker::centralManagerDidUpdateState(CBCentralManager& central) {
-    std::cout << stateText(central.state()) << '\n' << std::flush;
+    VKTLogDebug(HaldenCCProcessing_Device::Log::SWIFT_TAG,
+                [&] { return stateText(central.state()); });
 }
 
 std::string BluetoothChecker::stateText(CBManagerState state) {

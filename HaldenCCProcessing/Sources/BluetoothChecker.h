@@ -1,5 +1,6 @@
 #pragma once
-// Prints the Bluetooth state once to standard output (not to the application's log).
+// Writes the Bluetooth state once into the plug-in's trace, at the debug level: the person at the
+// program's terminal reads only what they need, and the log keeps it for whoever looks into it.
 
 #include <memory>
 #include <string>

@@ -53,26 +53,14 @@ std::string consoleDate(std::chrono::system_clock::time_point date) {
     return fmt::format("{}.{:03}", text, millis < 0 ? millis + 1000 : millis);
 }
 
-void writeConsoleLine(std::string_view message, std::chrono::system_clock::time_point date) {
-    auto line = fmt::format("{} {}[{}:{}] {}\n", consoleDate(date), program_invocation_short_name,
-                            ::getpid(), static_cast<long>(::syscall(SYS_gettid)), message);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
-
 class DefaultSink final : public OSLogSink {
   public:
     void write(const OSLogEntry& entry) override {
         if (entry.source == OSLogEntry::Source::nsLog)
             return;  // already on stderr
-        ::syslog(LOG_USER | syslogPriority(entry.type), "%s[%s] %s: %.*s", entry.subsystem.c_str(),
-                 entry.category.c_str(), std::string(OSLogTypeName(entry.type)).c_str(),
-                 static_cast<int>(entry.message.size()), entry.message.data());
-        if (echoToStderr()) {
-            writeConsoleLine(fmt::format("{}[{}] {}: {}", entry.subsystem, entry.category,
-                                         OSLogTypeName(entry.type), entry.message),
-                             entry.date);
-        }
+        OSLogWriteToSystemLog(entry);
+        if (echoToStderr())
+            OSLogWriteToConsole(entry);
     }
 };
 
@@ -128,12 +116,47 @@ void os_log_with_type(const OSLog& log, OSLogType type, std::string_view message
     currentSink()->write(entry);
 }
 
+void OSLogWriteToSystemLog(const OSLogEntry& entry) {
+    ::syslog(LOG_USER | syslogPriority(entry.type), "%s[%s] %s: %.*s", entry.subsystem.c_str(),
+             entry.category.c_str(), std::string(OSLogTypeName(entry.type)).c_str(),
+             static_cast<int>(entry.message.size()), entry.message.data());
+}
+
+void OSLogWriteConsoleLine(std::string_view message, std::chrono::system_clock::time_point date) {
+    // A message of several lines stays one entry to the eye: its further lines are indented
+    // under the first, and the empty ones left out.
+    std::string text;
+    text.reserve(message.size());
+    for (std::size_t start = 0; start <= message.size();) {
+        auto end = message.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = message.size();
+        const auto line = message.substr(start, end - start);
+        if (line.find_first_not_of(" \t") != std::string_view::npos || text.empty()) {
+            if (!text.empty())
+                text += "\n    ";
+            text += line;
+        }
+        start = end + 1;
+    }
+    auto line = fmt::format("{} {}[{}:{}] {}\n", consoleDate(date), program_invocation_short_name,
+                            ::getpid(), static_cast<long>(::syscall(SYS_gettid)), text);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+void OSLogWriteToConsole(const OSLogEntry& entry) {
+    OSLogWriteConsoleLine(fmt::format("{}[{}] {}: {}", entry.subsystem, entry.category,
+                                      OSLogTypeName(entry.type), entry.message),
+                          entry.date);
+}
+
 void NSLog(std::string_view message) {
     int savedErrno = errno;
     OSLogEntry entry{
         OSLogEntry::Source::nsLog,       {}, {}, OSLogType::defaultType, std::string(message),
         std::chrono::system_clock::now()};
-    writeConsoleLine(message, entry.date);
+    OSLogWriteConsoleLine(message, entry.date);
     currentSink()->write(entry);
     errno = savedErrno;
 }

@@ -51,5 +51,14 @@ std::shared_ptr<OSLogSink> OSLogSetSink(std::shared_ptr<OSLogSink> sink);
 // One os_log entry; the message is written as given (the "%{public}@" form: never redacted).
 void os_log_with_type(const OSLog& log, OSLogType type, std::string_view message);
 
+// What the default sink does with an entry: the system log (syslog(3)), and the console's line
+// on stderr ("<date> <process>[<pid>:<thread>] <subsystem>[<category>] <type>: <message>"). A
+// sink of a program's own that decides which entries a person sees uses them.
+void OSLogWriteToSystemLog(const OSLogEntry& entry);
+void OSLogWriteToConsole(const OSLogEntry& entry);
+// One console line on stderr, "<date> <process>[<pid>:<thread>] <message>": the message's
+// further lines indented under the first, empty ones left out.
+void OSLogWriteConsoleLine(std::string_view message, std::chrono::system_clock::time_point date);
+
 // One line to the console log: stderr ("<date> <process>[<pid>:<thread>] <message>") and the sink.
 void NSLog(std::string_view message);

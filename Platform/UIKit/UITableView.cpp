@@ -22,7 +22,25 @@ UITableViewCell::UITableViewCell(Style, std::string reuseIdentifier)
 void UITableViewCell::layoutSubviews() {
     if (contentView_->superview().get() == this)
         contentView_->setFrame(bounds());
+    if (highlightView_)
+        highlightView_->setFrame(bounds());
     UIView::layoutSubviews();
+}
+
+void UITableViewCell::setHighlighted(bool highlighted) {
+    if (highlighted == highlighted_)
+        return;
+    highlighted_ = highlighted;
+    if (!highlightView_) {
+        if (!highlighted)
+            return;
+        // The platform's grey of a pressed row (systemGray4).
+        highlightView_ = UIView::make();
+        highlightView_->setBackgroundColor(UIColor::rgba(0xD1 / 255.0, 0xD1 / 255.0, 0xD6 / 255.0));
+        highlightView_->setFrame(bounds());
+        insertSubview(highlightView_, 0);
+    }
+    highlightView_->setHidden(!highlighted);
 }
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::string& identifier) {
@@ -226,7 +244,8 @@ void UITableView::tile() {
                 cell = makeCell(path, width);
             }
             if (cell) {
-                cell->setFrame(CGRect::make(0, y, width, section.heights[row]));
+                const CGFloat x = revealedRow_ == path ? revealedShift_ : 0;
+                cell->setFrame(CGRect::make(x, y, width, section.heights[row]));
                 ordered.push_back(cell);
                 shown.emplace(path, std::move(cell));
             }
@@ -515,6 +534,23 @@ void UITableView::touchesBegan(const UITouches& touches, const UIEvent&) {
         return;
     tapStart_ = swipeStart_ = touches.front()->locationInView(nullptr);
     beginDragging(*tapStart_);
+    // A row shows it is pressed, as the platform's do; a row with its buttons out only slides
+    // back.
+    if (!revealed_)
+        press(tapStart_);
+}
+
+void UITableView::press(std::optional<CGPoint> at) {
+    if (auto cell = pressed_.lock())
+        cell->setHighlighted(false);
+    pressed_.reset();
+    const auto path = at ? indexPathForRowAtWindowPoint(*at) : std::nullopt;
+    if (!path)
+        return;
+    if (auto cell = cellForRowAt(*path)) {
+        cell->setHighlighted(true);
+        pressed_ = cell;
+    }
 }
 
 void UITableView::touchesMoved(const UITouches& touches, const UIEvent&) {
@@ -532,6 +568,7 @@ void UITableView::touchesMoved(const UITouches& touches, const UIEvent&) {
     const CGFloat dx = at.x - tapStart_->x, dy = at.y - tapStart_->y;
     if (std::hypot(dx, dy) <= tapSlop)
         return;
+    press(std::nullopt);
     // Sideways stays a swipe across a row; up or down drags the content.
     if (std::abs(dy) >= std::abs(dx) && !revealed_) {
         draggingContent_ = true;
@@ -542,6 +579,7 @@ void UITableView::touchesMoved(const UITouches& touches, const UIEvent&) {
 }
 
 void UITableView::touchesEnded(const UITouches& touches, const UIEvent&) {
+    press(std::nullopt);
     const auto start = std::exchange(tapStart_, std::nullopt);
     const auto swipeStart = std::exchange(swipeStart_, std::nullopt);
     if (std::exchange(draggingContent_, false)) {
@@ -574,6 +612,7 @@ void UITableView::touchesEnded(const UITouches& touches, const UIEvent&) {
 }
 
 void UITableView::touchesCancelled(const UITouches&, const UIEvent&) {
+    press(std::nullopt);
     tapStart_.reset();
     swipeStart_.reset();
     if (std::exchange(draggingContent_, false))
@@ -627,6 +666,10 @@ bool UITableView::revealSwipeActions(IndexPath path, bool trailing) {
         revealed_->addSubview(button);
     }
     revealedRow_ = path;
+    // The row slides aside to make room for its buttons, as the platform's does: they show
+    // where it was, never over it.
+    revealedShift_ = trailing ? -width : width;
+    cell->setFrame(CGRect::make(revealedShift_, row.origin.y, row.size.width, row.size.height));
     addSubview(revealed_);
     return true;
 }
@@ -636,7 +679,13 @@ void UITableView::hideSwipeActions() {
         return;
     revealed_->removeFromSuperview();
     revealed_.reset();
+    if (const auto cell = revealedRow_ ? cellForRowAt(*revealedRow_) : nullptr) {
+        CGRect frame = cell->frame();
+        frame.origin.x = 0;
+        cell->setFrame(frame);
+    }
     revealedRow_.reset();
+    revealedShift_ = 0;
 }
 
 void UITableView::tapRowAt(IndexPath path) {

@@ -93,15 +93,23 @@ class UITableViewCell : public UIView {
     const std::shared_ptr<UIView>& contentView() const { return contentView_; }
     bool isSelected() const { return selected_; }
     void setSelected(bool selected) { selected_ = selected; }
+    // While a finger presses the row: the platform's grey behind the content view.
+    bool isHighlighted() const { return highlighted_; }
+    void setHighlighted(bool highlighted);
     // Before the table hands a queued cell out again.
-    virtual void prepareForReuse() { selected_ = false; }
+    virtual void prepareForReuse() {
+        selected_ = false;
+        setHighlighted(false);
+    }
     // The content view fills the cell.
     void layoutSubviews() override;
 
   private:
     std::string reuseIdentifier_;
     std::shared_ptr<UIView> contentView_;
+    std::shared_ptr<UIView> highlightView_;  // made on the first press
     bool selected_ = false;
+    bool highlighted_ = false;
 };
 
 // A table of one section implements numberOfRows and cellForRow; one of several sections the
@@ -370,4 +378,9 @@ class UITableView : public UIScrollView {
     bool draggingContent_ = false;
     std::shared_ptr<UIView> revealed_;
     std::optional<IndexPath> revealedRow_;
+    // How far the swiped row's cell has slid aside for its buttons (negative: to the left).
+    CGFloat revealedShift_ = 0;
+    // The cell under a finger that may still tap it.
+    std::weak_ptr<UITableViewCell> pressed_;
+    void press(std::optional<CGPoint> at);
 };

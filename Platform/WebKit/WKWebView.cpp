@@ -1,6 +1,7 @@
 #include "Platform/WebKit/WKWebView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -277,24 +279,45 @@ const std::shared_ptr<UIScrollView>& WKWebView::scrollView() {
     return scrollView_;
 }
 
-void WKWebView::sendTouch(const UITouches& touches, int phase) {
-    // Nothing has loaded: there is no page to touch, and no browser is started for it.
-    if (touches.empty() || !page_)
-        return;
-    page().dispatchMouse(static_cast<WebPage::Mouse>(phase), touches.front()->locationInView(this));
-}
-
 void WKWebView::touchesBegan(const UITouches& touches, const UIEvent&) {
-    sendTouch(touches, static_cast<int>(WebPage::Mouse::pressed));
+    if (touches.empty())
+        return;
+    // Whether it taps or scrolls is known once it travels or lifts.
+    const CGPoint at = touches.front()->locationInView(this);
+    finger_ = Finger{at, at};
 }
 
 void WKWebView::touchesMoved(const UITouches& touches, const UIEvent&) {
-    sendTouch(touches, static_cast<int>(WebPage::Mouse::moved));
+    // A finger that travels this far scrolls rather than taps, as a phone's does.
+    constexpr CGFloat tapSlop = 10;
+    if (touches.empty() || !finger_)
+        return;
+    const CGPoint at = touches.front()->locationInView(this);
+    if (!finger_->scrolls &&
+        std::hypot(at.x - finger_->landed.x, at.y - finger_->landed.y) <= tapSlop)
+        return;
+    finger_->scrolls = true;
+    // The content follows the finger: a finger moving up shows what is below.
+    const CGPoint delta{finger_->last.x - at.x, finger_->last.y - at.y};
+    finger_->last = at;
+    // Nothing has loaded: there is no page to touch, and no browser is started for it.
+    if (page_)
+        page().dispatchWheel(finger_->landed, delta);
 }
 
-void WKWebView::touchesEnded(const UITouches& touches, const UIEvent&) {
-    sendTouch(touches, static_cast<int>(WebPage::Mouse::released));
+void WKWebView::touchesEnded(const UITouches&, const UIEvent&) {
+    const auto finger = std::exchange(finger_, std::nullopt);
+    if (!finger || finger->scrolls)
+        return;
+    if (page_) {
+        page().dispatchMouse(WebPage::Mouse::pressed, finger->landed);
+        page().dispatchMouse(WebPage::Mouse::released, finger->landed);
+    }
     becomeFirstResponder();
+}
+
+void WKWebView::touchesCancelled(const UITouches&, const UIEvent&) {
+    finger_.reset();
 }
 
 void WKWebView::insertText(const std::string& text) {

@@ -123,12 +123,14 @@ class WKWebView : public UIView, public UIKeyInput {
 
     std::string kind() const override { return "WKWebView"; }
 
-    // A person's touches reach the page as a mouse's (pressed, moved, released at the same
-    // point of the page); the view becomes the first responder, and typed text and keys go to
-    // the page's focused element.
+    // A person's finger, as on a phone: one that lifts where it landed taps the page there (a
+    // mouse pressed and released at that point), one that travels scrolls the page under the
+    // point where it landed by the way it went, and selects nothing. After a tap the view is the
+    // first responder, and typed text and keys go to the page's focused element.
     void touchesBegan(const UITouches& touches, const UIEvent& event) override;
     void touchesMoved(const UITouches& touches, const UIEvent& event) override;
     void touchesEnded(const UITouches& touches, const UIEvent& event) override;
+    void touchesCancelled(const UITouches& touches, const UIEvent& event) override;
     bool canBecomeFirstResponder() const override { return true; }
     bool hasText() const override { return true; }
     void insertText(const std::string& text) override;
@@ -144,7 +146,13 @@ class WKWebView : public UIView, public UIKeyInput {
 
   private:
     WebPage& page();
-    void sendTouch(const UITouches& touches, int phase);
+
+    // The finger on the page: where it landed, where it was last, whether it scrolls.
+    struct Finger {
+        CGPoint landed;
+        CGPoint last;
+        bool scrolls = false;
+    };
 
     std::shared_ptr<WKWebViewConfiguration> configuration_;
     std::weak_ptr<WKNavigationDelegate> navigationDelegate_;
@@ -157,4 +165,5 @@ class WKWebView : public UIView, public UIKeyInput {
     std::shared_ptr<WKURLSchemeHandler> localFileHandler_;
     std::optional<CGSize> viewport_;
     std::size_t snapshotHash_ = 0;  // of the picture shown
+    std::optional<Finger> finger_;
 };

@@ -47,3 +47,13 @@ TEST(OSLogDeathTest, NSLogLinesGoToStandardError) {
         },
         "\\[[0-9]+:[0-9]+\\] visible on stderr");
 }
+
+// A message of several lines reads as one entry: no blank line, its further lines indented.
+TEST(OSLogDeathTest, AConsoleLineOfSeveralLinesHasNoBlankOnes) {
+    EXPECT_DEATH(
+        {
+            NSLog("Connecting : 10.0%.\n\nReader QX-1\r\n");
+            std::abort();
+        },
+        "\\] Connecting : 10.0%.\n    Reader QX-1\n");
+}

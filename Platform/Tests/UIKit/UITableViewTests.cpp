@@ -147,22 +147,66 @@ TEST_F(TableReuse, AFingerSwipingARowRevealsItsButtonsAndATapOnOneRunsIt) {
     ASSERT_TRUE(note);
     EXPECT_EQ(note->accessibilityLabel(), "Note");
     EXPECT_EQ(note->backgroundColor(), UIColor::blackColor());
+    // The row slid aside for them, and stays there when the table lays out again; the other
+    // rows stay.
+    window->layoutIfNeeded();
+    EXPECT_EQ(table->cellForRow(2)->frame(), CGRect::make(-120, 88, 320, 44));
+    EXPECT_EQ(table->cellForRow(1)->frame(), CGRect::make(0, 44, 320, 44));
     EXPECT_TRUE(rows->performed.empty());
     drag(*window, {290, 2 * 44 + 20}, {290, 2 * 44 + 20});
     EXPECT_EQ(rows->performed, std::vector<std::string>{"Note 2"});
     EXPECT_EQ(table->lastSwipeActionPerformed(), true);
     EXPECT_FALSE(table->revealedSwipeActions());
+    EXPECT_EQ(table->cellForRow(2)->frame().origin.x, 0);
 
     // From the leading edge; a tap elsewhere only hides the buttons.
     drag(*window, {20, 44 + 20}, {120, 44 + 20});
     ASSERT_TRUE(table->revealedSwipeActions());
     EXPECT_EQ(table->revealedSwipeActions()->frame().origin.x, 0);
+    EXPECT_EQ(table->cellForRow(1)->frame().origin.x, 60);
     drag(*window, {200, 300}, {200, 300});
     EXPECT_FALSE(table->revealedSwipeActions());
+    EXPECT_EQ(table->cellForRow(1)->frame().origin.x, 0);
     EXPECT_EQ(rows->performed.size(), 1u);
     // A finger that travels down the rows scrolls, it does not swipe.
     drag(*window, {250, 100}, {200, 300});
     EXPECT_FALSE(table->revealedSwipeActions());
+}
+
+// A row shows that a finger presses it, in the platform's grey behind its content, until the
+// finger lifts or travels on to scroll or swipe.
+TEST_F(TableReuse, ARowIsHighlightedWhileAFingerPressesIt) {
+    auto touch = std::make_shared<UITouch>();
+    const auto send = [&](UITouchPhase phase, CGPoint at) {
+        touch->setPhase(phase);
+        touch->setLocationInWindow(at);
+        window->sendEvent(UIEvent{{touch}});
+    };
+    struct Case {
+        CGPoint lifted;
+        const char* what;
+    };
+    for (const auto& c : {Case{{100, 3 * 44 + 20}, "a tap"}, Case{{100, 400}, "a drag"},
+                          Case{{300, 3 * 44 + 20}, "a swipe"}}) {
+        const auto cell = table->cellForRow(3);
+        ASSERT_TRUE(cell);
+        EXPECT_FALSE(cell->isHighlighted()) << c.what;
+        send(UITouchPhase::began, {100, 3 * 44 + 20});
+        EXPECT_TRUE(cell->isHighlighted()) << c.what;
+        EXPECT_FALSE(table->cellForRow(2)->isHighlighted()) << c.what;
+        ASSERT_FALSE(cell->subviews().empty());
+        const auto grey = cell->subviews().front();
+        EXPECT_FALSE(grey->isHidden()) << c.what;
+        EXPECT_EQ(grey->frame(), cell->bounds()) << c.what;
+        EXPECT_NE(grey, cell->contentView()) << "behind the content";
+        send(UITouchPhase::moved, c.lifted);
+        send(UITouchPhase::ended, c.lifted);
+        EXPECT_FALSE(cell->isHighlighted()) << c.what;
+        EXPECT_TRUE(grey->isHidden()) << c.what;
+        table->hideSwipeActions();
+        table->setContentOffset({0, 0});
+        window->layoutIfNeeded();
+    }
 }
 
 TEST_F(TableReuse, AReloadWithFewerRowsKeepsTheOffsetWithinTheContent) {

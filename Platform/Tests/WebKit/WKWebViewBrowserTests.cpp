@@ -576,6 +576,34 @@ TEST_F(WebKitBrowserTest, TouchesAndTypedTextReachThePage) {
     ASSERT_TRUE(waitForScript("document.getElementById('field').value === 'qx-e'"));
 }
 
+// A finger that travels over the page scrolls it by the way it went, as on a phone: it selects
+// no text and clicks nothing; one that lifts where it landed still clicks.
+TEST_F(WebKitBrowserTest, AFingerDraggedOverThePageScrollsItAndSelectsNothing) {
+    auto window = UIWindow::make(CGRect::make(0, 0, 390, 600));
+    webView->setFrame(window->bounds());
+    window->addSubview(webView);
+    window->layoutIfNeeded();
+    std::string paragraphs;
+    for (int i = 0; i < 60; ++i)
+        paragraphs += "<p>Line of text that a mouse drag would select.</p>";
+    handler->page(indexURL,
+                  "<body style='margin:0' onclick=\"window.clicks = (window.clicks || 0)"
+                  " + 1\">" +
+                      paragraphs + "</body>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+
+    dragWindow(*window, {100, 500}, {100, 200});
+    ASSERT_TRUE(waitForScript("window.scrollY >= 290")) << evaluateText("String(window.scrollY)");
+    EXPECT_EQ(evaluateText("String(window.getSelection())"), "");
+    EXPECT_EQ(evaluateText("String(window.clicks || 0)"), "0");
+
+    tapWindow(*window, {100, 300});
+    ASSERT_TRUE(waitForScript("window.clicks === 1"));
+    // The tap moved nothing: the page is where the finger took it.
+    EXPECT_EQ(evaluateText("String(Math.abs(window.scrollY - 300) < 10)"), "true")
+        << evaluateText("String(window.scrollY)");
+}
+
 // A granted local file loads under its own origin; a file beside it, or a grant that does not
 // cover the file, loads nothing. The scroll view's content follows the page's size.
 TEST_F(WebKitBrowserTest, AGrantedFileLoadsAloneAndItsPageSizesTheContent) {
