@@ -340,9 +340,9 @@ TEST_F(ClientRoadIntegrationTest, AStoredSessionWithoutItsPINLogsOffAtTheNextSta
 }
 
 // A session kept from a run that signed in another way (a user's, and now the configuration
-// signs in anonymously) is not used: the configured sign-in runs, and while it fails the user's
-// session stays stored, so that a start with the user's configuration again is still signed in.
-TEST_F(ClientRoadIntegrationTest, AStoredSessionOfAnotherWayOfSigningInIsSetAsideUntilASignIn) {
+// signs in anonymously) is not used: the configured sign-in runs, and the anonymous operator it
+// brings replaces the user's session.
+TEST_F(ClientRoadIntegrationTest, AStoredSessionOfAnotherWayOfSigningInIsSetAsideForTheSignIn) {
     writeConfiguration(configuration());
     launch();
     ASSERT_NO_FATAL_FAILURE(signInWithPIN("alice", password, "9753"));
@@ -352,25 +352,20 @@ TEST_F(ClientRoadIntegrationTest, AStoredSessionOfAnotherWayOfSigningInIsSetAsid
     anonymous.replace(anonymous.find(pinMode), pinMode.size(),
                       R"("anonymousAccess": true, "pinMode": "none",)");
     writeConfiguration(anonymous);
-    // The anonymous sign-in fails: the server knows no such client.
-    oauth_->setClient({"another-client", std::nullopt});
     resetDefaultAuthenticationSessionForTesting();
     restart();
-    ASSERT_TRUE(settle([&] {
-        const auto* initial = std::get_if<Root::Initial>(&root()->state());
-        return initial && initial->error;
-    }));
-    EXPECT_EQ(session()->authenticationStatus(), VKTAuthenticationStatus::unauthenticated);
+    ASSERT_TRUE(settlesIn<Root::App>());
     EXPECT_EQ(oauth_->count("token:client_credentials"), 1);
-
-    writeConfiguration(configuration());
-    oauth_->setClient({"veltra-mobile", std::nullopt});
+    ASSERT_TRUE(session()->claims());
+    const auto user = session()->claims()->value<std::string>(VKTAuthenticationClaims::Key::sub);
+    EXPECT_NE(user, "alice");
+    // The next start finds the operator's session, not alice's.
     resetDefaultAuthenticationSessionForTesting();
     restart();
-    ASSERT_TRUE(settlesIn<Root::Locked>());
-    EXPECT_EQ(pinScreen()->mode(), PINLockMode::authenticateWithPin);
+    ASSERT_TRUE(settlesIn<Root::App>());
     ASSERT_TRUE(session()->claims());
-    EXPECT_EQ(session()->claims()->value<std::string>(VKTAuthenticationClaims::Key::sub), "alice");
+    EXPECT_EQ(session()->claims()->value<std::string>(VKTAuthenticationClaims::Key::sub), user);
+    EXPECT_EQ(oauth_->count("token:client_credentials"), 1);
 }
 
 // A session kept from a run against another server is not used against this one.
