@@ -1105,9 +1105,17 @@ TEST_F(ProgramBrowserTest, AServerThatForgotTheSessionSendsThePersonToSignInAgai
     const auto& screen = run.screen;
     const auto& page = run.page;
 
-    server = restartServer(std::move(server), {}, true);
-    // The device page, by the portal's bottom button.
+    // The server goes: the device page, by the portal's bottom button, cannot be reached.
+    const auto origin = originOf(*server);
+    stop(*server);
     ASSERT_EQ(screen->command(tapOnPageButton(*page, 16)).status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Try again"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body << program->output();
+    // It comes back on its port without what it knew, and the person tries again.
+    server = startServer({"--port", origin.substr(origin.rfind(':') + 1)});
+    ASSERT_EQ(originOf(*server), origin);
+    useOAuth();
+    ASSERT_EQ(screen->tapText("Try again").status, 200);
     // The session is gone: a restart screen on the way may offer its button first.
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     bool signInAsked = false;
