@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -283,6 +284,84 @@ void OAuthServerModule::setOmitsRefreshTokensOnRefresh(bool omits) {
 void OAuthServerModule::forgetAnonymousOperators() {
     std::lock_guard lock(mutex_);
     operators_.clear();
+}
+
+// --- Across restarts
+
+namespace {
+
+boost::json::object namesToValues(const std::map<std::string, std::string>& map) {
+    boost::json::object object;
+    for (const auto& [name, text] : map)
+        object[name] = text;
+    return object;
+}
+
+// Every member a text; nothing for anything else.
+std::optional<std::map<std::string, std::string>> valuesOf(const boost::json::value* value) {
+    if (!value || !value->is_object())
+        return std::nullopt;
+    std::map<std::string, std::string> map;
+    for (const auto& [name, text] : value->as_object()) {
+        if (!text.is_string())
+            return std::nullopt;
+        map.emplace(name, text.as_string());
+    }
+    return map;
+}
+
+}  // namespace
+
+std::string OAuthServerModule::savedSignIns() const {
+    std::lock_guard lock(mutex_);
+    const auto live = [&](const std::map<std::string, std::string>& tokens) {
+        std::map<std::string, std::string> kept;
+        for (const auto& [token, subject] : tokens) {
+            if (!revoked_.contains(token))
+                kept.emplace(token, subject);
+        }
+        return namesToValues(kept);
+    };
+    std::map<std::string, std::string> access, exchanged;
+    for (const auto& [token, grant] : accessTokens_) {
+        if (!revoked_.contains(token))
+            (grant.exchanged ? exchanged : access).emplace(token, grant.subject);
+    }
+    return boost::json::serialize(boost::json::object{{"serial", serial_},
+                                                      {"operators", namesToValues(operators_)},
+                                                      {"accessTokens", namesToValues(access)},
+                                                      {"exchangedTokens", namesToValues(exchanged)},
+                                                      {"refreshTokens", live(refreshTokens_)},
+                                                      {"idTokens", live(idTokens_)}});
+}
+
+bool OAuthServerModule::restoreSignIns(std::string_view saved) {
+    boost::system::error_code error;
+    const auto parsed = boost::json::parse(saved, error);
+    const auto* object = error ? nullptr : parsed.if_object();
+    const auto* serial = object ? object->if_contains("serial") : nullptr;
+    if (!serial || !serial->is_int64() || serial->as_int64() < 0 ||
+        serial->as_int64() > std::numeric_limits<int>::max())
+        return false;
+    const auto member = [&](const char* name) { return valuesOf(object->if_contains(name)); };
+    auto operators = member("operators");
+    const auto access = member("accessTokens");
+    const auto exchanged = member("exchangedTokens");
+    auto refresh = member("refreshTokens");
+    auto idTokens = member("idTokens");
+    if (!operators || !access || !exchanged || !refresh || !idTokens)
+        return false;
+    std::lock_guard lock(mutex_);
+    serial_ = static_cast<int>(serial->as_int64());
+    operators_ = std::move(*operators);
+    accessTokens_.clear();
+    for (const auto& [token, subject] : *access)
+        accessTokens_[token] = Grant{subject, false};
+    for (const auto& [token, subject] : *exchanged)
+        accessTokens_[token] = Grant{subject, true};
+    refreshTokens_ = std::move(*refresh);
+    idTokens_ = std::move(*idTokens);
+    return true;
 }
 
 // --- Records

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TestSupport/LocalServer.h"
@@ -73,6 +74,13 @@ class OAuthServerModule : public LocalServerModule {
     void setOmitsRefreshTokensOnRefresh(bool omits);
     // Anonymous operators already handed out are forgotten (password grant: invalid_grant).
     void forgetAnonymousOperators();
+
+    // --- Across restarts
+    // What a restart of the server keeps, as a JSON object text: the anonymous operators, the
+    // tokens handed out and not revoked, and the serial that names the next ones.
+    std::string savedSignIns() const;
+    // Takes back what savedSignIns() wrote; false, with nothing changed, for any other text.
+    bool restoreSignIns(std::string_view saved);
 
     // --- What happened
     // "authorize", "login", "token:<grant>", "userinfo", "revoke", "operator", "logoff",

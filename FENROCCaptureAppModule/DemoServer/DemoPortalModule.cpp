@@ -2,7 +2,10 @@
 
 #include "FENROCCaptureAppModule/DemoServer/DemoPaymentPage.h"
 
+#include <boost/json.hpp>
+
 #include <iostream>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -13,9 +16,13 @@ namespace {
 
 constexpr std::string_view bearerPrefix = "Bearer ";
 
+// As the server says a browser session it no longer knows has expired: the client then ends
+// the session rather than loading the page again and again.
 void sessionExpired(LocalServer::Response& response) {
     response.status = 403;
-    response.set_content(R"({"error":"session_expired"})", "application/json");
+    response.set_content(
+        R"({"error":"invalid_request","error_description":"The browser session has expired."})",
+        "application/json");
 }
 
 // The case an upload is for: "qxCase" of the form text in its "params" part.
@@ -121,6 +128,36 @@ void DemoPortalModule::serveSession(const LocalServer::Request& request,
     response.set_header("Set-Cookie", std::string(sessionCookie) + "=" + session +
                                           "; Path=" + webPath() + "; HttpOnly");
     response.set_content("{}", "application/json");
+}
+
+std::string DemoPortalModule::savedSessions() const {
+    std::lock_guard lock(mutex_);
+    boost::json::array sessions;
+    for (const auto& session : sessions_)
+        sessions.emplace_back(session);
+    return boost::json::serialize(
+        boost::json::object{{"issued", issued_}, {"sessions", std::move(sessions)}});
+}
+
+bool DemoPortalModule::restoreSessions(std::string_view saved) {
+    boost::system::error_code error;
+    const auto parsed = boost::json::parse(saved, error);
+    const auto* object = error ? nullptr : parsed.if_object();
+    const auto* issued = object ? object->if_contains("issued") : nullptr;
+    const auto* sessions = object ? object->if_contains("sessions") : nullptr;
+    if (!issued || !issued->is_int64() || issued->as_int64() < 0 ||
+        issued->as_int64() > std::numeric_limits<int>::max() || !sessions || !sessions->is_array())
+        return false;
+    std::set<std::string> restored;
+    for (const auto& session : sessions->as_array()) {
+        if (!session.is_string())
+            return false;
+        restored.emplace(session.as_string());
+    }
+    std::lock_guard lock(mutex_);
+    issued_ = static_cast<int>(issued->as_int64());
+    sessions_ = std::move(restored);
+    return true;
 }
 
 std::vector<std::string> DemoPortalModule::sessionPaths() const {

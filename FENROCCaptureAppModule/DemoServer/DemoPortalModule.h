@@ -23,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TestSupport/LocalServer.h"
@@ -50,6 +51,11 @@ class DemoPortalModule : public LocalServerModule {
     // The application of that alias also gets its browser session, at <web>/app/<alias>/mobile.
     // Before install().
     void addApplication(std::string alias) { applications_.push_back(std::move(alias)); }
+
+    // The browser sessions a restart of the server keeps, as a JSON object text; restoreSessions
+    // takes them back (false, with nothing changed, for any other text).
+    std::string savedSessions() const;
+    bool restoreSessions(std::string_view saved);
 
     std::string webPath() const { return serverPath_ + "/KXAuth"; }
     std::string decisionsPath() const { return webPath() + "/decisions"; }

@@ -444,6 +444,7 @@ DemoServer::DemoServer(int port, Features features)
                    response.set_content("Scenarios: expire, reset-password\n", "text/plain");
                });
     auto portal = std::make_shared<DemoPortalModule>(serverPath, isLiveToken);
+    portal_ = portal;
     portal->setTabBar(features_.tabBar);
     // The native layout's web tabs open the demo application's pages with a session of their own.
     portal->addApplication(applicationAlias);
@@ -701,6 +702,32 @@ std::string DemoServer::paymentEnvironment() const {
     const auto geocoder =
         environmentLine(CLGeocoder::serviceURLVariable, server_.url(geocoding_->path()));
     return payment_ ? payment_->environment(server_.baseURL()) + geocoder : geocoder;
+}
+
+std::string DemoServer::savedState() const {
+    return boost::json::serialize(
+        boost::json::object{{"signIns", boost::json::parse(oauth_->savedSignIns())},
+                            {"browserSessions", boost::json::parse(portal_->savedSessions())}});
+}
+
+bool DemoServer::restoreState(const std::string& saved) {
+    boost::system::error_code error;
+    const auto parsed = boost::json::parse(saved, error);
+    const auto* object = error ? nullptr : parsed.if_object();
+    const auto* signIns = object ? object->if_contains("signIns") : nullptr;
+    const auto* sessions = object ? object->if_contains("browserSessions") : nullptr;
+    if (!signIns || !sessions)
+        return false;
+    // Both or neither: a session whose token is gone would only be refused.
+    const std::string sessionsText = boost::json::serialize(*sessions);
+    const std::string previousSessions = portal_->savedSessions();
+    if (!portal_->restoreSessions(sessionsText))
+        return false;
+    if (!oauth_->restoreSignIns(boost::json::serialize(*signIns))) {
+        portal_->restoreSessions(previousSessions);
+        return false;
+    }
+    return true;
 }
 
 std::string DemoServer::requestLog() const {

@@ -13,6 +13,7 @@
 #include "TestSupport/LocalServer.h"
 
 class DemoPaymentModule;
+class DemoPortalModule;
 class DeviceLogServerModule;
 class GeocodingServerModule;
 class OAuthServerModule;
@@ -62,11 +63,18 @@ class DemoServer {
     // when payments are on, and the geocoder's gazetteer.
     std::string paymentEnvironment() const;
 
+    // What a restart keeps, as a JSON object text: the sign-ins (anonymous operators, tokens) and
+    // the browser sessions. restoreState takes back what savedState wrote; false, with nothing
+    // changed, for any other text.
+    std::string savedState() const;
+    bool restoreState(const std::string& saved);
+
   private:
     Features features_;
     LocalServer server_;
     std::shared_ptr<OAuthServerModule> oauth_;
     std::shared_ptr<DeviceLogServerModule> deviceLogs_;
+    std::shared_ptr<DemoPortalModule> portal_;
     std::shared_ptr<DemoPaymentModule> payment_;
     std::shared_ptr<GeocodingServerModule> geocoding_;
     std::shared_ptr<SynchronizationServerModule> synchronization_;

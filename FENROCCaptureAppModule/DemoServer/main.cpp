@@ -2,7 +2,7 @@
 //
 //   veltra-demo-server [--port N] [--bundle DIR] [--url-file FILE] [--record FILE]
 //                      [--payment-env FILE] [--device-log-level LEVEL] [--tab-bar]
-//                      [--provider URL]
+//                      [--provider URL] [--state FILE]
 //
 // Without --port it takes any free port. A client run keeps its session for the server it signed
 // in to, so a fixed port lets it sign in again after a restart of the demo.
@@ -15,15 +15,19 @@
 // for the portal with a native tab bar and offline mode, whose offline indicator the portal turns
 // on. With --provider the client signs in at that OpenID Connect provider instead (its endpoints
 // "/auth", "/token", "/token/revocation" and "/me", as a certified provider from npm names them),
-// and the server takes the access tokens that the provider's user info answers for.
+// and the server takes the access tokens that the provider's user info answers for. With --state
+// the server keeps its sign-ins (anonymous operators, tokens) and browser sessions across its
+// restarts: it starts with what FILE holds, when it exists, and replaces FILE on the way out.
 
 #include <signal.h>
 
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -41,6 +45,7 @@ struct Options {
     std::optional<std::string> deviceLogLevel;
     bool tabBar = false;
     std::optional<std::string> provider;
+    std::optional<std::filesystem::path> state;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -73,11 +78,31 @@ std::optional<Options> parse(int argc, char** argv) {
             options.deviceLogLevel = value.string();
         } else if (argument == "--provider") {
             options.provider = value.string();
+        } else if (argument == "--state") {
+            options.state = value;
         } else {
             return std::nullopt;
         }
     }
     return options;
+}
+
+// The state of an earlier run, when there was one. A file that cannot be read or is no such
+// state is said and left: the server starts with no sign-ins, and its exit replaces the file.
+void restoreState(DemoServer& demo, const std::filesystem::path& path) {
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing))
+        return;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in || !demo.restoreState(text.str())) {
+        std::cerr << "veltra-demo-server: " << path.string()
+                  << " holds no sign-ins of an earlier run; starting without them\n";
+        return;
+    }
+    std::cout << "Demo server: kept the sign-ins of its earlier run (" << path.string() << ")"
+              << std::endl;
 }
 
 }  // namespace
@@ -87,7 +112,7 @@ int main(int argc, char** argv) {
     if (!options) {
         std::cerr << "usage: veltra-demo-server [--port N] [--bundle DIR] [--url-file FILE] "
                      "[--record FILE] [--payment-env FILE] [--device-log-level LEVEL] "
-                     "[--tab-bar] [--provider URL]\n";
+                     "[--tab-bar] [--provider URL] [--state FILE]\n";
         return 2;
     }
     // Blocked before the server's threads start, so that only sigwait() below receives them.
@@ -111,6 +136,8 @@ int main(int argc, char** argv) {
     DemoServer& demo = *made;
     if (options->deviceLogLevel)
         demo.setDeviceLogLevel(*options->deviceLogLevel);
+    if (options->state)
+        restoreState(demo, *options->state);
     const std::string url = demo.applicationURL();
     if (options->bundle) {
         try {
@@ -135,6 +162,10 @@ int main(int argc, char** argv) {
 
     int received = 0;
     sigwait(&stopSignals, &received);
+    if (options->state && writeFileAtomically(*options->state, demo.savedState()) != 0) {
+        std::cerr << "veltra-demo-server: cannot write " << options->state->string() << '\n';
+        return 1;
+    }
     if (options->record && writeFileAtomically(*options->record, demo.requestLog()) != 0) {
         std::cerr << "veltra-demo-server: cannot write " << options->record->string() << '\n';
         return 1;

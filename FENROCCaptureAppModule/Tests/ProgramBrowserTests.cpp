@@ -27,6 +27,7 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKWebView.h"
 #include "TestSupport/FileModes.h"
+#include "TestSupport/LocalServer.h"
 #include "TestSupport/ProgramProcess.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/ScreenDriver.h"
@@ -157,6 +158,35 @@ class ProgramBrowserTest : public ::testing::Test, protected DemoRun {
         expectScreenshot();
         stop(*program, "Application will terminate.");
         return log;
+    }
+
+    // The demo server stopped and started again on its port, with `extra` arguments; the bundle
+    // it writes again signs in with OAuth when `oauth`.
+    std::unique_ptr<ProgramProcess> restartServer(std::unique_ptr<ProgramProcess> server,
+                                                  std::vector<std::string> extra, bool oauth) {
+        const auto origin = originOf(*server);
+        stop(*server);
+        extra.insert(extra.end(), {"--port", origin.substr(origin.rfind(':') + 1)});
+        auto restarted = startServer(std::move(extra));
+        EXPECT_EQ(originOf(*restarted), origin);
+        if (oauth)
+            useOAuth();
+        return restarted;
+    }
+
+    // The program against the running demo server, with its screen and the portal's web view
+    // on it; `page` is empty, with a failure, when the portal did not come.
+    struct OnThePortal {
+        std::unique_ptr<ProgramProcess> program;
+        std::optional<ScreenDriver> screen;
+        std::optional<CGRect> page;
+    };
+    OnThePortal startOnThePortal() {
+        OnThePortal run{startProgram(), std::nullopt, std::nullopt};
+        run.screen = screenOf(*run.program);
+        if (run.screen)
+            run.page = portalOnScreen(*run.program, *run.screen);
+        return run;
     }
 
     static int count(const std::vector<RecordedRequest>& requests, const std::string& path) {
@@ -994,6 +1024,188 @@ TEST_F(ProgramBrowserTest, ARestartAgainstAServerOnAnotherPortSignsInAfresh) {
     stop(*second);
     // The second server's own sign-in.
     EXPECT_EQ(count(readRecord(record()), "/kxweb/KXRestService/mobile/v1/nologin/operator"), 1);
+}
+
+// The demo server keeps its sign-ins in a file across its restarts: a user who signed in with
+// OAuth is still signed in after both the server and the client start again, and the refresh
+// token of the first run still renews an access token that has expired since.
+TEST_F(ProgramBrowserTest, AnOAuthSignInOutlivesARestartOfTheDemoServerAndTheClient) {
+    const auto state = (folder() / "server-state.json").string();
+    auto server = startServer({"--state", state});
+    useOAuth();
+    runToPortal({"Login state waitingForAuthentication -> complete", "Portal heading: Demo Portal"},
+                {}, {{"VELTRA_SIGN_IN", "qx-demo:qx-demo-password"}});
+
+    server = restartServer(std::move(server), {"--state", state}, true);
+    EXPECT_TRUE(server->waitForOutput("Demo server: kept the sign-ins of its earlier run", 5s))
+        << server->output();
+    ASSERT_EQ(postToSwitch(*server, "/kxweb/oauth/scenario", "expire"), 200);
+    auto run = startOnThePortal();
+    ASSERT_TRUE(run.page);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+    const auto& page = run.page;
+    // The Customers list wants a live token: the expired one is renewed on the way.
+    ASSERT_EQ(screen->command(tapOnPageButton(*page, 88)).status, 200);
+    ASSERT_EQ(screen->wait({{"text", "qx item 0"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body << program->output();
+    const auto log = program->output();
+    EXPECT_NE(log.find("Signed in from the keychain."), std::string::npos) << log;
+    EXPECT_EQ(log.find("The refresh token is no longer valid"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Login state waitingForAuthentication -> initial"), std::string::npos)
+        << log;
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    const auto requests = readRecord(record());
+    EXPECT_EQ(count(requests, "/kxweb/KXRestService/oauth2/v1/authorize/login"), 0);
+    EXPECT_GE(std::count_if(requests.begin(), requests.end(),
+                            [](const auto& request) { return request.grant == "refresh_token"; }),
+              1);
+}
+
+// A run that signs in another way than the stored session did (with OAuth after an anonymous
+// run) does not go on with that session: the person signs in. Nor does a run against a server
+// that cannot be reached lose the good server's session: its login screen offers to try again,
+// and the next run against the good server is still signed in, as is the next anonymous run.
+TEST_F(ProgramBrowserTest, AStoredSessionIsUsedOnlyByItsOwnServerAndWayOfSigningIn) {
+    auto server = startServer();
+    runToPortal(
+        {"Login state waitingForAuthentication -> complete", "Portal heading: Demo Portal"});
+    const auto configured = readFile(bundle() / "configuration.json");
+
+    useOAuth();
+    {
+        auto program = startProgram();
+        const auto screen = screenOf(*program);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->wait({{"text", "Get started"}}, 30).status, 200) << program->output();
+        const auto log = program->output();
+        EXPECT_NE(log.find("The stored session was signed in anonymously"), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Signed in from the keychain."), std::string::npos) << log;
+        stop(*program, "Application will terminate.");
+    }
+
+    // A server URL where nothing answers: a port that was free a moment ago.
+    const auto origin = originOf(*server);
+    std::string unreachable;
+    {
+        LocalServer probe;
+        unreachable = probe.baseURL();
+    }
+    ASSERT_NO_FATAL_FAILURE(editConfiguration(
+        {{"\"anonymousAccess\": false", "\"anonymousAccess\": true"}, {origin, unreachable}}));
+    {
+        auto program = startProgram();
+        const auto screen = screenOf(*program);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->wait({{"text", "No available connection"}}, 30).status, 200)
+            << program->output();
+        EXPECT_EQ(screen->wait({{"text", "Try again"}}, 5).status, 200)
+            << screen->command({{"action", "tree"}}).body;
+        EXPECT_NE(program->output().find("The stored session belongs to " + origin),
+                  std::string::npos)
+            << program->output();
+        // Tried again, it fails again, and says so again.
+        ASSERT_EQ(screen->tapText("Try again").status, 200);
+        EXPECT_TRUE(program->waitForOutput(
+            "Login state waitingForAuthentication -> initial", 60s,
+            program->occurrences("Login state waitingForAuthentication -> initial") + 1))
+            << program->output();
+        EXPECT_EQ(screen->wait({{"text", "Try again"}}, 30).status, 200);
+        stop(*program, "Application will terminate.");
+    }
+
+    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configured;
+    runToPortal({"Signed in from the keychain.", "Portal heading: Demo Portal"});
+    stop(*server);
+    // One anonymous sign-in for every run.
+    EXPECT_EQ(count(readRecord(record()), "/kxweb/KXRestService/mobile/v1/nologin/operator"), 1);
+}
+
+// A demo server started again without what it knew (its sign-ins and browser sessions): the
+// portal's next page is refused, the session ends and the person is asked to sign in again,
+// rather than an error whose "Try again" meets the same refusal for ever.
+TEST_F(ProgramBrowserTest, AServerThatForgotTheSessionSendsThePersonToSignInAgain) {
+    auto server = startServer();
+    useOAuth();
+    runToPortal({"Login state waitingForAuthentication -> complete", "Portal heading: Demo Portal"},
+                {}, {{"VELTRA_SIGN_IN", "qx-demo:qx-demo-password"}});
+    auto run = startOnThePortal();
+    ASSERT_TRUE(run.page);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+    const auto& page = run.page;
+
+    // The server goes: the device page, by the portal's bottom button, cannot be reached.
+    const auto origin = originOf(*server);
+    stop(*server);
+    ASSERT_EQ(screen->command(tapOnPageButton(*page, 16)).status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Try again"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body << program->output();
+    // It comes back on its port without what it knew, and the person tries again.
+    server = startServer({"--port", origin.substr(origin.rfind(':') + 1)});
+    ASSERT_EQ(originOf(*server), origin);
+    useOAuth();
+    ASSERT_EQ(screen->tapText("Try again").status, 200);
+    // The session is gone: a restart screen on the way may offer its button first.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    bool signInAsked = false;
+    while (!signInAsked && std::chrono::steady_clock::now() < deadline) {
+        const auto tree = screen->command({{"action", "tree"}}).body;
+        ASSERT_EQ(tree.find("Unexpected server response"), std::string::npos) << tree;
+        if (tree.find("vka_login_button") != std::string::npos) {
+            signInAsked = true;
+            break;
+        }
+        if (tree.find("Restart application") != std::string::npos)
+            screen->tapText("Restart application");
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_TRUE(signInAsked) << screen->command({{"action", "tree"}}).body << program->output();
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// The error view that takes the place of a page that failed covers it: none of the portal's
+// header shows through it, and nothing of the page is under its icon or button.
+TEST_F(ProgramBrowserTest, TheErrorViewCoversThePageItReplaces) {
+    auto server = startServer();
+    auto run = startOnThePortal();
+    ASSERT_TRUE(run.page);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+    const auto& page = run.page;
+    // The portal's header along the page's top.
+    const auto headerPoints = [&] {
+        std::vector<CGPoint> points;
+        for (double x = page->origin.x + 8; x < page->origin.x + page->size.width - 8; x += 24)
+            points.push_back({x, page->origin.y + 8});
+        return points;
+    }();
+    const auto headerShows = [&] {
+        const auto png = screen->command({{"action", "shot"}}).body;
+        const auto picture =
+            UIImage::imageWithData(std::vector<std::uint8_t>(png.begin(), png.end()));
+        EXPECT_TRUE(picture);
+        return picture && std::any_of(headerPoints.begin(), headerPoints.end(), [&](CGPoint point) {
+                   return headerColourAt(*picture, point);
+               });
+    };
+    ASSERT_TRUE(headerShows());
+
+    ASSERT_EQ(postToSwitch(*server, "/kxweb/portal/scenario", "fail"), 200);
+    ASSERT_EQ(screen->command(tapOnPageButton(*page, 16)).status, 200);
+    ASSERT_EQ(screen->wait({{"text", "No available connection"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body << program->output();
+    ASSERT_EQ(screen->wait({{"text", "Try again"}}, 10).status, 200);
+    EXPECT_FALSE(headerShows()) << "the page shows through the error view";
+    // Its button answers: the portal is back.
+    ASSERT_EQ(postToSwitch(*server, "/kxweb/portal/scenario", "plain"), 200);
+    ASSERT_EQ(screen->tapText("Try again").status, 200);
+    EXPECT_EQ(gone(*screen, {{"text", "No available connection"}}), 200);
+    stop(*program, "Application will terminate.");
+    stop(*server);
 }
 
 // A person signs in on the screen: "Get started" shows the server's login page in a sheet over

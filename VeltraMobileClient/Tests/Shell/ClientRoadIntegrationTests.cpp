@@ -29,6 +29,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Application/VKAApplicationDelegate.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/BackgroundTimePlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKAClientRootServices.h"
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTViewComponent.h"
@@ -165,6 +166,14 @@ class ClientRoadIntegrationTest : public RoadBundle, public AuthenticationIntegr
             ScriptedWebBrowser::fillingForms({{"username", user}, {"password", password}}));
         ASSERT_TRUE(settle([&] { return loginScreen() && loginScreen()->isViewLoaded(); }));
         loginScreen()->login();
+    }
+    // Signed in as `user`, who defines the PIN `pin`, and in the application.
+    void signInWithPIN(const std::string& user, const std::string& password, std::string_view pin) {
+        signIn(user, password);
+        ASSERT_TRUE(settlesIn<Root::Locked>());
+        type(pin);
+        type(pin);
+        ASSERT_TRUE(settlesIn<Root::App>());
     }
     std::shared_ptr<PINTimeoutsApplicationPlugin> timeouts() const {
         return VKTApplicationPluginManager::shared()->plugin<PINTimeoutsApplicationPlugin>();
@@ -310,11 +319,7 @@ TEST_F(ClientRoadIntegrationTest, ADifferentUserIsAskedAboutAndFindsNoDataOfTheF
 TEST_F(ClientRoadIntegrationTest, AStoredSessionWithoutItsPINLogsOffAtTheNextStart) {
     writeConfiguration(configuration());
     launch();
-    signIn("alice", password);
-    ASSERT_TRUE(settlesIn<Root::Locked>());
-    type("9753");
-    type("9753");
-    ASSERT_TRUE(settlesIn<Root::App>());
+    ASSERT_NO_FATAL_FAILURE(signInWithPIN("alice", password, "9753"));
 
     // The next start with the PIN in place asks for it.
     restart();
@@ -332,6 +337,35 @@ TEST_F(ClientRoadIntegrationTest, AStoredSessionWithoutItsPINLogsOffAtTheNextSta
     EXPECT_EQ(std::get<Root::Initial>(root()->state()).error->name, "sessionExpired");
     EXPECT_FALSE(root()->pinScreen());
     EXPECT_EQ(session()->authenticationStatus(), VKTAuthenticationStatus::unauthenticated);
+}
+
+// A session kept from a run that signed in another way (a user's, and now the configuration
+// signs in anonymously) is not used: the configured sign-in runs, and the anonymous operator it
+// brings replaces the user's session.
+TEST_F(ClientRoadIntegrationTest, AStoredSessionOfAnotherWayOfSigningInIsSetAsideForTheSignIn) {
+    writeConfiguration(configuration());
+    launch();
+    ASSERT_NO_FATAL_FAILURE(signInWithPIN("alice", password, "9753"));
+
+    auto anonymous = configuration();
+    const std::string pinMode = R"("pinMode": "app",)";
+    anonymous.replace(anonymous.find(pinMode), pinMode.size(),
+                      R"("anonymousAccess": true, "pinMode": "none",)");
+    writeConfiguration(anonymous);
+    resetDefaultAuthenticationSessionForTesting();
+    restart();
+    ASSERT_TRUE(settlesIn<Root::App>());
+    EXPECT_EQ(oauth_->count("token:client_credentials"), 1);
+    ASSERT_TRUE(session()->claims());
+    const auto user = session()->claims()->value<std::string>(VKTAuthenticationClaims::Key::sub);
+    EXPECT_NE(user, "alice");
+    // The next start finds the operator's session, not alice's.
+    resetDefaultAuthenticationSessionForTesting();
+    restart();
+    ASSERT_TRUE(settlesIn<Root::App>());
+    ASSERT_TRUE(session()->claims());
+    EXPECT_EQ(session()->claims()->value<std::string>(VKTAuthenticationClaims::Key::sub), user);
+    EXPECT_EQ(oauth_->count("token:client_credentials"), 1);
 }
 
 // A session kept from a run against another server is not used against this one.

@@ -201,7 +201,7 @@ void PortalLayout::showNoConnectionErrorView() {
     if (!errorView_->superview()) {
         errorView_->setAutoresizingMask(
             {UIViewAutoresizing::flexibleWidth, UIViewAutoresizing::flexibleHeight});
-        errorView_->setFrame(view()->frame());
+        errorView_->setFrame(view()->bounds());
         view()->addSubview(errorView_);
     }
 }

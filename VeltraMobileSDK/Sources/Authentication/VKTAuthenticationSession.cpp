@@ -290,6 +290,7 @@ void VKTAuthenticationSession::succeedAuthenticating(
         std::lock_guard lock(mutex_);
         tokens_ = tokens;
         claims_ = claims;
+        storedSessionSetAside_ = false;
     }
     post(didFinishAuthenticatingNotification);
     if (auto observer = delegate())
@@ -308,7 +309,15 @@ void VKTAuthenticationSession::revokeRefused(const VKTAuthenticationTokensPtr& r
 
 void VKTAuthenticationSession::failAuthenticating(
     const VKTAuthenticationErrorPtr& error, std::shared_ptr<AuthenticateCompletion> completion) {
-    clear(false);
+    bool setAside = false;
+    {
+        std::lock_guard lock(mutex_);
+        setAside = storedSessionSetAside_;
+    }
+    if (setAside)
+        forgetInMemory();
+    else
+        clear(false);
     post(didFinishAuthenticatingNotification, error);
     if (auto observer = delegate())
         observer->didFinishAuthenticating(*this, nullptr, error);
@@ -512,6 +521,23 @@ void VKTAuthenticationSession::clear(bool includingAnonymousUser) {
         Store::clear(!includingAnonymousUser);
     } catch (const Error&) {
     }
+    {
+        std::lock_guard lock(mutex_);
+        storedSessionSetAside_ = false;
+    }
+    forgetInMemory();
+}
+
+void VKTAuthenticationSession::setStoredSessionAside() {
+    VKTPreconditionIsMainThread();
+    {
+        std::lock_guard lock(mutex_);
+        storedSessionSetAside_ = true;
+    }
+    forgetInMemory();
+}
+
+void VKTAuthenticationSession::forgetInMemory() {
     {
         std::lock_guard lock(mutex_);
         tokens_.reset();

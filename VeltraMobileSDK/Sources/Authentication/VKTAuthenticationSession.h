@@ -99,6 +99,8 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
     void setConfiguration(VKTAuthenticationConfigurationPtr configuration);
     VKTAuthenticationClaimsPtr claims() const;
     VKTAuthenticationTokensPtr tokens() const;
+    // Whether the session's user is the stored anonymous operator.
+    bool isAnonymousSession() const;
     // What log text leaving the device must not hold (VKTRedactLogText): the tokens, and the
     // values of the stored cookies long enough to be credentials. Any thread.
     std::vector<std::string> secrets() const;
@@ -113,6 +115,11 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
     void invalidate(ErrorPtr reason, ErrorCompletion completion = nullptr);
     // Any thread. Forgets tokens and claims, deletes the stored session and the cookies.
     void clear(bool includingAnonymousUser);
+    // Main thread. Leaves the stored session for a sign-in elsewhere (another server, another
+    // way of signing in): its tokens, claims and cookies are forgotten here, while the keychain
+    // keeps it until a login succeeds, which replaces it. A failed login leaves it in place, so
+    // the next start against its own server is still signed in.
+    void setStoredSessionAside();
 
     // --- VKTHTTPSessionAuthenticating
     std::optional<std::string> accessToken() const override;
@@ -126,7 +133,6 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
     void restore();
     bool hasOperation(bool (*matches)(const std::shared_ptr<Operation>&)) const;
     std::shared_ptr<VKTOperation> runningRefresh() const;
-    bool isAnonymousSession() const;
     void finishAuthenticating(const std::shared_ptr<VKTOperation>& operation,
                               const std::vector<ErrorPtr>& errors,
                               std::shared_ptr<AuthenticateCompletion> completion);
@@ -142,6 +148,8 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
                        ErrorCompletion completion);
     void completeInvalidation(const ErrorPtr& reason, ErrorCompletion completion);
     void post(const char* name, std::optional<VKTAuthenticationErrorPtr> error = std::nullopt);
+    // Forgets the tokens, the claims and the cookies, and leaves the keychain as it is.
+    void forgetInMemory();
 
     std::shared_ptr<VKTOperationQueue> operationQueue_ = VKTOperationQueue::make();
     mutable std::mutex mutex_;
@@ -149,6 +157,8 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
     VKTAuthenticationConfigurationPtr configuration_;
     VKTAuthenticationClaimsPtr claims_;
     VKTAuthenticationTokensPtr tokens_;
+    // The keychain holds a session set aside: only a successful login replaces it.
+    bool storedSessionSetAside_ = false;
     // The refresh whose outcome has not reached the main thread yet; main thread only. Later
     // refreshes join it until its tokens are in place, so that none reuses a rotated token.
     std::shared_ptr<VKTOperation> pendingRefresh_;

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/UIKit/UIColor.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
 namespace {
@@ -63,6 +64,9 @@ std::shared_ptr<VKTErrorView> VKTErrorView::make(std::weak_ptr<VKTErrorViewDeleg
 }
 
 void VKTErrorView::build() {
+    // It takes the place of what failed: nothing of that screen shows through, nor is under its
+    // icon or button to be tapped.
+    setBackgroundColor(UIColor::whiteColor());
     // The content a designer would lay out: icon above message above the button, resizing with
     // the error view.
     auto content = UIView::make(bounds());

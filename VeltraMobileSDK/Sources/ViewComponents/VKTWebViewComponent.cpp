@@ -374,15 +374,18 @@ void VKTWebViewComponent::didFailProvisionalNavigation(const WKNavigationDelegat
     });
     if (VKTHTTPError::isCancelledError(*error))
         return;
-    presentErrorView(error);
     activityIndicator()->stopAnimating();
+    // A session the server no longer knows ends: the screen that follows is the session's, not
+    // an error whose retry meets the same refusal.
+    if (!VKTHTTPError::isSessionExpiredError(*error))
+        presentErrorView(error);
 }
 
 void VKTWebViewComponent::didFailNavigation(const WKNavigationDelegate::WebViewPtr&,
                                             const NavigationPtr&, ErrorPtr error) {
     VKTLogWarning(*this,
                   [&] { return "Failed navigation with error " + errorDescription(*error) + "."; });
-    if (!VKTHTTPError::isCancelledError(*error))
+    if (!VKTHTTPError::isCancelledError(*error) && !VKTHTTPError::isSessionExpiredError(*error))
         presentErrorView(error);
 }
 

@@ -278,9 +278,16 @@ TEST_F(WebViewComponentTest, ErrorViewsShowTheSpecifiedIconMessageAndButton) {
     for (const auto& constraint : NSLayoutConstraint::activeConstraints())
         EXPECT_NE(constraint->firstItem(), errorView.get());
 
-    // A cancellation shows nothing.
+    // A cancellation shows nothing, nor does a session the server says has expired: the
+    // session's end takes the screen, not a retry that meets the same refusal.
     component->didFailProvisionalNavigation(
         webView, nullptr, std::make_shared<Error>(NSURLErrorDomain, URLError::cancelled));
+    EXPECT_FALSE(component->errorView());
+    const auto expired = std::make_shared<Error>(
+        NSURLErrorDomain, 403,
+        UserInfo{{NSLocalizedFailureReasonErrorKey, std::string("invalid_request")}});
+    component->didFailProvisionalNavigation(webView, nullptr, expired);
+    component->didFailNavigation(webView, nullptr, expired);
     EXPECT_FALSE(component->errorView());
 }
 

@@ -81,7 +81,7 @@ void DiagnosticsTransferAppPlugin::transfer() {
     if (!d.veltra->serverURL())
         return;
     // A session kept from a run against another server names no user of this one; the root
-    // discards it and that server's last user.
+    // sets it aside and forgets that server's last user.
     const auto stored = d.session->configuration();
     if (stored && currentConfiguration_ && currentConfiguration_->authentication() &&
         isOfAnotherServer(*stored, *currentConfiguration_->authentication()))

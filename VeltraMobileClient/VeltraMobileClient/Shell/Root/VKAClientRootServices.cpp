@@ -266,27 +266,44 @@ void VKAClientRootServices::clearPIN() {
     PINStore::clear();
 }
 
-void VKAClientRootServices::discardSessionOfAnotherServer(const VKAConfiguration& configuration) {
+void VKAClientRootServices::setAsideSessionThatDoesNotFit(const VKAConfiguration& configuration) {
     const auto& session = VKTAuthenticationSession::defaultSession();
     const auto veltra = VKTVeltra::shared();
     const auto stored = session->configuration();
-    if (veltra->skyrampMode() || !stored || !configuration.authentication() ||
-        !veltra->serverURL() || !veltra->serviceURL() ||
+    const auto& authentication = configuration.authentication();
+    if (veltra->skyrampMode() || !stored || !authentication || !veltra->serverURL() ||
+        !veltra->serviceURL() ||
         session->authenticationStatus() != VKTAuthenticationStatus::authenticated)
         return;
-    if (!isOfAnotherServer(*stored, *configuration.authentication()))
+    if (isOfAnotherServer(*stored, *authentication)) {
+        const auto storedOrigin = URLOrigin::of(stored->tokenEndpointURL());
+        const auto configuredOrigin =
+            URLOrigin::of(makeSDKConfiguration(*authentication)->tokenEndpointURL());
+        VKTLogWarning("VKAClientRootServices", [&] {
+            return "The stored session belongs to " +
+                   (storedOrigin ? storedOrigin->text() : std::string("another server")) +
+                   ", not to the configured " +
+                   (configuredOrigin ? configuredOrigin->text() : std::string("server")) +
+                   ": the user signs in afresh, and that server's session stays stored until "
+                   "the sign-in succeeds.";
+        });
+        session->setStoredSessionAside();
+        // Nor is its user one of this server's.
+        setLastKnownUserToken(std::nullopt);
         return;
-    const auto storedOrigin = URLOrigin::of(stored->tokenEndpointURL());
-    const auto configuredOrigin =
-        URLOrigin::of(makeSDKConfiguration(*configuration.authentication())->tokenEndpointURL());
+    }
+    const bool anonymous = session->isAnonymousSession();
+    if (anonymous == authentication->anonymousAccess)
+        return;
+    // The user the application's data belongs to stays: a sign-in as someone else is a change
+    // of user.
     VKTLogWarning("VKAClientRootServices", [&] {
-        return "The stored session belongs to " +
-               (storedOrigin ? storedOrigin->text() : std::string("another server")) +
-               ", not to the configured " +
-               (configuredOrigin ? configuredOrigin->text() : std::string("server")) +
-               ": it is discarded and the user signs in afresh.";
+        return std::string(anonymous ? "The stored session was signed in anonymously, and the "
+                                       "configuration signs in with a user's credentials"
+                                     : "The stored session is a user's, and the configuration "
+                                       "signs in anonymously") +
+               ": the user signs in afresh, and the stored session stays until the sign-in "
+               "succeeds.";
     });
-    session->clear(false);
-    // Nor is its user one of this server's.
-    setLastKnownUserToken(std::nullopt);
+    session->setStoredSessionAside();
 }

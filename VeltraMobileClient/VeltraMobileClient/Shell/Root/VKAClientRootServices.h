@@ -33,7 +33,7 @@ class VKAClientRootServices : public VKARootServices {
         std::function<void(Result<std::shared_ptr<VKALayoutPresenter>>)> completion) override;
     std::optional<VKARootLoginError> loginError(const ErrorPtr& sessionError) override;
     std::optional<URL> offlineEntryPointURL() override;
-    void discardSessionOfAnotherServer(const VKAConfiguration& configuration) override;
+    void setAsideSessionThatDoesNotFit(const VKAConfiguration& configuration) override;
     void stopOfflineSession(std::function<void()> completion) override;
     // Counts the client store's queued actions.
     void hasQueuedOfflineActions(std::function<void(bool)> completion) override;

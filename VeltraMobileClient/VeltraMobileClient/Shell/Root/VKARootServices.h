@@ -77,9 +77,10 @@ class VKARootServices {
     virtual void createLayoutPresenter(
         std::function<void(Result<std::shared_ptr<VKALayoutPresenter>>)> completion) = 0;
 
-    // Forgets a session kept from an earlier run against another server than the one
-    // `configuration` names, before anything uses it.
-    virtual void discardSessionOfAnotherServer(const VKAConfiguration& configuration) {
+    // Sets a session kept from an earlier run aside, before anything uses it, when it was made
+    // against another server than the one `configuration` names or signed in another way
+    // (anonymously or not); it stays stored until a sign-in here succeeds.
+    virtual void setAsideSessionThatDoesNotFit(const VKAConfiguration& configuration) {
         (void)configuration;
     }
     // The entry point of the offline application; nothing when there is none.

@@ -143,7 +143,7 @@ void VKARootViewController::viewDidLoad() {
                 if (auto root = weakSelf.lock())
                     root->onApplicationError(notification);
             }));
-    services_->discardSessionOfAnotherServer(*configuration_);
+    services_->setAsideSessionThatDoesNotFit(*configuration_);
     sessionRestored_ =
         dependencies_.session->authenticationStatus() == VKTAuthenticationStatus::authenticated;
     loginVC_ = makeLoginScreen(std::nullopt);
