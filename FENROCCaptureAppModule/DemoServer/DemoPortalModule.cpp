@@ -65,8 +65,12 @@ void DemoPortalModule::install(LocalServer& server) {
     // The browser session of the portal, and of each application's pages (the native layout's
     // web tabs), whose paths lie below the cookie's.
     for (const auto& path : sessionPaths()) {
-        server.on("GET", path,
-                  [this](const auto& request, auto& response) { serveSession(request, response); });
+        const bool application = path != webPath() + "/mobile";
+        server.on("GET", path, [this, application](const auto& request, auto& response) {
+            if (application && applicationSessionsRefused_)
+                return sessionExpired(response);
+            serveSession(request, response);
+        });
     }
     const auto portal = [this](const auto& request, auto& response) {
         servePortal(request, response);

@@ -2,7 +2,8 @@
 // The server's web application as the demo server plays it, below "<serverPath>/KXAuth":
 //   GET <web>/mobile          the browser session: a live access token of the OAuth module as
 //   GET <web>/app/<alias>/mobile  "Authorization: Bearer <token>" sets the "Veltra-RULES" cookie
-//                             (path <web>), else 401
+//                             (path <web>), else 401; the applications' while refused 403
+//                             session_expired
 //   GET <web>, <web>/...      the portal page and its assets; without a live session cookie 403
 //                             with the session-expired error body
 //   GET <web>/help            a help page, also without a session
@@ -48,6 +49,10 @@ class DemoPortalModule : public LocalServerModule {
     // The web application answers its pages 503, as a server down for maintenance does. Any
     // thread, while the server runs.
     void setUnavailable(bool unavailable) { unavailable_ = unavailable; }
+    // The applications' browser sessions (not the portal's) are refused 403 session_expired, as
+    // a server does whose mobile access to the application is off. Any thread, while the server
+    // runs.
+    void setApplicationSessionsRefused(bool refused) { applicationSessionsRefused_ = refused; }
     // The application of that alias also gets its browser session, at <web>/app/<alias>/mobile.
     // Before install().
     void addApplication(std::string alias) { applications_.push_back(std::move(alias)); }
@@ -97,6 +102,7 @@ class DemoPortalModule : public LocalServerModule {
     std::vector<std::string> applications_;
     std::atomic<bool> tabBar_ = false;
     std::atomic<bool> unavailable_ = false;
+    std::atomic<bool> applicationSessionsRefused_ = false;
     std::function<bool(const std::string&)> isLiveToken_;
     mutable std::mutex mutex_;
     std::set<std::string> sessions_;

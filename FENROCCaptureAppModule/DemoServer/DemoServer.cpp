@@ -456,24 +456,36 @@ DemoServer::DemoServer(int port, Features features)
     server_.install(portal);
     // The portal's switch: "tab-bar" has the page play its part for a client with a native tab
     // bar (as --tab-bar does from the start), "plain" not; "fail" has the web application answer
-    // 503 until one of the others brings it back.
-    server_.on("POST", std::string(serverPath) + "/portal/scenario",
-               [weakPortal = std::weak_ptr(portal)](const LocalServer::Request& request,
-                                                    LocalServer::Response& response) {
-                   auto module = weakPortal.lock();
-                   if (module && request.body == "fail") {
-                       module->setUnavailable(true);
-                       return response.set_content("The portal is unavailable.\n", "text/plain");
-                   }
-                   if (!module || (request.body != "tab-bar" && request.body != "plain")) {
-                       response.status = 400;
-                       return response.set_content("Scenarios: tab-bar, plain, fail\n",
-                                                   "text/plain");
-                   }
-                   module->setUnavailable(false);
-                   module->setTabBar(request.body == "tab-bar");
-                   response.set_content("The portal page is " + request.body + ".\n", "text/plain");
-               });
+    // 503 until one of the others brings it back; "refuse-app-session" has the application's
+    // browser session refused 403 session_expired until "grant-app-session".
+    server_.on(
+        "POST", std::string(serverPath) + "/portal/scenario",
+        [weakPortal = std::weak_ptr(portal)](const LocalServer::Request& request,
+                                             LocalServer::Response& response) {
+            auto module = weakPortal.lock();
+            if (module && request.body == "fail") {
+                module->setUnavailable(true);
+                return response.set_content("The portal is unavailable.\n", "text/plain");
+            }
+            if (module &&
+                (request.body == "refuse-app-session" || request.body == "grant-app-session")) {
+                const bool refused = request.body == "refuse-app-session";
+                module->setApplicationSessionsRefused(refused);
+                return response.set_content(refused ? "The application's session is refused.\n"
+                                                    : "The application's session is granted.\n",
+                                            "text/plain");
+            }
+            if (!module || (request.body != "tab-bar" && request.body != "plain")) {
+                response.status = 400;
+                return response.set_content(
+                    "Scenarios: tab-bar, plain, fail, refuse-app-session, "
+                    "grant-app-session\n",
+                    "text/plain");
+            }
+            module->setUnavailable(false);
+            module->setTabBar(request.body == "tab-bar");
+            response.set_content("The portal page is " + request.body + ".\n", "text/plain");
+        });
     // A created case goes on with a form of every field kind the native layout draws.
     auto caseApi = std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/" +
                                                          applicationAlias);

@@ -96,6 +96,48 @@ std::optional<CGRect> webViewInTree(const ScreenDriver& screen) {
     return found;
 }
 
+std::optional<CGRect> backButtonInTree(const std::string& tree) {
+    boost::system::error_code error;
+    const auto parsed = boost::json::parse(tree, error);
+    const auto* views =
+        !error && parsed.is_object() ? parsed.as_object().if_contains("views") : nullptr;
+    if (!views || !views->is_array())
+        return std::nullopt;
+    // A bar's buttons follow it in the tree, and the bar in front comes last.
+    std::optional<CGRect> found, ofBar, barFrame;
+    bool isBack = false;
+    for (const auto& view : views->as_array()) {
+        const auto* entry = view.if_object();
+        const auto* kind = entry ? entry->if_contains("kind") : nullptr;
+        const auto* at = entry ? entry->if_contains("frame") : nullptr;
+        if (!kind || !at || !at->is_array() || at->as_array().size() != 4)
+            continue;
+        const auto& numbers = at->as_array();
+        const CGRect frame =
+            CGRect::make(numbers[0].to_number<double>(), numbers[1].to_number<double>(),
+                         numbers[2].to_number<double>(), numbers[3].to_number<double>());
+        if (*kind == "UINavigationBar") {
+            if (ofBar)
+                found = ofBar;
+            ofBar.reset();
+            barFrame = frame;
+            isBack = false;
+            continue;
+        }
+        if (*kind != "UIBarButtonItem" || !barFrame)
+            continue;
+        // A leading button: in the bar's first half.
+        const bool back = entry->contains("back");
+        const bool leading =
+            frame.origin.x + frame.size.width / 2 < barFrame->origin.x + barFrame->size.width / 2;
+        if ((back && !isBack) ||
+            (leading && !isBack && (!ofBar || frame.origin.x < ofBar->origin.x)))
+            ofBar = frame;
+        isBack = isBack || back;
+    }
+    return ofBar ? ofBar : found;
+}
+
 std::optional<CGRect> portalOnScreen(ProgramProcess& program, const ScreenDriver& screen) {
     if (!program.waitForOutput("Portal heading: Demo Portal", demoStartLimit)) {
         ADD_FAILURE() << "no portal\n" << program.output();

@@ -43,6 +43,10 @@ std::optional<CGPoint> waitForPatch(const ScreenDriver& screen, std::uint32_t rg
 std::string originOf(const ProgramProcess& server);
 // The frame of the last web view in the screen's tree of views.
 std::optional<CGRect> webViewInTree(const ScreenDriver& screen);
+// The way back a person sees on the navigation bar in front, in an answer to "tree": the
+// platform's back button, else the screen's own leading button in its place (the engine's back
+// action); its frame. None when that bar has neither.
+std::optional<CGRect> backButtonInTree(const std::string& tree);
 // The web view's frame once the portal's heading has loaded; nothing, with a failure, before the
 // start limit.
 std::optional<CGRect> portalOnScreen(ProgramProcess& program, const ScreenDriver& screen);

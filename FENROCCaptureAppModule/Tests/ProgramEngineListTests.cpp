@@ -123,6 +123,45 @@ TEST_F(ProgramEngineListTest, EveryCaseOfHomeItsHistoryTabAndTheTeamPageOpen) {
     }();
 }
 
+// A server that refuses the application's browser session (403 session_expired for the History
+// tab's session) fails that tab's load within the tab: its error and "Try again" show there, the
+// case's other tabs and the app's tabs go on, the cause is in the log, and once the server grants
+// the session again "Try again" shows the history.
+TEST_F(ProgramEngineListTest, ARefusedSessionOfTheHistoryTabShowsItsErrorInTheTabAlone) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+    ASSERT_EQ(postToSwitch(*server, "/kxweb/portal/scenario", "refuse-app-session"), 200);
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "Claim nine"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Claim nine").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "History"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("History").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Try again"}}).status, 200)
+        << screen->command({{"action", "tree"}}).body << program->output();
+    // Not the app's restart screen over everything.
+    for (const char* text : {"Insufficient permissions", "Mobile access disabled"})
+        EXPECT_EQ(screen->wait({{"text", text}, {"gone", true}}, 1).status, 200)
+            << text << "\n"
+            << screen->command({{"action", "tree"}}).body;
+    // The case's other tabs and the app's tabs still answer.
+    ASSERT_EQ(screen->tapText("Details").status, 200);
+    EXPECT_EQ(screen->wait({{"text", "Summary"}}).status, 200)
+        << screen->command({{"action", "tree"}}).body;
+    ASSERT_EQ(screen->tapText("History").status, 200);
+    ASSERT_EQ(postToSwitch(*server, "/kxweb/portal/scenario", "grant-app-session"), 200);
+    ASSERT_EQ(screen->tapText("Try again").status, 200);
+    // The history's heading (#1b2654) in the tab.
+    EXPECT_TRUE(waitForPatch(*screen, 0x1b2654, std::chrono::seconds(30)))
+        << screen->command({{"action", "tree"}}).body;
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    const auto log = program->output();
+    EXPECT_EQ(log.find("appNeedsRestart"), std::string::npos) << log;
+    EXPECT_NE(log.find("Failed establishing browser session"), std::string::npos) << log;
+}
+
 // The case's navigation bar as a person uses it: the tree lists its buttons with their frames, a
 // finger tapped on the leading arrow takes the case away and Home's list shows again. Before that,
 // a tap on the status bar scrolls the case to its top, under the bars that collapse in the tab bar.

@@ -176,7 +176,20 @@ void UINavigationController::replaceStack(
                     old->parentViewController() == navigation)
                     old->removeFromParent();
             });
+        // The animator adds the views it moves on top of the container; the bar and what else
+        // lies over the screens stay in front of them, as over the platform's transition view.
+        std::vector<std::shared_ptr<UIView>> overScreens;
+        for (const auto& subview : view()->subviews()) {
+            const bool isScreen =
+                (previous && previous->isViewLoaded() && subview == previous->view()) ||
+                subview == next->view();
+            if (!isScreen)
+                overScreens.push_back(subview);
+        }
         animator->animateTransition(lastContext_);
+        for (const auto& over : overScreens)
+            if (over->superview() == view())
+                view()->bringSubviewToFront(over);
     }
     if (onScreen && topChanges) {
         if (previous)

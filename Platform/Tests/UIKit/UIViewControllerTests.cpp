@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UITextField.h"
@@ -120,7 +123,9 @@ class HeldAnimator final : public UIViewControllerAnimatedTransitioning {
     std::vector<std::shared_ptr<UIViewControllerContextTransitioning>> contexts;
 };
 
-class HeldAnimatorDelegate final : public UINavigationControllerDelegate {
+// Hands every push and pop to its one animator.
+template <class Animator>
+class AnimatorDelegate final : public UINavigationControllerDelegate {
   public:
     std::shared_ptr<UIViewControllerAnimatedTransitioning> animationController(
         UINavigationController&, UINavigationControllerOperation,
@@ -128,14 +133,14 @@ class HeldAnimatorDelegate final : public UINavigationControllerDelegate {
         const std::shared_ptr<UIViewController>&) override {
         return animator;
     }
-    std::shared_ptr<HeldAnimator> animator = std::make_shared<HeldAnimator>();
+    std::shared_ptr<Animator> animator = std::make_shared<Animator>();
 };
 
 TEST(UINavigationControllerTransitions, TheOldScreenStaysUntilTheAnimatorCompletes) {
     auto root = UIViewController::make();
     auto top = UIViewController::make();
     auto navigation = UINavigationController::make(root);
-    auto delegate = std::make_shared<HeldAnimatorDelegate>();
+    auto delegate = std::make_shared<AnimatorDelegate<HeldAnimator>>();
     navigation->setDelegate(delegate);
     navigation->view()->setFrame(CGRect::make(0, 0, 390, 844));
     root->view()->setFrame(CGRect::make(0, 0, 390, 844));
@@ -171,6 +176,43 @@ TEST(UINavigationControllerTransitions, TheOldScreenStaysUntilTheAnimatorComplet
     EXPECT_EQ(top->parentViewController(), nullptr);
     EXPECT_EQ(top->view()->superview(), nullptr);
     EXPECT_EQ(root->view()->superview(), navigation->view());
+}
+
+// Adds the incoming view and a view of its own to the container, as an animator that moves
+// them does, and ends at once.
+class AddingAnimator final : public UIViewControllerAnimatedTransitioning {
+  public:
+    void animateTransition(
+        const std::shared_ptr<UIViewControllerContextTransitioning>& context) override {
+        context->containerView()->addSubview(context->toView());
+        context->containerView()->addSubview(band);
+        context->completeTransition(true);
+    }
+    std::shared_ptr<UIView> band = UIView::make();
+};
+
+// The screens an animator moves, and what it adds with them, stay under the bar and the views
+// over the screens, pushed and popped alike.
+TEST(UINavigationControllerTransitions, TheBarStaysInFrontOfTheViewsAnAnimatorAdds) {
+    auto root = UIViewController::make();
+    auto top = UIViewController::make();
+    auto navigation = UINavigationController::make(root);
+    auto delegate = std::make_shared<AnimatorDelegate<AddingAnimator>>();
+    navigation->setDelegate(delegate);
+    const auto over = UIView::make();
+    navigation->view()->addSubview(over);
+    for (const bool push : {true, false}) {
+        SCOPED_TRACE(push ? "push" : "pop");
+        if (push)
+            navigation->pushViewController(top, true);
+        else
+            navigation->popViewController(true);
+        const auto& band = delegate->animator->band;
+        EXPECT_EQ(navigation->view()->subviews(),
+                  (std::vector<std::shared_ptr<UIView>>{navigation->topViewController()->view(),
+                                                        band, navigation->navigationBar(), over}));
+        band->removeFromSuperview();
+    }
 }
 
 TEST(UIResponder, LastResponderFollowsTheChainAndStopsAtALoop) {

@@ -333,6 +333,22 @@ TEST_F(RootViewController, ARefusedSessionAsksToTryAgain) {
     EXPECT_EQ(services->layouts.size(), 2u);
 }
 
+// In the native layout the browser session serves only the web tabs, whose failed loads show in
+// their tabs: neither its refusal nor its loss restarts the app; a crashed web process still does.
+TEST_F(RootViewController, InTheNativeLayoutTheBrowserSessionsEndLeavesTheApp) {
+    auto root = makeRoot(native);
+    root->loginDidFinish();
+    ASSERT_EQ(root->state(), Root::State{Root::App{}});
+    center->post(VKTWebViewProxy::cannotEstablishSessionNotification, nullptr,
+                 UserInfo{{NSUnderlyingErrorKey, makeError("qx", 403, "refused")}});
+    center->post(VKTWebViewProxy::sessionUnavailableNotification);
+    EXPECT_EQ(root->state(), Root::State{Root::App{}});
+    EXPECT_EQ(root->errorScreen(), nullptr);
+    EXPECT_EQ(services->layouts.size(), 1u);
+    center->post(Root::webKitProcessDidTerminateNotification);
+    EXPECT_TRUE(std::holds_alternative<Root::AppNeedsRestart>(root->state()));
+}
+
 TEST_F(RootViewController, AnErrorUnderThePINLockNoLongerStopsTheProcess) {
     auto root = makeRoot(portal);
     root->setState(Root::App{});

@@ -542,6 +542,22 @@ void VKARootViewController::onApplicationError(const Notification& notification)
     if (services_->lastBackgroundInterval() >= silentRebuildBackgroundInterval &&
         notification.name == VKTWebViewProxy::sessionUnavailableNotification)
         return rebuildLayoutSilently();
+    // In the native layout the browser session serves the web tabs alone: each load that waited
+    // for it fails in its own tab, which shows the error with a retry, and the rest of the app
+    // goes on instead of restarting.
+    if (layoutType() == VKALayoutType::orvane &&
+        notification.name != webKitProcessDidTerminateNotification) {
+        VKTLogWarning("VKARootViewController", [&] {
+            std::string cause = "no usable server session";
+            if (const auto found = notification.userInfo.find(NSUnderlyingErrorKey);
+                found != notification.userInfo.end())
+                if (const auto* error = std::any_cast<ErrorPtr>(&found->second); error && *error)
+                    cause = (*error)->localizedDescription();
+            return "The web tabs' browser session is unavailable (" + cause +
+                   "): their pages show the error in their tabs.";
+        });
+        return;
+    }
     setState(AppNeedsRestart{restartErrorDetails(notification)});
 }
 
