@@ -1,8 +1,8 @@
 // Every screen the native layout offers, walked into and back out of by taps alone, as a person
-// finds the way: each case of Home and its tabs, the Work tab and a case of it, each page of the More menu, the
-// case search and a case it found, the Create sheet, the form it opens in the drawer and the
-// log-off question. Back is the back button the bar shows or the screen's own close control; a
-// screen without one, or one that shows an error, ends the leg.
+// finds the way: each case of Home and its tabs, the Work tab and a case of it, each page of the
+// More menu, the case search and a case it found, the Create sheet, the form it opens in the drawer
+// and the log-off question. Back is the back button the bar shows or the screen's own close
+// control; a screen without one, or one that shows an error, ends the leg.
 
 #include "FENROCCaptureAppModule/Tour/Tour.h"
 
@@ -46,14 +46,16 @@ TEST_F(Tour, EveryNativeScreenAndBack) {
         const char* step;
         const char* back;
     };
-    for (const auto& [name, step, back] : {Case{"Roof repair", "roof-repair", "roof-repair-back"},
-                                           Case{"Water damage", "water-damage", "water-damage-back"}}) {
+    for (const auto& [name, step, back] :
+         {Case{"Roof repair", "roof-repair", "roof-repair-back"},
+          Case{"Water damage", "water-damage", "water-damage-back"}}) {
         steps.push_back({.name = step,
                          .run = [&s, name] { s.tapText(name); },
                          .shows = {viewText(name), viewText("Summary"), viewText("History")}});
-        steps.push_back({.name = back,
-                         .run = [&s] { tapBack(s, viewText("Summary")); },
-                         .shows = {{{"text", "Home"}, {"selected", true}}, viewText("Claim nine")}});
+        steps.push_back(
+            {.name = back,
+             .run = [&s] { tapBack(s, viewText("Summary")); },
+             .shows = {{{"text", "Home"}, {"selected", true}}, viewText("Claim nine")}});
     }
     const std::vector<Step> rest{
         // The claim, its tabs, and back.
