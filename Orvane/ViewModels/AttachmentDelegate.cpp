@@ -1,5 +1,8 @@
 #include "Orvane/ViewModels/AttachmentDelegate.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/UseCases/EngineUseCases.h"
@@ -66,8 +69,9 @@ void AttachmentViewModelDelegate::failed(WidgetViewModel& viewModel,
                                          std::exception_ptr failure, const StateUpdate& update) {
     if (isCancellation(failure))
         std::rethrow_exception(failure);
-    if (transfer_ == transfer)
-        transfer_.reset();
+    if (transfer_ != transfer)
+        return;
+    transfer_.reset();
     publish(viewModel, update,
             [&](AttachmentState& copy) { copy.status = transferError(failure); });
 }
@@ -146,6 +150,10 @@ Task<void> AttachmentViewModelDelegate::uploading(std::shared_ptr<WidgetViewMode
         Task<std::string> sending =
             upload->invoke(filePath, self->progress(viewModel, transfer, true, update));
         std::string fileId = co_await std::move(sending);
+        // Cancelled or deleted while the answer waited for the main thread: the field keeps
+        // what the user left in it.
+        if (self->transfer_ != transfer)
+            co_return;
         viewModel->internalState().requireAttachment().fileId = std::move(fileId);
         self->transfer_.reset();
         publish(*viewModel, update,
@@ -167,6 +175,13 @@ Task<void> AttachmentViewModelDelegate::downloading(
         Task<std::string> receiving =
             download->invoke(attachmentId, self->progress(viewModel, transfer, false, update));
         std::string path = co_await std::move(receiving);
+        // Cancelled while the file waited for the main thread: the user wants no copy of it.
+        if (self->transfer_ != transfer) {
+            std::error_code ignored;
+            if (!path.empty())
+                std::filesystem::remove(path, ignored);
+            co_return;
+        }
         self->transfer_.reset();
         publish(*viewModel, update, [&](AttachmentState& copy) {
             copy.filePath = path;
