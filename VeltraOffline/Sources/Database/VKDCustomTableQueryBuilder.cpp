@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 #include "VeltraOffline/Sources/Database/VKDSQLText.h"
@@ -27,9 +28,10 @@ std::string column(const std::string& name) {
     return quoteIdentifier(name);
 }
 
+// Never destroyed: a synchronisation thread may still build a query while exit() runs.
 const std::string& softColumn() {
-    static const std::string name = quoteIdentifier(kSoftflagColumnName);
-    return name;
+    static const NoDestructor<std::string> name(quoteIdentifier(kSoftflagColumnName));
+    return *name;
 }
 
 [[noreturn]] void buildFailure(const std::string& reason) {

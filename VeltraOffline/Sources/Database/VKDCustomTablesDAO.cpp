@@ -101,7 +101,7 @@ void VKDCustomTablesDAO::softTableTransaction(const VKDCustomTableInfo& tableInf
         target, keys, isTemporary ? -1 : kSoftTransactionSoftFlagNew);
     auto markSQL = VKDCustomTableQueryBuilder::deleteCUDQuery(target, keys);
 
-    static const std::string applyFailure = "Failed to apply batchCUD data. ";
+    const std::string applyFailure = "Failed to apply batchCUD data. ";
     std::vector<const VKDCUDData*> keyValues;
     inExclusiveTransaction("Failed to execute soft table transaction ", [&] {
         // Each statement is looked up once for the chunk; every step binds all its parameters.

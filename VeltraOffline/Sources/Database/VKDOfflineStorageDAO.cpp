@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteError.h"
 #include "VeltraOffline/Sources/Database/VKDCustomTableQueryBuilder.h"
@@ -158,13 +159,14 @@ void VKDOfflineStorageDAO::insertItem(const std::string& tableName,
                                       const VKDSynchronizationItem& item,
                                       const std::string& newHandle, int newSoftFlag) {
     try {
-        static const std::string live =
+        // Never destroyed: a synchronisation thread may still write while exit() runs.
+        static const NoDestructor<std::string> live(
             "INSERT INTO offline_storage (handle, type, softflag, siip, content) VALUES (?, ?, ?, "
-            "?, ?);";
-        static const std::string temporary =
+            "?, ?);");
+        static const NoDestructor<std::string> temporary(
             "INSERT INTO offline_storage_temporary (handle, type, softflag, siip, content) VALUES "
-            "(?, ?, ?, ?, ?);";
-        auto statement = prepared(itemTable(tableName) == itemsTable ? live : temporary);
+            "(?, ?, ?, ?, ?);");
+        auto statement = prepared(itemTable(tableName) == itemsTable ? *live : *temporary);
         statement->bind(newHandle, 1);
         statement->bind(item.type, 2);
         statement->bind(newSoftFlag, 3);
