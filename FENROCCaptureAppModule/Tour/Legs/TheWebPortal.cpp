@@ -5,9 +5,11 @@
 
 TEST_F(Tour, TheWebPortal) {
     useOAuth();
-    ASSERT_NO_FATAL_FAILURE(
-        editConfiguration({{R"("pinMode": "none")",
-                            R"("pinMode": "app", "pinLength": 4, "inactivityTimeout": 60)"}}));
+    // The reader's outcomes are read from its trace, which reaches the output at the verbose
+    // level only.
+    ASSERT_NO_FATAL_FAILURE(editConfiguration(
+        {{R"("pinMode": "none")", R"("pinMode": "app", "pinLength": 4, "inactivityTimeout": 60)"},
+         {R"("logLevel": "info")", R"("logLevel": "verbose")"}}));
     ASSERT_NO_FATAL_FAILURE(startClient());
     const std::string approved = "transactionStatus Approved, uniqueID ";
 
