@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 
 #include "Platform/PhotosUI/NSItemProvider.h"
 #include "Platform/PhotosUI/PHPickerViewController.h"
@@ -201,7 +202,7 @@ TEST_F(PickFlowTest, ARefusedLibrarySaveStillDeliversThePhoto) {
     EXPECT_EQ(PHPhotoLibrary::shared().assets().size(), 1u);
 }
 
-TEST_F(PickFlowTest, SelectingPhotosStoresEveryItemOnceInTheOrderChosen) {
+TEST_F(PickFlowTest, SelectingPhotosStoresEveryItemOnce) {
     PermissionCenter::shared().setStatus(Permission::photos, PermissionStatus::authorized);
     auto& library = PHPhotoLibrary::shared();
     const auto heic = library.addPhoto(TestMedia::heic(400, 300), "IMG_0001.HEIC");
@@ -227,22 +228,34 @@ TEST_F(PickFlowTest, SelectingPhotosStoresEveryItemOnceInTheOrderChosen) {
          std::nullopt});
     ASSERT_TRUE(picker->pickResults(results));
     ASSERT_TRUE(finished(*pick));
+    // The handles come as the stores answer (see the share operation's tests), so each is found
+    // by its name.
     const auto handles = handlesOf(*pick);
     ASSERT_EQ(handles.size(), 5u);
-    std::vector<std::string> names;
-    for (const auto& handle : handles)
-        names.push_back(handle.name);
-    // A movie from the photo picker comes without its asset: its name is made.
-    EXPECT_TRUE(names[2].starts_with("IMG_") && names[2].ends_with(".mov")) << names[2];
-    names[2] = "movie";
-    EXPECT_EQ(names, (std::vector<std::string>{"IMG_0001.jpg", "IMG_0002.PNG", "movie",
-                                               "IMG_0004.JPG", "IMG_0004.JPG"}));
-    EXPECT_EQ(handles[0].type, "image/jpeg");
-    EXPECT_EQ(handles[1].type, "image/png");
-    EXPECT_EQ(handles[2].type, "video/quicktime");
-    EXPECT_EQ(TestMedia::readFile(opened(handles[1].id)), TestMedia::png(60, 40));
-    EXPECT_EQ(ImageCodecs::readHeader(TestMedia::readFile(opened(handles[3].id)))->width, 80u);
-    EXPECT_EQ(ImageCodecs::readHeader(TestMedia::readFile(opened(handles[4].id)))->width, 60u);
+    std::multiset<std::string> names;
+    std::multiset<std::size_t> twinWidths;
+    for (const auto& handle : handles) {
+        const auto width = [&] {
+            return ImageCodecs::readHeader(TestMedia::readFile(opened(handle.id)))->width;
+        };
+        if (handle.name == "IMG_0001.jpg") {
+            EXPECT_EQ(handle.type, "image/jpeg");
+        } else if (handle.name == "IMG_0002.PNG") {
+            EXPECT_EQ(handle.type, "image/png");
+            EXPECT_EQ(TestMedia::readFile(opened(handle.id)), TestMedia::png(60, 40));
+        } else if (handle.name == "IMG_0004.JPG") {
+            twinWidths.insert(width());
+        } else if (handle.name.starts_with("IMG_") && handle.name.ends_with(".mov")) {
+            // A movie from the photo picker comes without its asset: its name is made.
+            EXPECT_EQ(handle.type, "video/quicktime");
+            names.insert("movie");
+            continue;
+        }
+        names.insert(handle.name);
+    }
+    EXPECT_EQ(names, (std::multiset<std::string>{"IMG_0001.jpg", "IMG_0002.PNG", "movie",
+                                                 "IMG_0004.JPG", "IMG_0004.JPG"}));
+    EXPECT_EQ(twinWidths, (std::multiset<std::size_t>{60, 80}));
 }
 
 TEST_F(PickFlowTest, RefusedPhotosFailAMultiplePickAndCancelledPickersEndWithoutResult) {
