@@ -197,8 +197,8 @@ void BM_ListScreenReload(benchmark::State& state, std::size_t count) {
     state.counters["visibleRows"] = static_cast<double>(screen->tableView()->visibleCells().size());
     window->setRootViewController(nullptr);
 }
-BENCHMARK_CAPTURE(BM_ListScreenReload, 1000, 1'000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ListScreenReload, 10000, 10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ListScreenReload, 1000, 1'000)->Apply(rowSettings);
+BENCHMARK_CAPTURE(BM_ListScreenReload, 10000, 10'000)->Apply(rowSettings);
 
 class TwoLabelCell final : public UITableViewCell {
   public:
@@ -259,8 +259,8 @@ void BM_PlainTableReload(benchmark::State& state, std::size_t count) {
     state.counters["visibleRows"] = static_cast<double>(table->visibleCells().size());
     window->setRootViewController(nullptr);
 }
-BENCHMARK_CAPTURE(BM_PlainTableReload, 1000, 1'000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PlainTableReload, 10000, 10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlainTableReload, 1000, 1'000)->Apply(rowSettings);
+BENCHMARK_CAPTURE(BM_PlainTableReload, 10000, 10'000)->Apply(rowSettings);
 
 }  // namespace
 
@@ -270,15 +270,20 @@ int main(int argc, char** argv) {
     if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;
     printRowsRatios(reporter);
-    const auto ratio = [&](const std::string& ours, const std::string& theirs) {
-        const auto a = reporter.seconds.find(ours);
-        const auto b = reporter.seconds.find(theirs);
-        if (a != reporter.seconds.end() && b != reporter.seconds.end() && b->second > 0)
-            std::printf("%s / %s: %.2fx\n", ours.c_str(), theirs.c_str(), a->second / b->second);
+    const auto reload = [&](const char* name, const char* count) {
+        return sidebyside::seconds(reporter, std::string(name) + "/" + count);
     };
     for (const char* count : {"1000", "10000"}) {
-        ratio(std::string("BM_ListScreenReload/") + count,
-              std::string("BM_PlainTableReload/") + count);
+        if (reload("BM_ListScreenReload", count) > 0 && reload("BM_PlainTableReload", count) > 0)
+            std::printf(
+                "%s items, the list screen's reload against a plain table's: %.2fx\n", count,
+                reload("BM_ListScreenReload", count) / reload("BM_PlainTableReload", count));
     }
+    // Only ten rows show, so the item count should not matter.
+    if (reload("BM_ListScreenReload", "1000") > 0 && reload("BM_ListScreenReload", "10000") > 0)
+        sidebyside::printRatio(
+            "the list screen's reload, 10000 items against 1000",
+            reload("BM_ListScreenReload", "10000") / reload("BM_ListScreenReload", "1000"),
+            sidebyside::Goal::atMost(1.2));
     return 0;
 }

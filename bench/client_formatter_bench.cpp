@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "TimeReporter.h"
+#include "SideBySide.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneDateFormatter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneNumberFormatters.h"
@@ -195,7 +195,9 @@ void BM_SharedFormatters(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
     state.SetItemsProcessed(state.iterations() * kCells);
 }
-BENCHMARK(BM_SharedFormatters)->Unit(benchmark::kMillisecond);
+constexpr int kRepetitions = 9;
+
+BENCHMARK(BM_SharedFormatters)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 void BM_IcuFormattersByHand(benchmark::State& state) {
     const auto& all = cells();
@@ -208,26 +210,26 @@ void BM_IcuFormattersByHand(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
     state.SetItemsProcessed(state.iterations() * kCells);
 }
-BENCHMARK(BM_IcuFormattersByHand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IcuFormattersByHand)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     DeviceLocale::setCurrent("en_US", "UTC");
     icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(u"UTC"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double shared = reporter.seconds["BM_SharedFormatters"];
-    const double byHand = reporter.seconds["BM_IcuFormattersByHand"];
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
+        return 1;
+    const double shared = sidebyside::seconds(reporter, "BM_SharedFormatters");
+    const double byHand = sidebyside::seconds(reporter, "BM_IcuFormattersByHand");
     if (shared > 0 && byHand > 0) {
         std::printf(
             "%d list-cell values in two locales: %.2f ms through the shared formatters, "
-            "%.2f ms through ICU formatters made once by hand: %.2fx (goal: within 1.5x)\n",
-            kCells, shared * 1e3, byHand * 1e3, shared / byHand);
+            "%.2f ms through ICU formatters made once by hand (medians of %d interleaved "
+            "repetitions)\n",
+            kCells, shared * 1e3, byHand * 1e3, kRepetitions);
+        sidebyside::printRatio("shared formatters against ICU formatters by hand", shared / byHand,
+                               sidebyside::Goal::atMost(1.5));
     }
     return 0;
 }

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "Platform/URLLoading/URLSessionConfiguration.h"
+#include "SideBySide.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/SearchServerModule.h"
 #include "TestSupport/TemporaryHome.h"
-#include "TimeReporter.h"
 #include "UncodedSession.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListQueries.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/LocalSearchIndex.h"
@@ -85,7 +85,9 @@ void BM_LocalIndexFind(benchmark::State& state) {
             return state.SkipWithError("wrong result count");
     }
 }
-BENCHMARK(BM_LocalIndexFind)->Unit(benchmark::kMillisecond);
+constexpr int kRepetitions = 5;
+
+BENCHMARK(BM_LocalIndexFind)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 void BM_FindByHand(benchmark::State& state) {
     auto& env = environment();
@@ -109,7 +111,7 @@ void BM_FindByHand(benchmark::State& state) {
         benchmark::DoNotOptimize(values);
     }
 }
-BENCHMARK(BM_FindByHand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindByHand)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 // Every index of a session without the client store answers one keystroke; the remote index's
 // answer includes its 50 ms pause and the loopback request.
@@ -132,22 +134,25 @@ void BM_KeystrokeFanOut(benchmark::State& state) {
         pumpMainQueueUntil([&] { return *answered == 3; }, std::chrono::seconds(30));
     }
 }
-BENCHMARK(BM_KeystrokeFanOut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeFanOut)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     TimeReporter reporter;
-    if (!runBenchmarks(argc, argv, reporter))
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;
-    const double index = reporter.seconds["BM_LocalIndexFind"];
-    const double byHand = reporter.seconds["BM_FindByHand"];
-    if (index > 0 && byHand > 0)
+    const double index = sidebyside::seconds(reporter, "BM_LocalIndexFind");
+    const double byHand = sidebyside::seconds(reporter, "BM_FindByHand");
+    if (index > 0 && byHand > 0) {
         std::printf(
-            "The downloaded index's find over %zu items: %.2f ms; by hand: %.2f ms: %.2fx (goal: "
-            "within 1.2x)\n",
-            kItems, index * 1e3, byHand * 1e3, index / byHand);
-    if (const double fanOut = reporter.seconds["BM_KeystrokeFanOut"]; fanOut > 0)
+            "The downloaded index's find over %zu items: %.2f ms; by hand: %.2f ms (medians "
+            "of %d interleaved repetitions)\n",
+            kItems, index * 1e3, byHand * 1e3, kRepetitions);
+        sidebyside::printRatio("the downloaded index's find against the statement by hand",
+                               index / byHand, sidebyside::Goal::atMost(1.2));
+    }
+    if (const double fanOut = sidebyside::seconds(reporter, "BM_KeystrokeFanOut"); fanOut > 0)
         std::printf("A keystroke's full fan-out: %.1f ms\n", fanOut * 1e3);
     return 0;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TimeReporter.h"
+#include "SideBySide.h"
 #include "VeltraOffline/Sources/ClientStore/VKDGzip.h"
 
 namespace {
@@ -79,19 +79,20 @@ BENCHMARK(BM_VKDGzipped)
     ->UseRealTime();
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
     body();
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double gzip = reporter.seconds["BM_VKDGzipped"];
-    const double raw = reporter.seconds["BM_RawDeflate"];
+    TimeReporter reporter;
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
+        return 1;
+    const double gzip = sidebyside::seconds(reporter, "BM_VKDGzipped");
+    const double raw = sidebyside::seconds(reporter, "BM_RawDeflate");
     if (gzip > 0 && raw > 0) {
         const double megabytes = static_cast<double>(body().size()) / 1e6;
         std::printf(
-            "\n%.1f MB request body: VKDGzipped %.1f MB/s, raw deflate %.1f MB/s, ratio %.2f "
-            "(goal at least 0.90)\n",
-            megabytes, megabytes / gzip, megabytes / raw, raw / gzip);
+            "%.1f MB request body: VKDGzipped %.1f MB/s, raw deflate %.1f MB/s (medians of "
+            "interleaved repetitions)\n",
+            megabytes, megabytes / gzip, megabytes / raw);
+        sidebyside::printRatio("VKDGzipped's rate against raw deflate", raw / gzip,
+                               sidebyside::Goal::atLeast(0.9));
     }
-    benchmark::Shutdown();
     return 0;
 }

@@ -13,8 +13,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "SideBySide.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/SynchronizationServerModule.h"
@@ -130,27 +132,28 @@ bool uploadThroughRawLibcurl() {
     return sent && answer == std::to_string(fileBytes);
 }
 
-// Both ways in turns, each way first every other time. Counters: each way's rate and the ratio.
+// Both ways in turns, each way first every other time. Counters: each way's rate from its median
+// round, and the ratio.
 void BM_UploadInTurns(benchmark::State& state) {
-    using Seconds = std::chrono::duration<double>;
-    Seconds spent[2]{};
+    std::vector<double> spent[2];
     std::int64_t round = 0;
     for (auto _ : state) {
         for (int step = 0; step < 2; ++step) {
             const auto way = static_cast<int>((round + step) % 2);
-            const auto start = std::chrono::steady_clock::now();
-            const bool sent =
-                way == 0 ? rig().uploadThroughTheController() : uploadThroughRawLibcurl();
-            spent[way] += std::chrono::steady_clock::now() - start;
+            bool sent = false;
+            spent[way].push_back(sidebyside::secondsOf([&] {
+                sent = way == 0 ? rig().uploadThroughTheController() : uploadThroughRawLibcurl();
+            }));
             if (!sent)
                 state.SkipWithError("upload failed");
         }
         ++round;
     }
-    const double megabytes = static_cast<double>(state.iterations() * fileBytes) / 1e6;
-    state.counters["upload_MBps"] = megabytes / spent[0].count();
-    state.counters["raw_MBps"] = megabytes / spent[1].count();
-    state.counters["ratio"] = spent[1].count() / spent[0].count();
+    const double megabytes = static_cast<double>(fileBytes) / 1e6;
+    const double ours = sidebyside::median(spent[0]), raw = sidebyside::median(spent[1]);
+    state.counters["upload_MBps"] = megabytes / ours;
+    state.counters["raw_MBps"] = megabytes / raw;
+    state.counters["ratio"] = raw / ours;
 }
 
 // Paused once the server holds half the file, then resumed. Counters: the bytes of the first
@@ -191,9 +194,23 @@ void BM_ResumeAtTheMidpoint(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_UploadInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_UploadInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ResumeAtTheMidpoint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    TimeReporter reporter;
+    if (!runBenchmarks(argc, argv, reporter))
+        return 1;
+    const auto& turns = reporter.counters["BM_UploadInTurns"];
+    if (turns.contains("ratio")) {
+        std::printf(
+            "256 MiB upload: through the controller %.0f MB/s, raw libcurl %.0f MB/s "
+            "(medians of 5 rounds in turns)\n",
+            turns.at("upload_MBps"), turns.at("raw_MBps"));
+        sidebyside::printRatio("the controller's rate against raw libcurl", turns.at("ratio"),
+                               sidebyside::Goal::atLeast(0.8));
+    }
+    return 0;
+}

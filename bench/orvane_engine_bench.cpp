@@ -12,6 +12,7 @@
 
 #include "Orvane/Engine/Engine.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "SideBySide.h"
 #include "bench/SilentLogger.h"
 #include "bench/TimeReporter.h"
 
@@ -87,22 +88,34 @@ void BM_HandWrittenHops(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTasksPerIteration);
 }
 
-BENCHMARK(BM_EngineTaskPath)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_HandWrittenHops)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+constexpr int kRepetitions = 5;
+
+BENCHMARK(BM_EngineTaskPath)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2)
+    ->Repetitions(kRepetitions);
+BENCHMARK(BM_HandWrittenHops)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2)
+    ->Repetitions(kRepetitions);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     SilentLogger::install();
-    benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double engine = reporter.seconds["BM_EngineTaskPath"];
-    const double hops = reporter.seconds["BM_HandWrittenHops"];
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
+        return 1;
+    const double engine = sidebyside::seconds(reporter, "BM_EngineTaskPath");
+    const double hops = sidebyside::seconds(reporter, "BM_HandWrittenHops");
     if (engine > 0 && hops > 0) {
-        std::printf("\nTasks per second: engine %.0f, hand-written hops %.0f (ratio %.2f)\n",
-                    kTasksPerIteration / engine, kTasksPerIteration / hops, hops / engine);
+        std::printf(
+            "Tasks per second: engine %.0f, hand-written hops %.0f (ratio %.2f; medians of "
+            "%d interleaved repetitions); %s\n",
+            kTasksPerIteration / engine, kTasksPerIteration / hops, hops / engine, kRepetitions,
+            sidebyside::describe(sidebyside::currentLoad()).c_str());
     }
-    benchmark::Shutdown();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "Orvane/Model/Record.h"
 #include "Orvane/Tests/ViewModels/HostHarness.h"
 #include "Orvane/Widgets/Expression.h"
+#include "SideBySide.h"
 #include "bench/SilentLogger.h"
 #include "bench/TimeReporter.h"
 
@@ -129,29 +130,44 @@ void BM_ByHand(benchmark::State& state, int widgets) {
     state.SetItemsProcessed(state.iterations() * kChangesPerIteration);
 }
 
-BENCHMARK_CAPTURE(BM_HostValueChange, 200, 200)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ByHand, 200, 200)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_HostValueChange, 2000, 2000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ByHand, 2000, 2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+constexpr int kRepetitions = 7;
+
+BENCHMARK_CAPTURE(BM_HostValueChange, 200, 200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(BM_ByHand, 200, 200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(BM_HostValueChange, 2000, 2000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(BM_ByHand, 2000, 2000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     SilentLogger::install();
-    benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
+        return 1;
     for (const char* size : {"200", "2000"}) {
-        const double host = reporter.seconds[std::string("BM_HostValueChange/") + size];
-        const double hand = reporter.seconds[std::string("BM_ByHand/") + size];
+        const double host =
+            sidebyside::seconds(reporter, std::string("BM_HostValueChange/") + size);
+        const double hand = sidebyside::seconds(reporter, std::string("BM_ByHand/") + size);
         if (host > 0 && hand > 0) {
             std::printf(
                 "%s widgets: value changes per second %.0f through the host, %.0f by hand "
-                "(ratio %.2fx)\n",
-                size, kChangesPerIteration / host, kChangesPerIteration / hand, host / hand);
+                "(medians of %d interleaved repetitions)\n",
+                size, kChangesPerIteration / host, kChangesPerIteration / hand, kRepetitions);
+            sidebyside::printRatio(std::string(size) + " widgets, the host against by hand",
+                                   host / hand, sidebyside::Goal::atMost(3));
         }
     }
-    benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,6 @@
 // Decoding a 1 MB case response into records, beside plain Boost.JSON parsing of the same bytes
-// (goal: within 3x), and a page value read-and-write round trip in MB/s.
+// (goal: within 3x; repetitions interleaved, ratio of the medians), and a page value read-and-write
+// round trip in MB/s.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,8 @@
 
 #include "Orvane/Model/Response/CaseResponse.h"
 #include "Orvane/Model/SerializablePage.h"
+#include "Platform/Foundation/HeapRetention.h"
+#include "SideBySide.h"
 
 namespace {
 
@@ -59,20 +62,24 @@ const std::string& caseResponse() {
 void BM_BoostJsonParse(benchmark::State& state) {
     const std::string& text = caseResponse();
     for (auto _ : state) {
+        sidebyside::Collecting counted;
         benchmark::DoNotOptimize(boost::json::parse(text));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_BoostJsonParse)->Unit(benchmark::kMillisecond);
+constexpr int kRepetitions = 9;
+
+BENCHMARK(BM_BoostJsonParse)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 void BM_DecodeCaseResponse(benchmark::State& state) {
     const std::string& text = caseResponse();
     for (auto _ : state) {
+        sidebyside::Collecting counted;
         benchmark::DoNotOptimize(decodeJson<ZTCaseResponse>(text));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_DecodeCaseResponse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeCaseResponse)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 void BM_PageRoundTrip(benchmark::State& state) {
     const std::string& text = caseResponse();
@@ -85,45 +92,25 @@ void BM_PageRoundTrip(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_PageRoundTrip)->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's time per iteration, to print the ratio after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double time(const std::string& name) const {
-        auto it = times_.find(name);
-        return it == times_.end() ? 0 : it->second;
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
+BENCHMARK(BM_PageRoundTrip)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    // As the program does.
+    retainFreedHeap();
+    TimeReporter reporter;
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double boost = reporter.time("BM_BoostJsonParse");
-    const double decode = reporter.time("BM_DecodeCaseResponse");
+    const double boost = sidebyside::seconds(reporter, "BM_BoostJsonParse");
+    const double decode = sidebyside::seconds(reporter, "BM_DecodeCaseResponse");
     if (boost > 0 && decode > 0) {
         std::printf(
-            "case response (%zu bytes): record decoding takes %.2fx plain Boost.JSON "
-            "parsing (goal: within 3x)\n",
-            caseResponse().size(), decode / boost);
+            "case response (%zu bytes): record decoding %.2f ms, plain Boost.JSON parsing "
+            "%.2f ms (medians of %d interleaved repetitions)\n",
+            caseResponse().size(), decode * 1e3, boost * 1e3, kRepetitions);
+        sidebyside::printRatio("record decoding against Boost.JSON parsing", decode / boost,
+                               sidebyside::Goal::atMost(3));
     }
     return 0;
 }

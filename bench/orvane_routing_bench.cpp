@@ -1,5 +1,5 @@
 // Resolving 10,000 deep links against a 50-route table, beside PCRE2 matching the same patterns,
-// compiled once, by hand (goal: within 1.5x).
+// compiled once, by hand (goal: within 1.5x; repetitions interleaved, ratio of the medians).
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <benchmark/benchmark.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Orvane/Application/RoutingTable.h"
-#include "TimeReporter.h"
+#include "SideBySide.h"
 
 namespace {
 
@@ -74,7 +74,9 @@ void BM_RouteDeepLinks(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kLinks);
 }
-BENCHMARK(BM_RouteDeepLinks)->Unit(benchmark::kMillisecond);
+constexpr int kRepetitions = 9;
+
+BENCHMARK(BM_RouteDeepLinks)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 void BM_HandMatchedPcre2(benchmark::State& state) {
     std::vector<std::pair<std::size_t, pcre2_code*>> codes;
@@ -108,21 +110,23 @@ void BM_HandMatchedPcre2(benchmark::State& state) {
         pcre2_code_free(entry.second);
     state.SetItemsProcessed(state.iterations() * kLinks);
 }
-BENCHMARK(BM_HandMatchedPcre2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandMatchedPcre2)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double routed = reporter.seconds["BM_RouteDeepLinks"];
-    const double hand = reporter.seconds["BM_HandMatchedPcre2"];
-    if (routed > 0 && hand > 0)
-        std::printf("routing %d deep links takes %.2fx hand-matched PCRE2 (goal: within 1.5x)\n",
-                    kLinks, routed / hand);
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
+        return 1;
+    const double routed = sidebyside::seconds(reporter, "BM_RouteDeepLinks");
+    const double hand = sidebyside::seconds(reporter, "BM_HandMatchedPcre2");
+    if (routed > 0 && hand > 0) {
+        std::printf(
+            "%d deep links: routed %.2f ms, hand-matched PCRE2 %.2f ms (medians of %d "
+            "interleaved repetitions)\n",
+            kLinks, routed * 1e3, hand * 1e3, kRepetitions);
+        sidebyside::printRatio("routing against hand-matched PCRE2", routed / hand,
+                               sidebyside::Goal::atMost(1.5));
+    }
     return 0;
 }

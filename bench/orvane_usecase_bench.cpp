@@ -18,6 +18,7 @@
 #include "Orvane/Model/Response/RoutingInfo.h"
 #include "Orvane/Tests/WidgetModel/WidgetHarness.h"
 #include "Orvane/UseCases/EngineUseCases.h"
+#include "SideBySide.h"
 #include "bench/SilentLogger.h"
 #include "bench/TimeReporter.h"
 
@@ -144,42 +145,65 @@ void BM_Reconcile(benchmark::State& state, int rows) {
     live.rootWidget->viewModel()->onDestroy();
 }
 
-BENCHMARK_CAPTURE(BM_Parse, 100, 100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Build, 100, 100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Reconcile, 100, 100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Parse, 500, 500)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Build, 500, 500)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Reconcile, 500, 500)->Unit(benchmark::kMillisecond)->UseRealTime();
+constexpr int kRepetitions = 7;
+
+BENCHMARK_CAPTURE(BM_Parse, 100, 100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(BM_Build, 100, 100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(BM_Reconcile, 100, 100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(BM_Parse, 500, 500)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(BM_Build, 500, 500)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(BM_Reconcile, 500, 500)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     SilentLogger::install();
-    benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
+        return 1;
     auto seconds = [&](const char* name, const char* rows) {
-        return reporter.seconds[std::string(name) + "/" + rows];
+        return sidebyside::seconds(reporter, std::string(name) + "/" + rows);
     };
     for (const char* rows : {"100", "500"}) {
         const double parse = seconds("BM_Parse", rows);
         const double build = seconds("BM_Build", rows);
         const double reconcile = seconds("BM_Reconcile", rows);
-        if (parse > 0 && build > 0 && reconcile > 0)
+        if (parse > 0 && build > 0 && reconcile > 0) {
             std::printf(
                 "%s rows: build %.2f ms (%.1fx the parse), reconcile %.2f ms (%.1fx the "
-                "parse, %.2fx the build)\n",
-                rows, build * 1e3, build / parse, reconcile * 1e3, reconcile / parse,
-                reconcile / build);
+                "parse; medians of %d interleaved repetitions)\n",
+                rows, build * 1e3, build / parse, reconcile * 1e3, reconcile / parse, kRepetitions);
+            sidebyside::printRatio(std::string(rows) + " rows, reconcile against build",
+                                   reconcile / build, sidebyside::Goal::atMost(3));
+        }
     }
     const double small = seconds("BM_Build", "100");
     const double large = seconds("BM_Build", "500");
     const double smallReconcile = seconds("BM_Reconcile", "100");
     const double largeReconcile = seconds("BM_Reconcile", "500");
-    if (small > 0 && large > 0 && smallReconcile > 0 && largeReconcile > 0)
-        std::printf("500 rows against 100: build %.2fx, reconcile %.2fx\n", large / small,
-                    largeReconcile / smallReconcile);
-    benchmark::Shutdown();
+    if (small > 0 && large > 0 && smallReconcile > 0 && largeReconcile > 0) {
+        sidebyside::printRatio("build, 500 rows against 100", large / small,
+                               sidebyside::Goal::atMost(6));
+        sidebyside::printRatio("reconcile, 500 rows against 100", largeReconcile / smallReconcile,
+                               sidebyside::Goal::atMost(6));
+    }
     return 0;
 }

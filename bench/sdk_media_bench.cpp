@@ -26,9 +26,9 @@ extern "C" {
 #include "Platform/UIKit/ImageCodecs.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "SideBySide.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TemporaryHome.h"
-#include "TimeReporter.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/PhotoPickOperations.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/ProcessMediaOperation.h"
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     // First, while nothing else has taken memory.
     const double frames = pickTenPhotos();
     TimeReporter reporter;
-    if (!runBenchmarks(argc, argv, reporter))
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;
     if (frames >= 0)
         std::printf(
@@ -187,12 +187,15 @@ int main(int argc, char** argv) {
             photoWidth, photoHeight, limit, frames);
     else
         std::printf("\nPicking ten photos failed\n");
-    const double processed = reporter.seconds["BM_ProcessImageOperation"];
-    const double raw = reporter.seconds["BM_RawDecodeScaleEncode"];
-    if (processed > 0 && raw > 0)
+    const double processed = sidebyside::seconds(reporter, "BM_ProcessImageOperation");
+    const double raw = sidebyside::seconds(reporter, "BM_RawDecodeScaleEncode");
+    if (processed > 0 && raw > 0) {
         std::printf(
-            "ProcessImageOperation %.1f photos/s, raw decode, scale and encode %.1f photos/s, "
-            "ratio %.2f (goal at least 0.80)\n",
-            1 / processed, 1 / raw, raw / processed);
+            "ProcessImageOperation %.1f photos/s, raw decode, scale and encode %.1f "
+            "photos/s (medians of interleaved repetitions)\n",
+            1 / processed, 1 / raw);
+        sidebyside::printRatio("ProcessImageOperation's rate against raw decode, scale and encode",
+                               raw / processed, sidebyside::Goal::atLeast(0.8));
+    }
     return 0;
 }
