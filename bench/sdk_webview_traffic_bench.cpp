@@ -1,7 +1,9 @@
 // A web page's heavy traffic through the SDK's web view, beside plain Chromium in the same run:
 // - a script's upload of 1, 10 and 100 MB by fetch(), served natively (paused request, relay,
-//   HTTP session) against the same upload by a plain web view whose Chromium sends it itself;
-//   with the growth of this program's peak memory during the largest native one;
+//   HTTP session) against the same upload by a plain web view whose Chromium sends it itself,
+//   and by a plain web view whose requests the browser pauses and this program continues
+//   unchanged (what pausing a request with a body costs, whoever serves it); with the growth of
+//   this program's peak memory during the largest native one;
 // - a small fetch while another request's 200 MB answer sits unread in the same page, against
 //   the same fetch on an idle web view.
 // Prints each ratio.
@@ -108,12 +110,16 @@ struct Fixture {
     Page served{VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {})};
     Page unread{VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {})};
     Page plain{WKWebView::make(CGRectZero, WKWebViewConfiguration::make())};
+    // On the host the SDK serves, a plain web view's requests are paused to keep the SDK's
+    // marker off them, and continued as they came.
+    Page paused{WKWebView::make(CGRectZero, WKWebViewConfiguration::make())};
 
     Fixture() {
         VKTVeltra::shared()->setServerURL(URL::make(server.baseURL()));
         served.load(server.baseURL() + "/KXAuth/bench/page.html");
         unread.load(server.baseURL() + "/KXAuth/bench/page.html");
         plain.load(server.plainBaseURL() + "/KXAuth/bench/page.html");
+        paused.load(server.baseURL() + "/KXAuth/bench/page.html");
     }
 };
 
@@ -151,22 +157,25 @@ void smallFetch(benchmark::State& state, Page& page) {
 }
 
 void registerAll() {
+    struct Uploader {
+        const char* name;
+        Page Fixture::*page;
+    };
+    static constexpr Uploader uploaders[] = {{"BM_UploadServedNatively", &Fixture::served},
+                                             {"BM_UploadByChromium", &Fixture::plain},
+                                             {"BM_UploadByChromiumPaused", &Fixture::paused}};
     for (const std::size_t size : {1, 10, 100}) {
-        benchmark::RegisterBenchmark(fmt::format("BM_UploadServedNatively_{}MB", size).c_str(),
-                                     [size](benchmark::State& state) {
-                                         upload(state, fixture->served, size * megabyte,
-                                                size == 100);
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(size == 100 ? 5 : 2);
-        benchmark::RegisterBenchmark(fmt::format("BM_UploadByChromium_{}MB", size).c_str(),
-                                     [size](benchmark::State& state) {
-                                         upload(state, fixture->plain, size * megabyte, false);
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(size == 100 ? 5 : 2);
+        for (const Uploader& uploader : uploaders) {
+            const bool measureMemory = size == 100 && uploader.page == &Fixture::served;
+            benchmark::RegisterBenchmark(
+                fmt::format("{}_{}MB", uploader.name, size).c_str(),
+                [size, page = uploader.page, measureMemory](benchmark::State& state) {
+                    upload(state, fixture->*page, size * megabyte, measureMemory);
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(size == 100 ? 5 : 2);
+        }
     }
     benchmark::RegisterBenchmark(
         "BM_SmallFetchOnAnIdleWebView",
@@ -212,12 +221,14 @@ int main(int argc, char** argv) {
         return a > 0 && b > 0 ? a / b : 0.0;
     };
     for (const int size : {1, 10, 100}) {
-        std::printf("\nUpload of %d MB: served natively %.1f ms, by Chromium %.1f ms (ratio %.2f)",
-                    size,
-                    reporter.seconds[fmt::format("BM_UploadServedNatively_{}MB", size)] * 1000,
-                    reporter.seconds[fmt::format("BM_UploadByChromium_{}MB", size)] * 1000,
-                    ratio(fmt::format("BM_UploadServedNatively_{}MB", size),
-                          fmt::format("BM_UploadByChromium_{}MB", size)));
+        const std::string native = fmt::format("BM_UploadServedNatively_{}MB", size);
+        const std::string plain = fmt::format("BM_UploadByChromium_{}MB", size);
+        const std::string paused = fmt::format("BM_UploadByChromiumPaused_{}MB", size);
+        std::printf(
+            "\nUpload of %d MB: served natively %.1f ms, by Chromium %.1f ms (ratio %.2f), "
+            "by Chromium with the request paused %.1f ms (ratio %.2f)",
+            size, reporter.seconds[native] * 1000, reporter.seconds[plain] * 1000,
+            ratio(native, plain), reporter.seconds[paused] * 1000, ratio(native, paused));
     }
     if (uploadPeakGrowth >= 0)
         std::printf("\nPeak memory growth of this program during a 100 MB upload: %.1f MB",
