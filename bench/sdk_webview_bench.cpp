@@ -1,8 +1,8 @@
 // Page loading through the SDK's URL-scheme proxy, measured in the same run on a loopback server:
 // a page with 50 scripts loaded by an SDK web view, every request served natively (proxy, HTTP
 // handler, HTTP session, scheme task), beside the same page loaded by a plain web view whose
-// Chromium fetches it from the server itself. Prints the time of the native load as a ratio of
-// the browser's own.
+// Chromium fetches it from the server itself. The two take turns; prints the native load's median
+// as a ratio of the browser's own, with its goal and the load average.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +17,7 @@
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
+#include "bench/SideBySide.h"
 #include "bench/TimeReporter.h"
 #include "bench/WebViewBenchSupport.h"
 
@@ -96,8 +97,18 @@ void BM_PageFetchedByChromium(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_PageServedNatively)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_PageFetchedByChromium)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+constexpr int repetitions = 9;
+
+BENCHMARK(BM_PageServedNatively)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5)
+    ->Repetitions(repetitions);
+BENCHMARK(BM_PageFetchedByChromium)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5)
+    ->Repetitions(repetitions);
 
 }  // namespace
 
@@ -105,20 +116,20 @@ int main(int argc, char** argv) {
     TemporaryHome home;
     // Built on the main thread before the first request asks for it.
     (void)VKTVeltra::shared()->userAgent();
-    benchmark::Initialize(&argc, argv);
     Fixture made;
     fixture = &made;
     TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double served = reporter.seconds["BM_PageServedNatively"];
-    const double network = reporter.seconds["BM_PageFetchedByChromium"];
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
+        return 1;
+    const double served = sidebyside::seconds(reporter, "BM_PageServedNatively");
+    const double network = sidebyside::seconds(reporter, "BM_PageFetchedByChromium");
     if (served > 0 && network > 0) {
         std::printf(
-            "\nPage with %d scripts: served natively %.1f ms, fetched by Chromium %.1f ms "
-            "(ratio %.2f)\n",
-            resourceCount, served * 1000, network * 1000, served / network);
+            "\nPage with %d scripts: served natively %.1f ms, fetched by Chromium %.1f ms\n",
+            resourceCount, served * 1000, network * 1000);
+        sidebyside::printRatio("Page served natively against fetched by Chromium", served / network,
+                               sidebyside::Goal::atMost(1.2));
     }
     fixture = nullptr;
-    benchmark::Shutdown();
     return 0;
 }

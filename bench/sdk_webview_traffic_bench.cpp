@@ -1,10 +1,13 @@
 // A web page's heavy traffic through the SDK's web view, beside plain Chromium in the same run:
 // - a script's upload of 1, 10 and 100 MB by fetch(), served natively (paused request, relay,
-//   HTTP session) against the same upload by a plain web view whose Chromium sends it itself;
-//   with the growth of this program's peak memory during the largest native one;
+//   HTTP session) against the same upload by a plain web view whose Chromium sends it itself,
+//   and by a plain web view whose requests the browser pauses and this program continues
+//   unchanged (what pausing a request with a body costs, whoever serves it); with the growth of
+//   this program's peak memory during the largest native one;
 // - a small fetch while another request's 200 MB answer sits unread in the same page, against
 //   the same fetch on an idle web view.
-// Prints each ratio.
+// The sides take turns (that answer sits unread from the start, for all of them alike); prints
+// each ratio of medians with its goal and the load average.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +25,7 @@
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
+#include "bench/SideBySide.h"
 #include "bench/TimeReporter.h"
 #include "bench/WebViewBenchSupport.h"
 
@@ -108,13 +112,21 @@ struct Fixture {
     Page served{VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {})};
     Page unread{VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {})};
     Page plain{WKWebView::make(CGRectZero, WKWebViewConfiguration::make())};
+    // On the host the SDK serves, a plain web view's requests are paused to keep the SDK's
+    // marker off them, and continued as they came.
+    Page paused{WKWebView::make(CGRectZero, WKWebViewConfiguration::make())};
 
     Fixture() {
         VKTVeltra::shared()->setServerURL(URL::make(server.baseURL()));
         served.load(server.baseURL() + "/KXAuth/bench/page.html");
         unread.load(server.baseURL() + "/KXAuth/bench/page.html");
         plain.load(server.plainBaseURL() + "/KXAuth/bench/page.html");
+        paused.load(server.baseURL() + "/KXAuth/bench/page.html");
+        unreadStarted = unread.await(
+                            "fetch('/KXAuth/bench/large').then(r => "
+                            "(window.held = r).status)") == "200";
     }
+    bool unreadStarted = false;
 };
 
 Fixture* fixture = nullptr;
@@ -150,40 +162,40 @@ void smallFetch(benchmark::State& state, Page& page) {
     }
 }
 
+constexpr int repetitions = 5;
+
 void registerAll() {
+    struct Uploader {
+        const char* name;
+        Page Fixture::*page;
+    };
+    static constexpr Uploader uploaders[] = {{"BM_UploadServedNatively", &Fixture::served},
+                                             {"BM_UploadByChromium", &Fixture::plain},
+                                             {"BM_UploadByChromiumPaused", &Fixture::paused}};
     for (const std::size_t size : {1, 10, 100}) {
-        benchmark::RegisterBenchmark(fmt::format("BM_UploadServedNatively_{}MB", size).c_str(),
-                                     [size](benchmark::State& state) {
-                                         upload(state, fixture->served, size * megabyte,
-                                                size == 100);
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(size == 100 ? 5 : 2);
-        benchmark::RegisterBenchmark(fmt::format("BM_UploadByChromium_{}MB", size).c_str(),
-                                     [size](benchmark::State& state) {
-                                         upload(state, fixture->plain, size * megabyte, false);
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(size == 100 ? 5 : 2);
+        for (const Uploader& uploader : uploaders) {
+            const bool measureMemory = size == 100 && uploader.page == &Fixture::served;
+            benchmark::RegisterBenchmark(
+                fmt::format("{}_{}MB", uploader.name, size).c_str(),
+                [size, page = uploader.page, measureMemory](benchmark::State& state) {
+                    upload(state, fixture->*page, size * megabyte, measureMemory);
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(size == 100 ? 0.1 : 0.5)
+                ->Repetitions(repetitions);
+        }
     }
     benchmark::RegisterBenchmark(
         "BM_SmallFetchOnAnIdleWebView",
         [](benchmark::State& state) { smallFetch(state, fixture->served); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->MinTime(2);
+        ->MinTime(0.5)
+        ->Repetitions(repetitions);
     benchmark::RegisterBenchmark("BM_SmallFetchBesideAnUnreadAnswer",
                                  [](benchmark::State& state) {
-                                     // The large answer arrives and stays unread in its page for
-                                     // the whole run.
-                                     static const bool started = [] {
-                                         return fixture->unread.await(
-                                                    "fetch('/KXAuth/bench/large').then(r => "
-                                                    "(window.held = r).status)") == "200";
-                                     }();
-                                     if (!started) {
+                                     if (!fixture->unreadStarted) {
                                          state.SkipWithError("the large answer did not start");
                                          return;
                                      }
@@ -191,7 +203,8 @@ void registerAll() {
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->MinTime(2);
+        ->MinTime(0.5)
+        ->Repetitions(repetitions);
 }
 
 }  // namespace
@@ -204,30 +217,40 @@ int main(int argc, char** argv) {
     fixture = &made;
     registerAll();
     TimeReporter reporter;
-    if (!runBenchmarks(argc, argv, reporter))
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;
-    auto ratio = [&](const std::string& native, const std::string& baseline) {
-        const double a = reporter.seconds[native];
-        const double b = reporter.seconds[baseline];
-        return a > 0 && b > 0 ? a / b : 0.0;
-    };
+    auto time = [&](const std::string& name) { return sidebyside::seconds(reporter, name); };
+    auto ratio = [&](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
     for (const int size : {1, 10, 100}) {
-        std::printf("\nUpload of %d MB: served natively %.1f ms, by Chromium %.1f ms (ratio %.2f)",
-                    size,
-                    reporter.seconds[fmt::format("BM_UploadServedNatively_{}MB", size)] * 1000,
-                    reporter.seconds[fmt::format("BM_UploadByChromium_{}MB", size)] * 1000,
-                    ratio(fmt::format("BM_UploadServedNatively_{}MB", size),
-                          fmt::format("BM_UploadByChromium_{}MB", size)));
+        const double native = time(fmt::format("BM_UploadServedNatively_{}MB", size));
+        const double plain = time(fmt::format("BM_UploadByChromium_{}MB", size));
+        const double paused = time(fmt::format("BM_UploadByChromiumPaused_{}MB", size));
+        std::printf(
+            "\nUpload of %d MB: served natively %.1f ms, by Chromium %.1f ms (ratio %.2f), "
+            "by Chromium with its request paused %.1f ms\n",
+            size, native * 1000, plain * 1000, ratio(native, plain), paused * 1000);
+        sidebyside::printRatio(fmt::format("Upload of {} MB served natively against Chromium with "
+                                           "its request paused",
+                                           size),
+                               ratio(native, paused), sidebyside::Goal::atMost(1.15));
     }
-    if (uploadPeakGrowth >= 0)
-        std::printf("\nPeak memory growth of this program during a 100 MB upload: %.1f MB",
-                    uploadPeakGrowth / 1024.0);
+    sidebyside::printRatio("Upload served natively, time a MB for 100 MB against 10 MB",
+                           ratio(time("BM_UploadServedNatively_100MB") / 100,
+                                 time("BM_UploadServedNatively_10MB") / 10),
+                           sidebyside::Goal::atMost(1.2));
+    if (uploadPeakGrowth >= 0) {
+        std::printf(
+            "Peak memory growth of this program during a 100 MB upload: %.1f MB (goal: at "
+            "most 64 MB, %s)\n",
+            uploadPeakGrowth / 1024.0, uploadPeakGrowth <= 64 * 1024 ? "met" : "NOT met");
+    }
+    const double beside = time("BM_SmallFetchBesideAnUnreadAnswer");
+    const double idle = time("BM_SmallFetchOnAnIdleWebView");
     std::printf(
-        "\nSmall fetch beside an unread 200 MB answer: %.2f ms, on an idle web view "
-        "%.2f ms (ratio %.2f)\n",
-        reporter.seconds["BM_SmallFetchBesideAnUnreadAnswer"] * 1000,
-        reporter.seconds["BM_SmallFetchOnAnIdleWebView"] * 1000,
-        ratio("BM_SmallFetchBesideAnUnreadAnswer", "BM_SmallFetchOnAnIdleWebView"));
+        "\nSmall fetch beside an unread 200 MB answer: %.2f ms, on an idle web view %.2f ms\n",
+        beside * 1000, idle * 1000);
+    sidebyside::printRatio("Small fetch beside an unread answer against an idle web view",
+                           ratio(beside, idle), sidebyside::Goal::atMost(2));
     fixture = nullptr;
     return 0;
 }
