@@ -40,8 +40,7 @@ std::vector<ShownView> shownViews(const ScreenDriver& screen) {
         views.push_back({std::string(object.at("kind").as_string()),
                          text && text->is_string() ? std::string(text->as_string()) : "",
                          CGRect::make(frame[0].to_number<double>(), frame[1].to_number<double>(),
-                                      frame[2].to_number<double>(),
-                                      frame[3].to_number<double>())});
+                                      frame[2].to_number<double>(), frame[3].to_number<double>())});
     }
     return views;
 }
@@ -87,11 +86,11 @@ class ProgramKeyboardTest : public ::testing::Test, protected DemoRun {};
 // digits and a space, delete, and its return ends editing and takes the keyboard down.
 TEST_F(ProgramKeyboardTest, TheStatusBarShowsAndTheKeyboardsKeysTypeIntoTheFocusedField) {
     auto server = startServer();
-    auto program = startProgram();
-    const auto screen = screenOf(*program);
-    ASSERT_TRUE(screen);
-    const auto page = portalOnScreen(*program, *screen);
-    ASSERT_TRUE(page);
+    auto run = programOnThePortal();
+    ASSERT_TRUE(run.page);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+    const auto& page = run.page;
 
     const std::regex time("[0-9]{1,2}:[0-9]{2}");
     bool timeShown = false;
@@ -144,8 +143,7 @@ TEST_F(ProgramKeyboardTest, TheStatusBarShowsAndTheKeyboardsKeysTypeIntoTheFocus
     ASSERT_NO_FATAL_FAILURE(press(*screen, "return"));
     bool down = false;
     for (const auto deadline = std::chrono::steady_clock::now() + 30s;
-         !down && std::chrono::steady_clock::now() < deadline;
-         std::this_thread::sleep_for(50ms))
+         !down && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(50ms))
         down = !keyOnScreen(*screen, "q");
     EXPECT_TRUE(down) << screen->command({{"action", "tree"}}).body;
     const auto gone = picture(*screen, "keyboard-down.png");

@@ -20,11 +20,11 @@ class ProgramPictureTest : public ::testing::Test, protected DemoRun {};
 // a page may take (two minutes here, past this test's wait).
 TEST_F(ProgramPictureTest, ThePictureAfterTheBrowserClosedShowsThePageUnderIt) {
     auto server = startServer();
-    auto program = startProgram({}, {{"VELTRA_PAGE_PICTURE_LIMIT", "120"}});
-    const auto screen = screenOf(*program);
-    ASSERT_TRUE(screen);
-    const auto page = portalOnScreen(*program, *screen);
-    ASSERT_TRUE(page);
+    auto run = programOnThePortal({{"VELTRA_PAGE_PICTURE_LIMIT", "120"}});
+    ASSERT_TRUE(run.page);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+    const auto& page = run.page;
     ASSERT_EQ(screen->command(tapOnPageButton(*page, 16)).status, 200);
     ASSERT_TRUE(program->waitForOutput("/kxweb/KXAuth/device", 30s)) << program->output();
     constexpr std::uint32_t helpButton = 0xc2185b, helpHeader = 0x00695c;

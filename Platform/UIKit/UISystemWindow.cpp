@@ -125,8 +125,7 @@ void UISystemWindow::build() {
     addSubview(keyboard_);
     buildKeys();
     keyboardObservation_ = NotificationCenter::defaultCenter()->addObserver(
-        UIKeyboard::willChangeFrameNotification, nullptr,
-        [weak = weakSelf()](const Notification&) {
+        UIKeyboard::willChangeFrameNotification, nullptr, [weak = weakSelf()](const Notification&) {
             if (auto self = weak.lock())
                 self->setNeedsLayout();
         });
@@ -179,10 +178,10 @@ void UISystemWindow::buildKeys() {
 
 void UISystemWindow::press(const std::string& name) {
     if (name == shiftKey || name == digitsKey || name == lettersKey) {
-        layout_ = name == digitsKey                    ? Layout::digits
-                  : name == lettersKey                 ? Layout::letters
+        layout_ = name == digitsKey                   ? Layout::digits
+                  : name == lettersKey                ? Layout::letters
                   : layout_ == Layout::shiftedLetters ? Layout::letters
-                                                       : Layout::shiftedLetters;
+                                                      : Layout::shiftedLetters;
         return buildKeys();
     }
     if (name == deleteKey) {
@@ -239,8 +238,8 @@ void UISystemWindow::layoutSubviews() {
     time_->setFrame(CGRect::make(24, top / 2 - 11, 80, 22));
     const CGFloat right = screen.size.width - 24;
     const CGFloat batteryWidth = 25, batteryHeight = 12;
-    battery_->setFrame(
-        CGRect::make(right - batteryWidth, top / 2 - batteryHeight / 2, batteryWidth, batteryHeight));
+    battery_->setFrame(CGRect::make(right - batteryWidth, top / 2 - batteryHeight / 2, batteryWidth,
+                                    batteryHeight));
     float level = UIDevice::current().batteryLevel();
     if (level < 0)
         level = 1;
