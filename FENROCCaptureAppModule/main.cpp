@@ -29,6 +29,7 @@
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIApplicationMain.h"
+#include "Platform/UIKit/UISystemWindow.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/TouchIndicator/FingerTipWindow.h"
 
 namespace {
@@ -70,9 +71,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "veltra: --screen-port needs a port number (0 to 65535)\n");
         return 1;
     }
-    // The touch indicator's circles, while it shows them, lie in a window of their own.
+    // Over the application's window lie the system's (the status bar, the keyboard while it is
+    // up), and the touch indicator's circles, while it shows them, in a window of their own.
     static const auto screen = ProgramScreen::start(*port, [] {
-        std::vector<std::shared_ptr<UIWindow>> windows;
+        auto system = UISystemWindow::shared();
+        system->updateStatusBar();
+        system->layoutIfNeeded();
+        std::vector<std::shared_ptr<UIWindow>> windows{system};
         auto main =
             std::dynamic_pointer_cast<FingerTipWindow>(UIApplication::shared()->keyWindow());
         if (main && main->isActive())

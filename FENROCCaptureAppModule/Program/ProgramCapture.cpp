@@ -1,6 +1,8 @@
 #include "FENROCCaptureAppModule/Program/ProgramCapture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -19,7 +21,16 @@
 namespace {
 
 constexpr const char* captureLogTag = "veltra";
-constexpr auto pagePictureLimit = std::chrono::seconds(5);
+// Tests make it longer ($VELTRA_PAGE_PICTURE_LIMIT, in seconds), so that a picture held back
+// for a page that owes none outlasts their wait.
+std::chrono::seconds pagePictureLimit() {
+    static const auto limit = [] {
+        const char* text = std::getenv("VELTRA_PAGE_PICTURE_LIMIT");
+        const int seconds = text ? std::atoi(text) : 0;
+        return std::chrono::seconds(seconds > 0 ? seconds : 5);
+    }();
+    return limit;
+}
 // How often a picture that waits for pages looks whether they are still shown.
 constexpr auto pageGoneInterval = std::chrono::milliseconds(50);
 
@@ -189,7 +200,7 @@ void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
         window, std::move(above), drawing, std::move(done), {webViews.begin(), webViews.end()}});
     // A page that gives no picture in time is drawn as it last did, rather than holding the
     // window's picture back.
-    DispatchQueue::main()->asyncAfter(pagePictureLimit, [pending] {
+    DispatchQueue::main()->asyncAfter(pagePictureLimit(), [pending] {
         if (!pending->done)
             return;
         VKTLogWarning(captureLogTag, "A page gave no picture in time: drawn as it last did.");

@@ -20,9 +20,11 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIKeyInput.h"
+#include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIScrollView.h"
+#include "Platform/UIKit/UISystemWindow.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UITextView.h"
@@ -574,7 +576,8 @@ std::vector<BackStep> backSteps(const std::shared_ptr<UIWindow>& window) {
 
 struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
     Device device;
-    std::shared_ptr<UITouch> finger;  // the page's, while it is down
+    std::shared_ptr<UITouch> finger;         // the page's, while it is down
+    std::shared_ptr<UIWindow> fingerWindow;  // the window it landed on, when not the key window
 
     void send(const std::shared_ptr<UIWindow>& window, const std::shared_ptr<UITouch>& touch,
               UITouchPhase phase, CGPoint at, double time) {
@@ -603,6 +606,15 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
         send(window, touch, UITouchPhase::ended, to, start + duration + rest + tapDuration);
     }
 
+    // The system's window (the keyboard's keys) where it takes a finger at `point`, else the
+    // application's.
+    static std::shared_ptr<UIWindow> windowTaking(const std::shared_ptr<UIWindow>& window,
+                                                  CGPoint point) {
+        if (auto system = UISystemWindow::existing(); system && system->viewTaking(point))
+            return system;
+        return window;
+    }
+
     ScreenAnswer touch(const json::object& command) {
         const auto window = keyWindow();
         const auto phase = phaseNamed(text(command, "phase").value_or(""));
@@ -611,17 +623,20 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
             refuse(400, "A touch needs \"x\" and \"y\".");
         if (phase == UITouchPhase::began) {
             if (finger)
-                send(window, finger, UITouchPhase::cancelled, {*x, *y}, now());
+                send(fingerWindow ? fingerWindow : window, finger, UITouchPhase::cancelled,
+                     {*x, *y}, now());
             if (!CGRectContainsPoint(window->bounds(), {*x, *y}))
                 refuse(400, "The point lies outside the window.");
             finger = std::make_shared<UITouch>();
+            fingerWindow = windowTaking(window, {*x, *y});
         } else if (!finger) {
             refuse(409, "No finger is down: a touch begins first.");
         }
         auto touch = finger;
+        auto touched = fingerWindow ? fingerWindow : window;
         if (phase == UITouchPhase::ended || phase == UITouchPhase::cancelled)
-            finger = nullptr;
-        send(window, touch, phase, {*x, *y}, now());
+            finger = nullptr, fingerWindow = nullptr;
+        send(touched, touch, phase, {*x, *y}, now());
         return ok();
     }
 
@@ -642,7 +657,9 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
             CGRectContainsPoint(UIApplication::shared()->statusBarFrame(), target.point) &&
             UIScrollView::scrollToTopInWindow(*window))
             return answer({{"ok", true}, {"statusBar", true}, {"scrolledToTop", true}});
-        gesture(window, target.point, target.point, 0, hold);
+        // A finger put on a point lands on what lies on top there: the keyboard's keys too.
+        gesture(target.view ? window : windowTaking(window, target.point), target.point,
+                target.point, 0, hold);
         json::object body{
             {"ok", true}, {"x", coordinate(target.point.x)}, {"y", coordinate(target.point.y)}};
         if (target.view)
@@ -763,14 +780,8 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
         } else if (name == "delete") {
             input->deleteForward();
         } else if (name == "return") {
-            // A text view takes a new line; a text field hears its return key first and may end
-            // editing itself.
-            if (auto* view = dynamic_cast<UITextView*>(responder.get()); view && view->isEditable())
-                return input->insertText("\n"), ok();
-            if (auto* field = dynamic_cast<UITextField*>(responder.get()))
-                field->pressReturn();
-            if (responder->isFirstResponder())
-                responder->resignFirstResponder();
+            // As the software keyboard's return key.
+            UIKeyboard::pressReturn();
         } else if (name == "escape") {
             // Editing ends; the keyboard goes down.
             responder->resignFirstResponder();

@@ -199,6 +199,15 @@ std::optional<ScreenDriver> DemoRun::screenOf(ProgramProcess& program,
     return ScreenDriver::fromHome(home.value_or(this->home()));
 }
 
+DemoRun::OnScreen DemoRun::programOnThePortal(
+    std::map<std::string, std::string> environment) const {
+    OnScreen run{startProgram({}, std::move(environment)), std::nullopt, std::nullopt};
+    run.screen = screenOf(*run.program);
+    if (run.screen)
+        run.page = portalOnScreen(*run.program, *run.screen);
+    return run;
+}
+
 void DemoRun::stop(ProgramProcess& process, const char* lastWords) {
     process.signal(SIGTERM);
     if (lastWords) {

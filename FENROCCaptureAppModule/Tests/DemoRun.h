@@ -80,6 +80,14 @@ class DemoRun {
     // `home` is the program's VELTRA_HOME when that is not `home()`.
     std::optional<ScreenDriver> screenOf(ProgramProcess& program,
                                          std::optional<std::filesystem::path> home = {}) const;
+    // The program against the running demo server, its screen and the portal's web view on it;
+    // `page` is empty, with a failure, when the portal did not come.
+    struct OnScreen {
+        std::unique_ptr<ProgramProcess> program;
+        std::optional<ScreenDriver> screen;
+        std::optional<CGRect> page;
+    };
+    OnScreen programOnThePortal(std::map<std::string, std::string> environment = {}) const;
     // Ends the process with SIGTERM, expecting `lastWords` in its output and a clean exit.
     static void stop(ProgramProcess& process, const char* lastWords = nullptr);
     // Posts `body` to one of the demo server's switches ("/kxweb/sync/scenario", ...); its status.

@@ -2115,6 +2115,8 @@ TEST_F(ProgramBrowserTest, AClientKilledInTheMiddleOfASynchronisationEndsWithThe
     const auto count = lineStarting(server->output(), announced).substr(announced.size());
     // Every item of the plan, its records and the channel's and pages' items.
     const std::string whole = "Portal store: " + count.substr(0, count.find(' ')) + " items";
+    // The store's progress, which the client logs at the debug level.
+    editConfiguration({debugLog});
 
     auto killed = startProgram();
     ASSERT_TRUE(server->waitForOutput("Demo sync: the answer waits in the middle", startLimit))

@@ -3,7 +3,10 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIKeyInput.h"
 #include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UITextField.h"
+#include "Platform/UIKit/UITextView.h"
 #include "Platform/UIKit/UIWindow.h"
 
 namespace UIKeyboard {
@@ -62,6 +65,50 @@ void show() {
 void hide() {
     veltra::checkOnMainThread();
     moveTo(std::nullopt);
+}
+
+namespace {
+
+std::shared_ptr<UIView> typingResponder() {
+    const auto window = UIApplication::shared()->keyWindow();
+    auto responder = window ? window->firstResponder() : nullptr;
+    return dynamic_cast<UIKeyInput*>(responder.get()) ? responder : nullptr;
+}
+
+}  // namespace
+
+bool typeText(const std::string& text) {
+    veltra::checkOnMainThread();
+    const auto responder = typingResponder();
+    if (!responder)
+        return false;
+    dynamic_cast<UIKeyInput&>(*responder).insertText(text);
+    return true;
+}
+
+bool deleteBackward() {
+    veltra::checkOnMainThread();
+    const auto responder = typingResponder();
+    if (!responder)
+        return false;
+    dynamic_cast<UIKeyInput&>(*responder).deleteBackward();
+    return true;
+}
+
+bool pressReturn() {
+    veltra::checkOnMainThread();
+    const auto responder = typingResponder();
+    if (!responder)
+        return false;
+    if (auto* view = dynamic_cast<UITextView*>(responder.get()); view && view->isEditable()) {
+        view->insertText("\n");
+        return true;
+    }
+    if (auto* field = dynamic_cast<UITextField*>(responder.get()))
+        field->pressReturn();
+    if (responder->isFirstResponder())
+        responder->resignFirstResponder();
+    return true;
 }
 
 }  // namespace UIKeyboard

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "Platform/UIKit/CGGeometry.h"
 
@@ -35,5 +36,13 @@ inline constexpr std::uint64_t animationCurve = 7;
 // the system does. Main thread only.
 void show();
 void hide();
+
+// What the keyboard's keys do to the key window's first responder, when it takes typed text:
+// the software keyboard's keys and a hardware keyboard's alike. False when nothing takes it.
+bool typeText(const std::string& text);
+bool deleteBackward();
+// A text view takes a new line; a text field hears its return key first and may end editing
+// itself, and editing ends.
+bool pressReturn();
 
 }  // namespace UIKeyboard

@@ -65,6 +65,8 @@ TEST_F(Tour, ASynchronisationKilledAndResumed) {
         said.substr(announced.size(), said.find(' ', announced.size()) - announced.size()) +
         " items";
     const auto otherHome = folder() / "other";
+    // The store's progress, which the client logs at the debug level.
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({debugLog}));
     ASSERT_NO_FATAL_FAILURE(startClient());
     std::string resumed;
 

@@ -268,8 +268,8 @@ void VKDDataSynchronization::scheduleAfter(std::uint64_t seconds, Generation gen
     {
         std::lock_guard lock(mutex_);
         if (generation != generation_ || state_ == VKDSynchronizationState::idle) {
-            VKTLogInfo(engineTag,
-                       "Synchronization in idle state. Will not schedule synchronization.");
+            VKTLogDebug(engineTag,
+                        "Synchronization in idle state. Will not schedule synchronization.");
             return;
         }
         if (state_ == VKDSynchronizationState::scheduled)
@@ -282,7 +282,7 @@ void VKDDataSynchronization::scheduleAfter(std::uint64_t seconds, Generation gen
         state_ = VKDSynchronizationState::scheduled;
         replaced = std::exchange(scheduledWork_, work);
     }
-    VKTLogInfo(engineTag, [&] {
+    VKTLogDebug(engineTag, [&] {
         return "Will schedule synchronization request after " + std::to_string(seconds) +
                " seconds.";
     });
@@ -304,7 +304,7 @@ void VKDDataSynchronization::performScheduledSynchronization(Generation generati
         return fail(clientStoreError("Invalid status - expected 'schedule'.",
                                      VKDClientStoreErrorCode::internalError),
                     generation);
-    VKTLogInfo(engineTag, "Scheduling synchronization request.");
+    VKTLogDebug(engineTag, "Scheduling synchronization request.");
     try {
         auto info = storageManager_->synchronizationInfo();
         const bool hasRun = info.synchronizationId && !info.synchronizationId->empty();
@@ -320,7 +320,7 @@ void VKDDataSynchronization::performScheduledSynchronization(Generation generati
         }
         auto metadata = daoProvider_->customTables(true)->metadata();
         if (continues) {
-            VKTLogInfo(engineTag, "Continue synchronization.");
+            VKTLogDebug(engineTag, "Continue synchronization.");
             setState(VKDSynchronizationState::replicating);
             // Every item of the response is staged and only its finish did not happen (the
             // process ended in it): the server has nothing left to send, and an empty answer
@@ -328,7 +328,7 @@ void VKDDataSynchronization::performScheduledSynchronization(Generation generati
             if (info.expectedItemNumber != 0 &&
                 info.completedItemNumber == info.expectedItemNumber && !info.currentCUDKey &&
                 !info.currentHandle) {
-                VKTLogInfo(engineTag, "All items of the response were received; finishing it.");
+                VKTLogDebug(engineTag, "All items of the response were received; finishing it.");
                 if (auto forwarding = fileForwarding())
                     return commitResponse(*forwarding, info.isFullSync, generation);
             }
@@ -356,7 +356,7 @@ void VKDDataSynchronization::performScheduledSynchronization(Generation generati
 void VKDDataSynchronization::newSynchronization(VKDSynchronizationInfo info,
                                                 VKDCustomTablesMetadata metadata,
                                                 Generation generation) {
-    VKTLogInfo(engineTag, "New synchronization.");
+    VKTLogDebug(engineTag, "New synchronization.");
     setState(VKDSynchronizationState::forwarding);
     auto forwarding = fileForwarding();
     if (!forwarding)
@@ -563,7 +563,7 @@ void VKDDataSynchronization::fail(const ErrorPtr& error, Generation generation) 
         if (generation != generation_)
             return;
         if (state_ == VKDSynchronizationState::idle) {
-            VKTLogInfo(engineTag, "Synchronization in idle state. Not sending failed event.");
+            VKTLogDebug(engineTag, "Synchronization in idle state. Not sending failed event.");
             return;
         }
         state_ = VKDSynchronizationState::idle;

@@ -177,7 +177,7 @@ class VKDResponseProcessor::Run {
     bool produceBatchCUD(std::shared_ptr<const VKDResponsePart> part,
                          VKDBufferedResponseReader& reader) {
         const auto& command = std::get<VKDBatchCUDCommand>(*part);
-        VKTLogInfo(processorTag, [&] {
+        VKTLogDebug(processorTag, [&] {
             return std::string("Started reading CUD operations for " + command.tableName + ".");
         });
         VKDCustomTableInfoPtr table;
@@ -226,7 +226,7 @@ class VKDResponseProcessor::Run {
             if (end)
                 break;
         }
-        VKTLogInfo(processorTag, [&] {
+        VKTLogDebug(processorTag, [&] {
             return std::string("Finished reading CUD operations for " + command.tableName + ".");
         });
         PartOperation end;
@@ -289,7 +289,7 @@ class VKDResponseProcessor::Run {
         if (count == 0)
             return;
         const auto& info = context_->syncInfo;
-        VKTLogInfo(processorTag, [&] {
+        VKTLogDebug(processorTag, [&] {
             return "Increasing number of processed items to: " +
                    std::to_string(info.completedItemNumber) +
                    ", expected: " + std::to_string(info.expectedItemNumber) + ".";
@@ -324,7 +324,7 @@ class VKDResponseProcessor::Run {
         }
         if (operation.textItem())
             return applyTextItems(std::move(operation));
-        VKTLogInfo(processorTag, [&] {
+        VKTLogDebug(processorTag, [&] {
             return "Executing operation " + std::string(rawValue(operation.type()));
         });
         if (const auto* item = std::get_if<VKDSynchronizationItemCommand>(operation.part.get()))
@@ -456,7 +456,7 @@ class VKDResponseProcessor::Run {
             bytes += next->content.size();
             group.push_back(std::move(*next));
         }
-        VKTLogInfo(processorTag, [&] {
+        VKTLogDebug(processorTag, [&] {
             return "Executing operation synchronizationItem (" + std::to_string(group.size()) +
                    (group.size() == 1 ? " item)" : " items)");
         });
@@ -525,8 +525,8 @@ class VKDResponseProcessor::Run {
 
     void applyBatchEnd(const PartOperation& operation) {
         const auto& command = std::get<VKDBatchCUDCommand>(*operation.part);
-        VKTLogInfo(processorTag,
-                   [&] { return "Executing operation batchCUD for table " + command.tableName; });
+        VKTLogDebug(processorTag,
+                    [&] { return "Executing operation batchCUD for table " + command.tableName; });
         const auto statistic = statistics_[command.tableName];
         statistics_.erase(command.tableName);
         VKTLogDebug(processorTag, [&] {
@@ -559,7 +559,7 @@ class VKDResponseProcessor::Run {
             return {nullptr, true};
         const auto expected = context.syncInfo.expectedItemNumber;
         const auto completed = context.syncInfo.completedItemNumber;
-        VKTLogInfo(processorTag, [&] {
+        VKTLogDebug(processorTag, [&] {
             return "Finished processing " + std::to_string(completed) +
                    " items, expected: " + std::to_string(expected) + ".";
         });

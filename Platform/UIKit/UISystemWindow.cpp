@@ -1,0 +1,291 @@
+#include "Platform/UIKit/UISystemWindow.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIDevice.h"
+#include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UIKeyboard.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIViewController.h"
+
+namespace {
+
+std::shared_ptr<UISystemWindow>& sharedWindow() {
+    static std::shared_ptr<UISystemWindow> window;
+    return window;
+}
+
+// The keyboard's look: light keys on a grey tray, the system keys darker.
+const UIColor trayColour = UIColor::rgba(0.82, 0.83, 0.85);
+const UIColor keyColour = UIColor::whiteColor();
+const UIColor systemKeyColour = UIColor::rgba(0.67, 0.69, 0.73);
+constexpr CGFloat keyHeight = 42;
+constexpr CGFloat keyGap = 6;
+constexpr CGFloat rowGap = 12;
+constexpr CGFloat trayMargin = 3;
+// The suggestions' strip above the keys.
+constexpr CGFloat stripHeight = 44;
+
+// The keys that act rather than type, by their names.
+constexpr const char* shiftKey = "shift";
+constexpr const char* deleteKey = "delete";
+constexpr const char* digitsKey = "123";
+constexpr const char* lettersKey = "ABC";
+constexpr const char* spaceKey = "space";
+constexpr const char* returnKey = "return";
+
+bool isSystemKey(const std::string& name) {
+    return name == shiftKey || name == deleteKey || name == digitsKey || name == lettersKey ||
+           name == returnKey;
+}
+
+std::string titleOf(const std::string& name) {
+    if (name == shiftKey)
+        return "\u21e7";
+    if (name == deleteKey)
+        return "\u232b";
+    if (name == spaceKey)
+        return "space";
+    return name;
+}
+
+std::vector<std::string> keysOf(const char* characters) {
+    std::vector<std::string> keys;
+    for (const char* c = characters; *c; ++c)
+        keys.emplace_back(1, *c);
+    return keys;
+}
+
+// The status bar's text is light over a screen that asks for it (a dark header).
+bool wantsLightStatusBar() {
+    const auto window = UIApplication::shared()->keyWindow();
+    auto controller = window ? window->rootViewController() : nullptr;
+    while (controller && controller->presentedViewController() &&
+           !controller->presentedViewController()->isBeingDismissed())
+        controller = controller->presentedViewController();
+    return controller && controller->preferredStatusBarStyle() == UIStatusBarStyle::lightContent;
+}
+
+}  // namespace
+
+std::shared_ptr<UISystemWindow> UISystemWindow::shared() {
+    veltra::checkOnMainThread();
+    auto& window = sharedWindow();
+    if (!window) {
+        window = std::make_shared<UISystemWindow>();
+        window->build();
+    }
+    return window;
+}
+
+std::shared_ptr<UISystemWindow> UISystemWindow::existing() {
+    veltra::checkOnMainThread();
+    return sharedWindow();
+}
+
+UISystemWindow::UISystemWindow() : UIWindow(UIScreen::mainScreenBounds()) {}
+
+std::weak_ptr<UISystemWindow> UISystemWindow::weakSelf() {
+    return std::static_pointer_cast<UISystemWindow>(shared_from_this());
+}
+
+void UISystemWindow::build() {
+    setBackgroundColor(UIColor::clearColor());
+    setOpaque(false);
+    statusBar_ = UIView::make();
+    // A touch on the status bar is the application's (its scroll view goes to the top).
+    statusBar_->setUserInteractionEnabled(false);
+    time_ = UILabel::make();
+    time_->setFont(UIFont::systemFont(17, UIFontWeight::semibold));
+    time_->setTextAlignment(NSTextAlignment::center);
+    statusBar_->addSubview(time_);
+    for (int bar = 0; bar < 4; ++bar) {
+        auto view = UIView::make();
+        view->layer().cornerRadius = 1;
+        signalBars_.push_back(view);
+        statusBar_->addSubview(view);
+    }
+    battery_ = UIView::make();
+    battery_->layer().cornerRadius = 3;
+    battery_->layer().borderWidth = 1;
+    statusBar_->addSubview(battery_);
+    batteryLevel_ = UIView::make();
+    batteryLevel_->layer().cornerRadius = 1.5;
+    battery_->addSubview(batteryLevel_);
+    addSubview(statusBar_);
+
+    keyboard_ = UIView::make();
+    keyboard_->setBackgroundColor(trayColour);
+    keyboard_->setHidden(true);
+    addSubview(keyboard_);
+    buildKeys();
+    keyboardObservation_ = NotificationCenter::defaultCenter()->addObserver(
+        UIKeyboard::willChangeFrameNotification, nullptr, [weak = weakSelf()](const Notification&) {
+            if (auto self = weak.lock())
+                self->setNeedsLayout();
+        });
+    updateStatusBar();
+}
+
+void UISystemWindow::buildKeys() {
+    for (const auto& row : rows_)
+        for (const auto& key : row)
+            key->removeFromSuperview();
+    rows_.clear();
+    std::vector<std::vector<std::string>> names;
+    if (layout_ == Layout::digits) {
+        names = {keysOf("1234567890"), keysOf("-/:;()$&@\""), keysOf(".,?!'")};
+        names[2].push_back(deleteKey);
+        names.push_back({lettersKey, spaceKey, returnKey});
+    } else {
+        const bool shifted = layout_ == Layout::shiftedLetters;
+        names = {keysOf(shifted ? "QWERTYUIOP" : "qwertyuiop"),
+                 keysOf(shifted ? "ASDFGHJKL" : "asdfghjkl"),
+                 keysOf(shifted ? "ZXCVBNM" : "zxcvbnm")};
+        names[2].insert(names[2].begin(), shiftKey);
+        names[2].push_back(deleteKey);
+        names.push_back({digitsKey, spaceKey, returnKey});
+    }
+    for (const auto& row : names) {
+        std::vector<std::shared_ptr<UIButton>> keys;
+        for (const auto& name : row) {
+            auto key = UIButton::make();
+            key->setTitle(titleOf(name));
+            key->setAccessibilityLabel(name);
+            key->setTitleColor(UIColor::blackColor());
+            key->setBackgroundColor(isSystemKey(name) ? systemKeyColour : keyColour);
+            key->setCornerRadius(5);
+            key->layer().cornerRadius = 5;
+            key->titleLabel()->setFont(
+                UIFont::systemFont(name.size() == 1 || name == shiftKey ? 22 : 16));
+            key->addTarget(weakSelf(), "key", UIControlEvent::touchUpInside,
+                           [weak = weakSelf(), name](UIControl&) {
+                               if (auto self = weak.lock())
+                                   self->press(name);
+                           });
+            keyboard_->addSubview(key);
+            keys.push_back(std::move(key));
+        }
+        rows_.push_back(std::move(keys));
+    }
+    setNeedsLayout();
+}
+
+void UISystemWindow::press(const std::string& name) {
+    if (name == shiftKey || name == digitsKey || name == lettersKey) {
+        layout_ = name == digitsKey                   ? Layout::digits
+                  : name == lettersKey                ? Layout::letters
+                  : layout_ == Layout::shiftedLetters ? Layout::letters
+                                                      : Layout::shiftedLetters;
+        return buildKeys();
+    }
+    if (name == deleteKey) {
+        UIKeyboard::deleteBackward();
+    } else if (name == returnKey) {
+        UIKeyboard::pressReturn();
+    } else {
+        UIKeyboard::typeText(name == spaceKey ? " " : name);
+        // A shifted letter shifts once, as on a phone.
+        if (layout_ == Layout::shiftedLetters) {
+            layout_ = Layout::letters;
+            buildKeys();
+        }
+    }
+    // What was typed shows in the application's window.
+    if (auto window = UIApplication::shared()->keyWindow())
+        window->scheduleChangeNotification();
+}
+
+bool UISystemWindow::isKeyboardShown() const {
+    return !keyboard_->isHidden();
+}
+
+std::shared_ptr<UIView> UISystemWindow::viewTaking(CGPoint point) {
+    layoutIfNeeded();
+    auto hit = hitTest(point);
+    if (!hit || hit.get() == this)
+        return nullptr;
+    return hit;
+}
+
+void UISystemWindow::updateStatusBar() {
+    const auto now = std::chrono::system_clock::to_time_t(Clock::current()->date());
+    std::tm local{};
+    localtime_r(&now, &local);
+    time_->setText(std::to_string(local.tm_hour) + ":" + (local.tm_min < 10 ? "0" : "") +
+                   std::to_string(local.tm_min));
+    const UIColor ink = wantsLightStatusBar() ? UIColor::whiteColor() : UIColor::blackColor();
+    time_->setTextColor(ink);
+    for (const auto& bar : signalBars_)
+        bar->setBackgroundColor(ink);
+    battery_->layer().borderColor = ink.withAlphaComponent(0.5);
+    batteryLevel_->setBackgroundColor(ink);
+    setNeedsLayout();
+}
+
+void UISystemWindow::layoutSubviews() {
+    UIWindow::layoutSubviews();
+    const CGRect screen = UIScreen::mainScreenBounds();
+    setFrame(screen);
+    const CGFloat top = UIScreen::safeAreaInsets().top;
+    statusBar_->setFrame(CGRect::make(0, 0, screen.size.width, top));
+    // The time left of the notch, the bars and the battery right of it.
+    time_->setFrame(CGRect::make(24, top / 2 - 11, 80, 22));
+    const CGFloat right = screen.size.width - 24;
+    const CGFloat batteryWidth = 25, batteryHeight = 12;
+    battery_->setFrame(CGRect::make(right - batteryWidth, top / 2 - batteryHeight / 2, batteryWidth,
+                                    batteryHeight));
+    float level = UIDevice::current().batteryLevel();
+    if (level < 0)
+        level = 1;
+    batteryLevel_->setFrame(CGRect::make(2, 2, (batteryWidth - 4) * level, batteryHeight - 4));
+    for (std::size_t bar = 0; bar < signalBars_.size(); ++bar) {
+        const CGFloat height = 4 + 2.5 * CGFloat(bar);
+        signalBars_[bar]->setFrame(CGRect::make(right - batteryWidth - 30 + 5 * CGFloat(bar),
+                                                top / 2 + 5 - height, 3, height));
+    }
+
+    const auto frame = UIKeyboard::frameInScreen();
+    keyboard_->setHidden(!frame);
+    if (!frame)
+        return;
+    keyboard_->setFrame(*frame);
+    const CGFloat width = frame->size.width;
+    // Each row's keys share its width: a letter as wide as a row of ten allows, the system keys
+    // of the third row wider, the space bar what the last row leaves.
+    const CGFloat letter = (width - 2 * trayMargin - 9 * keyGap) / 10;
+    const CGFloat wide = letter * 1.3;
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        const auto& keys = rows_[row];
+        const CGFloat y = stripHeight + 8 + CGFloat(row) * (keyHeight + rowGap);
+        if (row + 1 == rows_.size()) {
+            const CGFloat side = letter * 2.5;
+            keys[0]->setFrame(CGRect::make(trayMargin, y, side, keyHeight));
+            keys[1]->setFrame(CGRect::make(trayMargin + side + keyGap, y,
+                                           width - 2 * (trayMargin + side + keyGap), keyHeight));
+            keys[2]->setFrame(CGRect::make(width - trayMargin - side, y, side, keyHeight));
+            continue;
+        }
+        std::size_t first = 0, last = keys.size();
+        const auto name = [&](std::size_t i) { return *keys[i]->accessibilityLabel(); };
+        if (name(0) == shiftKey) {
+            keys[0]->setFrame(CGRect::make(trayMargin, y, wide, keyHeight));
+            first = 1;
+        }
+        if (name(last - 1) == deleteKey) {
+            keys[last - 1]->setFrame(CGRect::make(width - trayMargin - wide, y, wide, keyHeight));
+            --last;
+        }
+        const CGFloat used = CGFloat(last - first) * letter + CGFloat(last - first - 1) * keyGap;
+        CGFloat x = (width - used) / 2;
+        for (std::size_t i = first; i < last; ++i) {
+            keys[i]->setFrame(CGRect::make(x, y, letter, keyHeight));
+            x += letter + keyGap;
+        }
+    }
+}

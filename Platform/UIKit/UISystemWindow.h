@@ -1,0 +1,53 @@
+#pragma once
+// The system's own window over the application's, as a phone draws it: the status bar (the
+// time, the network's bars, the battery) in the top of the safe area, and the software
+// keyboard's keys along the bottom while the keyboard is up (UIKeyboard's frame). Its keys type
+// into the key window's first responder as the keyboard's keys do (UIKeyboard::typeText, ...).
+// Elsewhere it takes no touch: the window under it gets those. Main thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UIKit/UIWindow.h"
+
+class UIButton;
+class UILabel;
+
+class UISystemWindow final : public UIWindow {
+  public:
+    // Made on first use, by a program that shows the system's window; never made otherwise.
+    static std::shared_ptr<UISystemWindow> shared();
+    // The shared one when it was made; null otherwise.
+    static std::shared_ptr<UISystemWindow> existing();
+
+    UISystemWindow();
+    std::string kind() const override { return "UISystemWindow"; }
+
+    // The system's view a finger at `point` (in window coordinates) lands on: a key of the
+    // keyboard while it is up; null where the application's window takes the touch.
+    std::shared_ptr<UIView> viewTaking(CGPoint point);
+    // Shows the time of the clock now, and the battery's level.
+    void updateStatusBar();
+    bool isKeyboardShown() const;
+
+    void layoutSubviews() override;
+
+  private:
+    enum class Layout { letters, shiftedLetters, digits };
+    void build();
+    void buildKeys();
+    void press(const std::string& key);
+    std::weak_ptr<UISystemWindow> weakSelf();
+
+    std::shared_ptr<UIView> statusBar_;
+    std::shared_ptr<UILabel> time_;
+    std::vector<std::shared_ptr<UIView>> signalBars_;
+    std::shared_ptr<UIView> battery_;
+    std::shared_ptr<UIView> batteryLevel_;
+    std::shared_ptr<UIView> keyboard_;
+    std::vector<std::vector<std::shared_ptr<UIButton>>> rows_;
+    Layout layout_ = Layout::letters;
+    ObservationToken keyboardObservation_;
+};
