@@ -10,6 +10,7 @@
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIApplicationMain.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
@@ -112,16 +113,17 @@ void ProgramCapture::drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>
         std::move(above));
 }
 
-void ProgramCapture::drawKeyWindowPicture(UniqueFunction<void(std::shared_ptr<UIImage>)> done,
-                                          std::vector<std::shared_ptr<UIWindow>> above) {
+void ProgramCapture::drawKeyWindowPicture(UniqueFunction<void(Picture)> done,
+                                          std::vector<std::shared_ptr<UIWindow>> above,
+                                          bool whole) {
     draw(
         Drawing::picture,
         [done = std::move(done)](Drawn drawn) mutable { done(std::move(drawn.picture)); },
-        std::move(above));
+        std::move(above), whole);
 }
 
 void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
-                          std::vector<std::shared_ptr<UIWindow>> above) {
+                          std::vector<std::shared_ptr<UIWindow>> above, bool whole) {
     auto window = UIApplication::shared()->keyWindow();
     if (!window)
         return done({});
@@ -134,6 +136,7 @@ void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
         std::shared_ptr<UIWindow> window;
         std::vector<std::shared_ptr<UIWindow>> above;
         Drawing drawing;
+        bool whole;
         UniqueFunction<void(Drawn)> done;
         std::vector<std::weak_ptr<WKWebView>> owing;
 
@@ -174,8 +177,24 @@ void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
             window->layoutIfNeeded();
             const UIGraphicsImageRenderer renderer(window->bounds().size, {0, true});
             if (above.empty() && drawing == Drawing::png)
-                return std::exchange(done, nullptr)({renderer.pngData(*window), nullptr});
-            auto picture = renderer.image(*window);
+                return std::exchange(done, nullptr)({renderer.pngData(*window), {}});
+            // The screen's pictures follow one another: only what changed is drawn again.
+            static NoDestructor<UIWindowPictureRenderer> pictures;
+            // A picture laid over by other windows is compared whole, and so is the one after.
+            static bool composedBefore = false;
+            std::shared_ptr<UIImage> picture;
+            std::optional<PictureRegion> redrawn;
+            if (drawing == Drawing::picture) {
+                auto drawn = pictures->draw(*window, whole);
+                picture = std::move(drawn.image);
+                const bool composed = !above.empty();
+                const bool composedLast = std::exchange(composedBefore, composed);
+                // Nothing drawn again (no area): the same picture as before.
+                if (!composed && !composedLast)
+                    redrawn = drawn.redrawn.value_or(PictureRegion{});
+            } else {
+                picture = renderer.image(*window);
+            }
             if (!picture || !picture->bitmap())
                 return std::exchange(done, nullptr)({});
             if (!above.empty()) {
@@ -190,14 +209,18 @@ void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
                 picture = UIImage::make(std::move(bitmap), picture->scale());
             }
             if (drawing == Drawing::picture)
-                return std::exchange(done, nullptr)({{}, std::move(picture)});
-            std::exchange(done, nullptr)({UIGraphicsImageRenderer::pngData(*picture), nullptr});
+                return std::exchange(done, nullptr)({{}, {std::move(picture), redrawn}});
+            std::exchange(done, nullptr)({UIGraphicsImageRenderer::pngData(*picture), {}});
         }
     };
     if (webViews.empty())
-        return Pending{window, std::move(above), drawing, std::move(done), {}}.draw();
-    auto pending = std::make_shared<Pending>(Pending{
-        window, std::move(above), drawing, std::move(done), {webViews.begin(), webViews.end()}});
+        return Pending{window, std::move(above), drawing, whole, std::move(done), {}}.draw();
+    auto pending = std::make_shared<Pending>(Pending{window,
+                                                     std::move(above),
+                                                     drawing,
+                                                     whole,
+                                                     std::move(done),
+                                                     {webViews.begin(), webViews.end()}});
     // A page that gives no picture in time is drawn as it last did, rather than holding the
     // window's picture back.
     DispatchQueue::main()->asyncAfter(pagePictureLimit(), [pending] {

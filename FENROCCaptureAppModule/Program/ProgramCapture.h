@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UniqueFunction.h"
+#include "Platform/UIKit/UIGraphicsImageRenderer.h"
 
 class UIImage;
 class UIWindow;
@@ -31,19 +33,25 @@ class ProgramCapture {
     // PNG, empty when there is no window or it has no area.
     static void drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>)> done,
                               std::vector<std::shared_ptr<UIWindow>> above = {});
-    // The same, the picture as drawn rather than its PNG: null when there is no window or it has
-    // no area.
-    static void drawKeyWindowPicture(UniqueFunction<void(std::shared_ptr<UIImage>)> done,
-                                     std::vector<std::shared_ptr<UIWindow>> above = {});
+    // The same, the picture as drawn rather than its PNG (null when there is no window or it has
+    // no area), with the part of it that can differ from the one before (nothing: any). Only
+    // what changed since is drawn again, unless `whole`; one caller draws so.
+    struct Picture {
+        std::shared_ptr<UIImage> image;
+        std::optional<PictureRegion> redrawn;
+    };
+    static void drawKeyWindowPicture(UniqueFunction<void(Picture)> done,
+                                     std::vector<std::shared_ptr<UIWindow>> above = {},
+                                     bool whole = false);
 
   private:
     enum class Drawing { png, picture };
     struct Drawn {
         std::vector<std::uint8_t> png;
-        std::shared_ptr<UIImage> picture;
+        Picture picture;
     };
     static void draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
-                     std::vector<std::shared_ptr<UIWindow>> above);
+                     std::vector<std::shared_ptr<UIWindow>> above, bool whole = false);
 
     ObservationToken observer_;
 };

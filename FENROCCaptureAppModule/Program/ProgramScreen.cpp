@@ -29,7 +29,7 @@
 namespace {
 
 constexpr const char* screenLogTag = "Screen";
-// Pages change without the views knowing: one more picture a little after input.
+// Pages change without the views knowing: one more picture a little after input, drawn whole.
 constexpr auto pageSettleDelay = std::chrono::milliseconds(300);
 
 // The system's clock, moved on by the time the device slept.
@@ -63,6 +63,8 @@ struct ProgramScreen::Frames : std::enable_shared_from_this<Frames> {
     bool scheduled = false;
     bool drawing = false;
     bool again = false;
+    // The next picture is drawn whole: what changed without a view saying so shows there.
+    bool wholeNext = false;
 
     // Follows the key window, whichever it is now, and draws it.
     void watch() {
@@ -99,17 +101,18 @@ struct ProgramScreen::Frames : std::enable_shared_from_this<Frames> {
         drawing = true;
         last = Clock::current()->now();
         ProgramCapture::drawKeyWindowPicture(
-            [weak = weak_from_this()](std::shared_ptr<UIImage> picture) {
+            [weak = weak_from_this()](ProgramCapture::Picture picture) {
                 auto self = weak.lock();
                 if (!self)
                     return;
                 self->drawing = false;
-                if (auto server = self->server.lock(); server && picture)
-                    server->publishFrame(std::move(picture));
+                if (auto server = self->server.lock(); server && picture.image)
+                    server->publishFrame(std::move(picture.image), picture.redrawn);
                 if (std::exchange(self->again, false))
                     self->schedule();
             },
-            windowsAbove ? windowsAbove() : std::vector<std::shared_ptr<UIWindow>>{});
+            windowsAbove ? windowsAbove() : std::vector<std::shared_ptr<UIWindow>>{},
+            std::exchange(wholeNext, false));
     }
 };
 
@@ -159,8 +162,10 @@ std::unique_ptr<ProgramScreen> ProgramScreen::start(
                 if (auto frames = weakFrames.lock())
                     frames->watch();
                 DispatchQueue::main()->asyncAfter(pageSettleDelay, [weakFrames] {
-                    if (auto frames = weakFrames.lock())
+                    if (auto frames = weakFrames.lock()) {
+                        frames->wholeNext = true;
                         frames->watch();
+                    }
                 });
             },
         .windowsAbove = std::move(windowsAbove),

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -308,7 +309,8 @@ std::string ScreenServer::url() const {
     return "http://127.0.0.1:" + std::to_string(state_->port) + "/?token=" + state_->token;
 }
 
-void ScreenServer::publishFrame(std::shared_ptr<const UIImage> picture) {
+void ScreenServer::publishFrame(std::shared_ptr<const UIImage> picture,
+                                std::optional<PictureRegion> redrawn) {
     if (!picture || !picture->bitmap())
         return;
     std::lock_guard publishing(state_->publishing);
@@ -320,7 +322,7 @@ void ScreenServer::publishFrame(std::shared_ptr<const UIImage> picture) {
     std::optional<PictureRegion> region;
     std::shared_ptr<const std::string> patch;
     if (before) {
-        region = changedRegion(*before->bitmap(), *picture->bitmap());
+        region = changedRegion(*before->bitmap(), *picture->bitmap(), redrawn);
         // The same picture again is no new frame: the page would only fetch it anew.
         if (!region)
             return;
@@ -340,26 +342,35 @@ void ScreenServer::publishFrame(std::shared_ptr<const UIImage> picture) {
     state_->frameChanged.notify_all();
 }
 
-std::optional<PictureRegion> changedRegion(const UIImageBitmap& before,
-                                           const UIImageBitmap& after) {
+std::optional<PictureRegion> changedRegion(const UIImageBitmap& before, const UIImageBitmap& after,
+                                           std::optional<PictureRegion> within) {
     if (before.width != after.width || before.height != after.height)
         return PictureRegion{0, 0, after.width, after.height};
+    const PictureRegion all{0, 0, after.width, after.height};
+    PictureRegion look = within.value_or(all);
+    look.x = std::min(look.x, all.width);
+    look.y = std::min(look.y, all.height);
+    look.width = std::min(look.width, all.width - look.x);
+    look.height = std::min(look.height, all.height - look.y);
+    if (look.width == 0 || look.height == 0)
+        return std::nullopt;
     const std::size_t width = after.width;
-    const auto row = [width](const UIImageBitmap& bitmap, std::size_t y) {
-        return bitmap.pixels.data() + y * width;
+    const auto row = [&](const UIImageBitmap& bitmap, std::size_t y) {
+        return bitmap.pixels.data() + y * width + look.x;
     };
     const auto rowDiffers = [&](std::size_t y) {
-        return std::memcmp(row(before, y), row(after, y), width * sizeof(UIImagePixel)) != 0;
+        return std::memcmp(row(before, y), row(after, y), look.width * sizeof(UIImagePixel)) != 0;
     };
-    std::size_t top = 0;
-    while (top < after.height && !rowDiffers(top))
+    const std::size_t end = look.y + look.height;
+    std::size_t top = look.y;
+    while (top < end && !rowDiffers(top))
         ++top;
-    if (top == after.height)
+    if (top == end)
         return std::nullopt;
-    std::size_t bottom = after.height;
+    std::size_t bottom = end;
     while (!rowDiffers(bottom - 1))
         --bottom;
-    std::size_t left = width, right = 0;
+    std::size_t left = look.width, right = 0;
     for (std::size_t y = top; y < bottom; ++y) {
         const UIImagePixel* a = row(before, y);
         const UIImagePixel* b = row(after, y);
@@ -369,12 +380,12 @@ std::optional<PictureRegion> changedRegion(const UIImageBitmap& before,
                 break;
             }
         }
-        for (std::size_t x = width; x > right; --x) {
+        for (std::size_t x = look.width; x > right; --x) {
             if (!(a[x - 1] == b[x - 1])) {
                 right = x;
                 break;
             }
         }
     }
-    return PictureRegion{left, top, right - left, bottom - top};
+    return PictureRegion{look.x + left, top, right - left, bottom - top};
 }

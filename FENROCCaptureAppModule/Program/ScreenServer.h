@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Platform/Foundation/UniqueFunction.h"
+#include "Platform/UIKit/UIGraphicsImageRenderer.h"
 
 class UIImage;
 struct UIImageBitmap;
@@ -50,8 +51,10 @@ class ScreenServer {
     // The page's address, token included.
     std::string url() const;
     // One thread at a time: the picture the page shows from now on; the page hears of it unless
-    // it is the picture it shows already.
-    void publishFrame(std::shared_ptr<const UIImage> picture);
+    // it is the picture it shows already. `redrawn`: the only part in which it can differ from
+    // the picture published before, which is then compared there alone.
+    void publishFrame(std::shared_ptr<const UIImage> picture,
+                      std::optional<PictureRegion> redrawn = std::nullopt);
 
   private:
     struct State;
@@ -59,12 +62,8 @@ class ScreenServer {
     std::shared_ptr<State> state_;
 };
 
-// A rectangle of a picture, in pixels.
-struct PictureRegion {
-    std::size_t x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const PictureRegion&) const = default;
-};
-
-// The smallest rectangle that holds every pixel in which `after` differs from `before`: nothing
-// when none does, the whole of `after` when their sizes differ.
-std::optional<PictureRegion> changedRegion(const UIImageBitmap& before, const UIImageBitmap& after);
+// The smallest rectangle that holds every pixel in which `after` differs from `before`, looking
+// only `within` the region when one is given: nothing when none does, the whole of `after` when
+// their sizes differ.
+std::optional<PictureRegion> changedRegion(const UIImageBitmap& before, const UIImageBitmap& after,
+                                           std::optional<PictureRegion> within = std::nullopt);

@@ -33,16 +33,29 @@ TEST(ScreenServer, TheChangedRegionHoldsEveryChangedPixel) {
     const struct {
         const char* what;
         UIImageBitmap after;
+        std::optional<PictureRegion> within;  // the only part drawn again
         std::optional<PictureRegion> region;
     } cases[] = {
-        {"the same picture", blank(40, 30), std::nullopt},
-        {"one pixel", with(blank(40, 30), {{7, 5}}), PictureRegion{7, 5, 1, 1}},
-        {"the corners", with(blank(40, 30), {{0, 0}, {39, 29}}), PictureRegion{0, 0, 40, 30}},
-        {"two apart", with(blank(40, 30), {{30, 2}, {3, 20}}), PictureRegion{3, 2, 28, 19}},
-        {"another size", blank(20, 30), PictureRegion{0, 0, 20, 30}},
+        {"the same picture", blank(40, 30), std::nullopt, std::nullopt},
+        {"one pixel", with(blank(40, 30), {{7, 5}}), std::nullopt, PictureRegion{7, 5, 1, 1}},
+        {"the corners", with(blank(40, 30), {{0, 0}, {39, 29}}), std::nullopt,
+         PictureRegion{0, 0, 40, 30}},
+        {"two apart", with(blank(40, 30), {{30, 2}, {3, 20}}), std::nullopt,
+         PictureRegion{3, 2, 28, 19}},
+        {"another size", blank(20, 30), PictureRegion{0, 0, 5, 5}, PictureRegion{0, 0, 20, 30}},
+        {"inside the part drawn", with(blank(40, 30), {{12, 9}, {14, 10}}),
+         PictureRegion{10, 8, 10, 10}, PictureRegion{12, 9, 3, 2}},
+        {"at the part's far edges", with(blank(40, 30), {{19, 17}}), PictureRegion{10, 8, 10, 10},
+         PictureRegion{19, 17, 1, 1}},
+        {"the part drawn again the same", blank(40, 30), PictureRegion{10, 8, 10, 10},
+         std::nullopt},
+        {"no part drawn", with(blank(40, 30), {{1, 1}}), PictureRegion{}, std::nullopt},
+        {"a part reaching beyond the picture", with(blank(40, 30), {{39, 29}}),
+         PictureRegion{30, 20, 50, 50}, PictureRegion{39, 29, 1, 1}},
     };
     for (const auto& change : cases)
-        EXPECT_EQ(changedRegion(blank(40, 30), change.after), change.region) << change.what;
+        EXPECT_EQ(changedRegion(blank(40, 30), change.after, change.within), change.region)
+            << change.what;
 }
 
 // The page's requests, with the token.

@@ -75,6 +75,22 @@ constexpr CGRect CGRectIntersection(const CGRect& a, const CGRect& b) {
     return {{left, top}, {right - left, bottom - top}};
 }
 
+// The smallest rectangle holding both; one without area counts as none.
+constexpr CGRect CGRectUnion(const CGRect& a, const CGRect& b) {
+    const auto empty = [](const CGRect& r) { return !(r.size.width > 0) || !(r.size.height > 0); };
+    if (empty(a))
+        return b;
+    if (empty(b))
+        return a;
+    const CGFloat left = a.origin.x < b.origin.x ? a.origin.x : b.origin.x;
+    const CGFloat top = a.origin.y < b.origin.y ? a.origin.y : b.origin.y;
+    const CGFloat aRight = a.origin.x + a.size.width, bRight = b.origin.x + b.size.width;
+    const CGFloat aBottom = a.origin.y + a.size.height, bBottom = b.origin.y + b.size.height;
+    const CGFloat right = aRight > bRight ? aRight : bRight;
+    const CGFloat bottom = aBottom > bBottom ? aBottom : bBottom;
+    return {{left, top}, {right - left, bottom - top}};
+}
+
 // Left and top edges inside, right and bottom edges outside.
 constexpr bool CGRectContainsPoint(const CGRect& rect, CGPoint point) {
     return point.x >= rect.origin.x && point.y >= rect.origin.y &&

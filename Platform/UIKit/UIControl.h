@@ -4,6 +4,7 @@
 // touchDown, lifted inside it touchUpInside (tests may also fire an event with sendActions), and
 // only targets still alive are called. Main thread only.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -91,6 +92,7 @@ class UILabel : public UIView {
         setContentHuggingPriority(UILayoutPriorityDefaultLow + 1, UILayoutConstraintAxis::vertical);
     }
     std::string kind() const override { return "UILabel"; }
+    void drawContent(_cairo* context, CGRect bounds) override;
     static std::shared_ptr<UILabel> make() { return std::make_shared<UILabel>(); }
 
     const std::optional<std::string>& text() const { return text_; }
@@ -179,6 +181,11 @@ class UIButton : public UIControl {
   public:
     using UIControl::UIControl;
     std::string kind() const override { return "UIButton"; }
+    void drawAboveLayer(_cairo* context, CGRect bounds) override;
+    CGRect drawnRect() override;
+    CGFloat drawnCornerRadius() const override {
+        return std::max(layer().cornerRadius, cornerRadius());
+    }
     static std::shared_ptr<UIButton> make(CGRect frame = CGRectZero) {
         return std::make_shared<UIButton>(frame);
     }
@@ -262,6 +269,8 @@ class UIImageView : public UIView {
         setUserInteractionEnabled(false);
     }
     std::string kind() const override { return "UIImageView"; }
+    void drawContent(_cairo* context, CGRect bounds) override;
+    CGRect drawnRect() override;
     static std::shared_ptr<UIImageView> make() { return std::make_shared<UIImageView>(); }
 
     const std::shared_ptr<UIImage>& image() const { return image_; }

@@ -20,6 +20,8 @@ class UIDatePicker : public UIControl {
     UIDatePicker();
     static std::shared_ptr<UIDatePicker> make() { return std::make_shared<UIDatePicker>(); }
     std::string kind() const override { return "UIDatePicker"; }
+    void drawContent(_cairo* context, CGRect bounds) override;
+    CGRect drawnRect() override;
 
     Mode datePickerMode() const { return mode_; }
     void setDatePickerMode(Mode mode);

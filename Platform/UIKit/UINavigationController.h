@@ -118,6 +118,10 @@ class UIBar : public UIView {
   public:
     using UIView::UIView;
 
+    // Its background and items are views of their own on the platform, above a subview put
+    // behind them.
+    bool coversSubviewsBehind() const override { return true; }
+
     UIBarStyle barStyle() const { return barStyle_; }
     void setBarStyle(UIBarStyle style) {
         noteAppearancePropertySet("barStyle");
@@ -160,6 +164,8 @@ class UINavigationBar : public UIBar {
 
     using UIBar::UIBar;
     std::string kind() const override { return "UINavigationBar"; }
+    void drawContent(_cairo* context, CGRect bounds) override;
+    CGRect drawnRect() override;
     const TextAttributes& titleTextAttributes() const { return titleAttributes_; }
     void setTitleTextAttributes(TextAttributes attributes) {
         titleAttributes_ = std::move(attributes);

@@ -38,6 +38,8 @@ class UIPickerView : public UIView {
     using UIView::UIView;
     static std::shared_ptr<UIPickerView> make() { return std::make_shared<UIPickerView>(); }
     std::string kind() const override { return "UIPickerView"; }
+    void drawContent(_cairo* context, CGRect bounds) override;
+    CGRect drawnRect() override;
 
     std::shared_ptr<UIPickerViewDataSource> dataSource() const { return dataSource_.lock(); }
     void setDataSource(std::weak_ptr<UIPickerViewDataSource> dataSource);

@@ -184,6 +184,7 @@ class UIActivityIndicatorView : public UIView {
         setHidden(true);
     }
     std::string kind() const override { return "UIActivityIndicatorView"; }
+    void drawContent(_cairo* context, CGRect bounds) override;
     static std::shared_ptr<UIActivityIndicatorView> make(Style style = Style::medium) {
         return std::make_shared<UIActivityIndicatorView>(style);
     }

@@ -47,6 +47,7 @@ class UISearchBar : public UIView {
         searchTextField_->layer().cornerRadius = 10;
     }
     std::string kind() const override { return "UISearchBar"; }
+    void drawContent(_cairo* context, CGRect bounds) override;
     // The text field joins the bar once the bar is held by a shared pointer.
     static std::shared_ptr<UISearchBar> make() { return adopt(std::make_shared<UISearchBar>()); }
 

@@ -13,6 +13,7 @@ class UISwitch : public UIControl {
     using UIControl::UIControl;
     static std::shared_ptr<UISwitch> make() { return std::make_shared<UISwitch>(); }
     std::string kind() const override { return "UISwitch"; }
+    void drawContent(_cairo* context, CGRect bounds) override;
 
     bool isOn() const { return on_; }
     // Sends no action, as on the platform.

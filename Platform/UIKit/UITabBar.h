@@ -82,6 +82,8 @@ class UITabBar : public UIBar {
 
     using UIBar::UIBar;
     std::string kind() const override { return "UITabBar"; }
+    void drawContent(_cairo* context, CGRect bounds) override;
+    CGRect drawnRect() override;
     void didAddSubview(const std::shared_ptr<UIView>& subview) override;
     bool pointInside(CGPoint point) const override;
     // The items of the controllers the bar's controller shows, in order.

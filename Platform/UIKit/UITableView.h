@@ -194,6 +194,7 @@ class UITableView : public UIScrollView {
 
     using UIScrollView::UIScrollView;
     std::string kind() const override { return "UITableView"; }
+    void drawAboveSubviews(_cairo* context, CGRect bounds) override;
     static std::shared_ptr<UITableView> make() { return std::make_shared<UITableView>(); }
 
     void registerCell(CellFactory factory, const std::string& identifier) {

@@ -62,6 +62,7 @@ class UITextField : public UIControl, public UIKeyInput {
     static std::shared_ptr<UITextField> make() { return std::make_shared<UITextField>(); }
 
     std::string kind() const override { return "UITextField"; }
+    void drawContent(_cairo* context, CGRect bounds) override;
     const std::string& text() const { return text_; }
     void setText(std::string text);
     const std::string& placeholder() const { return placeholder_; }

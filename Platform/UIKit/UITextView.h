@@ -47,6 +47,7 @@ class UITextView : public UIScrollView, public UIKeyInput {
     UITextView();
     static std::shared_ptr<UITextView> make() { return std::make_shared<UITextView>(); }
     std::string kind() const override { return "UITextView"; }
+    void drawContent(_cairo* context, CGRect bounds) override;
 
     // The attributed text's string.
     const std::string& text() const { return attributedText_.string(); }

@@ -62,10 +62,10 @@ void UIView::setHidden(bool hidden) {
     hidden_ = hidden;
     if (changed) {
         if (auto parent = superview())
-            parent->setNeedsLayout();
+            parent->setNeedsLayoutOnly();
         if (treeEngine_)
             treeEngine_->viewHiddenChanged(*this);
-        setNeedsDisplay();
+        setNeedsDisplayOfSubtree();
     }
     if (hiddenObservers_)
         hiddenObservers_->notify(0);
@@ -73,7 +73,7 @@ void UIView::setHidden(bool hidden) {
 
 void UIView::setAlpha(CGFloat alpha) {
     alpha_ = alpha;
-    setNeedsDisplay();
+    setNeedsDisplayOfSubtree();
 }
 
 void UIView::setFrame(CGRect frame) {
@@ -96,7 +96,7 @@ void UIView::setFrame(CGRect frame) {
 
 void UIView::setTransform(const CGAffineTransform& transform) {
     transform_ = transform;
-    setNeedsDisplay();
+    setNeedsDisplayOfSubtree();
 }
 
 void UIView::setContentMode(UIViewContentMode mode) {
@@ -303,12 +303,19 @@ LayoutEngine& UIView::layoutEngine() {
 }
 
 void UIView::setNeedsLayout() {
+    // What it shows may change with it: drawn again, whether or not it waits for layout already.
+    display_.changed = true;
+    display_.measured.reset();
+    setNeedsLayoutOnly();
+}
+
+void UIView::setNeedsLayoutOnly() {
     // The engine asks the view for its intrinsic size again, whatever the flag says.
     if (treeEngine_)
         treeEngine_->viewNeedsLayout(*this);
     if (!needsLayout_) {
         markNeedsLayout();
-        setNeedsDisplay();
+        scheduleWindowChange();
     }
 }
 
@@ -321,11 +328,29 @@ void UIView::markNeedsLayout() {
 
 void UIView::invalidateIntrinsicContentSize() {
     setNeedsLayout();
+    // Moves in the superview's layout are found when the window is drawn: its own drawing stays.
     if (auto parent = superview())
-        parent->setNeedsLayout();
+        parent->setNeedsLayoutOnly();
 }
 
 void UIView::setNeedsDisplay() {
+    display_.changed = true;
+    display_.measured.reset();
+    scheduleWindowChange();
+}
+
+void UIView::setNeedsDisplayInRect(CGRect rect) {
+    auto& part = display_.changedPart;
+    part = part ? CGRectUnion(*part, rect) : rect;
+    scheduleWindowChange();
+}
+
+void UIView::setNeedsDisplayOfSubtree() {
+    display_.subtreeChanged = true;
+    setNeedsDisplay();
+}
+
+void UIView::scheduleWindowChange() {
     const UIView* view = this;
     std::shared_ptr<UIView> parent;
     while ((parent = view->superview_.lock()))
@@ -591,7 +616,7 @@ void UIView::insertSubview(std::shared_ptr<UIView> view, std::size_t index) {
             subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())),
             view);
         didAddSubview(view);
-        setNeedsDisplay();
+        view->setNeedsDisplayOfSubtree();
         return;
     }
     const bool wasInWindow = view->window() != nullptr;
@@ -601,11 +626,12 @@ void UIView::insertSubview(std::shared_ptr<UIView> view, std::size_t index) {
     // No longer a root: the tree it joins lays it out.
     view->layoutEngine_.reset();
     view->markNeedsLayout();
-    setNeedsLayout();
+    setNeedsLayoutOnly();
     subviews_.insert(
         subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
     if (treeEngine_)
         treeEngine_->subtreeDidJoin(*view);
+    view->setNeedsDisplayOfSubtree();
     didAddSubview(view);
     const bool inWindow = window() != nullptr;
     if (inWindow || wasInWindow)
@@ -627,13 +653,17 @@ void UIView::removeFromSuperview() {
     auto parent = superview_.lock();
     if (!parent)
         return;
-    const bool wasInWindow = window() != nullptr;
+    const auto oldWindow = window();
+    const bool wasInWindow = oldWindow != nullptr;
+    // What it showed goes with it.
+    if (oldWindow)
+        oldWindow->invalidateDrawing(display_.drawnSubtree);
     if (treeEngine_)
         treeEngine_->subtreeWillLeave(*this);
     superview_.reset();
     auto self = shared_from_this();  // the superview may hold the last reference
     std::erase_if(parent->subviews_, [this](const auto& view) { return view.get() == this; });
-    parent->setNeedsLayout();
+    parent->setNeedsLayoutOnly();
     // Constraints within the subtree go along with it; those that reach outside end.
     boost::unordered_flat_set<const void*> inside;
     const auto collect = [&inside](const UIView& view, const auto& self) -> void {

@@ -24,6 +24,7 @@
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIResponder.h"
 
+struct _cairo;
 class LayoutEngine;
 class UIGestureRecognizer;
 class UIViewController;
@@ -232,6 +233,29 @@ class UIView : public UIResponder {
     virtual void didMoveToWindow() {}
     // Called before the view is drawn: a view that draws by hand updates its layer here.
     virtual void draw(CGRect rect) { (void)rect; }
+    // The view's own drawing, in its bounds' coordinates, as the renderer (ViewRenderer) walks the
+    // tree: above the background and the layer's contents, below the layer's shapes and the
+    // subviews. A view that shows something of its own overrides it (in the drawing code, the
+    // only code that sees Cairo).
+    virtual void drawContent(_cairo* context, CGRect bounds) {
+        (void)context;
+        (void)bounds;
+    }
+    // Above the layer's shapes, below the subviews.
+    virtual void drawAboveLayer(_cairo* context, CGRect bounds) {
+        (void)context;
+        (void)bounds;
+    }
+    // Above the subviews, inside the view's clip.
+    virtual void drawAboveSubviews(_cairo* context, CGRect bounds) {
+        (void)context;
+        (void)bounds;
+    }
+    // Whether the subviews behind the view (a negative z-position) are drawn before its own
+    // drawing, which then covers them, rather than after it.
+    virtual bool coversSubviewsBehind() const { return false; }
+    // The radius that rounds the background, the clip and the border.
+    virtual CGFloat drawnCornerRadius() const { return layer_.cornerRadius; }
     // Places the subviews; the default gives the subviews that the layout engine places their
     // solved frames, so overrides call it first.
     virtual void layoutSubviews();
@@ -255,8 +279,27 @@ class UIView : public UIResponder {
     CGSize systemLayoutSizeFitting(
         CGSize targetSize, UILayoutPriority horizontalPriority = UILayoutPriorityFittingSizeLevel,
         UILayoutPriority verticalPriority = UILayoutPriorityFittingSizeLevel);
-    // Something this view shows changed: the window's change signal fires on a later turn.
+    // Something this view shows changed: the window's change signal fires on a later turn, and
+    // the window's next picture drawn in part (UIWindowPictureRenderer) draws the view again.
     void setNeedsDisplay();
+    // Only the rectangle, in the bounds' coordinates, of what the view shows changed.
+    void setNeedsDisplayInRect(CGRect rect);
+    // Where the view's own drawing may reach, in its bounds' coordinates (shadow and layer shapes
+    // aside): its bounds, unless it draws beyond them.
+    virtual CGRect drawnRect() { return bounds(); }
+    // What the drawing of a window's changed parts (ViewRenderer) keeps of the view.
+    struct DisplayState {
+        bool changed = false;               // all of its own drawing
+        std::optional<CGRect> changedPart;  // else this part of it, in the bounds' coordinates
+        bool subtreeChanged = false;        // it with its subviews: hidden, alpha, transform, order
+        std::optional<CGRect> measured;     // drawnRect(), until the view changes
+        double turn = 0;                    // the layer's running turn when last drawn
+        // Where its own drawing, and that of its subtree, reached in the last picture, in the
+        // window's coordinates; no area: nowhere.
+        CGRect drawn{};
+        CGRect drawnSubtree{};
+    };
+    DisplayState& displayState() { return display_; }
     // The origin of the bounds: where the subviews' coordinates start (a scroll view's offset).
     virtual CGPoint boundsOrigin() const { return {}; }
     // A point in this view's coordinates in another view's of the same tree (its window's when
@@ -330,8 +373,15 @@ class UIView : public UIResponder {
     bool layoutTree();
     // Sets needsLayout and marks the ancestors as holding a view that needs layout.
     void markNeedsLayout();
+    // Marks the view for the next layout pass without drawing it again: what the layout moves is
+    // found when the window is drawn.
+    void setNeedsLayoutOnly();
+    // The window's change signal fires on a later turn.
+    void scheduleWindowChange();
     // Applies the autoresizing masks of the subviews after this view's size changed.
     void resizeSubviews(CGSize oldSize);
+    // The view is drawn differently with all its subviews (hidden, alpha, transform, order).
+    void setNeedsDisplayOfSubtree();
 
     CGRect frame_;
     std::optional<UIColor> backgroundColor_;
@@ -360,6 +410,7 @@ class UIView : public UIResponder {
     std::unique_ptr<ObserverList<int>> hiddenObservers_;  // made for the first observer
     std::unique_ptr<ObserverList<int>> frameObservers_;   // made for the first observer
     CALayer layer_;
+    DisplayState display_;
     CGFloat alpha_ = 1;
     std::string accessibilityIdentifier_;
     std::optional<std::string> accessibilityLabel_;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Platform/UIKit/ObserverList.h"
@@ -63,8 +64,13 @@ class UIWindow : public UIView {
     ObservationToken observeChanges(std::function<void()> observer);
     // Called by the views of the tree when what they show or their layout changes.
     void scheduleChangeNotification();
+    // Where a view that left the window was drawn (the window's coordinates), for the next picture
+    // drawn in part; taken by it, leaving nothing.
+    void invalidateDrawing(CGRect rect) { invalidated_ = CGRectUnion(invalidated_, rect); }
+    CGRect takeInvalidatedDrawing() { return std::exchange(invalidated_, CGRect{}); }
 
   private:
+    CGRect invalidated_{};
     struct TrackedTouch {
         std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers;
         bool cancelledInView = false;

@@ -5,7 +5,9 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <string>
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/UIKit/NSAttributedString.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -733,6 +735,103 @@ TEST(ViewRendering, BadInputIsLoggedAndTheRestStillDraws) {
                "number"));
     EXPECT_TRUE(logged("The font NoSuchFace-Regular has no face here"));
     sink->uninstall();
+}
+
+// A window's picture drawn again only where views changed equals the picture drawn whole, after
+// each of a run of changes, and the part drawn again is small for a small change.
+TEST(ViewRendering, APictureDrawnInPartEqualsOneDrawnWhole) {
+    auto clock = std::make_shared<VirtualClock>();
+    Clock::setCurrent(clock);
+    auto window = UIWindow::make(CGRect::make(0, 0, 200, 380));
+    auto screen = controlsScreen();
+    window->addSubview(screen);
+    auto& subviews = screen->subviews();
+    const auto card = subviews[0], button = subviews[1], icon = subviews[2];
+    const auto field = std::dynamic_pointer_cast<UITextField>(subviews[3]);
+    const auto tilted = subviews[5], faded = subviews[6];
+    const auto title = std::dynamic_pointer_cast<UILabel>(card->subviews()[0]);
+    auto list = std::make_shared<UIScrollView>(CGRect::make(0, 260, 200, 120));
+    list->setClipsToBounds(true);
+    list->setContentSize({200, 400});
+    for (int row = 0; row < 10; ++row) {
+        auto label = UILabel::make();
+        label->setFrame(CGRect::make(10, 40.0 * row, 180, 36));
+        label->setText("Row " + std::to_string(row));
+        label->setBackgroundColor(row % 2 ? UIColor::white(0.9) : UIColor::whiteColor());
+        list->addSubview(label);
+    }
+    window->addSubview(list);
+    // Beyond its superview's bounds, which do not clip it: it moves with the card.
+    auto flag = UIView::make(CGRect::make(150, -10, 20, 8));
+    flag->setBackgroundColor(UIColor::rgba(0.2, 0.7, 0.2));
+    card->addSubview(flag);
+    auto spinning = UIView::make(CGRect::make(160, 10, 30, 10));
+    spinning->setBackgroundColor(UIColor::rgba(0.9, 0.6, 0.1));
+    window->addSubview(spinning);
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool small;  // drawn again in less than a third of the window
+    } changes[] = {
+        {"nothing yet", [] {}, false},
+        {"a text change", [&] { title->setText("Another title"); }, true},
+        {"typing in a field", [&] { field->setText("someone@example.com"); }, true},
+        {"a frame move", [&] { button->setFrame(CGRect::make(30, 84, 120, 36)); }, true},
+        {"a view removed", [&] { icon->removeFromSuperview(); }, true},
+        {"a superview moved", [&] { card->setFrame(CGRect::make(10, 40, 180, 60)); }, true},
+        {"hidden", [&] { card->setHidden(true); }, true},
+        {"shown again", [&] { card->setHidden(false); }, true},
+        {"alpha", [&] { faded->setAlpha(1); }, true},
+        {"turned", [&] { tilted->setTransform(CGAffineTransform::rotation(0.3)); }, true},
+        {"a view added",
+         [&] {
+             auto badge = UIView::make(CGRect::make(150, 60, 20, 20));
+             badge->setBackgroundColor(UIColor::rgba(1, 0, 0));
+             badge->layer().cornerRadius = 10;
+             screen->addSubview(badge);
+         },
+         true},
+        {"a part said changed",
+         [&] {
+             field->layer().borderColor = UIColor::rgba(0, 0, 1);
+             field->setNeedsDisplayInRect(field->bounds());
+         },
+         true},
+        {"a scroll",
+         [&] {
+             list->setContentOffset({0, 70});
+         },
+         true},
+        {"an animation starts",
+         [&] {
+             CABasicAnimation spin;
+             spin.fromScalar = 0;
+             spin.toScalar = 2 * std::numbers::pi;
+             spin.duration = 1;
+             spinning->layer().addAnimation(spin, "transform.rotation.z");
+         },
+         false},  // no turn yet
+        {"an animation step", [&] { clock->advance(std::chrono::milliseconds(300)); }, true},
+        {"an animation ends", [&] { clock->advance(std::chrono::seconds(1)); }, true},
+    };
+    UIWindowPictureRenderer pictures;
+    const CGFloat scale = pictures.draw(*window).image->scale();
+    const std::size_t whole = std::size_t(200 * scale) * std::size_t(380 * scale);
+    for (const auto& step : changes) {
+        step.change();
+        const auto drawn = pictures.draw(*window);
+        const auto full = UIGraphicsImageRenderer(window->bounds().size, {0, true}).image(*window);
+        ASSERT_TRUE(drawn.image && full) << step.what;
+        EXPECT_TRUE(drawn.image->bitmap()->pixels == full->bitmap()->pixels) << step.what;
+        if (step.small) {
+            ASSERT_TRUE(drawn.redrawn) << step.what;
+            EXPECT_LT(drawn.redrawn->width * drawn.redrawn->height * 3, whole) << step.what;
+        }
+    }
+    // Nothing changed since: nothing is drawn.
+    EXPECT_FALSE(pictures.draw(*window).redrawn);
+    Clock::setCurrent(nullptr);
 }
 
 }  // namespace
