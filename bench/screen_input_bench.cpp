@@ -28,6 +28,7 @@
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
 #include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UISystemWindow.h"
 #include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -184,11 +185,17 @@ class Page {
     Clock::time_point arrival_;
 };
 
-// The program's screen over a form in the key window, with its page listening.
+// The program's screen over a form in the key window, with its page listening; the system's
+// window (the status bar) lies over it, as in the program.
 struct Screen {
     TemporaryHome home;
     Form form;
-    std::unique_ptr<ProgramScreen> screen = ProgramScreen::start(0);
+    std::unique_ptr<ProgramScreen> screen = ProgramScreen::start(0, [] {
+        auto system = UISystemWindow::shared();
+        system->updateStatusBar();
+        system->layoutIfNeeded();
+        return std::vector<std::shared_ptr<UIWindow>>{system};
+    });
     std::unique_ptr<Page> page;
 
     Screen() {

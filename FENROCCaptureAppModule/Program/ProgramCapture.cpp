@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -61,6 +62,45 @@ void blendOver(UIImageBitmap& base, const UIImageBitmap& top) {
         under = {mix(under.red, over.red), mix(under.green, over.green), mix(under.blue, over.blue),
                  255};
     }
+}
+
+// The smallest rectangle holding both; an empty one holds nothing.
+PictureRegion unite(const PictureRegion& a, const PictureRegion& b) {
+    if (a.width == 0 || a.height == 0)
+        return b;
+    if (b.width == 0 || b.height == 0)
+        return a;
+    const std::size_t left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const std::size_t right = std::max(a.x + a.width, b.x + b.width);
+    const std::size_t bottom = std::max(a.y + a.height, b.y + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
+// Where two bitmaps of one size differ; nullopt for bitmaps of different sizes.
+std::optional<PictureRegion> differingRegion(const UIImageBitmap& before,
+                                             const UIImageBitmap& after) {
+    if (before.width != after.width || before.height != after.height)
+        return std::nullopt;
+    std::size_t left = after.width, right = 0, top = after.height, bottom = 0;
+    for (std::size_t y = 0; y < after.height; ++y) {
+        const auto* was = &before.pixels[y * after.width];
+        const auto* now = &after.pixels[y * after.width];
+        if (std::equal(was, was + after.width, now))
+            continue;
+        top = std::min(top, y);
+        bottom = y + 1;
+        std::size_t first = 0;
+        while (was[first] == now[first])
+            ++first;
+        std::size_t last = after.width;
+        while (was[last - 1] == now[last - 1])
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (bottom == 0)
+        return PictureRegion{};
+    return PictureRegion{left, top, right - left, bottom - top};
 }
 
 void write(const std::filesystem::path& path, std::string_view bytes, std::string_view what) {
@@ -180,33 +220,53 @@ void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
                 return std::exchange(done, nullptr)({renderer.pngData(*window), {}});
             // The screen's pictures follow one another: only what changed is drawn again.
             static NoDestructor<UIWindowPictureRenderer> pictures;
-            // A picture laid over by other windows is compared whole, and so is the one after.
-            static bool composedBefore = false;
+            // The windows laid over the last picture, as they were drawn.
+            struct Overlay {
+                std::weak_ptr<UIWindow> window;
+                std::shared_ptr<UIImage> image;
+            };
+            static NoDestructor<std::vector<Overlay>> overlaysBefore;
             std::shared_ptr<UIImage> picture;
             std::optional<PictureRegion> redrawn;
             if (drawing == Drawing::picture) {
                 auto drawn = pictures->draw(*window, whole);
                 picture = std::move(drawn.image);
-                const bool composed = !above.empty();
-                const bool composedLast = std::exchange(composedBefore, composed);
                 // Nothing drawn again (no area): the same picture as before.
-                if (!composed && !composedLast)
-                    redrawn = drawn.redrawn.value_or(PictureRegion{});
+                redrawn = drawn.redrawn.value_or(PictureRegion{});
             } else {
                 picture = renderer.image(*window);
             }
             if (!picture || !picture->bitmap())
                 return std::exchange(done, nullptr)({});
+            std::vector<Overlay> overlays;
             if (!above.empty()) {
                 UIImageBitmap bitmap = *picture->bitmap();
                 for (const auto& overlay : above) {
                     overlay->layoutIfNeeded();
-                    const auto drawn =
+                    auto drawn =
                         UIGraphicsImageRenderer(window->bounds().size, {0, false}).image(*overlay);
-                    if (drawn && drawn->bitmap())
-                        blendOver(bitmap, *drawn->bitmap());
+                    if (!drawn || !drawn->bitmap())
+                        continue;
+                    blendOver(bitmap, *drawn->bitmap());
+                    overlays.push_back({overlay, std::move(drawn)});
                 }
                 picture = UIImage::make(std::move(bitmap), picture->scale());
+            }
+            if (drawing == Drawing::picture) {
+                // What changed is what changed in the window and in each window over it, as long
+                // as the same windows lie over it; otherwise the picture is compared whole.
+                const bool sameOverlays = std::ranges::equal(
+                    overlays, *overlaysBefore, [](const Overlay& now, const Overlay& before) {
+                        return now.window.lock() == before.window.lock();
+                    });
+                for (std::size_t i = 0; sameOverlays && redrawn && i < overlays.size(); ++i) {
+                    const auto changed = differingRegion(*(*overlaysBefore)[i].image->bitmap(),
+                                                         *overlays[i].image->bitmap());
+                    redrawn = changed ? std::optional(unite(*redrawn, *changed)) : std::nullopt;
+                }
+                if (!sameOverlays)
+                    redrawn.reset();
+                *overlaysBefore = std::move(overlays);
             }
             if (drawing == Drawing::picture)
                 return std::exchange(done, nullptr)({{}, {std::move(picture), redrawn}});
