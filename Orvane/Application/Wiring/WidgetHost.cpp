@@ -8,7 +8,7 @@
 #include "Orvane/Runtime/Event.h"
 #include "Orvane/ViewModels/WidgetHostViewModel.h"
 #include "Platform/Foundation/Mutex.h"
-#include "Platform/Foundation/Timers.h"
+#include "Platform/Foundation/TimerScheduler.h"
 
 namespace orvane {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "Orvane/Engine/Contract/Actions.h"
+#include "Orvane/Engine/Contract/ActionImplBack.h"
 #include "Orvane/Runtime/Exceptions.h"
 #include "Orvane/WidgetModel/WidgetQueries.h"
 

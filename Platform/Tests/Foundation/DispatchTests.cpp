@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
-#include "Platform/Foundation/Timers.h"
+#include "Platform/Foundation/TimerScheduler.h"
 #include "TestSupport/BoundedWait.h"
 #include "TestSupport/PumpMainQueue.h"
 

@@ -4,7 +4,7 @@
 
 #include "OperationTestSupport.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Foundation/Timers.h"
+#include "Platform/Foundation/TimerScheduler.h"
 #include "TestSupport/BoundedWait.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"
 

@@ -11,7 +11,7 @@
 #include "Orvane/Application/Facade/OrvaneApplicationImpl.h"
 #include "Orvane/Application/Injection/Injector.h"
 #include "Orvane/CaseAPI/TransportZT.h"
-#include "Orvane/CaseClient/OfflineZTClient.h"
+#include "Orvane/CaseClient/OfflineAurivoZTClient.h"
 #include "Orvane/CaseClient/Repository.h"
 #include "Orvane/Host/ViewFactory.h"
 #include "Orvane/OfflineAPI/Bridge/StoreReaders.h"

@@ -6,7 +6,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/DocumentPicker.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/DocumentPresenter.h"
-#include "VeltraMobileClient/VeltraMobileClient/Navigation/ScreenPresenters.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ComposedPresenter.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/AttachmentSelection.h"
-#include "VeltraMobileClient/VeltraMobileClient/Navigation/ScreenPresenters.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ComposedPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 

@@ -1,4 +1,4 @@
-#include "VeltraMobileClient/VeltraMobileClient/Navigation/ScreenPresenters.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ComposedPresenter.h"
 
 #include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Orvane/WidgetModel/Widget.h"
@@ -8,7 +8,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ToolbarActions.h"
-#include "VeltraMobileClient/VeltraMobileClient/Search/CaseSearchController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/OrvaneSearchController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/WebScreen/WebViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastCoordinator.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"

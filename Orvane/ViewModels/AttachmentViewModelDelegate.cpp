@@ -1,4 +1,4 @@
-#include "Orvane/ViewModels/AttachmentDelegate.h"
+#include "Orvane/ViewModels/AttachmentViewModelDelegate.h"
 
 #include <filesystem>
 #include <system_error>

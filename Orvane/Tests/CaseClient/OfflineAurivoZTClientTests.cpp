@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "Orvane/CaseAPI/TransportZT.h"
-#include "Orvane/CaseClient/OfflineZTClient.h"
+#include "Orvane/CaseClient/OfflineAurivoZTClient.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/OfflineAPI/StoreBridgeDouble.h"
 #include "Orvane/Tests/Runtime/AwaitTask.h"

@@ -1,4 +1,4 @@
-#include "Orvane/Application/Wiring/EngineStackBinders.h"
+#include "Orvane/Application/Wiring/EngineStackBinderFactory.h"
 
 #include "Orvane/Application/Facade/ApplicationWrapper.h"
 #include "Orvane/Application/Wiring/ScreenContextImpl.h"

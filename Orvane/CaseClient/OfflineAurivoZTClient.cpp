@@ -1,4 +1,4 @@
-#include "Orvane/CaseClient/OfflineZTClient.h"
+#include "Orvane/CaseClient/OfflineAurivoZTClient.h"
 
 #include "Orvane/Host/Logger.h"
 

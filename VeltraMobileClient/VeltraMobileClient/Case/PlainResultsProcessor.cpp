@@ -1,4 +1,4 @@
-#include "VeltraMobileClient/VeltraMobileClient/Case/DatapageResultsProcessor.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/PlainResultsProcessor.h"
 
 #include <boost/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "Platform/Foundation/Timers.h"
+#include "Platform/Foundation/TimerScheduler.h"
 
 #include "Platform/Foundation/NoDestructor.h"
 

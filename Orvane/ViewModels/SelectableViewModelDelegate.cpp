@@ -1,4 +1,4 @@
-#include "Orvane/ViewModels/SelectableDelegate.h"
+#include "Orvane/ViewModels/SelectableViewModelDelegate.h"
 
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/Engine/Widget/Intent.h"

@@ -1,4 +1,4 @@
-#include "VeltraMobileClient/VeltraMobileClient/Search/CaseSearchController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/OrvaneSearchController.h"
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/MainThread.h"

@@ -1,4 +1,4 @@
-#include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/DefaultListCellView.h"
 
 #include <any>
 

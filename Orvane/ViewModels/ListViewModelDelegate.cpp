@@ -1,4 +1,4 @@
-#include "Orvane/ViewModels/ListViewDelegate.h"
+#include "Orvane/ViewModels/ListViewModelDelegate.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "VeltraMobileClient/VeltraMobileClient/Search/CaseSearchModel.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/OrvaneSearchModel.h"
 
 #include <chrono>
 

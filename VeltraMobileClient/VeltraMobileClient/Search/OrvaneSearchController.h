@@ -11,8 +11,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ScrollableContentViewController.h"
-#include "VeltraMobileClient/VeltraMobileClient/Search/CaseSearchModel.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/CaseSearchViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/OrvaneSearchModel.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 
 class CollapsingBarController;
