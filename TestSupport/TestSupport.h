@@ -9,12 +9,12 @@
 //   a check that something did not happen;
 // - TestProcess: this test binary run again as a child process;
 // - waitForReady, TestGate, TestLatch: waits that fail the test instead of hanging it.
-// The loopback servers are in "TestSupport/LocalServer.h" (it pulls in httplib).
+// The loopback servers are in "LoopbackServer/LocalServer.h" (it pulls in httplib).
 
-#include "TestSupport/BoundedWait.h"
+#include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "TestSupport/FastForward.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/TemporaryHome.h"
 #include "TestSupport/TestProcess.h"
 #include "TestSupport/VeltraTest.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/SearchServerModule.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/SearchServerModule.h"
 #include "TestSupport/TemporaryHome.h"
 #include "TimeReporter.h"
 #include "UncodedSession.h"

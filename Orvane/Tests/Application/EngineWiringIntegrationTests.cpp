@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Orvane/Application/Facade/OrvaneApplicationBuilder.h"
 #include "Orvane/Application/Facade/OrvaneApplicationImpl.h"
 #include "Orvane/Engine/Contract/ScreenKinds.h"
@@ -22,8 +24,6 @@
 #include "Orvane/Tests/Model/Fixtures.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Orvane/WidgetModel/WidgetQueries.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/TestSupport.h"
 
 namespace orvane {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "Orvane/Application/Injection/Context.h"
 #include "Orvane/Application/Injection/Injector.h"
 #include "Orvane/Application/Injection/UseCases.h"
@@ -20,7 +21,6 @@
 #include "Orvane/OfflineAPI/NZTIO.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/OfflineAPI/StoreBridgeDouble.h"
-#include "TestSupport/BoundedWait.h"
 
 namespace orvane {
 

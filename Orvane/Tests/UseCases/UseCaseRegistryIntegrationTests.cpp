@@ -9,6 +9,9 @@
 #include <condition_variable>
 #include <thread>
 
+#include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Orvane/Application/Facade/OrvaneApplicationBuilder.h"
 #include "Orvane/Application/Facade/OrvaneApplicationImpl.h"
 #include "Orvane/Application/Injection/UseCases.h"
@@ -25,9 +28,6 @@
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/UseCases/FetchMetadataImpl.h"
 #include "Orvane/UseCases/ServerUseCases.h"
-#include "TestSupport/BoundedWait.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
 
 namespace orvane {
 namespace {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Metadata/FieldElements.h"
 #include "Orvane/Model/Record.h"
@@ -11,8 +13,6 @@
 #include "Orvane/UseCases/RecordParsing.h"
 #include "Orvane/ViewModels/NavigationDelegates.h"
 #include "Orvane/WidgetModel/WidgetQueries.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/TestLabels.h"
 
 namespace orvane {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "Orvane/Application/Facade/ApplicationWrapper.h"
 #include "Orvane/Application/Injection/Injector.h"
 #include "Orvane/Application/Injection/UseCases.h"
@@ -23,7 +24,6 @@
 #include "Orvane/ViewModels/WidgetHostViewModel.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Orvane/WidgetModel/WidgetQueries.h"
-#include "TestSupport/BoundedWait.h"
 
 namespace orvane::testing {
 

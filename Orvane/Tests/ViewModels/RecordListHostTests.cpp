@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/Tests/ViewModels/HostHarness.h"
 #include "Orvane/WidgetModel/RecordListStates.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/TestLabels.h"
 
 namespace orvane::host_tests {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/UIKit/NSAttributedString.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -21,7 +22,6 @@
 #include "Platform/UIKit/UITableView.h"
 #include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UIWindow.h"
-#include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/TestPictures.h"
 
 namespace {

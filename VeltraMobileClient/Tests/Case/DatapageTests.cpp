@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackServer/DataPageServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
-#include "TestSupport/DataPageServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/VeltraTest.h"

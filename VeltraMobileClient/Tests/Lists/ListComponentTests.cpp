@@ -2,6 +2,8 @@
 
 #include <boost/json.hpp>
 
+#include "LoopbackServer/DataPageServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/UIKit/UIAppearance.h"
@@ -13,8 +15,6 @@
 #include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
-#include "TestSupport/DataPageServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/TestPictures.h"

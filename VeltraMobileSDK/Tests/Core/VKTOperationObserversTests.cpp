@@ -2,10 +2,10 @@
 
 #include <atomic>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "OperationTestSupport.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/TimerScheduler.h"
-#include "TestSupport/BoundedWait.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"
 
 namespace {

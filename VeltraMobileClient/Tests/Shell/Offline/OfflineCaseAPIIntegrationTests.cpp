@@ -7,6 +7,10 @@
 
 #include <atomic>
 
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/OfflineCaseFixture.h"
+#include "LoopbackServer/SynchronizationServerModule.h"
 #include "Orvane/Application/Facade/OrvaneApplicationBuilder.h"
 #include "Orvane/Application/Facade/OrvaneApplicationImpl.h"
 #include "Orvane/Application/Injection/Injector.h"
@@ -21,11 +25,7 @@
 #include "Orvane/Runtime/SharedTask.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/Runtime/AwaitTask.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
-#include "TestSupport/OfflineCaseFixture.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/SynchronizationServerModule.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Shell/Offline/OfflineTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/VKAClientStoreBridge.h"
