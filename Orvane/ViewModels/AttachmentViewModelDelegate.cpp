@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "Orvane/Application/Injection/UseCases.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/UseCases/EngineUseCases.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/View/Intent.h"
 
 namespace orvane::view {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "Orvane/Application/Injection/UseCases.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/Utils/TextUtils.h"
 #include "Orvane/ViewModels/DebounceInput.h"
-#include "Orvane/WidgetModel/Widget.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
+#include "Orvane/Widgets/View/Intent.h"
 
 namespace orvane::view {
 

@@ -1,12 +1,12 @@
 #include "Orvane/ViewModels/SelectableViewModelDelegate.h"
 
 #include "Orvane/Application/Injection/UseCases.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Host/Logger.h"
 #include "Orvane/Utils/TextUtils.h"
 #include "Orvane/ViewModels/DebounceInput.h"
 #include "Orvane/ViewModels/StateCopies.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/View/Intent.h"
 
 namespace orvane::view {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
 
 namespace orvane {
 

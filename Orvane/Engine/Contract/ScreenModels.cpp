@@ -4,7 +4,7 @@
 
 #include "Orvane/Engine/Contract/ActionImplBack.h"
 #include "Orvane/Runtime/Exceptions.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
 
 namespace orvane {
 namespace {

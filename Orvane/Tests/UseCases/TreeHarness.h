@@ -14,7 +14,7 @@
 #include "LoopbackServer/BoundedWait.h"
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/Model/Response/RoutingInfo.h"
-#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 
 namespace orvane::testing {

@@ -144,8 +144,8 @@ TEST_F(UseCaseRegistry, TreesTakeEnvironmentValuesAndCaseLinksFromTheRegistry) {
             widgets::StaticParameter{"qxLimit", "50"}}));
 
     // The route "case/{workID}" opens "ORG-APP-WORK {workID}".
-    auto claim = decodeJson<ZTCaseResponse>(
-        test::readFile(test::sourceDirectory("Orvane/Tests/Widgets/fixtures") / "case_view.json"));
+    auto claim = decodeJson<ZTCaseResponse>(test::readFile(
+        test::sourceDirectory("Orvane/Tests/Widgets/Tree/fixtures") / "case_view.json"));
     claim.data.caseInfo.id = "ORG-APP-WORK O-7";
     WidgetPtr screen = built(claim);
     std::vector<WidgetPtr> cases = view::findAll(screen, [](const view::Widget& widget) {

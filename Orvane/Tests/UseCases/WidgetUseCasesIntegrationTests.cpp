@@ -6,13 +6,13 @@
 
 #include "LoopbackServer/CaseApiServerModule.h"
 #include "LoopbackServer/LocalServer.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Metadata/FieldElements.h"
 #include "Orvane/Model/Record.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/UseCases/RecordParsing.h"
 #include "Orvane/ViewModels/NavigationDelegates.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "TestSupport/TestLabels.h"
 
 namespace orvane {

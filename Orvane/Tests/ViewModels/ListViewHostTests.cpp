@@ -8,9 +8,9 @@
 
 #include "LoopbackServer/CaseApiServerModule.h"
 #include "LoopbackServer/LocalServer.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/Tests/ViewModels/HostHarness.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/VeltraTest.h"
 

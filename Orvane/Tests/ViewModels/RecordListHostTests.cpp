@@ -8,10 +8,10 @@
 
 #include "LoopbackServer/CaseApiServerModule.h"
 #include "LoopbackServer/LocalServer.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/Tests/ViewModels/HostHarness.h"
-#include "Orvane/WidgetModel/RecordListStates.h"
+#include "Orvane/Widgets/Model/RecordListStates.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "TestSupport/TestLabels.h"
 
 namespace orvane::host_tests {

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "Orvane/Application/Injection/UseCases.h"
-#include "Orvane/Engine/Widget/Intent.h"
-#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/ViewModels/WidgetViewModelImpl.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UITabBar.h"

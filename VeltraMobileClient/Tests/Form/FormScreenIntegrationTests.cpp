@@ -9,8 +9,8 @@
 
 #include "LoopbackServer/CaseApiServerModule.h"
 #include "LoopbackServer/GeocodingServerModule.h"
-#include "Orvane/WidgetModel/FieldStates.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/CoreLocation/CLGeocoder.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIKeyboard.h"

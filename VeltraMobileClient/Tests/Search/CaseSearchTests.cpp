@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Orvane/Engine/Widget/Intent.h"
-#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 #include "Orvane/ViewModels/WidgetViewModelImpl.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"

@@ -2,7 +2,7 @@
 
 #include <boost/json.hpp>
 
-#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UITableView.h"

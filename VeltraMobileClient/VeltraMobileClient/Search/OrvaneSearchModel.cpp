@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "Orvane/Engine/Widget/OwnedSubscription.h"
+#include "Orvane/Widgets/View/OwnedSubscription.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"

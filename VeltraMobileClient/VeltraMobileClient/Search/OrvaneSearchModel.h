@@ -11,7 +11,7 @@
 
 #include "Orvane/Engine/Contract/Export.h"
 #include "Orvane/Runtime/Subscription.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/Dispatch.h"
 
 // The choices of the filters sheet, as positions in the lists of `OrvaneSearch::filters()` and in
