@@ -1,8 +1,8 @@
 #pragma once
 // The case API side of the local server: the endpoints below "<app>/api/application/v2" answer
-// from fixture documents (TestSupport/fixtures/caseapi): a channel with its routes, the bootstrap
-// data page and other data views, a case with its view, assignments (each with a form of its
-// own when given one) and their actions, and the environment information. Case and assignment
+// from fixture documents (LoopbackServer/fixtures/caseapi): a channel with its routes, the
+// bootstrap data page and other data views, a case with its view, assignments (each with a form of
+// its own when given one) and their actions, and the environment information. Case and assignment
 // answers carry an ETag; a PATCH whose If-Match is stale gets 409 with an error body (a refresh
 // PATCH too, which leaves the ETag as it is). A test can replace any answer, or script the next
 // answers of one endpoint. Attachments answer with their stored bytes and headers (optionally of

@@ -1,5 +1,6 @@
 #pragma once
-// Test-only helpers shared by every test executable:
+// Test-only helpers shared by every test executable (TemporaryDirectory and the waits come from
+// LoopbackServer/):
 // - TemporaryDirectory: a fresh folder under the build's temporary folder, removed afterwards;
 // - TemporaryHome: a fresh application home with a fixed keychain key;
 // - VeltraTest: the base fixture (temporary home and a virtual clock per test);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Orvane/Engine/Lifecycle.h"
 #include "Orvane/Widgets/Model/WidgetQueries.h"
 
 namespace orvane {
