@@ -30,6 +30,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/ScreenDriver.h"
 #include "TestSupport/WebViewDriver.h"
+#include "TestSupport/WindowTouches.h"
 
 namespace program_browser {
 
