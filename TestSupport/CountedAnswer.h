@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "TestSupport/LocalServer.h"
+#include "LoopbackServer/LocalServer.h"
 
 class CountedAnswer {
   public:

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport/LocalServer.h"
+#include "LoopbackServer/LocalServer.h"
 
 class DocumentsServerModule : public LocalServerModule {
   public:

@@ -8,7 +8,7 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/Foundation/Timers.h"
+#include "Platform/Foundation/TimerScheduler.h"
 #include "Platform/URLLoading/URLSessionTesting.h"
 
 bool runUntilIdle(const std::function<std::size_t()>& drainOthers,

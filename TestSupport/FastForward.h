@@ -7,8 +7,8 @@
 #include <functional>
 #include <source_location>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "Platform/Foundation/Clock.h"
-#include "TestSupport/BoundedWait.h"
 
 // Runs every queue until none holds work: URL loading (transfers under way), the worker pool
 // behind the dispatch queues, `drainOthers` (a test's own executors; it answers how many items

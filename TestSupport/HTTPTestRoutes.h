@@ -32,7 +32,7 @@
 #include <optional>
 #include <string>
 
-#include "TestSupport/LocalServer.h"
+#include "LoopbackServer/LocalServer.h"
 
 class HTTPTestRoutes : public LocalServerModule {
   public:

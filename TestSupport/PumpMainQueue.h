@@ -5,7 +5,7 @@
 #include <functional>
 #include <source_location>
 
-#include "TestSupport/BoundedWait.h"
+#include "LoopbackServer/BoundedWait.h"
 
 class Operation;
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "TestSupport/TemporaryDirectory.h"
+#include "LoopbackServer/TemporaryDirectory.h"
 
 class TemporaryHome {
   public:

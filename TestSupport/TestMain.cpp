@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "TestSupport/TestHooks.h"
 #include "TestSupport/TestLabels.h"
 
 namespace {
@@ -28,6 +29,7 @@ std::string labelNamedBy(std::string_view filter) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleMock(&argc, argv);
+    installLoopbackTestHooks();
     std::string filter = GTEST_FLAG_GET(filter);
     if (const std::string wanted = labelNamedBy(filter);
         !wanted.empty() && GTEST_FLAG_GET(list_tests)) {

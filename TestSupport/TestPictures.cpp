@@ -4,16 +4,16 @@
 #include <fstream>
 #include <iterator>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
 #include "Platform/UIKit/UIView.h"
-#include "TestSupport/TemporaryDirectory.h"
 
 namespace fs = std::filesystem;
 
 namespace TestPictures {
 
 fs::path sourceRoot() {
-    return fs::path(VELTRA_TEST_SUPPORT_FIXTURES).parent_path().parent_path();
+    return fs::path(VELTRA_SOURCE_ROOT);
 }
 
 fs::path outputFolder() {

@@ -1,5 +1,6 @@
 #pragma once
-// Test-only helpers shared by every test executable:
+// Test-only helpers shared by every test executable (TemporaryDirectory and the waits come from
+// LoopbackServer/):
 // - TemporaryDirectory: a fresh folder under the build's temporary folder, removed afterwards;
 // - TemporaryHome: a fresh application home with a fixed keychain key;
 // - VeltraTest: the base fixture (temporary home and a virtual clock per test);
@@ -9,12 +10,12 @@
 //   a check that something did not happen;
 // - TestProcess: this test binary run again as a child process;
 // - waitForReady, TestGate, TestLatch: waits that fail the test instead of hanging it.
-// The loopback servers are in "TestSupport/LocalServer.h" (it pulls in httplib).
+// The loopback servers are in "LoopbackServer/LocalServer.h" (it pulls in httplib).
 
-#include "TestSupport/BoundedWait.h"
+#include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "TestSupport/FastForward.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/TemporaryHome.h"
 #include "TestSupport/TestProcess.h"
 #include "TestSupport/VeltraTest.h"

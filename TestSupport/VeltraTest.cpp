@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "TestSupport/TemporaryDirectory.h"
+#include "LoopbackServer/TemporaryDirectory.h"
 
 VeltraTest::VeltraTest() {
     // Temporary files of the process, a browser's profile among them, stay in the test's folder.

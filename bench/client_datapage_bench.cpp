@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "LoopbackServer/DataPageServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "SideBySide.h"
-#include "TestSupport/DataPageServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TemporaryHome.h"
 #include "UncodedSession.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UINavigationController.h"

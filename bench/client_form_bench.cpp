@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "Orvane/WidgetModel/FieldStates.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIStackView.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/SearchServerModule.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "SideBySide.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/SearchServerModule.h"
 #include "TestSupport/TemporaryHome.h"
 #include "UncodedSession.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListQueries.h"

@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/SynchronizationGenerator.h"
+#include "LoopbackServer/SynchronizationServerModule.h"
 #include "Platform/Foundation/Clock.h"
 #include "SideBySide.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/SynchronizationGenerator.h"
-#include "TestSupport/SynchronizationServerModule.h"
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreConfiguration.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"

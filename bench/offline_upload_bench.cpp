@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/SynchronizationServerModule.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "SideBySide.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/SynchronizationServerModule.h"
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraOffline/Sources/ClientStore/VKDNotification.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"

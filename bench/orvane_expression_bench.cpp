@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Orvane/Widgets/Expression.h"
+#include "Orvane/Widgets/Tree/Expression.h"
 #include "TimeReporter.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "Orvane/Model/Record.h"
 #include "Orvane/Tests/ViewModels/HostHarness.h"
-#include "Orvane/Widgets/Expression.h"
+#include "Orvane/Widgets/Tree/Expression.h"
 #include "SideBySide.h"
 #include "bench/SilentLogger.h"
 #include "bench/TimeReporter.h"

@@ -16,7 +16,7 @@
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/Model/Record.h"
 #include "Orvane/Model/Response/RoutingInfo.h"
-#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "SideBySide.h"
 #include "bench/SilentLogger.h"

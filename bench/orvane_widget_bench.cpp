@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "bench/SideBySide.h"
 #include "bench/SilentLogger.h"
 

@@ -34,9 +34,9 @@
 #include <utility>
 #include <vector>
 
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/URLLoading/LoadLoop.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"

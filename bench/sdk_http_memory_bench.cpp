@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
+#include "LoopbackServer/ContentCoding.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/Dispatch.h"
-#include "TestSupport/ContentCoding.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"

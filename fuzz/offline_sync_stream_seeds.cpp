@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "LoopbackServer/SynchronizationGenerator.h"
+#include "LoopbackServer/SynchronizationStream.h"
 #include "Platform/Foundation/AtomicFile.h"
-#include "TestSupport/SynchronizationGenerator.h"
-#include "TestSupport/SynchronizationStream.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Orvane/Runtime/Exceptions.h"
-#include "Orvane/Widgets/Expression.h"
+#include "Orvane/Widgets/Tree/Expression.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

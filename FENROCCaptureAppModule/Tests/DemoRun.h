@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/UIKit/CGGeometry.h"
 #include "TestSupport/ProgramProcess.h"
 #include "TestSupport/ScreenDriver.h"
-#include "TestSupport/TemporaryDirectory.h"
 
 // Chromium's first start on a loaded CI machine is the slow part.
 inline constexpr std::chrono::seconds demoStartLimit{120};

@@ -13,10 +13,10 @@
 #include "HaldenCCProcessing/Sources/EnumToStringConverter.h"
 #include "HaldenCCProcessing/Sources/StoreAndForwardQueryMethods.h"
 #include "HaldenCCProcessing/Sources/TavrixConfig.h"
+#include "LoopbackServer/BoundedWait.h"
 #include "Platform/CoreBluetooth/SimulatedBluetooth.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
-#include "TestSupport/BoundedWait.h"
 #include "TestSupport/VeltraTest.h"
 
 namespace {

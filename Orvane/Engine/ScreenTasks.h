@@ -16,7 +16,7 @@
 #include "Orvane/Model/OrderedMap.h"
 #include "Orvane/Model/Record.h"
 #include "Orvane/Model/Ref.h"
-#include "Orvane/WidgetModel/FieldStates.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
 #include "Platform/Foundation/Error.h"
 
 namespace orvane {

@@ -6,7 +6,7 @@
 #include "Orvane/OfflineAPI/Paths/NZTIOPaths.h"
 #include "Orvane/Runtime/Event.h"
 #include "Platform/Foundation/Mutex.h"
-#include "Platform/Foundation/Timers.h"
+#include "Platform/Foundation/TimerScheduler.h"
 
 namespace orvane {
 namespace {

@@ -10,7 +10,7 @@
 #include "Orvane/Runtime/Promise.h"
 #include "Orvane/Runtime/Waiter.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/Timers.h"
+#include "Platform/Foundation/TimerScheduler.h"
 
 namespace orvane {
 

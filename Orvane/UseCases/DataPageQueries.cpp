@@ -4,7 +4,7 @@
 
 #include "Orvane/Metadata/FieldElements.h"
 #include "Orvane/Utils/TextUtils.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/Overloaded.h"
 

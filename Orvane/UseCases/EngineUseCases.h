@@ -21,15 +21,15 @@
 #include "Orvane/Engine/Contract/ShellConfiguration.h"
 #include "Orvane/Engine/ScreenTasks.h"
 #include "Orvane/Engine/ViewId.h"
-#include "Orvane/Engine/Widget/ValueDependencies.h"
 #include "Orvane/Model/Response/CaseResponse.h"
 #include "Orvane/Model/Response/DataViewResponse.h"
 #include "Orvane/Runtime/Task.h"
 #include "Orvane/UseCases/DataPageCache.h"
 #include "Orvane/ViewModels/SwipeAction.h"
-#include "Orvane/WidgetModel/FieldStateError.h"
-#include "Orvane/WidgetModel/Widget.h"
-#include "Orvane/Widgets/DataSources.h"
+#include "Orvane/Widgets/Model/FieldStateError.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/Tree/DataSources.h"
+#include "Orvane/Widgets/View/ValueDependencies.h"
 
 namespace orvane {
 

@@ -3,7 +3,7 @@
 #include "Orvane/CaseClient/CaseApiErrors.h"
 #include "Orvane/CaseClient/Repository.h"
 #include "Orvane/Host/Logger.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
 #include "Platform/Foundation/Overloaded.h"
 
 namespace orvane {

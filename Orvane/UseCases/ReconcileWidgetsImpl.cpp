@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "Orvane/CaseClient/VeltraJsonPath.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Host/Logger.h"
 #include "Orvane/Utils/PageAccessors.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
-#include "Orvane/Widgets/VisitorData.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
+#include "Orvane/Widgets/Tree/VisitorData.h"
+#include "Orvane/Widgets/View/Intent.h"
 
 namespace orvane {
 namespace {

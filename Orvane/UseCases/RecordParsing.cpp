@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Host/Logger.h"
 #include "Orvane/Utils/PageAccessors.h"
 #include "Orvane/Utils/TextUtils.h"
 #include "Orvane/ViewModels/NavigationDelegates.h"
 #include "Orvane/ViewModels/WidgetViewModelImpl.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "Platform/Foundation/ASCII.h"
 
 namespace orvane {

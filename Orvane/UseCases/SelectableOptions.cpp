@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Utils/CountryCodes.h"
 #include "Orvane/Utils/PageAccessors.h"
 #include "Orvane/Utils/TextUtils.h"
 #include "Orvane/ViewModels/StateCopies.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "Platform/Foundation/NumberText.h"
 
 namespace orvane {

@@ -1,12 +1,12 @@
 #include "Orvane/UseCases/ValidateWidgetsImpl.h"
 
 #include "Orvane/CaseAPI/Blank.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/ViewModels/WidgetInternalState.h"
 #include "Orvane/ViewModels/WidgetViewModel.h"
-#include "Orvane/WidgetModel/FieldStates.h"
-#include "Orvane/WidgetModel/RecordListStates.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
+#include "Orvane/Widgets/Model/RecordListStates.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
+#include "Orvane/Widgets/View/Intent.h"
 
 namespace orvane {
 

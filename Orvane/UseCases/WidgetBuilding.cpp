@@ -4,10 +4,10 @@
 #include <unordered_map>
 
 #include "Orvane/Application/UrlResolver.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Host/Logger.h"
 #include "Orvane/ViewModels/WidgetViewModelImpl.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "Platform/Foundation/Overloaded.h"
 
 namespace orvane {

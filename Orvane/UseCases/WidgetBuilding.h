@@ -11,7 +11,7 @@
 
 #include "Orvane/Application/Injection/Injector.h"
 #include "Orvane/UseCases/EngineUseCases.h"
-#include "Orvane/Widgets/WidgetVisitor.h"
+#include "Orvane/Widgets/Tree/WidgetVisitor.h"
 
 namespace orvane {
 

@@ -4,11 +4,11 @@
 
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/Engine/Lifecycle.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/ViewModels/StateCopies.h"
-#include "Orvane/WidgetModel/Widget.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
+#include "Orvane/Widgets/View/Intent.h"
 
 namespace orvane::view {
 

@@ -7,7 +7,7 @@
 
 #include "Orvane/Runtime/Job.h"
 #include "Orvane/ViewModels/WidgetViewModel.h"
-#include "Orvane/WidgetModel/FieldStateError.h"
+#include "Orvane/Widgets/Model/FieldStateError.h"
 #include "Platform/Foundation/MainThread.h"
 
 namespace orvane::view {

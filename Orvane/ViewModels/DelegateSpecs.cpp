@@ -1,13 +1,13 @@
 #include "Orvane/ViewModels/DelegateSpecs.h"
 
-#include "Orvane/ViewModels/AttachmentDelegate.h"
+#include "Orvane/ViewModels/AttachmentViewModelDelegate.h"
 #include "Orvane/ViewModels/ContainerDelegates.h"
 #include "Orvane/ViewModels/FieldDelegates.h"
 #include "Orvane/ViewModels/FieldFeatureDelegates.h"
-#include "Orvane/ViewModels/ListViewDelegate.h"
+#include "Orvane/ViewModels/ListViewModelDelegate.h"
 #include "Orvane/ViewModels/NavigationDelegates.h"
 #include "Orvane/ViewModels/RecordListDelegates.h"
-#include "Orvane/ViewModels/SelectableDelegate.h"
+#include "Orvane/ViewModels/SelectableViewModelDelegate.h"
 #include "Orvane/ViewModels/SetPropertiesDelegates.h"
 
 namespace orvane::view::delegates {

@@ -1,10 +1,10 @@
 #include "Orvane/ViewModels/FieldDelegates.h"
 
 #include "Orvane/Application/Injection/UseCases.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/Utils/CountryCodes.h"
 #include "Orvane/ViewModels/StateCopies.h"
+#include "Orvane/Widgets/View/Intent.h"
 
 namespace orvane::view {
 

@@ -1,12 +1,12 @@
 #include "Orvane/ViewModels/FieldFeatureDelegates.h"
 
 #include "Orvane/Application/Injection/UseCases.h"
-#include "Orvane/Engine/Widget/Intent.h"
-#include "Orvane/Engine/Widget/OwnedSubscription.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/ViewModels/StateCopies.h"
-#include "Orvane/WidgetModel/Widget.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
+#include "Orvane/Widgets/View/Intent.h"
+#include "Orvane/Widgets/View/OwnedSubscription.h"
 
 namespace orvane::view {
 

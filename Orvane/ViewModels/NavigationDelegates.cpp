@@ -2,11 +2,11 @@
 
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/CaseClient/FormConfigurations.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Host/Logger.h"
 #include "Orvane/Host/OrvaneException.h"
 #include "Orvane/Host/ResponseException.h"
 #include "Orvane/UseCases/EngineUseCases.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "Platform/Foundation/ASCII.h"
 
 namespace orvane::view {

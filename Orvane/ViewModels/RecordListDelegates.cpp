@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "Orvane/Application/Injection/UseCases.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/ViewModels/StateCopies.h"
-#include "Orvane/WidgetModel/Widget.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "Platform/Foundation/ASCII.h"
 
 namespace orvane::view {

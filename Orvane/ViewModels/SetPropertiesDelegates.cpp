@@ -1,7 +1,7 @@
 #include "Orvane/ViewModels/SetPropertiesDelegates.h"
 
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/ViewModels/StateCopies.h"
+#include "Orvane/Widgets/View/Intent.h"
 
 namespace orvane::view {
 

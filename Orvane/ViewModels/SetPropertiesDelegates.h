@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/ViewModels/WidgetViewModel.h"
+#include "Orvane/Widgets/View/Intent.h"
 
 namespace orvane::view {
 

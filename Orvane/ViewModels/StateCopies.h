@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Orvane/WidgetModel/WidgetStates.h"
+#include "Orvane/Widgets/Model/WidgetStates.h"
 
 namespace orvane::view {
 

@@ -2,11 +2,11 @@
 // pointing at their rows.
 
 #include "Orvane/Application/Injection/UseCases.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/ViewModels/RecordListDelegates.h"
 #include "Orvane/ViewModels/WidgetHostViewModel.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/View/Intent.h"
 
 namespace orvane::view {
 

@@ -1,11 +1,11 @@
 #include "Orvane/ViewModels/WidgetHostViewModel.h"
 
 #include "Orvane/Application/Injection/UseCases.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Host/Logger.h"
 #include "Orvane/UseCases/EngineUseCases.h"
-#include "Orvane/WidgetModel/Widget.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Precondition.h"
 

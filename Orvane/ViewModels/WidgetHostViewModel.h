@@ -20,10 +20,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Orvane/Engine/Widget/ValueDependencies.h"
-#include "Orvane/Engine/Widget/ViewModelImpl.h"
 #include "Orvane/UseCases/DataPageCache.h"
 #include "Orvane/ViewModels/WidgetViewModel.h"
+#include "Orvane/Widgets/View/ValueDependencies.h"
+#include "Orvane/Widgets/View/ViewModelImpl.h"
 #include "Platform/Foundation/Mutex.h"
 
 namespace orvane::view {

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Metadata/Views.h"
 #include "Orvane/Runtime/Exceptions.h"
+#include "Orvane/Widgets/View/Intent.h"
 
 namespace orvane::view {
 

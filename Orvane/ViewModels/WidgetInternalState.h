@@ -15,8 +15,8 @@
 #include "Orvane/Model/OrderedMap.h"
 #include "Orvane/Model/Response/CaseResponse.h"
 #include "Orvane/Model/SerializablePage.h"
-#include "Orvane/WidgetModel/SelectableStates.h"
-#include "Orvane/Widgets/DataSources.h"
+#include "Orvane/Widgets/Model/SelectableStates.h"
+#include "Orvane/Widgets/Tree/DataSources.h"
 
 namespace orvane::view {
 

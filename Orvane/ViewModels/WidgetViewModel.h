@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "Orvane/Engine/Widget/View.h"
 #include "Orvane/Runtime/Job.h"
 #include "Orvane/Runtime/Task.h"
 #include "Orvane/ViewModels/WidgetInternalState.h"
-#include "Orvane/WidgetModel/WidgetState.h"
+#include "Orvane/Widgets/Model/WidgetState.h"
+#include "Orvane/Widgets/View/View.h"
 
 namespace orvane::view {
 

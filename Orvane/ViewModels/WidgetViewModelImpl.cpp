@@ -1,9 +1,9 @@
 #include "Orvane/ViewModels/WidgetViewModelImpl.h"
 
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Host/Logger.h"
-#include "Orvane/WidgetModel/Widget.h"
-#include "Orvane/Widgets/WidgetTree.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/Tree/WidgetTree.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "Platform/Foundation/Precondition.h"
 
 namespace orvane::view {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Orvane/Engine/Widget/ViewModelImpl.h"
 #include "Orvane/ViewModels/WidgetViewModel.h"
+#include "Orvane/Widgets/View/ViewModelImpl.h"
 
 namespace orvane::widgets {
 struct WidgetTree;

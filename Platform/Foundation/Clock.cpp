@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "Platform/Foundation/NoDestructor.h"
-#include "Platform/Foundation/Timers.h"
+#include "Platform/Foundation/TimerScheduler.h"
 
 namespace {
 

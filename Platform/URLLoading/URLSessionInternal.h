@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Platform/Foundation/FileDescriptor.h"
-#include "Platform/Foundation/Timers.h"
+#include "Platform/Foundation/TimerScheduler.h"
 #include "Platform/URLLoading/BackgroundTaskStore.h"
 #include "Platform/URLLoading/CurlTransfer.h"
 #include "Platform/URLLoading/DelegateInvoker.h"

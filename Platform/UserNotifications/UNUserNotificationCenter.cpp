@@ -10,7 +10,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/PropertyListJSON.h"
-#include "Platform/Foundation/Timers.h"
+#include "Platform/Foundation/TimerScheduler.h"
 
 struct UNUserNotificationCenter::State {
     std::weak_ptr<UNUserNotificationCenterDelegate> delegate;

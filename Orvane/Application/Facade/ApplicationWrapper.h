@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "Orvane/Application/Controller/ApplicationController.h"
-#include "Orvane/Engine/Widget/Intent.h"
-#include "Orvane/Engine/Widget/ViewModelImpl.h"
 #include "Orvane/ViewModels/WidgetViewModel.h"
+#include "Orvane/Widgets/View/Intent.h"
+#include "Orvane/Widgets/View/ViewModelImpl.h"
 
 namespace orvane {
 

@@ -5,7 +5,7 @@
 #include "Orvane/Application/Facade/ApplicationWrapper.h"
 #include "Orvane/Application/Injection/ApplicationShellService.h"
 #include "Orvane/Application/Injection/Context.h"
-#include "Orvane/Application/Wiring/EngineStackBinders.h"
+#include "Orvane/Application/Wiring/EngineStackBinderFactory.h"
 #include "Orvane/Application/Wiring/ScreenContextImpl.h"
 #include "Orvane/Host/Logger.h"
 #include "Orvane/Runtime/UncaughtErrors.h"

@@ -3,7 +3,7 @@
 #include "Orvane/Application/Injection/Context.h"
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/Application/UrlResolver.h"
-#include "Orvane/CaseClient/OfflineZTClient.h"
+#include "Orvane/CaseClient/OfflineAurivoZTClient.h"
 #include "Orvane/CaseClient/OnlineZTClient.h"
 #include "Orvane/CaseClient/Repository.h"
 #include "Orvane/Engine/ApplicationTasks.h"

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Engine/Lifecycle.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
 
 namespace orvane {
 

@@ -6,10 +6,10 @@
 #include "Orvane/Application/Services/CaseManager.h"
 #include "Orvane/Application/Wiring/FormFieldConversions.h"
 #include "Orvane/Application/Wiring/FormResponseConversions.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Host/Logger.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/ViewModels/WidgetHostViewModel.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Overloaded.h"
 

@@ -3,12 +3,12 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Host/OrvaneException.h"
 #include "Orvane/Runtime/Event.h"
 #include "Orvane/ViewModels/WidgetHostViewModel.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "Platform/Foundation/Mutex.h"
-#include "Platform/Foundation/Timers.h"
+#include "Platform/Foundation/TimerScheduler.h"
 
 namespace orvane {
 namespace {

@@ -9,11 +9,11 @@
 #include "Orvane/Engine/Contract/ScreenModels.h"
 #include "Orvane/Engine/Contract/ShellConfiguration.h"
 #include "Orvane/Engine/Contract/ViewStateTypes.h"
-#include "Orvane/Engine/Widget/View.h"
 #include "Orvane/Utils/PageStringifier.h"
-#include "Orvane/WidgetModel/DeferredLoading.h"
-#include "Orvane/WidgetModel/Widget.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/DeferredLoading.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
+#include "Orvane/Widgets/View/View.h"
 
 // Screens and their identity.
 template <class S, class E, class T>
@@ -59,7 +59,7 @@ using OrvaneNavigationItemCreateCase = orvane::NavigationCreateCase;
 
 // View-state value types.
 using OrvaneClickable = orvane::Clickable;
-// The widget actions take the plain names (Orvane/WidgetModel below); these two come second.
+// The widget actions take the plain names (Orvane/Widgets/Model below); these two come second.
 using OrvaneAction_ = orvane::ScreenAction;
 using OrvaneActionIcon_ = orvane::ActionIcon;
 using OrvaneActionBack = orvane::ActionBack;

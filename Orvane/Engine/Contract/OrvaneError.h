@@ -11,7 +11,7 @@
 #include "Orvane/Engine/Contract/Clickable.h"
 #include "Orvane/Engine/ScreenTasks.h"
 #include "Orvane/Host/OrvaneException.h"
-#include "Orvane/WidgetModel/FieldStateError.h"
+#include "Orvane/Widgets/Model/FieldStateError.h"
 
 namespace orvane {
 

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "Orvane/Engine/Contract/Actions.h"
+#include "Orvane/Engine/Contract/ActionImplBack.h"
 #include "Orvane/Runtime/Exceptions.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
 
 namespace orvane {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 
 namespace orvane {
 

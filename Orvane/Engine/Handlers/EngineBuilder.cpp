@@ -1,6 +1,6 @@
 #include "Orvane/Engine/Handlers/EngineBuilder.h"
 
-#include "Orvane/Engine/Contract/Actions.h"
+#include "Orvane/Engine/Contract/ActionImplBack.h"
 #include "Orvane/Engine/Handlers/ApplicationShellHandler.h"
 #include "Orvane/Engine/Handlers/ComposedHandler.h"
 #include "Orvane/Engine/Handlers/ErrorHandlers.h"

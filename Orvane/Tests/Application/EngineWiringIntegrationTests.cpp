@@ -12,18 +12,18 @@
 #include <unordered_map>
 #include <utility>
 
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Orvane/Application/Facade/OrvaneApplicationBuilder.h"
 #include "Orvane/Application/Facade/OrvaneApplicationImpl.h"
 #include "Orvane/Engine/Contract/ScreenKinds.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Host/ViewFactory.h"
 #include "Orvane/Runtime/UncaughtErrors.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/Model/Fixtures.h"
-#include "Orvane/WidgetModel/Widget.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "TestSupport/TestSupport.h"
 
 namespace orvane {

@@ -6,6 +6,9 @@
 
 #include <chrono>
 
+#include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Orvane/Application/Facade/OrvaneApplicationBuilder.h"
 #include "Orvane/Application/Facade/OrvaneApplicationImpl.h"
 #include "Orvane/Engine/Contract/ShellConfiguration.h"
@@ -13,9 +16,6 @@
 #include "Orvane/Runtime/UncaughtErrors.h"
 #include "Orvane/Tests/Application/StackBinderDoubles.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
-#include "TestSupport/BoundedWait.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
 
 namespace orvane {
 namespace {

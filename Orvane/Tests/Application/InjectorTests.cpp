@@ -7,12 +7,13 @@
 #include <atomic>
 #include <thread>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "Orvane/Application/Injection/Context.h"
 #include "Orvane/Application/Injection/Injector.h"
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/Application/UrlResolver.h"
 #include "Orvane/CaseAPI/ZT.h"
-#include "Orvane/CaseClient/OfflineZTClient.h"
+#include "Orvane/CaseClient/OfflineAurivoZTClient.h"
 #include "Orvane/CaseClient/OnlineZTClient.h"
 #include "Orvane/CaseClient/Repository.h"
 #include "Orvane/Engine/ApplicationTasks.h"
@@ -20,7 +21,6 @@
 #include "Orvane/OfflineAPI/NZTIO.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/OfflineAPI/StoreBridgeDouble.h"
-#include "TestSupport/BoundedWait.h"
 
 namespace orvane {
 

@@ -6,11 +6,11 @@
 
 #include <thread>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "Orvane/Application/Wiring/WidgetHost.h"
 #include "Orvane/Host/OrvaneException.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/Tests/ViewModels/HostHarness.h"
-#include "TestSupport/BoundedWait.h"
 #include "TestSupport/TestSupport.h"
 
 namespace orvane::widget_host_tests {

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "LoopbackServer/CaseApiServerModule.h"
 #include "Orvane/CaseClient/OnlineZTClient.h"
 #include "Orvane/Model/Response/Responses.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/Runtime/AwaitTask.h"
-#include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/TestSupport.h"
 
 namespace orvane::testing {

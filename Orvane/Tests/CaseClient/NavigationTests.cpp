@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "LoopbackServer/CaseApiServerModule.h"
 #include "Orvane/CaseClient/Navigation.h"
 #include "Orvane/CaseClient/Repository.h"
 #include "Orvane/Tests/CaseClient/CaseClientFixture.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Platform/Foundation/Overloaded.h"
-#include "TestSupport/CaseApiServerModule.h"
 
 namespace orvane::testing {
 namespace {

@@ -11,11 +11,11 @@
 #include <source_location>
 #include <stdexcept>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "Orvane/Engine/Lifecycle.h"
 #include "Orvane/Runtime/ManualExecutor.h"
 #include "Orvane/Runtime/Task.h"
 #include "Orvane/Tests/Runtime/ManualWait.h"
-#include "TestSupport/BoundedWait.h"
 #include "TestSupport/FastForward.h"
 
 namespace orvane::testing {

@@ -9,7 +9,7 @@
 #include "Orvane/Engine/Contract/ShellConfiguration.h"
 #include "Orvane/Engine/Contract/ViewStateTypes.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
-#include "Orvane/Widgets/WidgetTree.h"
+#include "Orvane/Widgets/Tree/WidgetTree.h"
 
 namespace orvane {
 namespace {

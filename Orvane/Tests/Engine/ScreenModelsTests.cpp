@@ -9,7 +9,7 @@
 #include "Orvane/Engine/Contract/ScreenKinds.h"
 #include "Orvane/Runtime/UncaughtErrors.h"
 #include "Orvane/Tests/Runtime/RuntimeTestSupport.h"
-#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "TestSupport/TestSupport.h"
 

@@ -11,12 +11,12 @@
 
 #include <boost/json.hpp>
 
+#include "LoopbackServer/CaseApiServerModule.h"
 #include "Orvane/Host/OrvaneException.h"
 #include "Orvane/Http/HttpClientBuilder.h"
 #include "Orvane/Model/Response/Responses.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/Runtime/AwaitTask.h"
-#include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/TestSupport.h"
 
 namespace orvane {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "LoopbackServer/LocalServer.h"
 #include "Orvane/Http/AttachmentsFolder.h"
 #include "Orvane/Http/FileManager.h"
 #include "Orvane/Http/HttpClientBuilder.h"
@@ -15,7 +16,6 @@
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/URLLoading/Stream.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/TestSupport.h"
 
 namespace orvane {

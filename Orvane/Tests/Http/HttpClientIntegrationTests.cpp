@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "LoopbackServer/LocalServer.h"
 #include "Orvane/Http/AuthorizationFeature.h"
 #include "Orvane/Http/HttpClientBuilder.h"
 #include "Orvane/Runtime/Task.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/Runtime/AwaitTask.h"
 #include "Platform/URLLoading/URLError.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/TestSupport.h"
 
 namespace orvane {

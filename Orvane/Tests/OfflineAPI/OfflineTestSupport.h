@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/OfflineCaseFixture.h"
 #include "Orvane/CaseAPI/TransportZT.h"
 #include "Orvane/OfflineAPI/NZTIO.h"
 #include "Orvane/Tests/OfflineAPI/StoreBridgeDouble.h"
 #include "Orvane/Tests/Runtime/AwaitTask.h"
-#include "TestSupport/OfflineCaseFixture.h"
 
 namespace orvane::testing {
 

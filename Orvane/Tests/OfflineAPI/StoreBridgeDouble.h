@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "Orvane/OfflineAPI/Bridge/NZTIOClientStoreBridge.h"
-#include "TestSupport/BoundedWait.h"
 
 namespace orvane::testing {
 

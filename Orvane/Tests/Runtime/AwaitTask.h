@@ -12,9 +12,9 @@
 #include <source_location>
 #include <stop_token>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "Orvane/Runtime/Task.h"
 #include "Orvane/Tests/Runtime/AwaitTask.h"
-#include "TestSupport/BoundedWait.h"
 
 namespace orvane::test {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <source_location>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "Orvane/Runtime/ManualExecutor.h"
-#include "TestSupport/BoundedWait.h"
 
 namespace orvane::testing {
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Metadata/FieldElements.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/UseCases/SelectableOptions.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
+#include "Orvane/Widgets/View/Intent.h"
 
 namespace orvane {
 namespace {

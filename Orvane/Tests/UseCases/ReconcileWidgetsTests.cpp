@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/UseCases/ReconcileWidgetsImpl.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
+#include "Orvane/Widgets/View/Intent.h"
 
 namespace orvane {
 namespace {

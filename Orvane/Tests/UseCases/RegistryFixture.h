@@ -10,6 +10,9 @@
 #include <condition_variable>
 #include <source_location>
 
+#include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Orvane/Application/Facade/OrvaneApplicationBuilder.h"
 #include "Orvane/Application/Facade/OrvaneApplicationImpl.h"
 #include "Orvane/Application/Injection/UseCases.h"
@@ -19,9 +22,6 @@
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/Runtime/AwaitTask.h"
 #include "Orvane/UseCases/EngineUseCases.h"
-#include "TestSupport/BoundedWait.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/TestLabels.h"
 
 namespace orvane::testing {

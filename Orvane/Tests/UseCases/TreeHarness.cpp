@@ -1,7 +1,7 @@
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 
 #include "Orvane/Model/Record.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
 
 namespace orvane::testing {
 

@@ -11,11 +11,11 @@
 #include <source_location>
 #include <string>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/Model/Response/RoutingInfo.h"
-#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 #include "Orvane/UseCases/EngineUseCases.h"
-#include "TestSupport/BoundedWait.h"
 
 namespace orvane::testing {
 

@@ -9,6 +9,9 @@
 #include <condition_variable>
 #include <thread>
 
+#include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Orvane/Application/Facade/OrvaneApplicationBuilder.h"
 #include "Orvane/Application/Facade/OrvaneApplicationImpl.h"
 #include "Orvane/Application/Injection/UseCases.h"
@@ -25,9 +28,6 @@
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/UseCases/FetchMetadataImpl.h"
 #include "Orvane/UseCases/ServerUseCases.h"
-#include "TestSupport/BoundedWait.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
 
 namespace orvane {
 namespace {
@@ -144,8 +144,8 @@ TEST_F(UseCaseRegistry, TreesTakeEnvironmentValuesAndCaseLinksFromTheRegistry) {
             widgets::StaticParameter{"qxLimit", "50"}}));
 
     // The route "case/{workID}" opens "ORG-APP-WORK {workID}".
-    auto claim = decodeJson<ZTCaseResponse>(
-        test::readFile(test::sourceDirectory("Orvane/Tests/Widgets/fixtures") / "case_view.json"));
+    auto claim = decodeJson<ZTCaseResponse>(test::readFile(
+        test::sourceDirectory("Orvane/Tests/Widgets/Tree/fixtures") / "case_view.json"));
     claim.data.caseInfo.id = "ORG-APP-WORK O-7";
     WidgetPtr screen = built(claim);
     std::vector<WidgetPtr> cases = view::findAll(screen, [](const view::Widget& widget) {

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Model/Record.h"
 #include "Orvane/Tests/Model/Fixtures.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/UseCases/WidgetBuilding.h"
-#include "Orvane/Widgets/Expression.h"
+#include "Orvane/Widgets/Tree/Expression.h"
+#include "Orvane/Widgets/View/Intent.h"
 
 namespace orvane {
 namespace {
@@ -21,7 +21,7 @@ using testing::TreeHarness;
 using widgets::PropertyName;
 
 std::filesystem::path widgetFixtures() {
-    return test::sourceDirectory("Orvane/Tests/Widgets/fixtures");
+    return test::sourceDirectory("Orvane/Tests/Widgets/Tree/fixtures");
 }
 
 // Compares with fixtures/<name>; VELTRA_UPDATE_GOLDEN=1 rewrites the file instead.

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "Orvane/Engine/Widget/Intent.h"
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Orvane/Metadata/FieldElements.h"
 #include "Orvane/Model/Record.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/UseCases/RecordParsing.h"
 #include "Orvane/ViewModels/NavigationDelegates.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "TestSupport/TestLabels.h"
 
 namespace orvane {

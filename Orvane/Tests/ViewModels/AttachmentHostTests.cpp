@@ -9,14 +9,14 @@
 #include <functional>
 #include <mutex>
 
-#include "Orvane/Engine/Widget/Intent.h"
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/Tests/ViewModels/HostHarness.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/ViewModels/WidgetViewModelImpl.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
-#include "TestSupport/TemporaryDirectory.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "TestSupport/TestLabels.h"
 
 namespace orvane::host_tests {

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/Tests/ViewModels/HostHarness.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/ViewModels/WidgetViewModelImpl.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/TestLabels.h"
 
 namespace orvane::host_tests {

@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "Orvane/Application/Facade/ApplicationWrapper.h"
 #include "Orvane/Application/Injection/Injector.h"
 #include "Orvane/Application/Injection/UseCases.h"
-#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Model/Response/RoutingInfo.h"
 #include "Orvane/Tests/Engine/ManualDispatchers.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/ViewModels/WidgetHostViewModel.h"
-#include "Orvane/WidgetModel/Widget.h"
-#include "Orvane/WidgetModel/WidgetQueries.h"
-#include "TestSupport/BoundedWait.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/Model/WidgetQueries.h"
+#include "Orvane/Widgets/View/Intent.h"
 
 namespace orvane::testing {
 

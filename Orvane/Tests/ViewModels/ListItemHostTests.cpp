@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/Tests/ViewModels/HostHarness.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/VeltraTest.h"
 

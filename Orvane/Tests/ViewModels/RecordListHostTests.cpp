@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "Orvane/Engine/Widget/Intent.h"
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/Tests/ViewModels/HostHarness.h"
-#include "Orvane/WidgetModel/RecordListStates.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
+#include "Orvane/Widgets/Model/RecordListStates.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "TestSupport/TestLabels.h"
 
 namespace orvane::host_tests {

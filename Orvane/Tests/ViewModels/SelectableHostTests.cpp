@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Orvane/Engine/Widget/Intent.h"
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/Tests/ViewModels/HostHarness.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/VeltraTest.h"
 

@@ -5,7 +5,7 @@
 
 #include "Orvane/Runtime/ManualExecutor.h"
 #include "Orvane/Runtime/Scope.h"
-#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 #include "Orvane/ViewModels/DebounceInput.h"
 #include "Orvane/ViewModels/StateCopies.h"
 #include "TestSupport/VeltraTest.h"

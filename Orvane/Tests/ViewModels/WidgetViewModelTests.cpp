@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 
 namespace orvane::view {
 namespace {

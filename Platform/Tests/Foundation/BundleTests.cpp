@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "TestSupport/TemporaryDirectory.h"
+#include "LoopbackServer/TemporaryDirectory.h"
 
 namespace fs = std::filesystem;
 

@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "Platform/Foundation/Dispatch.h"
-#include "Platform/Foundation/Timers.h"
-#include "TestSupport/BoundedWait.h"
+#include "Platform/Foundation/TimerScheduler.h"
 #include "TestSupport/PumpMainQueue.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <string>
 
+#include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/FileHandle.h"
-#include "TestSupport/BoundedWait.h"
-#include "TestSupport/TemporaryDirectory.h"
 
 namespace {
 

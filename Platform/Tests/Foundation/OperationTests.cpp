@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Operation.h"
 #include "Platform/Foundation/OperationQueue.h"
-#include "TestSupport/BoundedWait.h"
 #include "TestSupport/PumpMainQueue.h"
 
 namespace {

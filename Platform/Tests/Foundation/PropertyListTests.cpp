@@ -8,8 +8,8 @@
 
 #include <boost/json.hpp>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/PropertyListJSON.h"
-#include "TestSupport/TemporaryDirectory.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/GatewayServerModule.h"
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
-#include "TestSupport/BoundedWait.h"
-#include "TestSupport/GatewayServerModule.h"
 #include "TestSupport/VeltraTest.h"
 
 class RecordingReaderDelegate : public PaymentDeviceDelegate {

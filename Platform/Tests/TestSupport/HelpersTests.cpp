@@ -7,9 +7,9 @@
 #include <optional>
 #include <thread>
 
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/TestSupport.h"
 

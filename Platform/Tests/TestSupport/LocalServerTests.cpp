@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/FileDescriptor.h"
-#include "TestSupport/BoundedWait.h"
-#include "TestSupport/LocalServer.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <set>
 
+#include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/AVFoundation/AVCaptureSession.h"
 #include "Platform/CoreBluetooth/SimulatedBluetooth.h"
@@ -18,9 +20,7 @@
 #include "Platform/Photos/PHAsset.h"
 #include "Platform/UIKit/DeviceScenario.h"
 #include "Platform/UIKit/UIDevice.h"
-#include "TestSupport/BoundedWait.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/VeltraTest.h"
 
 namespace {

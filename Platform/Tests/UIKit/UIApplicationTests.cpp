@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/TemporaryDirectory.h"
 
 namespace {
 

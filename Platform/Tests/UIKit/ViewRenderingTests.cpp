@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/UIKit/NSAttributedString.h"
@@ -23,7 +24,6 @@
 #include "Platform/UIKit/UITableView.h"
 #include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UIWindow.h"
-#include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/TestPictures.h"
 
 namespace {

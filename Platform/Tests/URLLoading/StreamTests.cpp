@@ -7,7 +7,7 @@
 #include <numeric>
 #include <thread>
 
-#include "TestSupport/TemporaryDirectory.h"
+#include "LoopbackServer/TemporaryDirectory.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/ContentCoding.h"
 #include "Platform/Tests/URLLoading/URLSessionTestSupport.h"
-#include "TestSupport/BoundedWait.h"
-#include "TestSupport/ContentCoding.h"
 #include "TestSupport/RawHTTPServer.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include <fstream>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Tests/URLLoading/URLSessionTestSupport.h"
 #include "Platform/URLLoading/Stream.h"
 #include "TestSupport/NodePeer.h"
-#include "TestSupport/TemporaryDirectory.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLSession.h"
 #include "TestSupport/HTTPTestRoutes.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/TestSupport.h"
 
 // Records every call it gets, in order; its answers can be scripted.

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/MIMEType.h"
 #include "Platform/UniformTypeIdentifiers/UTType.h"
-#include "TestSupport/TemporaryDirectory.h"
 
 TEST(UTTypeTest, KnownTagsGiveTheDeclaredTypes) {
     struct Case {

@@ -4,8 +4,8 @@
 
 #include <future>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
-#include "TestSupport/BoundedWait.h"
 
 namespace json = boost::json;
 

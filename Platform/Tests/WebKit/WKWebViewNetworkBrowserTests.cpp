@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/WKError.h"
-#include "TestSupport/LocalServer.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "Orvane/Application/Injection/UseCases.h"
-#include "Orvane/Engine/Widget/Intent.h"
-#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/ViewModels/WidgetViewModelImpl.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UITabBar.h"
@@ -27,9 +27,9 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseViewProxy.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsHandler.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/CollapsingBarController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ComposedPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
-#include "VeltraMobileClient/VeltraMobileClient/Navigation/ScreenPresenters.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ToolbarActions.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Application/VKAApplication.h"

@@ -12,17 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackServer/DataPageServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
-#include "TestSupport/DataPageServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Lists/ListTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageOperations.h"
-#include "VeltraMobileClient/VeltraMobileClient/Case/DatapageResultsProcessor.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/PlainResultsProcessor.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListDataSource.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListQueries.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"

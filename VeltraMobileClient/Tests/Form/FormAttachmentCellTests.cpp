@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Orvane/Host/OrvaneException.h"
-#include "Orvane/WidgetModel/FieldStates.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIDocumentPickerViewController.h"
 #include "TestSupport/FastForward.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIStackView.h"
 #include "Platform/UIKit/UITextView.h"
-#include "TestSupport/TemporaryDirectory.h"
 #include "VeltraMobileClient/Tests/Form/FormTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAdditionalInfoView.h"

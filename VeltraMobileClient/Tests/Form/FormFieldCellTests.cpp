@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "Orvane/WidgetModel/FieldStates.h"
-#include "Orvane/WidgetModel/SelectableStates.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
+#include "Orvane/Widgets/Model/SelectableStates.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKeyboard.h"

@@ -2,7 +2,7 @@
 
 #include "Orvane/Host/Logger.h"
 #include "Orvane/Runtime/UncaughtErrors.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UITextField.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/UIKit/UIWindow.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayoutPresenter.h"

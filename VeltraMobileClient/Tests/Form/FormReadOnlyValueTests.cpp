@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Orvane/WidgetModel/ContainerStates.h"
-#include "Orvane/WidgetModel/FieldStates.h"
-#include "Orvane/WidgetModel/RecordListStates.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/ContainerStates.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
+#include "Orvane/Widgets/Model/RecordListStates.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/UIKit/MFMailComposeViewController.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UITextView.h"

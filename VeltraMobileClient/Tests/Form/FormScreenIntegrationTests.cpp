@@ -7,14 +7,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "Orvane/WidgetModel/FieldStates.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/GeocodingServerModule.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/CoreLocation/CLGeocoder.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIScrollView.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/GeocodingServerModule.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
 #include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"

@@ -3,10 +3,10 @@
 #include <thread>
 
 #include "Orvane/Engine/Contract/ScreenModels.h"
-#include "Orvane/WidgetModel/ContainerStates.h"
-#include "Orvane/WidgetModel/FieldStates.h"
-#include "Orvane/WidgetModel/SelectableStates.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/ContainerStates.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
+#include "Orvane/Widgets/Model/SelectableStates.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Orvane/Engine/Contract/Export.h"
-#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"

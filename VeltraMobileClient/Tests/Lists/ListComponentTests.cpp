@@ -2,6 +2,8 @@
 
 #include <boost/json.hpp>
 
+#include "LoopbackServer/DataPageServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/UIKit/UIAppearance.h"
@@ -13,8 +15,6 @@
 #include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
-#include "TestSupport/DataPageServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/TestPictures.h"
@@ -26,9 +26,9 @@
 #include "VeltraMobileClient/Tests/UI/AppearanceTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/DefaultListCellView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListContextualActionImageRenderer.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
-#include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/CollapsingBarController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/GeocodingServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Orvane/ViewModels/DelegateSpecs.h"
-#include "Orvane/WidgetModel/FieldStates.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/CoreLocation/CLGeocoder.h"
 #include "Platform/MapKit/MKMapView.h"
 #include "Platform/Permissions/PermissionCenter.h"
@@ -14,8 +16,6 @@
 #include "Platform/UIKit/UISearchBar.h"
 #include "Platform/UIKit/UITableView.h"
 #include "Platform/UIKit/UIWindow.h"
-#include "TestSupport/GeocodingServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/TouchDriver.h"

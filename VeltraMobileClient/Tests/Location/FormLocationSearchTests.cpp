@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/GeocodingServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/CoreLocation/CLGeocoder.h"
 #include "Platform/MapKit/MKLocalSearch.h"
 #include "Platform/MapKit/MKMapView.h"
@@ -12,8 +14,6 @@
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UISearchBar.h"
 #include "Platform/UIKit/UIWindow.h"
-#include "TestSupport/GeocodingServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/TestPictures.h"

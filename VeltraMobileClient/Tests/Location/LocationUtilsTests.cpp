@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/GeocodingServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/CoreLocation/CLGeocoder.h"
 #include "Platform/CoreLocation/CLLocationManager.h"
 #include "Platform/Permissions/PermissionCenter.h"
-#include "TestSupport/GeocodingServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/VeltraTest.h"

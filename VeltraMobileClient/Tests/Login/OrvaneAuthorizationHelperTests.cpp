@@ -3,8 +3,8 @@
 #include <atomic>
 #include <thread>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
-#include "TestSupport/BoundedWait.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/OrvaneAuthorizationHelper.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"

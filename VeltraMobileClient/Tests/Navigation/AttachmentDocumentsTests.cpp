@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIAlertController.h"
@@ -12,7 +13,6 @@
 #include "Platform/UIKit/UIDocumentPickerViewController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/DocumentsServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/TestSupport.h"
 #include "TestSupport/TouchDriver.h"

@@ -8,9 +8,9 @@
 
 #include "Platform/UIKit/UIViewController.h"
 #include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ComposedPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayoutPresenter.h"
-#include "VeltraMobileClient/VeltraMobileClient/Navigation/ScreenPresenters.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 
 inline std::vector<std::shared_ptr<UIViewController>> makeScreens(std::size_t count) {

@@ -2,10 +2,10 @@
 
 #include <atomic>
 
+#include "LoopbackServer/LocalServer.h"
 #include "NotificationsTestSupport.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "TestSupport/HTTPTestRoutes.h"
-#include "TestSupport/LocalServer.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/NativeHandler.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/NotificationsApplicationPlugin.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Orvane/Engine/Widget/Intent.h"
-#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 #include "Orvane/ViewModels/WidgetViewModelImpl.h"
+#include "Orvane/Widgets/View/Intent.h"
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
@@ -19,10 +19,10 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsHandler.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/CollapsingBarController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ComposedPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
-#include "VeltraMobileClient/VeltraMobileClient/Navigation/ScreenPresenters.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
-#include "VeltraMobileClient/VeltraMobileClient/Search/CaseSearchController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/OrvaneSearchController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneDateFormatter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneFormatter.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
-#include "TestSupport/BoundedWait.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/ClientStoreSearchIndex.h"

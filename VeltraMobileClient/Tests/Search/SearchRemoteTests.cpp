@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/SearchServerModule.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/PropertyListJSON.h"
@@ -17,10 +20,7 @@
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
-#include "TestSupport/BoundedWait.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/SearchServerModule.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/TestMedia.h"
 #include "TestSupport/VeltraTest.h"

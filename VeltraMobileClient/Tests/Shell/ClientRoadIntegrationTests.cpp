@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/TemporaryDirectory.h"
 #include "VeltraMobileClient/Tests/Login/LoginTestSupport.h"
 #include "VeltraMobileClient/Tests/Navigation/RecordingPortalWebView.h"
 #include "VeltraMobileClient/Tests/Shell/FakeRootServices.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport/TemporaryDirectory.h"
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 

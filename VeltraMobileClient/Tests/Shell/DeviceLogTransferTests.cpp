@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/DeviceLogServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
-#include "TestSupport/BoundedWait.h"
-#include "TestSupport/DeviceLogServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"

@@ -247,7 +247,7 @@ namespace {
 std::shared_ptr<Bundle> sampleBundle() {
     for (auto dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();;
          dir = dir.parent_path()) {
-        const auto candidate = dir / "FENROCCaptureAppModule" / "DemoBundle";
+        const auto candidate = dir / "DemoServer" / "DemoBundle";
         if (std::filesystem::exists(candidate / "Info.plist"))
             return Bundle::make(candidate);
         if (dir == dir.root_path())

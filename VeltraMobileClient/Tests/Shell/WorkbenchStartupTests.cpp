@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Shell/FakeRootServices.h"

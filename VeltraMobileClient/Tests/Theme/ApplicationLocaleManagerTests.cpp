@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "TestSupport/TemporaryDirectory.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"

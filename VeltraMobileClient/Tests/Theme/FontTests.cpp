@@ -7,9 +7,9 @@
 #include <mutex>
 #include <sstream>
 
+#include "LoopbackServer/FontsServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/ApplicationHome.h"
-#include "TestSupport/FontsServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/Fonts/FontStorage.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "Orvane/WidgetModel/WidgetStates.h"
+#include "Orvane/Widgets/Model/WidgetStates.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The program's icons in a test's pictures: the mapping of the program's bundle
-// (FENROCCaptureAppModule/DemoBundle/icons-mapping.json), which the running program's icon-font
+// (DemoServer/DemoBundle/icons-mapping.json), which the running program's icon-font
 // resolver loads from its bundle; no mapping again afterwards.
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include <boost/json.hpp>
 
-#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UITableView.h"
@@ -15,10 +15,10 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/TextValueViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/DefaultListCellView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
-#include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListController.h"
-#include "VeltraMobileClient/VeltraMobileClient/Search/CaseSearchController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/OrvaneSearchController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchViews.h"

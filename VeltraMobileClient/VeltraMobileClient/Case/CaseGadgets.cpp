@@ -1,6 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseGadgets.h"
 
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseDetails.h"

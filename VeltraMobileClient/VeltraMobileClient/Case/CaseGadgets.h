@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Orvane/WidgetModel/ScreenStates.h"
+#include "Orvane/Widgets/Model/ScreenStates.h"
 #include "Platform/UIKit/NSAttributedString.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIStackView.h"

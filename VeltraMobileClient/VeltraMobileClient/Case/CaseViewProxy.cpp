@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Orvane/WidgetModel/DeferredLoading.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/DeferredLoading.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"

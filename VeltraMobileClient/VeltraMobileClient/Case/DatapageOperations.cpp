@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Dispatch.h"
-#include "VeltraMobileClient/VeltraMobileClient/Case/DatapageResultsProcessor.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/PlainResultsProcessor.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"

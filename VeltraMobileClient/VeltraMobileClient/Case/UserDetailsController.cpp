@@ -1,7 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/UserDetailsController.h"
 
-#include "Orvane/Engine/Widget/OwnedSubscription.h"
-#include "Orvane/Engine/Widget/View.h"
+#include "Orvane/Widgets/View/OwnedSubscription.h"
+#include "Orvane/Widgets/View/View.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UTF8.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"

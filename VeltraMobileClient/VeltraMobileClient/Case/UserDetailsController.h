@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "Orvane/Runtime/Subscription.h"
-#include "Orvane/WidgetModel/FieldStates.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIViewController.h"

@@ -1,6 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"
 
-#include "Orvane/WidgetModel/WidgetStates.h"
+#include "Orvane/Widgets/Model/WidgetStates.h"
 #include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneFormatter.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"

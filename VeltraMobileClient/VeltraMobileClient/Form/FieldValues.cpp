@@ -1,6 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldValues.h"
 
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/MainThread.h"

@@ -1,7 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAttachmentCell.h"
 
 #include "Orvane/Host/OrvaneException.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/AttachmentSelection.h"

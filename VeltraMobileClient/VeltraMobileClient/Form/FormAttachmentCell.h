@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Orvane/Host/OrvaneException.h"
-#include "Orvane/WidgetModel/FieldStates.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormWidgetCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/AttachmentViews.h"
 

@@ -1,7 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAutocompleteCell.h"
 
-#include "Orvane/Engine/Widget/OwnedSubscription.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/View/OwnedSubscription.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"

@@ -1,6 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
 
-#include "Orvane/Engine/Widget/OwnedSubscription.h"
+#include "Orvane/Widgets/View/OwnedSubscription.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastCoordinator.h"
 

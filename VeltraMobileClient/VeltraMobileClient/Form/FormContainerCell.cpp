@@ -1,6 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
 
-#include "Orvane/Engine/Widget/OwnedSubscription.h"
+#include "Orvane/Widgets/View/OwnedSubscription.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/UIControl.h"

@@ -1,7 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormErrorCell.h"
 
 #include "Orvane/Engine/Contract/OrvaneError.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"

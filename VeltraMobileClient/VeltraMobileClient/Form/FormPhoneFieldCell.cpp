@@ -2,7 +2,7 @@
 
 #include <unicode/locid.h>
 
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerCell.h"

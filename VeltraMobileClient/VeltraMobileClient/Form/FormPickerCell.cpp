@@ -1,6 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerCell.h"
 
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickers.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Orvane/WidgetModel/SelectableStates.h"
+#include "Orvane/Widgets/Model/SelectableStates.h"
 #include "Platform/UIKit/UIDatePicker.h"
 #include "Platform/UIKit/UIPickerView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerBoard.h"

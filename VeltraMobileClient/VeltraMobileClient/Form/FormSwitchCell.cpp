@@ -1,6 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormSwitchCell.h"
 
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIScrollView.h"

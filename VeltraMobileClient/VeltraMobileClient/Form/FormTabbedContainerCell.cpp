@@ -1,8 +1,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTabbedContainerCell.h"
 
-#include "Orvane/Engine/Widget/OwnedSubscription.h"
-#include "Orvane/WidgetModel/DeferredLoading.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/DeferredLoading.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/View/OwnedSubscription.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"

@@ -1,6 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextAreaCell.h"
 
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"

@@ -2,7 +2,7 @@
 
 #include <unicode/brkiter.h>
 
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/UIKit/UIToolbar.h"

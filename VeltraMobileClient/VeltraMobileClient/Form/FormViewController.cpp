@@ -1,7 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 
 #include "Orvane/Engine/Contract/ScreenModels.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"

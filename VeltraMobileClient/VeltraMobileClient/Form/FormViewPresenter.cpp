@@ -1,7 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewPresenter.h"
 
 #include "Orvane/Engine/Contract/ScreenModels.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormErrorCell.h"

@@ -1,7 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormWidgetCell.h"
 
-#include "Orvane/Engine/Widget/OwnedSubscription.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/View/OwnedSubscription.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"

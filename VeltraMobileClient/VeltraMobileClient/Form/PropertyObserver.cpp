@@ -1,7 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/PropertyObserver.h"
 
-#include "Orvane/Engine/Widget/OwnedSubscription.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/View/OwnedSubscription.h"
 #include "Platform/Foundation/MainThread.h"
 
 namespace property_observation {

@@ -1,6 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/WidgetVisibility.h"
 
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIView.h"
 

@@ -1,7 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/EmbeddedList.h"
 
-#include "Orvane/Engine/Widget/OwnedSubscription.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
+#include "Orvane/Widgets/View/OwnedSubscription.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIStackView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"

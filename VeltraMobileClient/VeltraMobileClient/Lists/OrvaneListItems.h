@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/UIKit/NSAttributedString.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListItemSource.h"
 

@@ -1,6 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListModel.h"
 
-#include "Orvane/Engine/Widget/OwnedSubscription.h"
+#include "Orvane/Widgets/View/OwnedSubscription.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListItems.h"

@@ -11,7 +11,7 @@
 
 #include "Orvane/Host/OrvaneException.h"
 #include "Orvane/Runtime/Subscription.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/UIKit/UITableView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListComponentConfiguration.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListItemSource.h"

@@ -1,6 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/RecordListValues.h"
 
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
 #include "Platform/UIKit/UIScrollView.h"

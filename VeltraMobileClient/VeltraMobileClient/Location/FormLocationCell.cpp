@@ -1,7 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Location/FormLocationCell.h"
 
-#include "Orvane/WidgetModel/FieldStates.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIImage.h"

@@ -1,7 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Location/LocationValueView.h"
 
-#include "Orvane/WidgetModel/FieldStates.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"

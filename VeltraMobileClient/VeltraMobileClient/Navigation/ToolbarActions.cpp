@@ -1,6 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ToolbarActions.h"
 
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 
 using orvane::view::CaseViewWidget;

@@ -14,7 +14,7 @@
 #include "Platform/UIKit/UITableView.h"
 #include "Platform/UIKit/UITableViewHeaderFooterView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
-#include "VeltraMobileClient/VeltraMobileClient/Search/CaseSearchModel.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/OrvaneSearchModel.h"
 
 class CheckboxView;
 class TagView;

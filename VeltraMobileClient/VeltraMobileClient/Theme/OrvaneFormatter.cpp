@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Orvane/WidgetModel/WidgetStates.h"
+#include "Orvane/Widgets/Model/WidgetStates.h"
 #include "Platform/CoreLocation/CLLocation.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/OAuthServerModule.h"
 #include "Platform/AuthenticationServices/ScriptedWebBrowser.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "TestSupport/LocalServer.h"
-#include "TestSupport/OAuthServerModule.h"
 #include "TestSupport/TestSupport.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/UIKit/UIApplication.h"
-#include "TestSupport/TemporaryDirectory.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
 
 inline std::shared_ptr<VKTApplicationPluginManager> launchedPluginManager(

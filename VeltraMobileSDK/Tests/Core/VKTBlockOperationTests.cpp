@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "OperationTestSupport.h"
-#include "Platform/Foundation/Timers.h"
+#include "Platform/Foundation/TimerScheduler.h"
 #include "VeltraMobileSDK/Sources/Core/VKTBlockOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDelayOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"

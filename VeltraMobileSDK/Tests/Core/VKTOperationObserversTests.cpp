@@ -2,10 +2,10 @@
 
 #include <atomic>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "OperationTestSupport.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Foundation/Timers.h"
-#include "TestSupport/BoundedWait.h"
+#include "Platform/Foundation/TimerScheduler.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/Network/NetworkPathSource.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIWindow.h"
-#include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/WebViewDriver.h"
 #include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"

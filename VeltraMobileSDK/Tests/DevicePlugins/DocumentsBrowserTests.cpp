@@ -9,6 +9,7 @@
 
 #include <boost/json.hpp>
 
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/AVFoundation/MediaCoding.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Permissions/PHPhotoLibrary.h"
@@ -22,7 +23,6 @@
 #include "Platform/UIKit/UIImagePickerController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/DocumentsServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/TestMedia.h"
 #include "TestSupport/TouchDriver.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/AudioRecorderController.h"

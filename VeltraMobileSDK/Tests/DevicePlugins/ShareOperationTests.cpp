@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -14,7 +15,6 @@
 #include "Platform/URLLoading/URLError.h"
 #include "TestSupport/DocumentsServerModule.h"
 #include "TestSupport/HTTPTestRoutes.h"
-#include "TestSupport/LocalServer.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/CacheRemoteDocumentOperation.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/StoreDocumentOperation.h"

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/SafariServices/SFSafariViewController.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIScrollView.h"
-#include "TestSupport/LocalServer.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/NetworkStatusWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/UIWebViewPlugin.h"

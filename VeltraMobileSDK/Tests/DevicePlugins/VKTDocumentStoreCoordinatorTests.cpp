@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport/BoundedWait.h"
+#include "LoopbackServer/BoundedWait.h"
 #include "TestSupport/FileModes.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/TemporaryDocumentStore.h"

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "TestSupport/HTTPTestRoutes.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/TestSupport.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"

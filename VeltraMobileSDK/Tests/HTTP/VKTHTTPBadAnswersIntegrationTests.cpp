@@ -7,8 +7,8 @@
 #include <fstream>
 #include <thread>
 
+#include "LoopbackServer/ContentCoding.h"
 #include "Platform/URLLoading/URLError.h"
-#include "TestSupport/ContentCoding.h"
 #include "TestSupport/Sanitizers.h"
 #include "VeltraMobileSDK/Tests/HTTP/HTTPTestSupport.h"
 

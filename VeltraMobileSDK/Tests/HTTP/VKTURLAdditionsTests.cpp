@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "TestSupport/TemporaryDirectory.h"
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTURLAdditions.h"
 
 namespace {

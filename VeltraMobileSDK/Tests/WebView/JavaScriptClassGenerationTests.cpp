@@ -6,8 +6,8 @@
 
 #include <fstream>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/Bundle.h"
-#include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/VeltraTest.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "TestSupport/ContentCoding.h"
+#include "LoopbackServer/ContentCoding.h"
 #include "TestSupport/HTTPTestRoutes.h"
 #include "VeltraMobileSDK/Tests/WebView/ProxyTestSupport.h"
 

@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/WebKit/WKURLSchemeHandler.h"
 #include "TestSupport/HTTPTestRoutes.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/TestSupport.h"
 #include "TestSupport/WebViewDriver.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"

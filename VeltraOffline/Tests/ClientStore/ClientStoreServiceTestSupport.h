@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport/BoundedWait.h"
+#include "LoopbackServer/BoundedWait.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
 #include "VeltraOffline/Sources/ClientStore/VKDOfflineStorage.h"
 #include "VeltraOffline/Sources/ClientStore/VKDPrivateDataStorage.h"

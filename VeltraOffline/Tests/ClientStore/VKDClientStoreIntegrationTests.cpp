@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/SynchronizationServerModule.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/URLLoading/HTTPCookie.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/SynchronizationServerModule.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "TestSupport/LocalServer.h"
+#include "LoopbackServer/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronization.h"

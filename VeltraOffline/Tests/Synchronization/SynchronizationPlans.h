@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "TestSupport/SynchronizationGenerator.h"
+#include "LoopbackServer/SynchronizationGenerator.h"
 
 namespace SynchronizationPlans {
 

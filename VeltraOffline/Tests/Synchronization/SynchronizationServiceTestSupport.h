@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "TestSupport/LocalServer.h"
+#include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/SynchronizationServerModule.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/SynchronizationServerModule.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
 #include "VeltraOffline/Tests/ClientStore/ClientStoreServiceTestSupport.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "LoopbackServer/SynchronizationStream.h"
 #include "Platform/URLLoading/Stream.h"
-#include "TestSupport/SynchronizationStream.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
 #include "VeltraOffline/Sources/Synchronization/VKDBufferedResponseReader.h"
 #include "VeltraOffline/Sources/Synchronization/VKDResponseProcessor.h"

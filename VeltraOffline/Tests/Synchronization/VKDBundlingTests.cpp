@@ -5,9 +5,9 @@
 #include <fstream>
 #include <mutex>
 
-#include "TestSupport/SynchronizationGenerator.h"
-#include "TestSupport/SynchronizationStream.h"
-#include "TestSupport/TemporaryDirectory.h"
+#include "LoopbackServer/SynchronizationGenerator.h"
+#include "LoopbackServer/SynchronizationStream.h"
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "TestSupport/TestLabels.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraOffline/Sources/ClientStore/VKDInitialization.h"

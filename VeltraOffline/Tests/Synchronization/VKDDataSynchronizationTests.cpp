@@ -4,9 +4,9 @@
 
 #include <future>
 
+#include "LoopbackServer/SynchronizationStream.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Network/NetworkPathSource.h"
-#include "TestSupport/SynchronizationStream.h"
 #include "TestSupport/TestLabels.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"

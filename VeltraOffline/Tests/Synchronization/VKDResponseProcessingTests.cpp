@@ -4,8 +4,8 @@
 #include <fstream>
 #include <thread>
 
+#include "LoopbackServer/BoundedWait.h"
 #include "Platform/Foundation/Base64.h"
-#include "TestSupport/BoundedWait.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Synchronization/VKDItemHandles.h"

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
+#include "LoopbackServer/SynchronizationStream.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/URLLoading/URLSession.h"
-#include "TestSupport/SynchronizationStream.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/TestProcess.h"
 #include "VeltraOffline/Sources/ClientStore/ApplicationPlugin.h"

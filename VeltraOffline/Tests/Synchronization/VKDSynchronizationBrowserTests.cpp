@@ -5,11 +5,11 @@
 
 #include <future>
 
+#include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/SynchronizationServerModule.h"
+#include "LoopbackServer/SynchronizationStream.h"
 #include "Platform/Foundation/Base64.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/SynchronizationServerModule.h"
-#include "TestSupport/SynchronizationStream.h"
 #include "TestSupport/VeltraTest.h"
 #include "TestSupport/WebViewDriver.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"

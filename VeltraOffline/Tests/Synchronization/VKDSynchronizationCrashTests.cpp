@@ -16,11 +16,11 @@
 #include <iostream>
 #include <random>
 
-#include "TestSupport/LocalServer.h"
+#include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/SynchronizationServerModule.h"
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/Sanitizers.h"
-#include "TestSupport/SynchronizationServerModule.h"
-#include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/TemporaryHome.h"
 #include "TestSupport/TestProcess.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"

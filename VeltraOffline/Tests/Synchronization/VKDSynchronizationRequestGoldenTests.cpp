@@ -6,7 +6,7 @@
 #include <fstream>
 #include <regex>
 
-#include "TestSupport/SynchronizationStream.h"
+#include "LoopbackServer/SynchronizationStream.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/TestPictures.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationRequest.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "LoopbackServer/SynchronizationStream.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/SynchronizationStream.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreBatchOperation.h"
 #include "VeltraOffline/Sources/ClientStore/VKDOfflineStorage.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport/BinaryUploadService.h"
-#include "TestSupport/LocalServer.h"
-#include "TestSupport/SynchronizationServerModule.h"
+#include "LoopbackServer/BinaryUploadService.h"
+#include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/SynchronizationServerModule.h"
 #include "VeltraOffline/Sources/Uploads/VKDDataUploadsNotifications.h"
 #include "VeltraOffline/Tests/ClientStore/ClientStoreServiceTestSupport.h"
 

@@ -9,14 +9,14 @@
 #include <fstream>
 #include <future>
 
+#include "LoopbackServer/DeviceLogServerModule.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/URLLoading/HTTPCookie.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
-#include "TestSupport/DeviceLogServerModule.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"

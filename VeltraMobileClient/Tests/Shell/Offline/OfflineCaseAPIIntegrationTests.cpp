@@ -7,11 +7,15 @@
 
 #include <atomic>
 
+#include "LoopbackServer/CaseApiServerModule.h"
+#include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/OfflineCaseFixture.h"
+#include "LoopbackServer/SynchronizationServerModule.h"
 #include "Orvane/Application/Facade/OrvaneApplicationBuilder.h"
 #include "Orvane/Application/Facade/OrvaneApplicationImpl.h"
 #include "Orvane/Application/Injection/Injector.h"
 #include "Orvane/CaseAPI/TransportZT.h"
-#include "Orvane/CaseClient/OfflineZTClient.h"
+#include "Orvane/CaseClient/OfflineAurivoZTClient.h"
 #include "Orvane/CaseClient/Repository.h"
 #include "Orvane/Host/ViewFactory.h"
 #include "Orvane/OfflineAPI/Bridge/StoreReaders.h"
@@ -21,11 +25,7 @@
 #include "Orvane/Runtime/SharedTask.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/Runtime/AwaitTask.h"
-#include "TestSupport/CaseApiServerModule.h"
-#include "TestSupport/LocalServer.h"
-#include "TestSupport/OfflineCaseFixture.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/SynchronizationServerModule.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Shell/Offline/OfflineTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/VKAClientStoreBridge.h"

@@ -8,11 +8,11 @@
 
 #include <boost/json.hpp>
 
+#include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/OfflineCaseFixture.h"
+#include "LoopbackServer/SynchronizationServerModule.h"
 #include "Platform/Network/NetworkPathSource.h"
-#include "TestSupport/BoundedWait.h"
-#include "TestSupport/OfflineCaseFixture.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/SynchronizationServerModule.h"
 #include "TestSupport/TestLabels.h"
 #include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
 #include "VeltraMobileClient/Tests/Shell/Offline/OfflineTestSupport.h"

@@ -6,11 +6,11 @@
 #include <thread>
 #include <typeinfo>
 
+#include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIViewController.h"
-#include "TestSupport/BoundedWait.h"
 #include "TestSupport/FastForward.h"
-#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Shell/Offline/OfflineTestSupport.h"

@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "TestSupport/BoundedWait.h"
+#include "LoopbackServer/BoundedWait.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKAClientRootServices.h"

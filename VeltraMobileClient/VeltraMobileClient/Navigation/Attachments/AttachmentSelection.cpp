@@ -1,12 +1,12 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/AttachmentSelection.h"
 
-#include "Orvane/WidgetModel/FieldStates.h"
-#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/DocumentPicker.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/DocumentPresenter.h"
-#include "VeltraMobileClient/VeltraMobileClient/Navigation/ScreenPresenters.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ComposedPresenter.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "Orvane/WidgetModel/FieldStates.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldValues.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/TextValueViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/AttachmentViews.h"

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "Orvane/WidgetModel/FieldStates.h"
+#include "Orvane/Widgets/Model/FieldStates.h"
 #include "Platform/Foundation/Clock.h"
 
 class VKTOperationQueue;

@@ -1,0 +1,107 @@
+// The program offline: the engine answered from the client store, the offline indicator, and a
+// synchronisation killed half way.
+// Each test starts the real `veltra` and demo server processes (ProgramBrowserFixture.h).
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <boost/json.hpp>
+
+#include <string>
+
+#include "FENROCCaptureAppModule/Tests/ProgramBrowserFixture.h"
+
+namespace program_browser {
+namespace {
+
+// The native layout offline: the engine's channel and its tabs' pages come from the client store
+// that the first synchronisation fills; the server sees no request for them.
+TEST_F(ProgramBrowserTest, OfflineTheEngineAnswersTheChannelAndPagesFromTheStore) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration(
+        {nativeLayout,
+         {R"("offline": { "clientStore")", R"("offline": { "enabled": true, "clientStore")"},
+         debugLog}));
+
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 8 items.",
+                                       startLimit))
+        << program->output();
+    for (const char* page : {"ComposedModel.Ready(Root(id=1,", "ComposedModel.Ready(Root(id=2,"})
+        EXPECT_TRUE(program->waitForOutput(page, startLimit)) << page << "\n" << program->output();
+    stop(*program, "Application will terminate.");
+    const auto log = program->output();
+    EXPECT_EQ(log.find("Error during handling task"), std::string::npos) << log;
+
+    stop(*server);
+    const auto requests = readRecord(record());
+    EXPECT_GE(count(requests, "/kxweb/KXRestService/offlinehttp/DataSync/qzSynchronizationService"),
+              1);
+    const std::string api = "/kxweb/KXAuth/app/DemoApp/api/application/v2/";
+    for (const char* path : {"channels/mobile", "pages/Home", "pages/Worklist"})
+        EXPECT_EQ(count(requests, api + path), 0) << path;
+}
+
+// The portal with a native tab bar: switching the network off shows the offline indicator above
+// the bar; switching it on again (the portal then has the client store catch up) hides it.
+TEST_F(ProgramBrowserTest, TheOfflineIndicatorFollowsTheNetworkSwitchOnTheScreen) {
+    auto server = startServer({"--tab-bar"});
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(
+        program->waitForOutput("Reading main navigation configuration with 2 items.", startLimit))
+        << program->output();
+    ASSERT_EQ(screen->wait({{"text", "Cases"}}).status, 200) << program->output();
+    const boost::json::object indicator{{"id", "vka_offline_indicator"}};
+    EXPECT_EQ(gone(*screen, indicator), 200);
+
+    ASSERT_EQ(screen->control({{"name", "network"}, {"on", false}}).status, 200);
+    // Shown once the grace period has passed with the network still off.
+    EXPECT_EQ(screen->wait(indicator, 10).status, 200) << program->output();
+    EXPECT_EQ(screen->wait({{"text", "Offline"}}, 1).status, 200);
+
+    ASSERT_EQ(screen->control({{"name", "network"}, {"on", true}}).status, 200);
+    EXPECT_EQ(gone(*screen, indicator), 200) << program->output();
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// A client killed in the middle of its first synchronisation of a few thousand records and started
+// again continues it: its store ends as that of a client whose synchronisation ran through.
+TEST_F(ProgramBrowserTest, AClientKilledInTheMiddleOfASynchronisationEndsWithTheSameStore) {
+    auto server = startServer();
+    ASSERT_EQ(postToSwitch(*server, "/kxweb/sync/scenario", "large"), 200);
+    const std::string announced = "Demo sync: the large data set holds ";
+    ASSERT_TRUE(server->waitForOutput(announced, startLimit));
+    const auto count = lineStarting(server->output(), announced).substr(announced.size());
+    // Every item of the plan, its records and the channel's and pages' items.
+    const std::string whole = "Portal store: " + count.substr(0, count.find(' ')) + " items";
+    // The store's progress, which the client logs at the debug level.
+    editConfiguration({debugLog});
+
+    auto killed = startProgram();
+    ASSERT_TRUE(server->waitForOutput("Demo sync: the answer waits in the middle", startLimit))
+        << killed->output();
+    // Killed once it has stored a part: before that, there is nothing to continue from.
+    ASSERT_TRUE(killed->waitForOutput("Increasing number of processed items to: ", startLimit))
+        << killed->output();
+    killed->signal(SIGKILL);
+    EXPECT_EQ(killed->wait(demoStopLimit), 128 + SIGKILL);
+    EXPECT_EQ(killed->occurrences("Portal store: "), 0u) << killed->output();
+
+    auto restarted = startProgram();
+    ASSERT_TRUE(restarted->waitForOutput(whole, startLimit)) << restarted->output();
+    const auto continued = lineStarting(restarted->output(), whole);
+    stop(*restarted, "Application will terminate.");
+
+    auto uninterrupted = startProgram({}, {{"VELTRA_HOME", (folder() / "other").string()}});
+    ASSERT_TRUE(uninterrupted->waitForOutput(whole, startLimit)) << uninterrupted->output();
+    EXPECT_EQ(lineStarting(uninterrupted->output(), whole), continued);
+    stop(*uninterrupted, "Application will terminate.");
+    // The restarted client went on where the first one stopped rather than starting again.
+    EXPECT_EQ(server->occurrences("Demo sync: continuing after "), 1u) << server->output();
+    stop(*server);
+}
+
+}  // namespace
+}  // namespace program_browser

@@ -1,0 +1,229 @@
+// The server's web portal in the program: its error view, the ways back from the screens it leads
+// to, and the native list it opens.
+// Each test starts the real `veltra` and demo server processes (ProgramBrowserFixture.h).
+
+#include <gtest/gtest.h>
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "FENROCCaptureAppModule/Tests/ProgramBrowserFixture.h"
+#include "Platform/UIKit/UIImage.h"
+#include "TestSupport/TestPictures.h"
+
+namespace program_browser {
+namespace {
+
+// The error view that takes the place of a page that failed covers it: none of the portal's
+// header shows through it, and nothing of the page is under its icon or button.
+TEST_F(ProgramBrowserTest, TheErrorViewCoversThePageItReplaces) {
+    auto server = startServer();
+    auto run = startOnThePortal();
+    ASSERT_TRUE(run.page);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+    const auto& page = run.page;
+    // The portal's header along the page's top.
+    const auto headerPoints = [&] {
+        std::vector<CGPoint> points;
+        for (double x = page->origin.x + 8; x < page->origin.x + page->size.width - 8; x += 24)
+            points.push_back({x, page->origin.y + 8});
+        return points;
+    }();
+    const auto headerShows = [&] {
+        const auto png = screen->command({{"action", "shot"}}).body;
+        const auto picture =
+            UIImage::imageWithData(std::vector<std::uint8_t>(png.begin(), png.end()));
+        EXPECT_TRUE(picture);
+        return picture && std::any_of(headerPoints.begin(), headerPoints.end(), [&](CGPoint point) {
+                   return headerColourAt(*picture, point);
+               });
+    };
+    ASSERT_TRUE(headerShows());
+
+    ASSERT_EQ(postToSwitch(*server, "/kxweb/portal/scenario", "fail"), 200);
+    ASSERT_EQ(screen->command(tapOnPageButton(*page, 16)).status, 200);
+    ASSERT_EQ(screen->wait({{"text", "No available connection"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body << program->output();
+    ASSERT_EQ(screen->wait({{"text", "Try again"}}, 10).status, 200);
+    EXPECT_FALSE(headerShows()) << "the page shows through the error view";
+    // Its button answers: the portal is back.
+    ASSERT_EQ(postToSwitch(*server, "/kxweb/portal/scenario", "plain"), 200);
+    ASSERT_EQ(screen->tapText("Try again").status, 200);
+    EXPECT_EQ(gone(*screen, {{"text", "No available connection"}}), 200);
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// The point a command's "x" and "y" name.
+CGPoint pointOf(const boost::json::object& command) {
+    return {command.at("x").to_number<double>(), command.at("y").to_number<double>()};
+}
+
+// A person in a browser on the screen's page leaves each screen the portal leads to by what that
+// screen shows: the Customers list by its "Close", the device page by its "Portal" link (#3d4a7a)
+// back to the portal; Escape with nothing being edited goes back too.
+TEST_F(ProgramBrowserTest, EveryScreenThePortalLeadsToHasAWayBackThatAPersonClicks) {
+    auto server = startServer();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    const auto url = readFile(home() / "screen-url");
+    ScreenPage browser(url.substr(0, url.find('\n')));
+    ASSERT_TRUE(browser.loaded());
+    const auto page = portalOnScreen(*program, *screen);
+    ASSERT_TRUE(page);
+
+    // The Customers list, presented over the portal.
+    browser.clickWindow(pointOf(tapOnPageButton(*page, 88)));
+    ASSERT_EQ(screen->wait({{"text", "qx item 0"}}, 30).status, 200) << browser.status();
+    const auto close = screen->wait({{"id", "vka_list_close"}}, 10);
+    ASSERT_EQ(close.status, 200) << screen->command({{"action", "tree"}}).body;
+    const boost::json::value closeAnswer = close.json();
+    const auto& closePoint = closeAnswer.at("point").as_array();
+    browser.clickWindow({closePoint[0].to_number<double>(), closePoint[1].to_number<double>()});
+    EXPECT_EQ(gone(*screen, {{"text", "qx item 0"}}), 200) << browser.status();
+
+    // The device page, and its link back: each page's load is logged.
+    const auto loads = [&] { return program->occurrences("Portal loaded: "); };
+    const auto lastLoad = [&] {
+        const auto log = program->output();
+        const auto at = log.rfind("Portal loaded: ");
+        return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+    };
+    const auto before = loads();
+    browser.clickWindow(pointOf(tapOnPageButton(*page, 16)));
+    ASSERT_TRUE(program->waitForOutput("Portal loaded: ", 30s, before + 1)) << browser.status();
+    EXPECT_NE(lastLoad().find("/kxweb/KXAuth/device"), std::string::npos) << lastLoad();
+    const auto portal = browser.waitForSettled(0x3d, 0x4a, 0x7a);
+    ASSERT_TRUE(portal) << "no link back in the picture";
+    browser.click(*portal);
+    ASSERT_TRUE(program->waitForOutput("Portal loaded: ", 30s, before + 2)) << browser.status();
+    EXPECT_EQ(lastLoad().find("/device"), std::string::npos) << lastLoad();
+    EXPECT_TRUE(browser.waitUntilGone(0x3d, 0x4a, 0x7a));
+
+    // Once more to the device page; Escape on the picture takes the page back in its history.
+    browser.clickWindow(pointOf(tapOnPageButton(*page, 16)));
+    ASSERT_TRUE(program->waitForOutput("Portal loaded: ", 30s, before + 3)) << browser.status();
+    ASSERT_TRUE(browser.waitForSettled(0x3d, 0x4a, 0x7a));
+    browser.pressNamed("Escape");
+    EXPECT_TRUE(browser.waitUntilGone(0x3d, 0x4a, 0x7a)) << browser.status();
+    EXPECT_TRUE(browser.waitFor(0x1b, 0x26, 0x54)) << "no portal header";
+
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// The portal's "Customers" button opens the native list of a data page, downloaded once; a tapped
+// row and a swiped row's button reach the page, which says them on its console; the list scrolls
+// past its first page and its search bar narrows it.
+TEST_F(ProgramBrowserTest, ThePortalOpensTheNativeCustomersListAndHearsATappedRow) {
+    auto server = startServer();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    const auto page = portalOnScreen(*program, *screen);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(screen->command(tapOnPageButton(*page, 88)).status, 200);
+    ASSERT_EQ(screen->wait({{"text", "qx item 0"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body;
+    const auto shot = screen->command({{"action", "shot"}});
+    ASSERT_EQ(shot.status, 200);
+    const std::vector<std::uint8_t> png(shot.body.begin(), shot.body.end());
+    TestPictures::write("customers-list.png", png);
+    EXPECT_TRUE(UIImage::imageWithData(png));
+    // A finger pressing a row shows it pressed, in the platform's grey, until it lifts.
+    const auto pressedRow = screen->wait({{"text", "qx item 1"}});
+    ASSERT_EQ(pressedRow.status, 200);
+    const CGPoint press = middleOf(pressedRow);
+    const auto greyAtTheRowsEnd = [&] {
+        const auto picture = screen->command({{"action", "shot"}});
+        const auto image = UIImage::imageWithData(
+            std::vector<std::uint8_t>(picture.body.begin(), picture.body.end()));
+        if (!image)
+            return false;
+        // The demo device's scale: 390 points are 780 pixels.
+        const auto& pixel = image->bitmap()->at(std::size_t(385 * 2), std::size_t(press.y * 2));
+        return pixel.red == 0xd1 && pixel.green == 0xd1 && pixel.blue == 0xd6;
+    };
+    EXPECT_FALSE(greyAtTheRowsEnd());
+    const auto touch = [&](const char* phase) {
+        return screen
+            ->command({{"action", "touch"}, {"phase", phase}, {"x", press.x}, {"y", press.y}})
+            .status;
+    };
+    ASSERT_EQ(touch("began"), 200);
+    EXPECT_TRUE(greyAtTheRowsEnd()) << "the pressed row shows no highlight";
+    ASSERT_EQ(touch("ended"), 200);
+    EXPECT_FALSE(greyAtTheRowsEnd()) << "the row stays highlighted after the finger lifted";
+    ASSERT_TRUE(program->waitForOutput("Customer chosen: qx item 1", 30s)) << program->output();
+    ASSERT_EQ(screen->tapText("qx item 2").status, 200);
+    const std::string chosen = "qx item 2 {\"qxOpen\":\"customer\"}";
+    ASSERT_TRUE(program->waitForOutput("Customer chosen: " + chosen, 30s)) << program->output();
+
+    // A row swiped to the left slides aside for "Mail", whose tap reaches the page with its own
+    // userInfo.
+    const auto unswiped = screen->wait({{"text", "qx item 3"}});
+    ASSERT_EQ(unswiped.status, 200);
+    ASSERT_EQ(screen->command({{"action", "swipe"}, {"text", "qx item 3"}, {"dx", -150}, {"dy", 0}})
+                  .status,
+              200);
+    const auto swiped = screen->wait({{"text", "qx item 3"}});
+    ASSERT_EQ(swiped.status, 200);
+    EXPECT_LE(middleOf(swiped).x, middleOf(unswiped).x - 60)
+        << "the row did not slide:\n"
+        << screen->command({{"action", "tree"}}).body;
+    ASSERT_EQ(screen->tapText("Mail").status, 200) << screen->command({{"action", "tree"}}).body;
+    ASSERT_TRUE(program->waitForOutput("Customer chosen: qx item 3 {\"qxDo\":\"mail\"}", 30s))
+        << program->output();
+    // Scrolled far down, rows past the first page show.
+    ASSERT_EQ(
+        screen->command({{"action", "scroll"}, {"text", "qx item 4"}, {"dx", 0}, {"dy", 3000}})
+            .status,
+        200);
+    const auto farthestRow = [&] {
+        const std::string tree = screen->command({{"action", "tree"}}).body;
+        int farthest = -1;
+        const std::regex row("qx item ([0-9]+)");
+        for (auto it = std::sregex_iterator(tree.begin(), tree.end(), row);
+             it != std::sregex_iterator(); ++it)
+            farthest = std::max(farthest, std::stoi((*it)[1].str()));
+        return farthest;
+    };
+    EXPECT_GT(farthestRow(), 20) << screen->command({{"action", "tree"}}).body;
+    // A finger dragging the rows up moves them further.
+    const int beforeDrag = farthestRow();
+    const auto shownRow = "qx item " + std::to_string(beforeDrag - 2);
+    ASSERT_EQ(
+        screen->command({{"action", "swipe"}, {"text", shownRow}, {"dx", 0}, {"dy", -300}}).status,
+        200)
+        << screen->command({{"action", "tree"}}).body;
+    EXPECT_GT(farthestRow(), beforeDrag) << screen->command({{"action", "tree"}}).body;
+    // The search bar under the title takes typed text, which narrows the rows.
+    ASSERT_EQ(screen->tapText("Search Customers").status, 200)
+        << screen->command({{"action", "tree"}}).body;
+    ASSERT_EQ(screen->type("qx item 29").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "qx item 299"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body;
+    // Pushed over the portal, outside a tab bar, the list has no collapsing bars: a tap on the
+    // status bar leaves its rows where they are.
+    const auto statusBar = screen->command({{"action", "tap"}, {"x", 195}, {"y", 20}});
+    ASSERT_EQ(statusBar.status, 200);
+    EXPECT_FALSE(statusBar.json().as_object().contains("scrolledToTop")) << statusBar.body;
+    EXPECT_EQ(screen->wait({{"text", "qx item 299"}}).status, 200)
+        << screen->command({{"action", "tree"}}).body;
+
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    const auto requests = readRecord(record());
+    EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/list/source/datapage/qxCustomers"),
+              1);
+}
+
+}  // namespace
+}  // namespace program_browser

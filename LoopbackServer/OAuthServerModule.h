@@ -1,0 +1,225 @@
+#pragma once
+// The OAuth 2 / OpenID Connect side of the local server: an authorization endpoint with a login
+// form and PKCE (S256) bookkeeping, a token endpoint (authorization code checked against the
+// verifier and used once, refresh tokens rotated, password, client-credentials and JWT-bearer
+// grants), revocation, user info, the anonymous operator, a password-change page, the web
+// application's log-off and a protected resource that demands a live access token. It records
+// what happened, in order, and lets a test script refusals and error redirects.
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LoopbackServer/LocalServer.h"
+
+class OAuthServerModule : public LocalServerModule {
+  public:
+    struct Client {
+        std::string id = "veltra-mobile";
+        std::optional<std::string> secret;
+    };
+
+    // `serverPath` is the path of VKTVeltra's server URL ("/kxweb"): the REST services answer
+    // below serverPath + "/KXRestService", the web application below serverPath + "/KXAuth".
+    explicit OAuthServerModule(std::string serverPath = "/kxweb");
+    void install(LocalServer& server) override;
+
+    std::string servicePath() const { return serverPath_ + "/KXRestService"; }
+    std::string webPath() const { return serverPath_ + "/KXAuth"; }
+    // A protected resource: 200 "item <n> for <sub>" with a live access token, else 401.
+    std::string resourcePath(int n) const {
+        return servicePath() + "/api/v1/items/" + std::to_string(n);
+    }
+
+    // --- Set-up
+    void setClient(Client client);
+    void setExchangeClient(Client client);
+    // A named user of the login form and the claims (a JSON object text) user info returns.
+    void addUser(const std::string& username, const std::string& password,
+                 const std::string& claimsJSON);
+    // The next authorization ends with this redirect error instead of a code.
+    void setAuthorizationError(std::optional<std::string> error,
+                               std::optional<std::string> description = std::nullopt);
+    // The next authorization asks for a password change.
+    void setRequiresPasswordChange(bool required);
+    // Tamper with the state the next authorization sends back.
+    void setReturnsWrongState(bool wrong);
+    // Token answers without an ID token.
+    void setIssuesIDTokens(bool issue);
+    // ID tokens are RS256-signed with the key the key set publishes; `foreign` signs them with a
+    // key it does not publish (under the same key identifier).
+    enum class Signing { own, foreign };
+    void setIDTokenSigning(Signing signing);
+    // The next ID token issued carries these claims (raw JSON values) instead of its own.
+    void setNextIDTokenClaims(std::map<std::string, std::string> claims);
+    // The "iss" of the ID tokens: the server's URL with the server path.
+    std::string issuer() const { return baseURL_ + serverPath_; }
+    // The JSON Web Key Set of the ID tokens' key.
+    std::string keySetPath() const { return servicePath() + "/oauth2/v1/keys"; }
+    // Every access token issued so far stops working (resources and user info answer 401).
+    void expireAccessTokens();
+    // Whether `token` is an access token that still works (issued, not expired, not revoked).
+    bool isLiveAccessToken(const std::string& token) const;
+    // Refresh grants are refused with invalid_grant (in the body, or in WWW-Authenticate).
+    void setRefusesRefresh(bool refuse, bool inHeader = false);
+    // The scope the provider granted: a refresh asking for any other scope is refused with
+    // invalid_scope (one asking for none keeps the granted scope).
+    void setGrantedScope(std::optional<std::string> scope);
+    // Refresh answers leave the refresh token out (it stays good, as RFC 6749 section 6 allows).
+    void setOmitsRefreshTokensOnRefresh(bool omits);
+    // Anonymous operators already handed out are forgotten (password grant: invalid_grant).
+    void forgetAnonymousOperators();
+
+    // --- Across restarts
+    // What a restart of the server keeps, as a JSON object text: the anonymous operators, the
+    // tokens handed out and not revoked, and the serial that names the next ones.
+    std::string savedSignIns() const;
+    // Takes back what savedSignIns() wrote; false, with nothing changed, for any other text.
+    bool restoreSignIns(std::string_view saved);
+
+    // --- What happened
+    // "authorize", "login", "token:<grant>", "userinfo", "revoke", "operator", "logoff",
+    // "password-change", in arrival order (resource requests are left out).
+    std::vector<std::string> events() const;
+    int count(const std::string& event) const;
+    // Tokens revoked, in order.
+    std::vector<std::string> revokedTokens() const;
+    // Authorization codes redeemed with a verifier that matched their challenge.
+    int verifiedCodeExchanges() const;
+    // The form items of the last request of `event`.
+    std::map<std::string, std::string> lastForm(const std::string& event) const;
+    std::vector<std::string> issuedAccessTokens() const;
+    // Hears every event as it is recorded, on the serving thread.
+    void setEventListener(std::function<void(const std::string& event)> listener);
+
+  private:
+    struct PendingCode {
+        std::string challenge;
+        std::string redirectURI;
+        std::string clientID;
+        std::string username;
+    };
+    struct Grant {
+        std::string subject;  // user, operator or "client"
+        bool exchanged = false;
+    };
+
+    void authorize(const LocalServer::Request& request, LocalServer::Response& response);
+    void login(const LocalServer::Request& request, LocalServer::Response& response);
+    void token(const LocalServer::Request& request, LocalServer::Response& response);
+    void revoke(const LocalServer::Request& request, LocalServer::Response& response);
+    void userInfo(const LocalServer::Request& request, LocalServer::Response& response);
+    void anonymousOperator(const LocalServer::Request& request, LocalServer::Response& response);
+    void passwordChange(const LocalServer::Request& request, LocalServer::Response& response);
+    void logoff(const LocalServer::Request& request, LocalServer::Response& response);
+    void resource(const LocalServer::Request& request, LocalServer::Response& response);
+    void keySet(const LocalServer::Request& request, LocalServer::Response& response);
+
+    void record(const std::string& event, std::map<std::string, std::string> form = {});
+    // Issues tokens for `subject`; the caller holds the lock.
+    std::string issueTokens(const std::string& subject, bool refresh, bool idToken);
+    // A signed ID token for `subject`; the caller holds the lock.
+    std::string signedIDToken(const std::string& subject, int serial);
+    std::optional<Grant> bearer(const LocalServer::Request& request) const;
+    std::string loginPage(const std::map<std::string, std::string>& query,
+                          const std::string& message) const;
+    std::string redirectAfterLogin(const std::map<std::string, std::string>& query,
+                                   const std::string& username);
+    void invalidGrant(LocalServer::Response& response, const std::string& description,
+                      bool inHeader) const;
+
+    std::string serverPath_;
+    std::string baseURL_;
+    mutable std::mutex mutex_;
+    Client client_;
+    Client exchangeClient_{"veltra-exchange", "exchange-secret"};
+    std::map<std::string, std::pair<std::string, std::string>> users_;  // password, claims
+    std::map<std::string, std::string> operators_;                      // username -> password
+    std::map<std::string, PendingCode> codes_;
+    std::map<std::string, Grant> accessTokens_;
+    std::map<std::string, std::string> refreshTokens_;  // token -> subject
+    std::map<std::string, std::string> idTokens_;       // token -> subject
+    std::set<std::string> revoked_;
+    std::vector<std::string> revokedOrder_;
+    std::vector<std::string> issuedAccess_;
+    std::optional<std::string> authorizationError_;
+    std::optional<std::string> authorizationErrorDescription_;
+    bool requiresPasswordChange_ = false;
+    bool wrongState_ = false;
+    bool issuesIDTokens_ = true;
+    Signing signing_ = Signing::own;
+    std::map<std::string, std::string> nextIDTokenClaims_;
+    bool refusesRefresh_ = false;
+    std::optional<std::string> grantedScope_;
+    bool omitsRefreshTokens_ = false;
+    bool refusalInHeader_ = false;
+    int verified_ = 0;
+    int serial_ = 0;
+    std::vector<std::string> events_;
+    std::map<std::string, std::map<std::string, std::string>> lastForms_;
+    std::function<void(const std::string&)> eventListener_;
+};
+
+// The cloud runtime and its identity provider, on a server (an origin) of their own. The runtime
+// ("/rt/") redirects to the provider's authorization page ("/idp/authorize"), a login form that
+// a browser fills (it also holds a sub-frame that answers 404); the provider remembers its
+// sign-in in the cookie "qxIdPSession" and sends the browser to the runtime's callback with a
+// code, which the runtime exchanges for its session cookie "Veltra-AAT" (a JWT-shaped value
+// naming the operator). The ZT API ("/zt/v1") renews a live session by redirecting
+// "/zt/oauth/refresh" to its "state", and logs off with a page whose meta refresh leads to the
+// provider's logout, which redirects to "/rt/loggedout".
+class CloudRuntimeModule : public LocalServerModule {
+  public:
+    static constexpr const char* sessionCookie = "Veltra-AAT";
+    static constexpr const char* providerCookie = "qxIdPSession";
+
+    explicit CloudRuntimeModule(std::string operatorName = "qx-operator-1",
+                                std::string password = "qx-operator-password")
+        : operator_(std::move(operatorName)), password_(std::move(password)) {}
+    void install(LocalServer& server) override;
+
+    std::string runtimeURL() const { return baseURL_ + "/rt/"; }
+    std::string serviceURL() const { return baseURL_ + "/zt/v1"; }
+    std::string callbackURL() const { return baseURL_ + "/rt/oauth/callback"; }
+    std::string postLogoutURL() const { return baseURL_ + "/rt/loggedout"; }
+    const std::string& operatorName() const { return operator_; }
+    const std::string& password() const { return password_; }
+
+    // A live runtime session for the operator: the value of its session cookie.
+    std::string openSession();
+    // A live provider sign-in: the value of its cookie.
+    std::string openProviderSession();
+    // The runtime forgets every session (refresh then leads to the login page).
+    void expireSessions();
+
+    // "runtime", "authorize", "login", "callback", "refresh", "logout" (with "+cookie" when the
+    // session cookie came along), "provider-logout", "post-logout", in arrival order.
+    std::vector<std::string> events() const;
+    int count(const std::string& event) const;
+    // Every code, session cookie and provider sign-in issued, and the operator's password.
+    std::vector<std::string> secrets() const;
+
+  private:
+    void record(std::string event);
+    std::string cookie(const LocalServer::Request& request, const std::string& name) const;
+    std::string loginPage(const std::string& redirectURI, const std::string& state) const;
+    // Issues a code for the callback; the caller holds the lock.
+    std::string callbackWithCode(const std::string& redirectURI, const std::string& state);
+
+    std::string operator_;
+    std::string password_;
+    std::string baseURL_;
+    mutable std::mutex mutex_;
+    std::set<std::string> codes_;
+    std::set<std::string> sessions_;
+    std::set<std::string> providerSessions_;
+    std::vector<std::string> issued_;
+    int serial_ = 0;
+    mutable std::mutex eventsMutex_;
+    std::vector<std::string> events_;
+};
