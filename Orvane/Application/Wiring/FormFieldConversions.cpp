@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Orvane/Engine/Lifecycle.h"
 #include "Orvane/WidgetModel/WidgetQueries.h"
 
 namespace orvane {
