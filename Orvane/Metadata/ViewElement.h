@@ -98,16 +98,26 @@ class FieldElement {
     virtual const std::optional<std::string>& fieldName() const = 0;
 };
 
+// An element record's equality, hash and text form, defined and instantiated once for every
+// kind in ViewElementRecords.cpp: inline here, every source that makes an element compiled them
+// (and the text forms of its whole configuration) again.
+template <class Self>
+struct ElementOps {
+    static bool fieldsEqual(const Self& a, const Self& b);
+    static std::int32_t hashCode(const Self& value);
+    static std::string toString(const Self& value);
+};
+
 // Equality, hash, text form and dispatch of an element record from its describe() table.
 template <class Self, class Base = ViewElement>
 class Element : public Base {
   public:
     bool equals(const ViewElement& other) const override {
         return typeid(other) == typeid(Self) &&
-               meta::equalFields(self(), static_cast<const Self&>(other));
+               ElementOps<Self>::fieldsEqual(self(), static_cast<const Self&>(other));
     }
-    std::int32_t hashCode() const override { return rec::hashCode(self()); }
-    std::string toString() const override { return rec::toString(self()); }
+    std::int32_t hashCode() const override { return ElementOps<Self>::hashCode(self()); }
+    std::string toString() const override { return ElementOps<Self>::toString(self()); }
     void dispatch(ViewElementVisitor<void>& visitor) const override { visitor.visit(self()); }
 
   private:

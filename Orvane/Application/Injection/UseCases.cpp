@@ -72,11 +72,10 @@ class Binding {
     class Impl final : public UseCases::Base {                                             \
       public:                                                                              \
         Impl(Injector& injector, const std::shared_ptr<const UseCaseFactories>& factories) \
-            : unused_(0) LIST(ORVANE_MEMBER_INIT) {}                                       \
+            : UseCases::Base() LIST(ORVANE_MEMBER_INIT) {}                                 \
         LIST(ORVANE_MEMBER_GET)                                                            \
                                                                                            \
       private:                                                                             \
-        int unused_;                                                                       \
         LIST(ORVANE_MEMBER_FIELD)                                                          \
     };
 

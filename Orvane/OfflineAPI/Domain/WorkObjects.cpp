@@ -1,5 +1,6 @@
 #include "Orvane/OfflineAPI/Domain/WorkObjects.h"
 
+#include "Orvane/CaseAPI/Response.h"
 #include "Orvane/OfflineAPI/Utils/DataIntegrityUtil.h"
 #include "Orvane/OfflineAPI/Utils/PageValues.h"
 #include "Orvane/Utils/TextUtils.h"

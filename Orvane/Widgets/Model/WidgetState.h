@@ -165,9 +165,24 @@ std::shared_ptr<const I> stateAs(const WidgetStatePtr& state) {
     return seen ? std::shared_ptr<const I>(state, seen) : nullptr;
 }
 
+namespace detail {
+// A record's generated functions, defined and instantiated once for every kind in
+// WidgetStateRecords.cpp: inline here, every source that makes a record compiled them again.
+template <class Self>
+struct StateRecordOps {
+    static bool fieldsEqual(const Self& a, const Self& b);
+    static std::int32_t hashCode(const Self& value);
+    static std::string toString(const Self& value);
+    static std::shared_ptr<WidgetState> clone(const Self& value);
+    static std::vector<std::pair<std::string_view, std::string>> fieldTexts(const Self& value);
+};
+}  // namespace detail
+
 // The base of every record: kind, equality, hash, text form and copy from Self's describe().
 template <class Self, WidgetKind K, class... Interfaces>
 class StateRecord : public WidgetState, public Interfaces... {
+    using Ops = detail::StateRecordOps<Self>;
+
   public:
     static constexpr WidgetKind kKind = K;
 
@@ -179,21 +194,14 @@ class StateRecord : public WidgetState, public Interfaces... {
         if (this == &other)
             return true;
         return typeid(other) == typeid(Self) &&
-               rec::fieldsEqual(self(), static_cast<const Self&>(other));
+               Ops::fieldsEqual(self(), static_cast<const Self&>(other));
     }
-    std::int32_t hashCode() const final { return rec::hashCode(self()); }
-    std::string toString() const final { return rec::toString(self()); }
-    std::shared_ptr<WidgetState> clone() const final { return std::make_shared<Self>(self()); }
+    std::int32_t hashCode() const final { return Ops::hashCode(self()); }
+    std::string toString() const final { return Ops::toString(self()); }
+    std::shared_ptr<WidgetState> clone() const final { return Ops::clone(self()); }
     std::string_view recordName() const final { return Self::describe().name; }
     std::vector<std::pair<std::string_view, std::string>> fieldTexts() const final {
-        static constexpr auto description = Self::describe();
-        std::vector<std::pair<std::string_view, std::string>> texts;
-        std::apply(
-            [&](const auto&... f) {
-                (texts.emplace_back(f.name, textOf(self().*(f.member))), ...);
-            },
-            description.fields);
-        return texts;
+        return Ops::fieldTexts(self());
     }
     // A changed copy: `change` receives the copy to edit.
     template <class F>
@@ -203,7 +211,7 @@ class StateRecord : public WidgetState, public Interfaces... {
         return copy;
     }
 
-    friend bool operator==(const Self& a, const Self& b) { return rec::fieldsEqual(a, b); }
+    friend bool operator==(const Self& a, const Self& b) { return Ops::fieldsEqual(a, b); }
 
   private:
     const Self& self() const { return static_cast<const Self&>(*this); }

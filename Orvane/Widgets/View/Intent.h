@@ -87,6 +87,16 @@ class SingletonIntent : public Group {
     const std::type_info* family() const override { return &typeid(Group); }
 };
 
+// A record kind's equality, hash and text form from its describe() table, defined and
+// instantiated once for every kind in IntentRecords.cpp: inline here, every source that makes an
+// intent compiled them (and the text forms of every record they hold) again.
+template <class Self>
+struct RecordIntentOps {
+    static bool equals(const Self& self, const Intent& other);
+    static std::int32_t hashCode(const Self& self);
+    static std::string toString(const Self& self);
+};
+
 // A record kind: equality, hash and text form from its describe() table.
 template <class Self, class Group>
 class RecordIntent : public Group {
@@ -94,21 +104,13 @@ class RecordIntent : public Group {
     const char* name() const override { return Self::kName; }
     const std::type_info* family() const override { return &typeid(Group); }
     bool equals(const Intent& other) const override {
-        const auto* same = dynamic_cast<const Self*>(&other);
-        return same && sameFields(self(), *same);
+        return RecordIntentOps<Self>::equals(self(), other);
     }
-    std::int32_t hashCode() const override { return rec::hashCode(self()); }
-    std::string toString() const override { return rec::toString(self()); }
+    std::int32_t hashCode() const override { return RecordIntentOps<Self>::hashCode(self()); }
+    std::string toString() const override { return RecordIntentOps<Self>::toString(self()); }
 
   private:
     const Self& self() const { return static_cast<const Self&>(*this); }
-    static bool sameFields(const Self& a, const Self& b) {
-        return std::apply(
-            [&](const auto&... fields) {
-                return ((a.*(fields.member) == b.*(fields.member)) && ...);
-            },
-            Self::describe().fields);
-    }
 };
 
 }  // namespace detail
