@@ -628,6 +628,7 @@ void UIView::removeFromSuperview() {
     if (!parent)
         return;
     const bool wasInWindow = window() != nullptr;
+    parent->willRemoveSubview(*this);
     if (treeEngine_)
         treeEngine_->subtreeWillLeave(*this);
     superview_.reset();
