@@ -71,11 +71,16 @@ struct Screen {
         drainMainQueue();
         window->layoutIfNeeded();
     }
-    void clear() {
+    // The closed form's subscriptions end on the engine's queue and its constraints leave at the
+    // window's next layout: both run here, not in the next round's render.
+    void clear(FormEngine& engine) {
         if (cell)
             cell->removeFromSuperview();
         cell.reset();
         drainMainQueue();
+        engine.drain();
+        drainMainQueue();
+        window->layoutIfNeeded();
     }
 
     std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 844));
@@ -92,7 +97,7 @@ void BM_FirstRender(benchmark::State& state, std::int64_t fields) {
         screen.render(form.root, form.engine);
         SIDEBYSIDE_TOGGLE_COLLECT;
         state.PauseTiming();
-        screen.clear();
+        screen.clear(form.engine);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * fields);
@@ -105,15 +110,20 @@ void BM_StatesToNoOpSubscribers(benchmark::State& state, std::int64_t fields) {
     Form form(fields);
     std::size_t delivered = 0;
     for (auto _ : state) {
+        SIDEBYSIDE_TOGGLE_COLLECT;
         std::vector<std::shared_ptr<view::Subscriber>> subscribers;
         for (const auto& child : form.root->children())
             subscribers.push_back(
                 child->onWidgetChanged([&delivered](const auto&) { ++delivered; }));
         form.engine.drain();
         drainMainQueue();
+        SIDEBYSIDE_TOGGLE_COLLECT;
         state.PauseTiming();
         for (const auto& subscriber : subscribers)
             subscriber->cancel();
+        // As the screen's clear: the ended subscriptions unwind before the next round.
+        form.engine.drain();
+        drainMainQueue();
         state.ResumeTiming();
     }
     benchmark::DoNotOptimize(delivered);

@@ -72,9 +72,17 @@ void WidgetViewModelImpl::setChildren(std::vector<WidgetPtr> children) {
 
 WidgetPtr WidgetViewModelImpl::child(const IdRef& id) const {
     std::shared_ptr<const std::vector<WidgetPtr>> children = children_.load();
-    for (const WidgetPtr& candidate : *children) {
-        if (candidate->id() == id)
+    // Callers mostly ask for every child in order (a container's cells, its values), so the
+    // search starts after the last one found: in order, each lookup takes one comparison.
+    const std::size_t count = children->size();
+    const std::size_t start = count ? childHint_.load(std::memory_order_relaxed) % count : 0;
+    for (std::size_t step = 0; step < count; ++step) {
+        const std::size_t index = start + step < count ? start + step : start + step - count;
+        const WidgetPtr& candidate = (*children)[index];
+        if (candidate->id() == id) {
+            childHint_.store(index + 1, std::memory_order_relaxed);
             return candidate;
+        }
     }
     throw IllegalArgumentException("Cannot find child with given id: " + id.toString() +
                                    ". Use id that can be found within widget model.");

@@ -83,6 +83,8 @@ class WidgetViewModelImpl final : public ViewModelImpl<WidgetState>, public Widg
     State internalState_;
     const std::vector<DelegatePtr> delegates_;
     std::atomic<std::shared_ptr<const std::vector<WidgetPtr>>> children_;
+    // Where child() starts looking: after the child it found last.
+    mutable std::atomic<std::size_t> childHint_{0};
     const WidgetKind kind_;
     const bool useDataPageCache_ = true;
 };

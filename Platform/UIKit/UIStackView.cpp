@@ -22,11 +22,11 @@ void UIStackView::insertArrangedSubview(const std::shared_ptr<UIView>& view, std
     veltra::checkOnMainThread();
     if (!view)
         return;
-    // Entries of views that left the stack are dropped first, so the index counts live ones.
-    std::erase_if(arranged_, [this, &view](const std::weak_ptr<UIView>& weak) {
-        auto arranged = weak.lock();
-        return !arranged || arranged == view || arranged->superview().get() != this;
-    });
+    // Only a view that is a subview already can be in the list: it moves.
+    if (view->superview().get() == this)
+        std::erase_if(arranged_, [&view](const std::weak_ptr<UIView>& weak) {
+            return !weak.owner_before(view) && !view.owner_before(weak);
+        });
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
     if (view->superview().get() != this)
         addSubview(view);
@@ -34,6 +34,14 @@ void UIStackView::insertArrangedSubview(const std::shared_ptr<UIView>& view, std
     arranged_.insert(arranged_.begin() + static_cast<std::ptrdiff_t>(index), view);
     arrangementDidChange();
     setNeedsLayout();
+}
+
+void UIStackView::willRemoveSubview(UIView& subview) {
+    UIView::willRemoveSubview(subview);
+    std::erase_if(arranged_, [&subview](const std::weak_ptr<UIView>& weak) {
+        auto arranged = weak.lock();
+        return !arranged || arranged.get() == &subview;
+    });
 }
 
 void UIStackView::removeArrangedSubview(const std::shared_ptr<UIView>& view) {

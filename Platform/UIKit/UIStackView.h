@@ -52,11 +52,14 @@ class UIStackView : public UIView {
     // its superview.
     void removeArrangedSubview(const std::shared_ptr<UIView>& view);
 
+    void willRemoveSubview(UIView& subview) override;
+
   private:
     UILayoutConstraintAxis axis_ = UILayoutConstraintAxis::horizontal;
     UIStackViewDistribution distribution_ = UIStackViewDistribution::fill;
     UIStackViewAlignment alignment_ = UIStackViewAlignment::fill;
     CGFloat spacing_ = 0;
     bool marginsRelative_ = false;
+    // Only subviews of this stack: one that leaves is dropped as it goes.
     std::vector<std::weak_ptr<UIView>> arranged_;
 };

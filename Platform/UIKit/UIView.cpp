@@ -658,6 +658,7 @@ void UIView::removeFromSuperview() {
     // What it showed goes with it.
     if (oldWindow)
         oldWindow->invalidateDrawing(display_.drawnSubtree);
+    parent->willRemoveSubview(*this);
     if (treeEngine_)
         treeEngine_->subtreeWillLeave(*this);
     superview_.reset();

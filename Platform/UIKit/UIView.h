@@ -229,6 +229,8 @@ class UIView : public UIResponder {
     }
     // Called after a subview joined this view.
     virtual void didAddSubview(const std::shared_ptr<UIView>& subview) { (void)subview; }
+    // Called before a subview leaves this view, while it is still one.
+    virtual void willRemoveSubview(UIView& subview) { (void)subview; }
     // Called when the view joined or left a window, after the appearance proxies were applied.
     virtual void didMoveToWindow() {}
     // Called before the view is drawn: a view that draws by hand updates its layer here.

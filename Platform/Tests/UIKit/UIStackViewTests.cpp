@@ -31,6 +31,16 @@ TEST(UIStackView, KeepsTheArrangedViewsAmongItsSubviews) {
     EXPECT_EQ(stack->arrangedSubviews(), std::vector<std::shared_ptr<UIView>>{c});
     stack->insertArrangedSubview(a, 9);
     EXPECT_EQ(stack->arrangedSubviews(), (std::vector<std::shared_ptr<UIView>>{c, a}));
+
+    // An index counts only the views still arranged: those that left the tree take no place.
+    auto d = UIView::make();
+    stack->insertArrangedSubview(b, 0);
+    c->removeFromSuperview();
+    stack->insertArrangedSubview(d, 1);
+    EXPECT_EQ(stack->arrangedSubviews(), (std::vector<std::shared_ptr<UIView>>{b, d, a}));
+    other->addSubview(a);
+    stack->insertArrangedSubview(c, 2);
+    EXPECT_EQ(stack->arrangedSubviews(), (std::vector<std::shared_ptr<UIView>>{b, d, c}));
 }
 
 }  // namespace

@@ -93,6 +93,15 @@ TEST_F(ContainerWithList, WalksFlattenAndSearchesFollowTheirRules) {
                                              ". Use id that can be found within widget model.");
     }
 
+    // A child is found whatever was asked before it, also once the children changed.
+    const auto container = std::static_pointer_cast<ContainerWidget>(root);
+    for (const WidgetPtr& expected : {f1, f2, r, f2, f1, r, r, f1})
+        EXPECT_EQ(container->child(expected->id()), expected);
+    harness.dispatchers->onMain([&] { root->viewModel()->setChildren({f2}); });
+    EXPECT_EQ(container->child(f2->id()), f2);
+    EXPECT_THROW(container->child(r->id()), IllegalArgumentException);
+    harness.dispatchers->onMain([&] { root->viewModel()->setChildren({f1, f2, r}); });
+
     // The search stops at its first match.
     int asks = 0;
     EXPECT_EQ(firstOrNull(root, [&](const Widget& w) { return ++asks, &w == f1.get(); }), f1);
