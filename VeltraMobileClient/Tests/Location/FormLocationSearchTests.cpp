@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,8 +25,16 @@
 #include "VeltraMobileClient/VeltraMobileClient/Location/FormLocationSearch.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/LocationMap.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTNetworkMonitor.h"
 
 namespace {
+
+// Told as soon as the network monitor knows the network's state.
+class NetworkStateWitness : public VKTNetworkStatusChangeListener {
+  public:
+    void networkStatusChanged(VKTNetworkStatusChangeEvent) override { told = true; }
+    std::atomic<bool> told{false};
+};
 
 constexpr const char* generalErrorText =
     "There's been an error. Try again or contact your administrator for more information";
@@ -41,6 +50,14 @@ class FormLocationSearchTest : public VeltraTest, private form_test::WithClientR
         window->setRootViewController(picker);
         window->makeKeyAndVisible();
         window->layoutIfNeeded();
+        // A monitor that the picker started reports "online" a moment later, and the picker
+        // restarts what has been typed by then: the tests begin once that report is behind them.
+        // Listeners are told in the order added, so the picker has been told before the witness.
+        auto witness = std::make_shared<NetworkStateWitness>();
+        VKTNetworkMonitor::shared()->add(witness);
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return witness->told.load(); }));
+        EXPECT_TRUE(drainMainQueue());
+        VKTNetworkMonitor::shared()->remove(witness);
     }
     ~FormLocationSearchTest() override {
         gazetteer->release();

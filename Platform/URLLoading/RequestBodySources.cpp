@@ -1,0 +1,248 @@
+#include "Platform/URLLoading/RequestBodySources.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/URLLoading/LoadLoop.h"
+#include "Platform/URLLoading/Stream.h"
+#include "Platform/URLLoading/URLError.h"
+
+namespace {
+
+// --- Body readers.
+
+class DataReader final : public BodyReader {
+  public:
+    explicit DataReader(std::shared_ptr<const Bytes> data) : data_(std::move(data)) {}
+    std::optional<std::int64_t> length() const override {
+        return static_cast<std::int64_t>(data_->size());
+    }
+    Chunk read(std::uint8_t* buffer, std::size_t maxLength) override {
+        const std::size_t count = std::min(maxLength, data_->size() - offset_);
+        std::memcpy(buffer, data_->data() + offset_, count);
+        offset_ += count;
+        return {count == 0 ? Status::end : Status::data, count};
+    }
+    bool rewind() override {
+        offset_ = 0;
+        return true;
+    }
+
+  private:
+    std::shared_ptr<const Bytes> data_;
+    std::size_t offset_ = 0;
+};
+
+class FileReader final : public BodyReader {
+  public:
+    FileReader(FileDescriptor fd, std::int64_t length) : fd_(std::move(fd)), length_(length) {}
+    std::optional<std::int64_t> length() const override { return length_; }
+    Chunk read(std::uint8_t* buffer, std::size_t maxLength) override {
+        ssize_t count;
+        do {
+            count = ::read(fd_.get(), buffer, maxLength);
+        } while (count < 0 && errno == EINTR);
+        if (count < 0) {
+            error_ = makePOSIXError(errno);
+            return {Status::failed};
+        }
+        return {count == 0 ? Status::end : Status::data, static_cast<std::size_t>(count)};
+    }
+    bool rewind() override { return ::lseek(fd_.get(), 0, SEEK_SET) == 0; }
+    ErrorPtr error() const override { return error_; }
+
+  private:
+    FileDescriptor fd_;
+    std::int64_t length_;
+    ErrorPtr error_;
+};
+
+// Reads a body stream on a pool thread, since a stream's read may block, and hands the bytes
+// to the loop thread through a bounded buffer.
+struct Pump {
+    static constexpr std::size_t capacity = 256 * 1024;
+
+    std::mutex mutex;
+    std::condition_variable roomAvailable;
+    std::deque<std::uint8_t> buffer;
+    bool atEnd = false;
+    bool stopped = false;
+    bool readerWaiting = false;
+    ErrorPtr error;
+    std::function<void()> readable;
+
+    void notifyReadable() {
+        if (!readerWaiting || !readable)
+            return;
+        readerWaiting = false;
+        LoadLoop::shared().post([handler = readable] { handler(); });
+    }
+
+    static void run(const std::shared_ptr<Pump>& pump, const std::shared_ptr<InputStream>& stream) {
+        stream->open();
+        std::vector<std::uint8_t> chunk(64 * 1024);
+        while (true) {
+            {
+                std::unique_lock lock(pump->mutex);
+                pump->roomAvailable.wait(
+                    lock, [&] { return pump->stopped || pump->buffer.size() < capacity; });
+                if (pump->stopped)
+                    break;
+            }
+            const std::ptrdiff_t count = stream->read(chunk.data(), chunk.size());
+            std::lock_guard lock(pump->mutex);
+            if (count > 0) {
+                pump->buffer.insert(pump->buffer.end(), chunk.begin(), chunk.begin() + count);
+            } else if (count == 0) {
+                pump->atEnd = true;
+            } else {
+                pump->error =
+                    stream->streamError()
+                        ? stream->streamError()
+                        : makeError(NSURLErrorDomain, URLError::requestBodyStreamExhausted,
+                                    "The request body stream failed.");
+            }
+            pump->notifyReadable();
+            if (count <= 0)
+                break;
+        }
+        stream->close();
+    }
+};
+
+class StreamReader final : public BodyReader {
+  public:
+    StreamReader(std::shared_ptr<InputStream> stream, std::optional<std::int64_t> length)
+        : pump_(std::make_shared<Pump>()), length_(length) {
+        DispatchQueue::global()->async(
+            [pump = pump_, stream = std::move(stream)] { Pump::run(pump, stream); });
+    }
+    ~StreamReader() override {
+        std::lock_guard lock(pump_->mutex);
+        pump_->stopped = true;
+        pump_->readable = nullptr;
+        pump_->roomAvailable.notify_all();
+    }
+    std::optional<std::int64_t> length() const override { return length_; }
+    Chunk read(std::uint8_t* buffer, std::size_t maxLength) override {
+        std::lock_guard lock(pump_->mutex);
+        if (!pump_->buffer.empty()) {
+            const std::size_t count = std::min(maxLength, pump_->buffer.size());
+            std::copy_n(pump_->buffer.begin(), count, buffer);
+            pump_->buffer.erase(pump_->buffer.begin(),
+                                pump_->buffer.begin() + static_cast<std::ptrdiff_t>(count));
+            pump_->roomAvailable.notify_all();
+            return {Status::data, count};
+        }
+        if (pump_->error)
+            return {Status::failed};
+        if (pump_->atEnd)
+            return {Status::end};
+        pump_->readerWaiting = true;
+        return {Status::wouldBlock};
+    }
+    bool rewind() override { return false; }
+    void setReadableHandler(std::function<void()> handler) override {
+        std::lock_guard lock(pump_->mutex);
+        pump_->readable = std::move(handler);
+    }
+    ErrorPtr error() const override {
+        std::lock_guard lock(pump_->mutex);
+        return pump_->error;
+    }
+
+  private:
+    std::shared_ptr<Pump> pump_;
+    std::optional<std::int64_t> length_;
+};
+
+// --- Body sources.
+
+class DataSource final : public BodySource {
+  public:
+    explicit DataSource(Bytes data) : data_(std::make_shared<const Bytes>(std::move(data))) {}
+    Result<std::unique_ptr<BodyReader>> makeReader() override {
+        return std::unique_ptr<BodyReader>(std::make_unique<DataReader>(data_));
+    }
+    bool isReplayable() const override { return true; }
+    std::optional<std::int64_t> length() const override {
+        return static_cast<std::int64_t>(data_->size());
+    }
+
+  private:
+    std::shared_ptr<const Bytes> data_;
+};
+
+class FileSource final : public BodySource {
+  public:
+    explicit FileSource(std::filesystem::path path) : path_(std::move(path)) {}
+    Result<std::unique_ptr<BodyReader>> makeReader() override {
+        FileDescriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat info {};
+        if (!fd || ::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+            const int code = !fd ? errno : EISDIR;
+            const auto urlCode = code == ENOENT   ? URLError::fileDoesNotExist
+                                 : code == EISDIR ? URLError::fileIsDirectory
+                                                  : URLError::noPermissionsToReadFile;
+            return URLError::make(urlCode, URL::fileURL(path_),
+                                  {{NSUnderlyingErrorKey, makePOSIXError(code)}});
+        }
+        return std::unique_ptr<BodyReader>(
+            std::make_unique<FileReader>(std::move(fd), info.st_size));
+    }
+    bool isReplayable() const override { return true; }
+    std::optional<std::int64_t> length() const override {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path_, ec);
+        if (ec)
+            return std::nullopt;
+        return static_cast<std::int64_t>(size);
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+class StreamSource final : public BodySource {
+  public:
+    StreamSource(std::shared_ptr<InputStream> stream, std::optional<std::int64_t> length)
+        : stream_(std::move(stream)), length_(length) {}
+    Result<std::unique_ptr<BodyReader>> makeReader() override {
+        if (!stream_)
+            return URLError::make(URLError::requestBodyStreamExhausted, std::nullopt);
+        return std::unique_ptr<BodyReader>(
+            std::make_unique<StreamReader>(std::exchange(stream_, nullptr), length_));
+    }
+    bool isReplayable() const override { return false; }
+    std::optional<std::int64_t> length() const override { return length_; }
+
+  private:
+    std::shared_ptr<InputStream> stream_;
+    std::optional<std::int64_t> length_;
+};
+
+}  // namespace
+
+std::shared_ptr<BodySource> BodySource::fromData(Bytes data) {
+    return std::make_shared<DataSource>(std::move(data));
+}
+
+std::shared_ptr<BodySource> BodySource::fromFile(std::filesystem::path path) {
+    return std::make_shared<FileSource>(std::move(path));
+}
+
+std::shared_ptr<BodySource> BodySource::fromStream(std::shared_ptr<InputStream> stream,
+                                                   std::optional<std::int64_t> length) {
+    return std::make_shared<StreamSource>(std::move(stream), length);
+}
