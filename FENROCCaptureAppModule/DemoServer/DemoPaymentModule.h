@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "Platform/Foundation/Mutex.h"
 #include "TestSupport/GatewayServerModule.h"
 #include "TestSupport/LocalServer.h"
 
@@ -38,6 +39,6 @@ class DemoPaymentModule : public LocalServerModule {
 
     std::string serverPath_;
     GatewayServerModule gateway_;
-    mutable std::mutex mutex_;
-    std::string card_ = "presented";
+    mutable veltra::Mutex mutex_;
+    std::string card_ GUARDED_BY(mutex_) = "presented";
 };

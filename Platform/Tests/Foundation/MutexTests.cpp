@@ -71,9 +71,11 @@ TEST(SharedMutexTest, ReadersShareAndAWriterExcludesThem) {
             secondReader = true;
         }).join();
         std::thread([&] {
-            writer = shared.mutex.try_lock();
-            if (writer)
+            writer = false;
+            if (shared.mutex.try_lock()) {
+                writer = true;
                 shared.mutex.unlock();
+            }
         }).join();
         EXPECT_TRUE(secondReader);
         EXPECT_FALSE(writer);
