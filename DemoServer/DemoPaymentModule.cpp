@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 
@@ -21,7 +22,7 @@ DemoPaymentModule::DemoPaymentModule(std::string serverPath) : serverPath_(std::
 
 void DemoPaymentModule::install(LocalServer& server) {
     server.on("GET", readerScriptPath(), [this](const auto&, auto& response) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         response.set_content(boost::json::serialize(boost::json::object{{"card", card_}}),
                              "application/json");
     });
@@ -48,7 +49,7 @@ void DemoPaymentModule::serveScenario(const LocalServer::Request& request,
     }
     gateway_.setAuthorizationAnswer(answer);
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         card_ = card;
     }
     response.status = 204;

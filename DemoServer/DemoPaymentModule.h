@@ -15,6 +15,7 @@
 
 #include "LoopbackServer/GatewayServerModule.h"
 #include "LoopbackServer/LocalServer.h"
+#include "Platform/Foundation/Mutex.h"
 
 // One line of a shell environment file: NAME='value', quoted for the shell.
 std::string environmentLine(const char* name, const std::string& value);
@@ -38,6 +39,6 @@ class DemoPaymentModule : public LocalServerModule {
 
     std::string serverPath_;
     GatewayServerModule gateway_;
-    mutable std::mutex mutex_;
-    std::string card_ = "presented";
+    mutable veltra::Mutex mutex_;
+    std::string card_ GUARDED_BY(mutex_) = "presented";
 };

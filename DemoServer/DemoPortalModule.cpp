@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/XMLText.h"
 #include "Platform/UIKit/ImageCodecs.h"
 
@@ -125,7 +126,7 @@ void DemoPortalModule::serveSession(const LocalServer::Request& request,
     }
     std::string session;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         session = "demo-session-" + std::to_string(++issued_);
         sessions_.insert(session);
     }
@@ -135,7 +136,7 @@ void DemoPortalModule::serveSession(const LocalServer::Request& request,
 }
 
 std::string DemoPortalModule::savedSessions() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     boost::json::array sessions;
     for (const auto& session : sessions_)
         sessions.emplace_back(session);
@@ -158,7 +159,7 @@ bool DemoPortalModule::restoreSessions(std::string_view saved) {
             return false;
         restored.emplace(session.as_string());
     }
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     issued_ = static_cast<int>(issued->as_int64());
     sessions_ = std::move(restored);
     return true;
@@ -182,7 +183,7 @@ std::string DemoPortalModule::backLink() const {
 
 bool DemoPortalModule::hasSession(const LocalServer::Request& request) const {
     const auto session = cookieValue(request.get_header_value("Cookie"), sessionCookie);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return sessions_.contains(session);
 }
 

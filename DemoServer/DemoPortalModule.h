@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "LoopbackServer/LocalServer.h"
+#include "Platform/Foundation/Mutex.h"
 
 class DemoPortalModule : public LocalServerModule {
   public:
@@ -104,7 +105,7 @@ class DemoPortalModule : public LocalServerModule {
     std::atomic<bool> unavailable_ = false;
     std::atomic<bool> applicationSessionsRefused_ = false;
     std::function<bool(const std::string&)> isLiveToken_;
-    mutable std::mutex mutex_;
-    std::set<std::string> sessions_;
-    int issued_ = 0;
+    mutable veltra::Mutex mutex_;
+    std::set<std::string> sessions_ GUARDED_BY(mutex_);
+    int issued_ GUARDED_BY(mutex_) = 0;
 };

@@ -1,4 +1,5 @@
 #include "LoopbackServer/BinaryUploadService.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,7 +20,7 @@ std::optional<std::int64_t> decimalHeader(const LocalServer::Request& request, c
 }  // namespace
 
 BinaryUploadService::~BinaryUploadService() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     released_ = true;
     gateChanged_.notify_all();
 }
@@ -31,50 +32,50 @@ void BinaryUploadService::install(LocalServer& server, const std::string& path) 
 }
 
 void BinaryUploadService::enqueueAnswer(Answer answer) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     answers_.push_back(answer);
 }
 
 void BinaryUploadService::setStandingAnswer(std::optional<Answer> answer) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     standingAnswer_ = answer;
 }
 
 void BinaryUploadService::setKeepsContent(bool keeps) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     keepsContent_ = keeps;
 }
 
 void BinaryUploadService::closeGate(std::int64_t bytes) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     gate_ = bytes;
 }
 
 void BinaryUploadService::openGate() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     gate_.reset();
     gateChanged_.notify_all();
 }
 
 bool BinaryUploadService::waitsAtGate() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return waiting_ > 0;
 }
 
 std::string BinaryUploadService::content(const std::string& fileReferenceId) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const auto found = files_.find(fileReferenceId);
     return found == files_.end() ? std::string() : found->second.content;
 }
 
 std::int64_t BinaryUploadService::heldBytes(const std::string& fileReferenceId) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const auto found = files_.find(fileReferenceId);
     return found == files_.end() ? 0 : found->second.length;
 }
 
 std::vector<BinaryUploadService::Upload> BinaryUploadService::uploads() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return uploads_;
 }
 
@@ -90,8 +91,9 @@ void BinaryUploadService::serve(const LocalServer::Request& request,
     {
         // One request of a file at a time, as a server that appends must: a later one waits
         // until the body of the earlier one (a cancelled client's, say) has been read.
-        std::unique_lock lock(mutex_);
-        gateChanged_.wait(lock, [&] { return released_ || !receiving_.contains(reference); });
+        veltra::MutexLock lock(mutex_);
+        lock.wait(gateChanged_,
+                  [&]() REQUIRES(mutex_) { return released_ || !receiving_.contains(reference); });
         receiving_.insert(reference);
         held = files_[reference].length;
     }
@@ -104,20 +106,22 @@ void BinaryUploadService::serve(const LocalServer::Request& request,
         upload.bodyLength += length;
         if (!matches)
             return true;  // read and dropped: the answer says where to start
-        std::unique_lock lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         auto& file = files_[reference];
         if (keepsContent_)
             file.content.append(data, length);
         file.length += static_cast<std::int64_t>(length);
         if (gate_ && file.length >= *gate_) {
             ++waiting_;
-            gateChanged_.wait(lock, [&] { return released_ || !gate_ || file.length < *gate_; });
+            lock.wait(gateChanged_, [&]() REQUIRES(mutex_) {
+                return released_ || !gate_ || file.length < *gate_;
+            });
             --waiting_;
         }
         return true;
     });
 
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     done();
     if (!read) {
         // The client went away in the middle of the body: what arrived stays.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "LoopbackServer/LocalServer.h"
+#include "Platform/Foundation/Mutex.h"
 
 class BinaryUploadService {
   public:
@@ -68,15 +69,15 @@ class BinaryUploadService {
     void serve(const LocalServer::Request& request, LocalServer::Response& response,
                const httplib::ContentReader& reader);
 
-    mutable std::mutex mutex_;
+    mutable veltra::Mutex mutex_;
     std::condition_variable gateChanged_;
-    std::map<std::string, File> files_;
+    std::map<std::string, File> files_ GUARDED_BY(mutex_);
     std::set<std::string> receiving_;
-    std::deque<Answer> answers_;
-    std::optional<Answer> standingAnswer_;
-    bool keepsContent_ = true;
-    std::optional<std::int64_t> gate_;
-    bool released_ = false;
-    int waiting_ = 0;
-    std::vector<Upload> uploads_;
+    std::deque<Answer> answers_ GUARDED_BY(mutex_);
+    std::optional<Answer> standingAnswer_ GUARDED_BY(mutex_);
+    bool keepsContent_ GUARDED_BY(mutex_) = true;
+    std::optional<std::int64_t> gate_ GUARDED_BY(mutex_);
+    bool released_ GUARDED_BY(mutex_) = false;
+    int waiting_ GUARDED_BY(mutex_) = 0;
+    std::vector<Upload> uploads_ GUARDED_BY(mutex_);
 };

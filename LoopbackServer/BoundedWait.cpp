@@ -1,4 +1,5 @@
 #include "LoopbackServer/BoundedWait.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -34,33 +35,33 @@ const LoopbackHooks& loopbackHooks() {
 }
 
 void TestGate::open() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     open_ = true;
     changed_.notify_all();
 }
 
 bool TestGate::isOpen() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return open_;
 }
 
 bool TestGate::wait(std::chrono::milliseconds limit, std::source_location where) const {
-    std::unique_lock lock(mutex_);
-    if (changed_.wait_for(lock, limit, [&] { return open_; }))
+    veltra::MutexLock lock(mutex_);
+    if (lock.waitFor(changed_, limit, [&]() REQUIRES(mutex_) { return open_; }))
         return true;
     testsupport_detail::reportTimeOut("a gate to open", limit, where);
     return false;
 }
 
 void TestLatch::countDown() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (count_ > 0 && --count_ == 0)
         changed_.notify_all();
 }
 
 bool TestLatch::wait(std::chrono::milliseconds limit, std::source_location where) const {
-    std::unique_lock lock(mutex_);
-    if (changed_.wait_for(lock, limit, [&] { return count_ == 0; }))
+    veltra::MutexLock lock(mutex_);
+    if (lock.waitFor(changed_, limit, [&]() REQUIRES(mutex_) { return count_ == 0; }))
         return true;
     testsupport_detail::reportTimeOut("a latch to count down", limit, where);
     return false;

@@ -12,6 +12,7 @@
 #include <source_location>
 
 #include <sys/types.h>
+#include "Platform/Foundation/Mutex.h"
 
 // Generous, since sanitizer builds run side by side on a loaded machine, where seconds of real
 // time can pass before a test gets the processor back.
@@ -54,9 +55,9 @@ class TestGate {
               std::source_location where = std::source_location::current()) const;
 
   private:
-    mutable std::mutex mutex_;
+    mutable veltra::Mutex mutex_;
     mutable std::condition_variable changed_;
-    bool open_ = false;
+    bool open_ GUARDED_BY(mutex_) = false;
 };
 
 // A countdown in place of std::latch, whose waits are bounded.
@@ -71,9 +72,9 @@ class TestLatch {
                        std::source_location where = std::source_location::current());
 
   private:
-    mutable std::mutex mutex_;
+    mutable veltra::Mutex mutex_;
     mutable std::condition_variable changed_;
-    std::ptrdiff_t count_;
+    std::ptrdiff_t count_ GUARDED_BY(mutex_);
 };
 
 // The kernel's id of the calling thread, and whether a thread of this process is asleep (waiting

@@ -1,6 +1,7 @@
 #include "LoopbackServer/CaseApiDataViews.h"
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <algorithm>
 #include <sstream>
@@ -100,19 +101,19 @@ std::string firstParameter(const bjson::object& request, std::string_view name) 
 
 void CaseApiDataViews::setRows(const std::string& name, const std::string& rowsJson) {
     bjson::array rows = bjson::parse(rowsJson).as_array();
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     rows_[name] = std::move(rows);
 }
 
 bool CaseApiDataViews::hasRows(const std::string& name) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return rows_.contains(name) || name == "D_qxGetAllFollowedCases" ||
            (name == "UserByBusinessID" && !operators_.empty());
 }
 
 bjson::array CaseApiDataViews::rowsFor(const std::string& name,
                                        const bjson::object& request) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     bjson::array rows;
     if (name == "D_qxGetAllFollowedCases" && !rows_.contains(name)) {
         std::set<std::string> followed;
@@ -182,19 +183,19 @@ std::optional<std::string> CaseApiDataViews::query(const std::string& name,
 }
 
 void CaseApiDataViews::setMetadata(const std::string& name, const std::string& text) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     metadata_[name] = text;
 }
 
 std::optional<std::string> CaseApiDataViews::metadata(const std::string& name) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     auto found = metadata_.find(name);
     return found == metadata_.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
 void CaseApiDataViews::setOperator(const std::string& id, const std::string& infoJson) {
     bjson::object info = bjson::parse(infoJson).as_object();
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     operators_[id] = std::move(info);
 }
 
@@ -206,7 +207,7 @@ std::optional<std::string> CaseApiDataViews::operatorProfile(const std::string& 
     if (!object || object->size() != 1 || !object->if_contains("opname"))
         return std::nullopt;
     const std::string id = rowText(object->at("opname"));
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     auto found = operators_.find(id);
     if (found == operators_.end())
         return std::nullopt;
@@ -215,19 +216,19 @@ std::optional<std::string> CaseApiDataViews::operatorProfile(const std::string& 
 
 void CaseApiDataViews::follow(const std::string& kind, const std::string& id,
                               const std::string& operatorId) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     followers_[{kind, id}].insert(operatorId);
 }
 
 void CaseApiDataViews::unfollow(const std::string& kind, const std::string& id,
                                 const std::string& operatorId) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     followers_[{kind, id}].erase(operatorId);
 }
 
 std::set<std::string> CaseApiDataViews::followers(const std::string& kind,
                                                   const std::string& id) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     auto found = followers_.find({kind, id});
     return found == followers_.end() ? std::set<std::string>{} : found->second;
 }

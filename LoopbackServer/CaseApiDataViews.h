@@ -12,6 +12,7 @@
 #include <string>
 
 #include <boost/json/value.hpp>
+#include "Platform/Foundation/Mutex.h"
 
 class CaseApiDataViews {
   public:
@@ -39,9 +40,10 @@ class CaseApiDataViews {
   private:
     boost::json::array rowsFor(const std::string& name, const boost::json::object& request) const;
 
-    mutable std::mutex mutex_;
-    std::map<std::string, boost::json::array> rows_;
-    std::map<std::string, std::string> metadata_;
-    std::map<std::string, boost::json::object> operators_;
-    std::map<std::pair<std::string, std::string>, std::set<std::string>> followers_;
+    mutable veltra::Mutex mutex_;
+    std::map<std::string, boost::json::array> rows_ GUARDED_BY(mutex_);
+    std::map<std::string, std::string> metadata_ GUARDED_BY(mutex_);
+    std::map<std::string, boost::json::object> operators_ GUARDED_BY(mutex_);
+    std::map<std::pair<std::string, std::string>, std::set<std::string>> followers_
+        GUARDED_BY(mutex_);
 };

@@ -1,6 +1,7 @@
 #include "LoopbackServer/CaseApiServerModule.h"
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <boost/json.hpp>
 
@@ -45,12 +46,12 @@ Answer errorAnswer(int status, const std::string& message) {
 
 // Waits at the gate of a held `method` and `path` (below the API path); false when the gate
 // never opened.
-bool passHold(std::mutex& mutex,
+bool passHold(veltra::Mutex& mutex,
               const std::map<std::pair<std::string, std::string>, std::shared_ptr<TestGate>>& held,
               const std::string& method, const std::string& path) {
     std::shared_ptr<TestGate> gate;
     {
-        std::lock_guard lock(mutex);
+        veltra::MutexLock lock(mutex);
         if (auto found = held.find({method, path}); found != held.end())
             gate = found->second;
     }
@@ -296,7 +297,7 @@ void CaseApiServerModule::serveFormDataViews(const std::string& formFixture) {
 void CaseApiServerModule::useForm(const std::string& formFixture) {
     std::string document = caseWithForm(formFixture);
     serveFormDataViews(formFixture);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     form_ = {formFixture, std::move(document)};
 }
 
@@ -305,13 +306,13 @@ void CaseApiServerModule::useAssignmentForm(const std::string& caseFixture,
                                             const std::string& formFixture) {
     std::string document = assignmentWithForm(caseFixture, assignmentId, formFixture);
     serveFormDataViews(formFixture);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     assignmentForms_[assignmentId] = {formFixture, std::move(document)};
 }
 
 void CaseApiServerModule::useSubmitChecks(const std::string& checksFixture) {
     std::string checks = fixture(checksFixture);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     submitChecks_ = std::move(checks);
 }
 
@@ -351,7 +352,7 @@ std::optional<Answer> CaseApiServerModule::failedChecks(const std::string& check
 
 CaseApiServerModule::FormDocument CaseApiServerModule::formDocument() const {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (!form_.document.empty())
             return form_;
     }
@@ -361,7 +362,7 @@ CaseApiServerModule::FormDocument CaseApiServerModule::formDocument() const {
 CaseApiServerModule::FormDocument CaseApiServerModule::assignmentDocument(
     const std::string& assignmentId) const {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (auto found = assignmentForms_.find(assignmentId); found != assignmentForms_.end())
             return found->second;
     }
@@ -375,7 +376,7 @@ void CaseApiServerModule::install(LocalServer& server) {
                                                        LocalServer::Response& response) {
                       RequestListener listener;
                       {
-                          std::lock_guard lock(mutex_);
+                          veltra::MutexLock lock(mutex_);
                           listener = listener_;
                       }
                       if (listener)
@@ -402,12 +403,12 @@ void CaseApiServerModule::install(LocalServer& server) {
 }
 
 void CaseApiServerModule::setRequestListener(RequestListener listener) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     listener_ = std::move(listener);
 }
 
 void CaseApiServerModule::setAttachment(const std::string& id, AttachmentFile file) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     attachments_[id] = std::move(file);
 }
 
@@ -416,7 +417,7 @@ void CaseApiServerModule::releaseAttachments() {
 }
 
 std::vector<CaseApiServerModule::UploadedPart> CaseApiServerModule::uploads() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return uploads_;
 }
 
@@ -431,7 +432,7 @@ void CaseApiServerModule::serveAttachment(const LocalServer::Request& request,
         return;
     }
     if (request.method == "POST" && id == "upload") {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         for (const auto& [name, part] : request.files)
             uploads_.push_back({part.name, part.filename, part.content_type, part.content});
         response.set_header("Expires", "Thu, 01 Jan 2099 00:00:00 GMT");
@@ -440,7 +441,7 @@ void CaseApiServerModule::serveAttachment(const LocalServer::Request& request,
     }
     std::optional<AttachmentFile> file;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (auto found = attachments_.find(id); found != attachments_.end())
             file = found->second;
     }
@@ -497,24 +498,24 @@ void CaseApiServerModule::serveAttachment(const LocalServer::Request& request,
 
 void CaseApiServerModule::setAnswer(const std::string& method, const std::string& path,
                                     Answer answer) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     answers_[{method, path}] = std::move(answer);
 }
 
 void CaseApiServerModule::enqueueAnswer(const std::string& method, const std::string& path,
                                         Answer answer) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     queued_[{method, path}].push_back(std::move(answer));
 }
 
 std::string CaseApiServerModule::currentETag() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return "\"" + std::to_string(etagSerial_) + "\"";
 }
 
 std::shared_ptr<TestGate> CaseApiServerModule::hold(const std::string& method,
                                                     const std::string& path) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     auto& gate = held_[{method, path}];
     gate = std::make_shared<TestGate>();
     return gate;
@@ -525,7 +526,7 @@ Answer CaseApiServerModule::answer(const std::string& method, const std::string&
     if (!passHold(mutex_, held_, method, path))
         return unreleasedAnswer();
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (auto queued = queued_.find({method, path});
             queued != queued_.end() && !queued->second.empty()) {
             Answer next = std::move(queued->second.front());
@@ -688,7 +689,7 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
         const FormDocument form =
             segments[0] == "assignments" ? assignmentDocument(segments[1]) : formDocument();
         std::string document = form.document;
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         const std::string expected = "\"" + std::to_string(etagSerial_) + "\"";
         if (request.get_header_value("If-Match") != expected)
             return errorAnswer(409, "The case has been changed by someone else.");

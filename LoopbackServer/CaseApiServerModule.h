@@ -21,6 +21,7 @@
 #include "LoopbackServer/BoundedWait.h"
 #include "LoopbackServer/CaseApiDataViews.h"
 #include "LoopbackServer/LocalServer.h"
+#include "Platform/Foundation/Mutex.h"
 
 class CaseApiServerModule : public LocalServerModule {
   public:
@@ -158,16 +159,16 @@ class CaseApiServerModule : public LocalServerModule {
 
     std::string appPath_;
     CaseApiDataViews dataViews_;
-    mutable std::mutex mutex_;
-    FormDocument form_;
-    std::map<std::string, FormDocument> assignmentForms_;
-    std::string submitChecks_;
-    RequestListener listener_;
-    std::map<std::string, AttachmentFile> attachments_;
-    std::vector<UploadedPart> uploads_;
+    mutable veltra::Mutex mutex_;
+    FormDocument form_ GUARDED_BY(mutex_);
+    std::map<std::string, FormDocument> assignmentForms_ GUARDED_BY(mutex_);
+    std::string submitChecks_ GUARDED_BY(mutex_);
+    RequestListener listener_ GUARDED_BY(mutex_);
+    std::map<std::string, AttachmentFile> attachments_ GUARDED_BY(mutex_);
+    std::vector<UploadedPart> uploads_ GUARDED_BY(mutex_);
     std::shared_ptr<TestGate> gate_ = std::make_shared<TestGate>();
-    int etagSerial_ = 1;
-    std::map<std::pair<std::string, std::string>, Answer> answers_;
-    std::map<std::pair<std::string, std::string>, std::deque<Answer>> queued_;
+    int etagSerial_ GUARDED_BY(mutex_) = 1;
+    std::map<std::pair<std::string, std::string>, Answer> answers_ GUARDED_BY(mutex_);
+    std::map<std::pair<std::string, std::string>, std::deque<Answer>> queued_ GUARDED_BY(mutex_);
     std::map<std::pair<std::string, std::string>, std::shared_ptr<TestGate>> held_;
 };

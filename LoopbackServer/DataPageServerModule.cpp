@@ -1,9 +1,10 @@
 #include "LoopbackServer/DataPageServerModule.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <fmt/format.h>
 
 DataPageServerModule::~DataPageServerModule() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     closing_ = true;
     released_.notify_all();
 }
@@ -23,38 +24,38 @@ std::string DataPageServerModule::rowsBody(std::size_t count) {
 }
 
 void DataPageServerModule::setPage(const std::string& name, std::string body, int status) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     pages_[name] = Page{std::move(body), status};
 }
 
 void DataPageServerModule::removePage(const std::string& name) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     pages_.erase(name);
 }
 
 void DataPageServerModule::holdAnswers() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     holding_ = true;
 }
 
 void DataPageServerModule::setAccessCheck(std::function<bool(const LocalServer::Request&)> check) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     accessCheck_ = std::move(check);
 }
 
 void DataPageServerModule::releaseAnswers() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     holding_ = false;
     released_.notify_all();
 }
 
 std::size_t DataPageServerModule::heldRequestCount() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return held_;
 }
 
 std::vector<std::string> DataPageServerModule::requestedNames() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return requestedNames_;
 }
 
@@ -63,7 +64,7 @@ void DataPageServerModule::install(LocalServer& server) {
     server.on("GET", prefix + "*",
               [this, prefix](const LocalServer::Request& request, LocalServer::Response& response) {
                   const auto name = request.path.substr(prefix.size());
-                  std::unique_lock lock(mutex_);
+                  veltra::MutexLock lock(mutex_);
                   if (accessCheck_ && !accessCheck_(request)) {
                       response.status = 401;
                       response.set_header("WWW-Authenticate", R"(Bearer error="invalid_token")");
@@ -72,7 +73,7 @@ void DataPageServerModule::install(LocalServer& server) {
                   }
                   requestedNames_.push_back(name);
                   ++held_;
-                  released_.wait(lock, [this] { return !holding_ || closing_; });
+                  lock.wait(released_, [this]() REQUIRES(mutex_) { return !holding_ || closing_; });
                   --held_;
                   const auto page = pages_.find(name);
                   if (page == pages_.end()) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LoopbackServer/LocalServer.h"
+#include "Platform/Foundation/Mutex.h"
 
 class DataPageServerModule : public LocalServerModule {
   public:
@@ -50,12 +51,12 @@ class DataPageServerModule : public LocalServerModule {
     };
 
     std::string servicePath_;
-    mutable std::mutex mutex_;
+    mutable veltra::Mutex mutex_;
     std::condition_variable released_;
-    bool holding_ = false;
-    bool closing_ = false;
-    std::size_t held_ = 0;
-    std::map<std::string, Page> pages_;
-    std::vector<std::string> requestedNames_;
+    bool holding_ GUARDED_BY(mutex_) = false;
+    bool closing_ GUARDED_BY(mutex_) = false;
+    std::size_t held_ GUARDED_BY(mutex_) = 0;
+    std::map<std::string, Page> pages_ GUARDED_BY(mutex_);
+    std::vector<std::string> requestedNames_ GUARDED_BY(mutex_);
     std::function<bool(const LocalServer::Request&)> accessCheck_;
 };

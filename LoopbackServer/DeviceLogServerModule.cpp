@@ -1,4 +1,5 @@
 #include "LoopbackServer/DeviceLogServerModule.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <boost/json.hpp>
 
@@ -36,29 +37,29 @@ std::vector<DeviceLogServerModule::Logbook> decodeLogbooks(const std::string& te
 }  // namespace
 
 void DeviceLogServerModule::setCheckAnswer(std::string json, int status) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     checkAnswer_ = std::move(json);
     checkStatus_ = status;
 }
 
 void DeviceLogServerModule::setConfigurationAnswer(std::string body, int status) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     configurationAnswer_ = std::move(body);
     configurationStatus_ = status;
 }
 
 void DeviceLogServerModule::setUploadStatus(int status) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     uploadStatus_ = status;
 }
 
 void DeviceLogServerModule::enqueueUploadStatus(int status) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     scriptedUploadStatuses_.push_back(status);
 }
 
 void DeviceLogServerModule::setListener(std::function<void(const std::string&)> listener) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     listener_ = std::move(listener);
 }
 
@@ -80,36 +81,36 @@ std::string DeviceLogServerModule::uploadPath() const {
 }
 
 std::vector<std::string> DeviceLogServerModule::checkedOperators() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return checkedOperators_;
 }
 
 std::vector<std::string> DeviceLogServerModule::uploads() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return uploads_;
 }
 
 std::vector<DeviceLogServerModule::Logbook> DeviceLogServerModule::logbooks() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return logbooks_;
 }
 
 std::size_t DeviceLogServerModule::configurationRequestCount() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return configurationRequests_;
 }
 
 void DeviceLogServerModule::install(LocalServer& server) {
     server.on("GET", checkPath() + "*",
               [this](const LocalServer::Request& request, LocalServer::Response& response) {
-                  std::lock_guard lock(mutex_);
+                  veltra::MutexLock lock(mutex_);
                   checkedOperators_.push_back(request.path.substr(checkPath().size()));
                   response.status = checkStatus_;
                   response.set_content(checkAnswer_, "application/json");
               });
     server.on("GET", configurationPath(),
               [this](const LocalServer::Request&, LocalServer::Response& response) {
-                  std::lock_guard lock(mutex_);
+                  veltra::MutexLock lock(mutex_);
                   ++configurationRequests_;
                   response.status = configurationStatus_;
                   response.set_content(configurationAnswer_, "application/json");
@@ -125,7 +126,7 @@ void DeviceLogServerModule::install(LocalServer& server) {
             if (requestJSON.empty() && request.body.starts_with(requestJSONPrefix))
                 requestJSON = httplib::detail::decode_url(
                     request.body.substr(std::string_view(requestJSONPrefix).size()), true);
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             uploads_.push_back(requestJSON);
             int status = uploadStatus_;
             if (!scriptedUploadStatuses_.empty()) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LoopbackServer/LocalServer.h"
+#include "Platform/Foundation/Mutex.h"
 
 class DeviceLogServerModule : public LocalServerModule {
   public:
@@ -57,16 +58,16 @@ class DeviceLogServerModule : public LocalServerModule {
     void tell(const std::string& line) const;
 
     std::string servicePath_;
-    mutable std::mutex mutex_;
-    std::string checkAnswer_ = "{}";
-    int checkStatus_ = 200;
-    std::string configurationAnswer_ = "{}";
-    int configurationStatus_ = 200;
-    std::size_t configurationRequests_ = 0;
-    int uploadStatus_ = 200;
-    std::deque<int> scriptedUploadStatuses_;
-    std::vector<std::string> checkedOperators_;
-    std::vector<std::string> uploads_;
-    std::vector<Logbook> logbooks_;
+    mutable veltra::Mutex mutex_;
+    std::string checkAnswer_ GUARDED_BY(mutex_) = "{}";
+    int checkStatus_ GUARDED_BY(mutex_) = 200;
+    std::string configurationAnswer_ GUARDED_BY(mutex_) = "{}";
+    int configurationStatus_ GUARDED_BY(mutex_) = 200;
+    std::size_t configurationRequests_ GUARDED_BY(mutex_) = 0;
+    int uploadStatus_ GUARDED_BY(mutex_) = 200;
+    std::deque<int> scriptedUploadStatuses_ GUARDED_BY(mutex_);
+    std::vector<std::string> checkedOperators_ GUARDED_BY(mutex_);
+    std::vector<std::string> uploads_ GUARDED_BY(mutex_);
+    std::vector<Logbook> logbooks_ GUARDED_BY(mutex_);
     std::function<void(const std::string&)> listener_;
 };

@@ -1,21 +1,22 @@
 #include "LoopbackServer/FontsServerModule.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <sstream>
 
 void FontsServerModule::addFont(std::string id, std::string fileName, std::string bytes) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     fonts_[std::move(id)] = {std::move(fileName), std::move(bytes)};
 }
 
 void FontsServerModule::setFaults(Faults faults) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     faults_ = faults;
 }
 
 void FontsServerModule::install(LocalServer& server) {
     server.on("GET", path_,
               [this](const LocalServer::Request& request, LocalServer::Response& response) {
-                  std::lock_guard lock(mutex_);
+                  veltra::MutexLock lock(mutex_);
                   if (faults_.notFound) {
                       response.status = 404;
                       response.set_content("no such configuration", "text/plain");

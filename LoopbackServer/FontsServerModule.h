@@ -8,6 +8,7 @@
 #include <string>
 
 #include "LoopbackServer/LocalServer.h"
+#include "Platform/Foundation/Mutex.h"
 
 class FontsServerModule : public LocalServerModule {
   public:
@@ -35,7 +36,7 @@ class FontsServerModule : public LocalServerModule {
         std::string bytes;
     };
     std::string path_;
-    mutable std::mutex mutex_;
-    std::map<std::string, Font> fonts_;
-    Faults faults_;
+    mutable veltra::Mutex mutex_;
+    std::map<std::string, Font> fonts_ GUARDED_BY(mutex_);
+    Faults faults_ GUARDED_BY(mutex_);
 };

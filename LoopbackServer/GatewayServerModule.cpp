@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/XMLText.h"
 
 namespace {
@@ -98,7 +99,7 @@ GatewayServerModule::GatewayServerModule()
 GatewayServerModule::~GatewayServerModule() {
     int sleepers = 0;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         released_ = true;
         sleepers = sleepers_;
     }
@@ -113,23 +114,23 @@ std::string GatewayServerModule::reportingURL(bool production) const {
 }
 
 void GatewayServerModule::setAuthorizationAnswer(Authorization answer, Clock::Duration delay) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     authorization_ = answer;
     delay_ = delay;
 }
 
 void GatewayServerModule::setHealthMessage(std::optional<std::string> message) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     healthMessage_ = std::move(message);
 }
 
 void GatewayServerModule::setQueryAnswer(QueryAnswer answer) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     queryAnswer_ = answer;
 }
 
 std::vector<GatewayServerModule::TransactionQuery> GatewayServerModule::transactionQueries() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return queries_;
 }
 
@@ -156,7 +157,7 @@ void GatewayServerModule::install(LocalServer& server) {
         }
         std::optional<std::string> message;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             message = healthMessage_;
         }
         if (!message) {
@@ -184,7 +185,7 @@ void GatewayServerModule::authorize(const LocalServer::Request& request,
     Clock::Duration delay;
     int number = 0;
     {
-        std::unique_lock lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         answer = authorization_;
         delay = delay_;
         number = ++issued_;
@@ -204,7 +205,7 @@ void GatewayServerModule::authorize(const LocalServer::Request& request,
             wake_.wait();
         else
             wake_.wait(Clock::deadlineAfter(delay));
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         --sleepers_;
         if (released_ || answer == Authorization::silence) {
             response.status = 503;
@@ -249,7 +250,7 @@ void GatewayServerModule::report(const LocalServer::Request& request,
     }
     QueryAnswer answer;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         queries_.push_back(*query);
         answer = queryAnswer_;
     }

@@ -24,6 +24,7 @@
 #include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 
 class GatewayServerModule {
   public:
@@ -81,14 +82,14 @@ class GatewayServerModule {
     std::unique_ptr<LocalServer> production_;
     std::filesystem::path authorities_;
 
-    mutable std::mutex mutex_;
-    Authorization authorization_ = Authorization::approve;
-    Clock::Duration delay_{};
-    std::optional<std::string> healthMessage_ = std::string("ONLINE");
-    QueryAnswer queryAnswer_ = QueryAnswer::xml200;
-    std::vector<TransactionQuery> queries_;
+    mutable veltra::Mutex mutex_;
+    Authorization authorization_ GUARDED_BY(mutex_) = Authorization::approve;
+    Clock::Duration delay_ GUARDED_BY(mutex_){};
+    std::optional<std::string> healthMessage_ GUARDED_BY(mutex_) = std::string("ONLINE");
+    QueryAnswer queryAnswer_ GUARDED_BY(mutex_) = QueryAnswer::xml200;
+    std::vector<TransactionQuery> queries_ GUARDED_BY(mutex_);
     int issued_ = 0;
-    bool released_ = false;
+    bool released_ GUARDED_BY(mutex_) = false;
     DispatchSemaphore wake_;
-    int sleepers_ = 0;
+    int sleepers_ GUARDED_BY(mutex_) = 0;
 };

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace {
 
@@ -75,39 +76,40 @@ std::vector<GeocodingServerModule::Place> GeocodingServerModule::defaultGazettee
 }
 
 void GeocodingServerModule::addPlace(Place place) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     places_.push_back(std::move(place));
 }
 
 void GeocodingServerModule::setFailureStatus(std::optional<int> status) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     failureStatus_ = status;
 }
 
 void GeocodingServerModule::hold() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     held_ = true;
 }
 
 void GeocodingServerModule::release() {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         held_ = false;
     }
     released_.notify_all();
 }
 
 std::size_t GeocodingServerModule::reverseRequestCount() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return reverseRequests_;
 }
 
 void GeocodingServerModule::install(LocalServer& server) {
     server.on("GET", path_ + "/reverse",
               [this](const LocalServer::Request& request, LocalServer::Response& response) {
-                  std::unique_lock lock(mutex_);
+                  veltra::MutexLock lock(mutex_);
                   ++reverseRequests_;
-                  released_.wait_for(lock, std::chrono::seconds(10), [this] { return !held_; });
+                  lock.waitFor(released_, std::chrono::seconds(10),
+                               [this]() REQUIRES(mutex_) { return !held_; });
                   if (failureStatus_) {
                       response.status = *failureStatus_;
                       return;
@@ -139,10 +141,11 @@ void GeocodingServerModule::install(LocalServer& server) {
               });
     server.on("GET", path_ + "/search",
               [this](const LocalServer::Request& request, LocalServer::Response& response) {
-                  std::unique_lock lock(mutex_);
+                  veltra::MutexLock lock(mutex_);
                   const auto query = request.get_param_value("query");
                   searchQueries_.push_back(query);
-                  released_.wait_for(lock, std::chrono::seconds(10), [this] { return !held_; });
+                  lock.waitFor(released_, std::chrono::seconds(10),
+                               [this]() REQUIRES(mutex_) { return !held_; });
                   if (failureStatus_) {
                       response.status = *failureStatus_;
                       return;
@@ -172,6 +175,6 @@ void GeocodingServerModule::install(LocalServer& server) {
 }
 
 std::vector<std::string> GeocodingServerModule::searchQueries() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return searchQueries_;
 }

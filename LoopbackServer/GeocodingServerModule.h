@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LoopbackServer/LocalServer.h"
+#include "Platform/Foundation/Mutex.h"
 
 class GeocodingServerModule : public LocalServerModule {
   public:
@@ -47,11 +48,11 @@ class GeocodingServerModule : public LocalServerModule {
 
   private:
     std::string path_;
-    mutable std::mutex mutex_;
+    mutable veltra::Mutex mutex_;
     std::condition_variable released_;
-    std::vector<Place> places_ = defaultGazetteer();
-    std::optional<int> failureStatus_;
-    bool held_ = false;
-    std::size_t reverseRequests_ = 0;
-    std::vector<std::string> searchQueries_;
+    std::vector<Place> places_ GUARDED_BY(mutex_) = defaultGazetteer();
+    std::optional<int> failureStatus_ GUARDED_BY(mutex_);
+    bool held_ GUARDED_BY(mutex_) = false;
+    std::size_t reverseRequests_ GUARDED_BY(mutex_) = 0;
+    std::vector<std::string> searchQueries_ GUARDED_BY(mutex_);
 };

@@ -16,6 +16,8 @@
 #include <system_error>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/Mutex.h"
+#include "TestSupport/TestLabels.h"
 
 namespace {
 
@@ -197,7 +199,7 @@ void LocalServer::addRoute(Route route) {
         route.path.pop_back();
         route.isPrefix = true;
     }
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     for (auto& existing : routes_) {
         if (existing.method == route.method && existing.path == route.path &&
             existing.isPrefix == route.isPrefix &&
@@ -211,7 +213,7 @@ void LocalServer::addRoute(Route route) {
 
 void LocalServer::install(std::shared_ptr<LocalServerModule> module) {
     module->install(*this);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     modules_.push_back(std::move(module));
 }
 
@@ -244,7 +246,7 @@ const LocalServer::Route* LocalServer::routeFor(const std::string& method, const
 
 std::shared_ptr<const LocalServer::Handler> LocalServer::handlerFor(const std::string& method,
                                                                     const std::string& path) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const Route* route = routeFor(method, path, false);
     return route ? route->handler : nullptr;
 }
@@ -255,7 +257,7 @@ std::size_t LocalServer::record(const Request& request) {
     if (auto mark = request.target.find('?'); mark != std::string::npos) {
         record.query = request.target.substr(mark + 1);
     }
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     requests_.push_back(std::move(record));
     recorded_.notify_all();
     return requests_.size() - 1;
@@ -286,7 +288,7 @@ void LocalServer::serveWithReader(const Request& request, Response& response,
     std::shared_ptr<const ContentHandler> contentHandler;
     std::uint64_t clearings = 0;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (const Route* route = routeFor(request.method, request.path, true))
             contentHandler = route->contentHandler;
         clearings = clearings_;
@@ -344,19 +346,19 @@ void LocalServer::serveWithReader(const Request& request, Response& response,
         response.status = 500;
         response.set_content(std::string("Handler failed: ") + e.what(), "text/plain");
     }
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (clearings == clearings_ && index < requests_.size())
         requests_[index].bodyLength = length;
 }
 
 std::vector<RecordedRequest> LocalServer::requests() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return requests_;
 }
 
 std::vector<RecordedRequest> LocalServer::requests(std::string_view method,
                                                    std::string_view path) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     std::vector<RecordedRequest> matching;
     for (const auto& request : requests_) {
         if (request.method == method && request.path == path)
@@ -368,8 +370,8 @@ std::vector<RecordedRequest> LocalServer::requests(std::string_view method,
 bool LocalServer::waitForRequests(std::string_view method, std::string_view path, std::size_t count,
                                   std::chrono::milliseconds limit,
                                   std::source_location where) const {
-    std::unique_lock lock(mutex_);
-    const bool reached = recorded_.wait_for(lock, limit, [&] {
+    veltra::MutexLock lock(mutex_);
+    const bool reached = lock.waitFor(recorded_, limit, [&]() REQUIRES(mutex_) {
         return static_cast<std::size_t>(
                    std::count_if(requests_.begin(), requests_.end(), [&](const auto& request) {
                        return request.method == method && request.path == path;
@@ -381,19 +383,19 @@ bool LocalServer::waitForRequests(std::string_view method, std::string_view path
 }
 
 std::size_t LocalServer::requestCount() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return requests_.size();
 }
 
 std::optional<RecordedRequest> LocalServer::lastRequest() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (requests_.empty())
         return std::nullopt;
     return requests_.back();
 }
 
 void LocalServer::clearRequests() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     requests_.clear();
     ++clearings_;
 }

@@ -26,6 +26,7 @@
 #include "LoopbackServer/BoundedWait.h"
 #include "LoopbackServer/TemporaryDirectory.h"
 #include "LoopbackServer/TestCertificates.h"
+#include "Platform/Foundation/Mutex.h"
 
 struct RecordedRequest {
     std::string method;
@@ -137,11 +138,11 @@ class LocalServer {
     std::thread thread_;
     std::atomic<bool> finished_{false};
 
-    mutable std::mutex mutex_;
+    mutable veltra::Mutex mutex_;
     mutable std::condition_variable recorded_;
     std::vector<Route> routes_;
-    std::vector<std::shared_ptr<LocalServerModule>> modules_;
-    std::vector<RecordedRequest> requests_;
+    std::vector<std::shared_ptr<LocalServerModule>> modules_ GUARDED_BY(mutex_);
+    std::vector<RecordedRequest> requests_ GUARDED_BY(mutex_);
     // Counts clearRequests(), so that a late body length never lands on another request.
-    std::uint64_t clearings_ = 0;
+    std::uint64_t clearings_ GUARDED_BY(mutex_) = 0;
 };

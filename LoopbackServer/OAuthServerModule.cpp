@@ -16,6 +16,7 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/JSONString.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/XMLText.h"
 
 namespace {
@@ -208,81 +209,81 @@ void OAuthServerModule::install(LocalServer& server) {
 // --- Set-up
 
 void OAuthServerModule::setClient(Client client) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     client_ = std::move(client);
 }
 
 void OAuthServerModule::setExchangeClient(Client client) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     exchangeClient_ = std::move(client);
 }
 
 void OAuthServerModule::addUser(const std::string& username, const std::string& password,
                                 const std::string& claimsJSON) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     users_[username] = {password, claimsJSON};
 }
 
 void OAuthServerModule::setAuthorizationError(std::optional<std::string> error,
                                               std::optional<std::string> description) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     authorizationError_ = std::move(error);
     authorizationErrorDescription_ = std::move(description);
 }
 
 void OAuthServerModule::setRequiresPasswordChange(bool required) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     requiresPasswordChange_ = required;
 }
 
 void OAuthServerModule::setReturnsWrongState(bool wrong) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     wrongState_ = wrong;
 }
 
 void OAuthServerModule::setIssuesIDTokens(bool issue) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     issuesIDTokens_ = issue;
 }
 
 void OAuthServerModule::setIDTokenSigning(Signing signing) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     signing_ = signing;
 }
 
 void OAuthServerModule::setNextIDTokenClaims(std::map<std::string, std::string> claims) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     nextIDTokenClaims_ = std::move(claims);
 }
 
 void OAuthServerModule::expireAccessTokens() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     accessTokens_.clear();
 }
 
 bool OAuthServerModule::isLiveAccessToken(const std::string& token) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return accessTokens_.contains(token) && !revoked_.contains(token);
 }
 
 void OAuthServerModule::setRefusesRefresh(bool refuse, bool inHeader) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     refusesRefresh_ = refuse;
     refusalInHeader_ = inHeader;
 }
 
 void OAuthServerModule::setGrantedScope(std::optional<std::string> scope) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     grantedScope_ = std::move(scope);
 }
 
 void OAuthServerModule::setOmitsRefreshTokensOnRefresh(bool omits) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     omitsRefreshTokens_ = omits;
 }
 
 void OAuthServerModule::forgetAnonymousOperators() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     operators_.clear();
 }
 
@@ -313,8 +314,8 @@ std::optional<std::map<std::string, std::string>> valuesOf(const boost::json::va
 }  // namespace
 
 std::string OAuthServerModule::savedSignIns() const {
-    std::lock_guard lock(mutex_);
-    const auto live = [&](const std::map<std::string, std::string>& tokens) {
+    veltra::MutexLock lock(mutex_);
+    const auto live = [&](const std::map<std::string, std::string>& tokens) REQUIRES(mutex_) {
         std::map<std::string, std::string> kept;
         for (const auto& [token, subject] : tokens) {
             if (!revoked_.contains(token))
@@ -351,7 +352,7 @@ bool OAuthServerModule::restoreSignIns(std::string_view saved) {
     auto idTokens = member("idTokens");
     if (!operators || !access || !exchanged || !refresh || !idTokens)
         return false;
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     serial_ = static_cast<int>(serial->as_int64());
     operators_ = std::move(*operators);
     accessTokens_.clear();
@@ -369,7 +370,7 @@ bool OAuthServerModule::restoreSignIns(std::string_view saved) {
 void OAuthServerModule::record(const std::string& event, Form form) {
     std::function<void(const std::string&)> listener;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         events_.push_back(event);
         lastForms_[event] = std::move(form);
         listener = eventListener_;
@@ -379,38 +380,38 @@ void OAuthServerModule::record(const std::string& event, Form form) {
 }
 
 void OAuthServerModule::setEventListener(std::function<void(const std::string&)> listener) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     eventListener_ = std::move(listener);
 }
 
 std::vector<std::string> OAuthServerModule::events() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return events_;
 }
 
 int OAuthServerModule::count(const std::string& event) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return static_cast<int>(std::count(events_.begin(), events_.end(), event));
 }
 
 std::vector<std::string> OAuthServerModule::revokedTokens() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return revokedOrder_;
 }
 
 int OAuthServerModule::verifiedCodeExchanges() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return verified_;
 }
 
 std::map<std::string, std::string> OAuthServerModule::lastForm(const std::string& event) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const auto found = lastForms_.find(event);
     return found == lastForms_.end() ? Form{} : found->second;
 }
 
 std::vector<std::string> OAuthServerModule::issuedAccessTokens() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return issuedAccess_;
 }
 
@@ -469,7 +470,7 @@ std::optional<OAuthServerModule::Grant> OAuthServerModule::bearer(const Request&
     const std::string header = request.get_header_value("Authorization");
     if (header.rfind("Bearer ", 0) != 0)
         return std::nullopt;
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const auto found = accessTokens_.find(header.substr(7));
     if (found == accessTokens_.end() || revoked_.count(found->first))
         return std::nullopt;
@@ -507,7 +508,7 @@ std::string OAuthServerModule::loginPage(const Form& query, const std::string& m
 
 std::string OAuthServerModule::redirectAfterLogin(const Form& query, const std::string& username) {
     const std::string redirect = value(query, "redirect_uri");
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const std::string state = wrongState_ ? "forged-state" : value(query, "state");
     if (authorizationError_) {
         std::vector<std::pair<std::string, std::string>> items{{"error", *authorizationError_}};
@@ -534,7 +535,7 @@ void OAuthServerModule::authorize(const Request& request, Response& response) {
     const Form query = queryOf(request);
     record("authorize", query);
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         const bool valid = value(query, "client_id") == client_.id &&
                            value(query, "response_type") == "code" &&
                            value(query, "code_challenge_method") == "S256" &&
@@ -553,7 +554,7 @@ void OAuthServerModule::authorize(const Request& request, Response& response) {
         const auto end = cookie.find(';', at);
         const std::string username =
             cookie.substr(at + 8, end == std::string::npos ? end : end - at - 8);
-        std::unique_lock lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (users_.count(username)) {
             lock.unlock();
             response.set_redirect(redirectAfterLogin(query, username));
@@ -572,7 +573,7 @@ void OAuthServerModule::login(const Request& request, Response& response) {
     form.erase("password");
     bool known = false;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         const auto found = users_.find(username);
         known = found != users_.end() && found->second.first == password;
     }
@@ -613,7 +614,7 @@ void OAuthServerModule::token(const Request& request, Response& response) {
     const Form form = formOf(request);
     const std::string grant = value(form, "grant_type");
     record("token:" + grant, form);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const bool exchange = grant == "urn:ietf:params:oauth:grant-type:jwt-bearer";
     const Client& client = exchange ? exchangeClient_ : client_;
     const auto sentSecret = form.find("client_secret");
@@ -690,7 +691,7 @@ void OAuthServerModule::token(const Request& request, Response& response) {
 void OAuthServerModule::revoke(const Request& request, Response& response) {
     const Form form = formOf(request);
     record("revoke", form);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     revoked_.insert(value(form, "token"));
     revokedOrder_.push_back(value(form, "token"));
     response.status = 200;
@@ -699,7 +700,7 @@ void OAuthServerModule::revoke(const Request& request, Response& response) {
 void OAuthServerModule::userInfo(const Request& request, Response& response) {
     record("userinfo");
     const auto grant = bearer(request);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const auto user = grant ? users_.find(grant->subject) : users_.end();
     if (user == users_.end()) {
         response.status = 401;
@@ -712,7 +713,7 @@ void OAuthServerModule::userInfo(const Request& request, Response& response) {
 void OAuthServerModule::anonymousOperator(const Request& request, Response& response) {
     record("operator", formOf(request));
     const auto grant = bearer(request);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (!grant || grant->subject != "client") {
         response.status = 401;
         response.set_header("WWW-Authenticate", R"(Bearer error="invalid_token")");
@@ -759,7 +760,7 @@ void CloudRuntimeModule::install(LocalServer& server) {
     server.on("GET", "/idp/authorize", [this](const Request& request, Response& response) {
         record("authorize");
         const auto query = queryOf(request);
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (providerSessions_.contains(cookie(request, providerCookie)))
             return response.set_redirect(
                 callbackWithCode(value(query, "redirect_uri"), value(query, "state")));
@@ -778,13 +779,13 @@ void CloudRuntimeModule::install(LocalServer& server) {
                 loginPage(value(form, "redirect_uri"), value(form, "state")), "text/html");
         const std::string signIn = openProviderSession();
         response.set_header("Set-Cookie", std::string(providerCookie) + "=" + signIn + "; Path=/");
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         response.set_redirect(callbackWithCode(value(form, "redirect_uri"), value(form, "state")));
     });
     server.on("GET", "/rt/oauth/callback", [this](const Request& request, Response& response) {
         record("callback");
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             if (codes_.erase(value(queryOf(request), "code")) == 0) {
                 response.status = 400;
                 return response.set_content("Unknown code.", "text/plain");
@@ -796,7 +797,7 @@ void CloudRuntimeModule::install(LocalServer& server) {
     });
     server.on("GET", "/zt/oauth/refresh", [this](const Request& request, Response& response) {
         record("refresh");
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (sessions_.contains(cookie(request, sessionCookie)))
             return response.set_redirect(value(queryOf(request), "state"));
         response.set_redirect(baseURL_ + "/idp/authorize?client_id=qx-runtime");
@@ -808,7 +809,7 @@ void CloudRuntimeModule::install(LocalServer& server) {
     server.on("GET", "/zt/v1/logout", [this](const Request& request, Response& response) {
         const std::string session = cookie(request, sessionCookie);
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             record(sessions_.erase(session) > 0 ? "logout+cookie" : "logout");
         }
         const std::string target =
@@ -820,7 +821,7 @@ void CloudRuntimeModule::install(LocalServer& server) {
     });
     server.on("GET", "/idp/logout", [this](const Request& request, Response& response) {
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             providerSessions_.erase(cookie(request, providerCookie));
         }
         record("provider-logout");
@@ -837,7 +838,7 @@ void CloudRuntimeModule::install(LocalServer& server) {
 std::string CloudRuntimeModule::openSession() {
     const std::string header = R"({"alg":"none"})";
     const std::string payload = R"({"sub":")" + operator_ + R"("})";
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const std::string value =
         base64URL(reinterpret_cast<const unsigned char*>(header.data()), header.size()) + "." +
         base64URL(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) + "." +
@@ -848,7 +849,7 @@ std::string CloudRuntimeModule::openSession() {
 }
 
 std::string CloudRuntimeModule::openProviderSession() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const std::string value = "qx-idp-" + std::to_string(++serial_);
     providerSessions_.insert(value);
     issued_.push_back(value);
@@ -856,7 +857,7 @@ std::string CloudRuntimeModule::openProviderSession() {
 }
 
 void CloudRuntimeModule::expireSessions() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     sessions_.clear();
 }
 
@@ -899,22 +900,22 @@ std::string CloudRuntimeModule::cookie(const Request& request, const std::string
 }
 
 void CloudRuntimeModule::record(std::string event) {
-    std::lock_guard lock(eventsMutex_);
+    veltra::MutexLock lock(eventsMutex_);
     events_.push_back(std::move(event));
 }
 
 std::vector<std::string> CloudRuntimeModule::events() const {
-    std::lock_guard lock(eventsMutex_);
+    veltra::MutexLock lock(eventsMutex_);
     return events_;
 }
 
 int CloudRuntimeModule::count(const std::string& event) const {
-    std::lock_guard lock(eventsMutex_);
+    veltra::MutexLock lock(eventsMutex_);
     return static_cast<int>(std::count(events_.begin(), events_.end(), event));
 }
 
 std::vector<std::string> CloudRuntimeModule::secrets() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     auto secrets = issued_;
     secrets.push_back(password_);
     return secrets;

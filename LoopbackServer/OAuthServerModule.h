@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LoopbackServer/LocalServer.h"
+#include "Platform/Foundation/Mutex.h"
 
 class OAuthServerModule : public LocalServerModule {
   public:
@@ -122,9 +123,10 @@ class OAuthServerModule : public LocalServerModule {
 
     void record(const std::string& event, std::map<std::string, std::string> form = {});
     // Issues tokens for `subject`; the caller holds the lock.
-    std::string issueTokens(const std::string& subject, bool refresh, bool idToken);
+    std::string issueTokens(const std::string& subject, bool refresh, bool idToken)
+        REQUIRES(mutex_);
     // A signed ID token for `subject`; the caller holds the lock.
-    std::string signedIDToken(const std::string& subject, int serial);
+    std::string signedIDToken(const std::string& subject, int serial) REQUIRES(mutex_);
     std::optional<Grant> bearer(const LocalServer::Request& request) const;
     std::string loginPage(const std::map<std::string, std::string>& query,
                           const std::string& message) const;
@@ -135,33 +137,34 @@ class OAuthServerModule : public LocalServerModule {
 
     std::string serverPath_;
     std::string baseURL_;
-    mutable std::mutex mutex_;
-    Client client_;
-    Client exchangeClient_{"veltra-exchange", "exchange-secret"};
-    std::map<std::string, std::pair<std::string, std::string>> users_;  // password, claims
-    std::map<std::string, std::string> operators_;                      // username -> password
-    std::map<std::string, PendingCode> codes_;
-    std::map<std::string, Grant> accessTokens_;
-    std::map<std::string, std::string> refreshTokens_;  // token -> subject
-    std::map<std::string, std::string> idTokens_;       // token -> subject
-    std::set<std::string> revoked_;
-    std::vector<std::string> revokedOrder_;
-    std::vector<std::string> issuedAccess_;
-    std::optional<std::string> authorizationError_;
-    std::optional<std::string> authorizationErrorDescription_;
-    bool requiresPasswordChange_ = false;
-    bool wrongState_ = false;
-    bool issuesIDTokens_ = true;
-    Signing signing_ = Signing::own;
-    std::map<std::string, std::string> nextIDTokenClaims_;
-    bool refusesRefresh_ = false;
-    std::optional<std::string> grantedScope_;
-    bool omitsRefreshTokens_ = false;
-    bool refusalInHeader_ = false;
-    int verified_ = 0;
-    int serial_ = 0;
-    std::vector<std::string> events_;
-    std::map<std::string, std::map<std::string, std::string>> lastForms_;
+    mutable veltra::Mutex mutex_;
+    Client client_ GUARDED_BY(mutex_);
+    Client exchangeClient_ GUARDED_BY(mutex_){"veltra-exchange", "exchange-secret"};
+    std::map<std::string, std::pair<std::string, std::string>> users_
+        GUARDED_BY(mutex_);                                            // password, claims
+    std::map<std::string, std::string> operators_ GUARDED_BY(mutex_);  // username -> password
+    std::map<std::string, PendingCode> codes_ GUARDED_BY(mutex_);
+    std::map<std::string, Grant> accessTokens_ GUARDED_BY(mutex_);
+    std::map<std::string, std::string> refreshTokens_ GUARDED_BY(mutex_);  // token -> subject
+    std::map<std::string, std::string> idTokens_ GUARDED_BY(mutex_);       // token -> subject
+    std::set<std::string> revoked_ GUARDED_BY(mutex_);
+    std::vector<std::string> revokedOrder_ GUARDED_BY(mutex_);
+    std::vector<std::string> issuedAccess_ GUARDED_BY(mutex_);
+    std::optional<std::string> authorizationError_ GUARDED_BY(mutex_);
+    std::optional<std::string> authorizationErrorDescription_ GUARDED_BY(mutex_);
+    bool requiresPasswordChange_ GUARDED_BY(mutex_) = false;
+    bool wrongState_ GUARDED_BY(mutex_) = false;
+    bool issuesIDTokens_ GUARDED_BY(mutex_) = true;
+    Signing signing_ GUARDED_BY(mutex_) = Signing::own;
+    std::map<std::string, std::string> nextIDTokenClaims_ GUARDED_BY(mutex_);
+    bool refusesRefresh_ GUARDED_BY(mutex_) = false;
+    std::optional<std::string> grantedScope_ GUARDED_BY(mutex_);
+    bool omitsRefreshTokens_ GUARDED_BY(mutex_) = false;
+    bool refusalInHeader_ GUARDED_BY(mutex_) = false;
+    int verified_ GUARDED_BY(mutex_) = 0;
+    int serial_ GUARDED_BY(mutex_) = 0;
+    std::vector<std::string> events_ GUARDED_BY(mutex_);
+    std::map<std::string, std::map<std::string, std::string>> lastForms_ GUARDED_BY(mutex_);
     std::function<void(const std::string&)> eventListener_;
 };
 
@@ -209,17 +212,18 @@ class CloudRuntimeModule : public LocalServerModule {
     std::string cookie(const LocalServer::Request& request, const std::string& name) const;
     std::string loginPage(const std::string& redirectURI, const std::string& state) const;
     // Issues a code for the callback; the caller holds the lock.
-    std::string callbackWithCode(const std::string& redirectURI, const std::string& state);
+    std::string callbackWithCode(const std::string& redirectURI, const std::string& state)
+        REQUIRES(mutex_);
 
     std::string operator_;
     std::string password_;
     std::string baseURL_;
-    mutable std::mutex mutex_;
-    std::set<std::string> codes_;
-    std::set<std::string> sessions_;
-    std::set<std::string> providerSessions_;
-    std::vector<std::string> issued_;
-    int serial_ = 0;
-    mutable std::mutex eventsMutex_;
-    std::vector<std::string> events_;
+    mutable veltra::Mutex mutex_;
+    std::set<std::string> codes_ GUARDED_BY(mutex_);
+    std::set<std::string> sessions_ GUARDED_BY(mutex_);
+    std::set<std::string> providerSessions_ GUARDED_BY(mutex_);
+    std::vector<std::string> issued_ GUARDED_BY(mutex_);
+    int serial_ GUARDED_BY(mutex_) = 0;
+    mutable veltra::Mutex eventsMutex_;
+    std::vector<std::string> events_ GUARDED_BY(eventsMutex_);
 };

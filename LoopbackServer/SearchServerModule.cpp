@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Base64.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace {
 
@@ -27,40 +28,40 @@ SearchServerModule::~SearchServerModule() {
 }
 
 void SearchServerModule::releaseDelayedAnswers() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     stopping_ = true;
     released_.notify_all();
 }
 
 void SearchServerModule::setItems(std::vector<Item> items) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     items_ = std::move(items);
 }
 
 void SearchServerModule::setResultsDelay(std::chrono::milliseconds delay) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     delay_ = delay;
 }
 
 void SearchServerModule::setResultsDelay(const std::string& phrase,
                                          std::chrono::milliseconds delay) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     phraseDelays_[phrase] = delay;
 }
 
 void SearchServerModule::setIcon(const std::string& iconID, std::string bytes,
                                  std::string contentType) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     icons_[iconID] = {std::move(bytes), std::move(contentType)};
 }
 
 std::vector<SearchServerModule::Query> SearchServerModule::queries() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return queries_;
 }
 
 std::size_t SearchServerModule::iconRequestCount(const std::string& iconID) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const auto it = iconRequests_.find(iconID);
     return it == iconRequests_.end() ? 0 : it->second;
 }
@@ -86,7 +87,7 @@ std::string SearchServerModule::itemsJSON(const std::vector<const Item*>& items)
 
 void SearchServerModule::install(LocalServer& server) {
     server.on("GET", path("cache"), [this](const LocalServer::Request&, LocalServer::Response& r) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         std::vector<const Item*> all;
         for (const auto& item : items_)
             all.push_back(&item);
@@ -108,12 +109,12 @@ void SearchServerModule::answerResults(const LocalServer::Request& request,
                 std::nullopt};
     if (request.has_param("channelId"))
         query.channelId = request.get_param_value("channelId");
-    std::unique_lock lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     queries_.push_back(query);
     const auto phraseDelay = phraseDelays_.find(query.phrase);
     const auto delay = phraseDelay == phraseDelays_.end() ? delay_ : phraseDelay->second;
     if (delay.count() > 0 && !stopping_)
-        released_.wait_for(lock, delay, [this] { return stopping_; });
+        lock.waitFor(released_, delay, [this]() REQUIRES(mutex_) { return stopping_; });
     const auto words = split(asciiLowercase(query.phrase), ' ');
     const auto categories = split(query.categories, ',');
     std::vector<const Item*> found;
@@ -136,7 +137,7 @@ void SearchServerModule::answerIcon(const LocalServer::Request& request,
     const auto prefix = path("icons/");
     const auto encoded = request.path.substr(std::min(prefix.size(), request.path.size()));
     const auto decoded = base64Decode(encoded);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const std::string iconID = decoded ? std::string(decoded->begin(), decoded->end()) : encoded;
     ++iconRequests_[iconID];
     const auto it = icons_.find(iconID);

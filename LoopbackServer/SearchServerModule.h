@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LoopbackServer/LocalServer.h"
+#include "Platform/Foundation/Mutex.h"
 
 class SearchServerModule : public LocalServerModule {
   public:
@@ -64,13 +65,13 @@ class SearchServerModule : public LocalServerModule {
         std::string contentType;
     };
     std::string servicePath_;
-    mutable std::mutex mutex_;
+    mutable veltra::Mutex mutex_;
     std::condition_variable released_;
-    bool stopping_ = false;
-    std::vector<Item> items_;
-    std::chrono::milliseconds delay_{0};
-    std::map<std::string, std::chrono::milliseconds> phraseDelays_;
-    std::map<std::string, Icon> icons_;
-    std::vector<Query> queries_;
-    std::map<std::string, std::size_t> iconRequests_;
+    bool stopping_ GUARDED_BY(mutex_) = false;
+    std::vector<Item> items_ GUARDED_BY(mutex_);
+    std::chrono::milliseconds delay_ GUARDED_BY(mutex_){0};
+    std::map<std::string, std::chrono::milliseconds> phraseDelays_ GUARDED_BY(mutex_);
+    std::map<std::string, Icon> icons_ GUARDED_BY(mutex_);
+    std::vector<Query> queries_ GUARDED_BY(mutex_);
+    std::map<std::string, std::size_t> iconRequests_ GUARDED_BY(mutex_);
 };

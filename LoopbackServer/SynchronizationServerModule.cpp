@@ -6,6 +6,7 @@
 
 #include "LoopbackServer/ContentCoding.h"
 #include "LoopbackServer/SynchronizationStream.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ struct SynchronizationServerModule::Body {
 };
 
 void SynchronizationServerModule::setPreliminaryData(std::string json, int status) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     preliminaryData_ = std::move(json);
     preliminaryDataStatus_ = status;
 }
@@ -93,50 +94,50 @@ std::string SynchronizationServerModule::logoffPath() const {
 }
 
 std::size_t SynchronizationServerModule::preliminaryDataRequestCount() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return preliminaryDataRequests_;
 }
 
 std::vector<std::string> SynchronizationServerModule::logoffCookies() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return logoffCookies_;
 }
 
 void SynchronizationServerModule::enqueueAnswer(Answer answer) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     answers_.push_back(std::move(answer));
 }
 
 void SynchronizationServerModule::setStandingAnswer(std::optional<Answer> answer) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     standingAnswer_ = std::move(answer);
 }
 
 SynchronizationServerModule::~SynchronizationServerModule() {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         closing_ = true;
     }
     released_.notify_all();
 }
 
 std::size_t SynchronizationServerModule::heldAnswers() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return heldAnswers_;
 }
 
 void SynchronizationServerModule::holdUntilReleased() {
-    std::unique_lock lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const auto release = releases_;
     ++heldAnswers_;
     released_.notify_all();
-    released_.wait(lock, [&] { return closing_ || releases_ != release; });
+    lock.wait(released_, [&]() REQUIRES(mutex_) { return closing_ || releases_ != release; });
     --heldAnswers_;
 }
 
 void SynchronizationServerModule::releaseHeldAnswers() {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         ++releases_;
     }
     released_.notify_all();
@@ -148,8 +149,8 @@ std::string SynchronizationServerModule::binaryUploadPath() const {
 }
 
 bool SynchronizationServerModule::waitForHeldAnswer(std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex_);
-    return released_.wait_for(lock, limit, [&] { return heldAnswers_ > 0; });
+    veltra::MutexLock lock(mutex_);
+    return lock.waitFor(released_, limit, [&]() REQUIRES(mutex_) { return heldAnswers_ > 0; });
 }
 
 std::string SynchronizationServerModule::synchronizationPath() const {
@@ -158,13 +159,13 @@ std::string SynchronizationServerModule::synchronizationPath() const {
 
 std::vector<SynchronizationServerModule::RecordedRequest>
 SynchronizationServerModule::synchronizationRequests() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return requests_;
 }
 
 void SynchronizationServerModule::setRequestListener(
     std::function<void(const RecordedRequest&)> listener) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     requestListener_ = std::move(listener);
 }
 
@@ -176,7 +177,7 @@ void SynchronizationServerModule::install(LocalServer& server) {
                   std::function<void(const RecordedRequest&)> listener;
                   RecordedRequest recorded;
                   {
-                      std::lock_guard lock(mutex_);
+                      veltra::MutexLock lock(mutex_);
                       for (const auto& [name, value] : request.headers)
                           recorded.headers[name] = value;
                       recorded.body = request.body;
@@ -224,14 +225,14 @@ void SynchronizationServerModule::install(LocalServer& server) {
               });
     server.on("GET", preliminaryDataPath(),
               [this](const LocalServer::Request&, LocalServer::Response& response) {
-                  std::lock_guard lock(mutex_);
+                  veltra::MutexLock lock(mutex_);
                   ++preliminaryDataRequests_;
                   response.status = preliminaryDataStatus_;
                   response.set_content(preliminaryData_, "application/json");
               });
     server.on("GET", logoffPath(),
               [this](const LocalServer::Request& request, LocalServer::Response& response) {
-                  std::lock_guard lock(mutex_);
+                  veltra::MutexLock lock(mutex_);
                   logoffCookies_.push_back(request.get_header_value("Cookie"));
                   response.set_content("{}", "application/json");
               });
@@ -239,18 +240,18 @@ void SynchronizationServerModule::install(LocalServer& server) {
 
 void SynchronizationServerModule::setGeneratedPlans(
     SynchronizationGenerator::Plan full, std::optional<SynchronizationGenerator::Plan> delta) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     fullPlan_ = std::move(full);
     deltaPlan_ = std::move(delta);
 }
 
 void SynchronizationServerModule::enqueueDelivery(Delivery delivery) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     deliveries_.push_back(std::move(delivery));
 }
 
 std::size_t SynchronizationServerModule::generatedBytesSent() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return generatedBytesSent_;
 }
 
@@ -270,7 +271,7 @@ void SynchronizationServerModule::answerGenerated(const LocalServer::Request& re
     std::optional<Generator::Resume> resume;
     std::string prefix;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (!deliveries_.empty()) {
             delivery = std::move(deliveries_.front());
             deliveries_.pop_front();
@@ -283,7 +284,7 @@ void SynchronizationServerModule::answerGenerated(const LocalServer::Request& re
         return response.set_content("The request never arrived.", "text/plain");
     }
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (request.get_header_value("Veltra-Actions-Only") == "true") {
             response.status = 200;
             return response.set_content(SynchronizationStream().schedule(0).text(),
@@ -363,7 +364,7 @@ void SynchronizationServerModule::sendBody(std::shared_ptr<Body> body,
                 return false;
             body->offset += count;
             body->sent += count;
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             generatedBytesSent_ += count;
             return true;
         });

@@ -35,6 +35,7 @@
 #include "LoopbackServer/BinaryUploadService.h"
 #include "LoopbackServer/LocalServer.h"
 #include "LoopbackServer/SynchronizationGenerator.h"
+#include "Platform/Foundation/Mutex.h"
 
 class SynchronizationServerModule : public LocalServerModule {
   public:
@@ -122,18 +123,19 @@ class SynchronizationServerModule : public LocalServerModule {
     void sendBody(std::shared_ptr<Body> body, LocalServer::Response& response);
 
     std::string servicePath_;
-    mutable std::mutex mutex_;
-    std::string preliminaryData_ = R"({"isOfflineDownloadEstimationEnabled": false})";
-    int preliminaryDataStatus_ = 200;
-    std::size_t preliminaryDataRequests_ = 0;
-    std::vector<std::string> logoffCookies_;
-    std::deque<Answer> answers_;
-    std::optional<Answer> standingAnswer_;
+    mutable veltra::Mutex mutex_;
+    std::string preliminaryData_ GUARDED_BY(mutex_) =
+        R"({"isOfflineDownloadEstimationEnabled": false})";
+    int preliminaryDataStatus_ GUARDED_BY(mutex_) = 200;
+    std::size_t preliminaryDataRequests_ GUARDED_BY(mutex_) = 0;
+    std::vector<std::string> logoffCookies_ GUARDED_BY(mutex_);
+    std::deque<Answer> answers_ GUARDED_BY(mutex_);
+    std::optional<Answer> standingAnswer_ GUARDED_BY(mutex_);
     std::condition_variable released_;
-    std::uint64_t releases_ = 0;
-    bool closing_ = false;
-    std::size_t heldAnswers_ = 0;
-    std::vector<RecordedRequest> requests_;
+    std::uint64_t releases_ GUARDED_BY(mutex_) = 0;
+    bool closing_ GUARDED_BY(mutex_) = false;
+    std::size_t heldAnswers_ GUARDED_BY(mutex_) = 0;
+    std::vector<RecordedRequest> requests_ GUARDED_BY(mutex_);
     std::function<void(const RecordedRequest&)> requestListener_;
     std::optional<SynchronizationGenerator::Plan> fullPlan_;
     std::optional<SynchronizationGenerator::Plan> deltaPlan_;

@@ -2,25 +2,26 @@
 
 #include <boost/json.hpp>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/UTF8.h"
 
 void DocumentsServerModule::setDocument(const std::string& name, Document document) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     documents_.insert_or_assign(name, std::move(document));
 }
 
 void DocumentsServerModule::setUploadAnswer(std::optional<Answer> answer) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     uploadAnswer_ = std::move(answer);
 }
 
 std::vector<std::vector<DocumentsServerModule::Part>> DocumentsServerModule::uploads() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return uploads_;
 }
 
 int DocumentsServerModule::downloadCount(const std::string& name) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const auto found = downloads_.find(name);
     return found == downloads_.end() ? 0 : found->second;
 }
@@ -42,7 +43,7 @@ void DocumentsServerModule::install(LocalServer& server) {
                   }
                   std::optional<Answer> answer;
                   {
-                      std::lock_guard lock(mutex_);
+                      veltra::MutexLock lock(mutex_);
                       uploads_.push_back(std::move(parts));
                       answer = uploadAnswer_;
                   }
@@ -60,7 +61,7 @@ void DocumentsServerModule::install(LocalServer& server) {
                   const std::string name = request.path.substr(std::string(downloadPrefix).size());
                   std::optional<Document> document;
                   {
-                      std::lock_guard lock(mutex_);
+                      veltra::MutexLock lock(mutex_);
                       ++downloads_[name];
                       if (auto found = documents_.find(name); found != documents_.end())
                           document = found->second;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LoopbackServer/LocalServer.h"
+#include "Platform/Foundation/Mutex.h"
 
 class DocumentsServerModule : public LocalServerModule {
   public:
@@ -49,9 +50,9 @@ class DocumentsServerModule : public LocalServerModule {
     void install(LocalServer& server) override;
 
   private:
-    mutable std::mutex mutex_;
-    std::map<std::string, Document> documents_;
-    std::map<std::string, int> downloads_;
-    std::optional<Answer> uploadAnswer_;
-    std::vector<std::vector<Part>> uploads_;
+    mutable veltra::Mutex mutex_;
+    std::map<std::string, Document> documents_ GUARDED_BY(mutex_);
+    std::map<std::string, int> downloads_ GUARDED_BY(mutex_);
+    std::optional<Answer> uploadAnswer_ GUARDED_BY(mutex_);
+    std::vector<std::vector<Part>> uploads_ GUARDED_BY(mutex_);
 };

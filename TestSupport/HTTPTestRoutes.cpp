@@ -1,4 +1,5 @@
 #include "TestSupport/HTTPTestRoutes.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <openssl/evp.h>
 
@@ -33,24 +34,24 @@ std::string lastSegment(const std::string& path) {
 }  // namespace
 
 void HTTPTestRoutes::Gate::release(int permits) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     permits_ += permits;
     changed_.notify_all();
 }
 
 void HTTPTestRoutes::Gate::open() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     open_ = true;
     changed_.notify_all();
 }
 
 bool HTTPTestRoutes::Gate::wait() {
-    std::unique_lock lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     ++waiting_;
     changed_.notify_all();
     // Bounded, so that a test that forgets the gate cannot hang the server for ever.
-    const bool passed =
-        changed_.wait_for(lock, std::chrono::seconds(20), [this] { return open_ || permits_ > 0; });
+    const bool passed = lock.waitFor(changed_, std::chrono::seconds(20),
+                                     [this]() REQUIRES(mutex_) { return open_ || permits_ > 0; });
     if (passed && !open_)
         --permits_;
     --waiting_;
@@ -58,7 +59,7 @@ bool HTTPTestRoutes::Gate::wait() {
 }
 
 int HTTPTestRoutes::Gate::waiting() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return waiting_;
 }
 
@@ -83,7 +84,7 @@ std::string HTTPTestRoutes::pattern(std::size_t offset, std::size_t length) {
 }
 
 void HTTPTestRoutes::setResource(const std::string& name, Resource resource) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     resources_[name] = std::move(resource);
 }
 
@@ -91,7 +92,7 @@ std::optional<HTTPTestRoutes::Resource> HTTPTestRoutes::resourceFor(const Reques
                                                                     Response& response) const {
     std::optional<Resource> found;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (auto entry = resources_.find(lastSegment(request.path)); entry != resources_.end())
             found = entry->second;
     }
@@ -108,18 +109,18 @@ std::optional<HTTPTestRoutes::Resource> HTTPTestRoutes::resourceFor(const Reques
 }
 
 void HTTPTestRoutes::setBasicCredentials(std::string user, std::string password) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     user_ = std::move(user);
     password_ = std::move(password);
 }
 
 void HTTPTestRoutes::setBearerToken(std::string token) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     bearerToken_ = std::move(token);
 }
 
 int HTTPTestRoutes::onceCount() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return onceCount_;
 }
 
@@ -162,7 +163,7 @@ void HTTPTestRoutes::install(LocalServer& server) {
     server.on("GET", "/auth/basic", [this](const Request& request, Response& response) {
         std::string expected;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             expected = "Basic " + base64(user_ + ":" + password_);
         }
         if (request.get_header_value("Authorization") == expected)
@@ -185,7 +186,7 @@ void HTTPTestRoutes::install(LocalServer& server) {
               [this, bearerChallenge](const Request& request, Response& response) {
                   std::string expected;
                   {
-                      std::lock_guard lock(mutex_);
+                      veltra::MutexLock lock(mutex_);
                       expected = "Bearer " + bearerToken_;
                   }
                   if (request.get_header_value("Authorization") == expected)
@@ -195,7 +196,7 @@ void HTTPTestRoutes::install(LocalServer& server) {
     server.on("GET", "/auth/once", [this, bearerChallenge](const Request&, Response& response) {
         int count;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             count = onceCount_++;
         }
         if (count > 0)

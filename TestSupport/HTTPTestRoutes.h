@@ -33,6 +33,7 @@
 #include <string>
 
 #include "LoopbackServer/LocalServer.h"
+#include "Platform/Foundation/Mutex.h"
 
 class HTTPTestRoutes : public LocalServerModule {
   public:
@@ -55,11 +56,11 @@ class HTTPTestRoutes : public LocalServerModule {
         int waiting() const;
 
       private:
-        mutable std::mutex mutex_;
+        mutable veltra::Mutex mutex_;
         std::condition_variable changed_;
-        int permits_ = 0;
-        int waiting_ = 0;
-        bool open_ = false;
+        int permits_ GUARDED_BY(mutex_) = 0;
+        int waiting_ GUARDED_BY(mutex_) = 0;
+        bool open_ GUARDED_BY(mutex_) = false;
     };
 
     void install(LocalServer& server) override;
@@ -82,10 +83,10 @@ class HTTPTestRoutes : public LocalServerModule {
                                         LocalServer::Response& response) const;
 
     Gate gate_;
-    mutable std::mutex mutex_;
-    std::map<std::string, Resource> resources_;
-    std::string user_ = "user";
-    std::string password_ = "secret";
-    std::string bearerToken_ = "valid-token";
-    int onceCount_ = 0;
+    mutable veltra::Mutex mutex_;
+    std::map<std::string, Resource> resources_ GUARDED_BY(mutex_);
+    std::string user_ GUARDED_BY(mutex_) = "user";
+    std::string password_ GUARDED_BY(mutex_) = "secret";
+    std::string bearerToken_ GUARDED_BY(mutex_) = "valid-token";
+    int onceCount_ GUARDED_BY(mutex_) = 0;
 };

@@ -1,5 +1,6 @@
 #include "TestSupport/ProgramProcess.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "TestSupport/TestProcess.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ ProgramProcess::ProgramProcess(const std::filesystem::path& executable,
             const ssize_t count = ::read(readFd_.get(), buffer, sizeof buffer);
             if (count < 0 && errno == EINTR)
                 continue;
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             if (count <= 0) {
                 outputClosed_ = true;
                 changed_.notify_all();
@@ -89,7 +90,7 @@ ProgramProcess::ProgramProcess(const std::filesystem::path& executable,
         int status = 0;
         while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         changed_.notify_all();
     });
@@ -98,7 +99,7 @@ ProgramProcess::ProgramProcess(const std::filesystem::path& executable,
 ProgramProcess::~ProgramProcess() {
     if (pid_ > 0) {
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             if (!status_)
                 ::kill(pid_, SIGKILL);
         }
@@ -122,9 +123,10 @@ std::size_t countOf(const std::string& text, const std::string& part) {
 
 bool ProgramProcess::waitForOutput(const std::string& text, std::chrono::milliseconds limit,
                                    std::size_t times, std::source_location where) {
-    std::unique_lock lock(mutex_);
-    const bool found = changed_.wait_for(
-        lock, limit, [&] { return countOf(output_, text) >= times || outputClosed_; });
+    veltra::MutexLock lock(mutex_);
+    const bool found = lock.waitFor(changed_, limit, [&]() REQUIRES(mutex_) {
+        return countOf(output_, text) >= times || outputClosed_;
+    });
     if (countOf(output_, text) >= times)
         return true;
     fail((found ? "the program ended without writing \"" : "timed out waiting for \"") + text +
@@ -134,12 +136,12 @@ bool ProgramProcess::waitForOutput(const std::string& text, std::chrono::millise
 }
 
 std::string ProgramProcess::output() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return output_;
 }
 
 std::size_t ProgramProcess::occurrences(const std::string& text) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return countOf(output_, text);
 }
 
@@ -150,8 +152,8 @@ void ProgramProcess::signal(int number) const {
 
 std::optional<int> ProgramProcess::wait(std::chrono::milliseconds limit,
                                         std::source_location where) {
-    std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, limit, [&] { return status_.has_value(); })) {
+    veltra::MutexLock lock(mutex_);
+    if (!lock.waitFor(changed_, limit, [&]() REQUIRES(mutex_) { return status_.has_value(); })) {
         fail("the program did not end in time; its output:\n" + output_, where);
         return std::nullopt;
     }

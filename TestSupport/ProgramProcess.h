@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/Mutex.h"
 
 class ProgramProcess {
   public:
@@ -45,11 +46,11 @@ class ProgramProcess {
   private:
     pid_t pid_ = -1;
     FileDescriptor readFd_;
-    mutable std::mutex mutex_;
+    mutable veltra::Mutex mutex_;
     std::condition_variable changed_;
-    std::string output_;
-    bool outputClosed_ = false;
-    std::optional<int> status_;
+    std::string output_ GUARDED_BY(mutex_);
+    bool outputClosed_ GUARDED_BY(mutex_) = false;
+    std::optional<int> status_ GUARDED_BY(mutex_);
     std::thread reader_;
     std::thread reaper_;
 };

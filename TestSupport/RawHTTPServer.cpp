@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "Platform/Foundation/Mutex.h"
 #include "TestSupport/TestLabels.h"
 
 namespace {
@@ -63,7 +64,7 @@ RawHTTPServer::RawHTTPServer(Handler handler)
 RawHTTPServer::~RawHTTPServer() {
     std::vector<std::thread> threads;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         stopping_ = true;
         // Blocked accept() and recv() calls return; the descriptors close after the threads end.
         ::shutdown(listener_.get(), SHUT_RDWR);
@@ -72,7 +73,7 @@ RawHTTPServer::~RawHTTPServer() {
     }
     acceptor_.join();
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         threads = std::move(threads_);
     }
     for (auto& thread : threads)
@@ -84,7 +85,7 @@ std::string RawHTTPServer::url(std::string_view path) const {
 }
 
 int RawHTTPServer::connections() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return static_cast<int>(connections_.size());
 }
 
@@ -93,7 +94,7 @@ void RawHTTPServer::acceptLoop() {
         const int fd = ::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0 && errno == EINTR)
             continue;
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (fd < 0 || stopping_) {
             FileDescriptor late(fd);
             return;

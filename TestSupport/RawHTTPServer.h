@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/Mutex.h"
 
 class RawHTTPServer {
   public:
@@ -54,9 +55,9 @@ class RawHTTPServer {
     Handler handler_;
     FileDescriptor listener_;
     int port_ = 0;
-    mutable std::mutex mutex_;
-    bool stopping_ = false;
-    std::vector<FileDescriptor> connections_;
+    mutable veltra::Mutex mutex_;
+    bool stopping_ GUARDED_BY(mutex_) = false;
+    std::vector<FileDescriptor> connections_ GUARDED_BY(mutex_);
     std::vector<std::thread> threads_;
     std::thread acceptor_;
 };

@@ -17,6 +17,7 @@
 #include "FENROCCaptureAppModule/Program/ScreenPage.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/JSONString.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
 #include "Platform/UIKit/UIImage.h"
 
@@ -75,16 +76,16 @@ struct ScreenServer::State {
     std::string token;
     int port = 0;
 
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::condition_variable frameChanged;
-    std::mutex publishing;                     // held by the one publishing
+    veltra::Mutex publishing;                  // held by the one publishing
     std::shared_ptr<const UIImage> picture;    // the latest
     std::shared_ptr<const std::string> frame;  // its PNG, once asked for
     // The part of the latest picture that changed since the one before, where it lies.
     std::shared_ptr<const std::string> patch;
-    PictureRegion patchRegion;
-    std::uint64_t frameNumber = 0;
-    std::size_t viewers = 0;  // open event streams
+    PictureRegion patchRegion GUARDED_BY(mutex);
+    std::uint64_t frameNumber GUARDED_BY(mutex) = 0;
+    std::size_t viewers GUARDED_BY(mutex) = 0;  // open event streams
     std::atomic<bool> stopping{false};
 
     // Refuses a request without the token, for another host (a name that resolves here) or from
@@ -118,7 +119,7 @@ struct ScreenServer::State {
             Place(const Place&) = delete;
             Place& operator=(const Place&) = delete;
             ~Place() {
-                std::lock_guard lock(state_.mutex);
+                veltra::MutexLock lock(state_.mutex);
                 --state_.viewers;
             }
 
@@ -126,7 +127,7 @@ struct ScreenServer::State {
             State& state_;
         };
         {
-            std::lock_guard lock(mutex);
+            veltra::MutexLock lock(mutex);
             if (viewers >= viewerLimit)
                 return nullptr;
             ++viewers;
@@ -190,7 +191,7 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
         std::shared_ptr<const std::string> frame;
         std::uint64_t number = 0;
         {
-            std::lock_guard lock(s->mutex);
+            veltra::MutexLock lock(s->mutex);
             picture = s->picture;
             frame = s->frame;
             number = s->frameNumber;
@@ -202,7 +203,7 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
         }
         if (!frame) {
             frame = pngOf(*picture);
-            std::lock_guard lock(s->mutex);
+            veltra::MutexLock lock(s->mutex);
             if (s->picture == picture)
                 s->frame = frame;
         }
@@ -216,7 +217,7 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
             return;
         std::shared_ptr<const std::string> patch;
         {
-            std::lock_guard lock(s->mutex);
+            veltra::MutexLock lock(s->mutex);
             if (request.get_param_value("n") == std::to_string(s->frameNumber))
                 patch = s->patch;
         }
@@ -246,9 +247,10 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
         auto sent = std::make_shared<std::uint64_t>(0);
         response.set_chunked_content_provider(
             "text/event-stream", [s, sent, place](std::size_t, httplib::DataSink& sink) {
-                std::unique_lock lock(s->mutex);
-                s->frameChanged.wait_for(lock, keepAliveInterval,
-                                         [&] { return s->stopping || s->frameNumber != *sent; });
+                veltra::MutexLock lock(s->mutex);
+                lock.waitFor(s->frameChanged, keepAliveInterval, [&]() REQUIRES(s->mutex) {
+                    return s->stopping || s->frameNumber != *sent;
+                });
                 if (s->stopping)
                     return false;
                 std::string message = ": still here\n\n";
@@ -258,7 +260,7 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
                     // it changes and where the part lies.
                     message = "data: " + std::to_string(*sent);
                     if (s->patch) {
-                        const auto& region = s->patchRegion;
+                        const PictureRegion region = s->patchRegion;
                         message += " " + std::to_string(*sent - 1) + " " +
                                    std::to_string(region.x) + " " + std::to_string(region.y);
                     }
@@ -292,7 +294,7 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
 
 ScreenServer::~ScreenServer() {
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         state_->stopping = true;
     }
     state_->frameChanged.notify_all();
@@ -313,10 +315,10 @@ void ScreenServer::publishFrame(std::shared_ptr<const UIImage> picture,
                                 std::optional<PictureRegion> redrawn) {
     if (!picture || !picture->bitmap())
         return;
-    std::lock_guard publishing(state_->publishing);
+    veltra::MutexLock publishing(state_->publishing);
     std::shared_ptr<const UIImage> before;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         before = state_->picture;
     }
     std::optional<PictureRegion> region;
@@ -332,7 +334,7 @@ void ScreenServer::publishFrame(std::shared_ptr<const UIImage> picture,
             patch = pngOf(*picture, *region);
     }
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         state_->picture = std::move(picture);
         state_->frame = nullptr;
         state_->patch = std::move(patch);

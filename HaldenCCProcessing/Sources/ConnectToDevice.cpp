@@ -6,6 +6,7 @@
 #include "HaldenCCProcessing/Sources/ReaderRetrySchedule.h"
 #include "HaldenCCProcessing/Sources/TavrixConfig.h"
 #include "Platform/CoreBluetooth/CBCentralManager.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -200,12 +201,12 @@ std::int64_t ConnectToDevice::retryCount() const {
 }
 
 std::string ConnectToDevice::processedTransactionURL() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return processedTransactionURL_;
 }
 
 void ConnectToDevice::setProcessedTransactionURL(std::string url) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     processedTransactionURL_ = std::move(url);
 }
 

@@ -20,6 +20,7 @@
 #include <boost/json/fwd.hpp>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/PaymentDevice/PaymentDeviceSDK.h"
 
 class TavrixConfig;
@@ -113,7 +114,7 @@ class ConnectToDevice : public PaymentDeviceDelegate,
     PaymentDeviceSDK* sharedQelm_ = nullptr;
     TavrixConfig* sharedTavrixConfig_ = nullptr;
     std::atomic<bool> isConnectedToDevice_{false};
-    mutable std::mutex mutex_;  // processedTransactionURL_
-    std::string processedTransactionURL_;
+    mutable veltra::Mutex mutex_;  // processedTransactionURL_
+    std::string processedTransactionURL_ GUARDED_BY(mutex_);
     std::recursive_mutex initializationLock_;
 };

@@ -1,6 +1,7 @@
 #include "HaldenCCProcessing/Sources/TavrixConfig.h"
 
 #include "HaldenCCProcessing/Sources/HaldenLog.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -19,37 +20,37 @@ TavrixConfig::TavrixConfig() {
 }
 
 PaymentDeviceConfiguration TavrixConfig::qelmConfiguration() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return qelmConfiguration_;
 }
 
 void TavrixConfig::setQelmConfiguration(PaymentDeviceConfiguration configuration) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     qelmConfiguration_ = std::move(configuration);
 }
 
 std::string TavrixConfig::transactionAmount() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return transactionAmount_;
 }
 
 std::int64_t TavrixConfig::timeout() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return timeout_;
 }
 
 void TavrixConfig::setTimeout(std::int64_t milliseconds) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     timeout_ = milliseconds;
 }
 
 std::string TavrixConfig::ExpressStatus() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return expressStatus_;
 }
 
 void TavrixConfig::setExpressStatus(std::string status) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     expressStatus_ = std::move(status);
 }
 

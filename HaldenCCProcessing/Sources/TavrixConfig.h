@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/PaymentDevice/PaymentDeviceSDK.h"
 
 class TavrixConfig {
@@ -42,9 +43,9 @@ class TavrixConfig {
     const std::int32_t deviceType_ = 4;
     const std::int32_t environmentType_ = 1;
     const std::string tcpIpAddress_;
-    mutable std::mutex mutex_;
-    PaymentDeviceConfiguration qelmConfiguration_;
-    std::string transactionAmount_;
-    std::int64_t timeout_ = 10000;
-    std::string expressStatus_;
+    mutable veltra::Mutex mutex_;
+    PaymentDeviceConfiguration qelmConfiguration_ GUARDED_BY(mutex_);
+    std::string transactionAmount_ GUARDED_BY(mutex_);
+    std::int64_t timeout_ GUARDED_BY(mutex_) = 10000;
+    std::string expressStatus_ GUARDED_BY(mutex_);
 };

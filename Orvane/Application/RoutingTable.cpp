@@ -11,6 +11,7 @@
 #include "Orvane/Host/Logger.h"
 #include "Orvane/Runtime/Exceptions.h"
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Overloaded.h"
 
@@ -24,21 +25,22 @@ constexpr uint32_t kDepthLimit = 10'000;
 constexpr std::size_t kCachedTables = 8;
 constexpr std::string_view kPlaceholderGroup = "([^/]+?)";
 
-std::mutex& logMutex() {
-    static NoDestructor<std::mutex> mutex;
-    return *mutex;
-}
+struct RoutingLog {
+    veltra::Mutex mutex;
+    RoutingLogSink sink GUARDED_BY(mutex);
+};
 
-RoutingLogSink& logSink() {
-    static NoDestructor<RoutingLogSink> sink;
-    return *sink;
+RoutingLog& routingLog() {
+    static NoDestructor<RoutingLog> log;
+    return *log;
 }
 
 void log(RoutingLogLevel level, const std::string& message) {
     RoutingLogSink sink;
     {
-        std::lock_guard lock(logMutex());
-        sink = logSink();
+        auto& routing = routingLog();
+        veltra::MutexLock lock(routing.mutex);
+        sink = routing.sink;
     }
     if (sink)
         sink(level, message);
@@ -194,8 +196,9 @@ std::optional<std::string> stringEntry(const OrderedMap<std::string, std::string
 }  // namespace
 
 void setRoutingLogSink(RoutingLogSink sink) {
-    std::lock_guard lock(logMutex());
-    logSink() = std::move(sink);
+    auto& routing = routingLog();
+    veltra::MutexLock lock(routing.mutex);
+    routing.sink = std::move(sink);
 }
 
 struct RouteRegex::Code {
@@ -269,27 +272,31 @@ CompiledRoutes::CompiledRoutes(const RoutingInfo& routingInfo) {
 }
 
 std::shared_ptr<const CompiledRoutes> CompiledRoutes::forTable(const RoutingInfo& routingInfo) {
-    static std::mutex mutex;
-    static std::vector<std::shared_ptr<const CompiledRoutes>> cache;  // most recent first
+    struct Cache {
+        veltra::Mutex mutex;
+        std::vector<std::shared_ptr<const CompiledRoutes>> entries
+            GUARDED_BY(mutex);  // most recent first
+    };
+    static NoDestructor<Cache> cached;
     const auto samePatterns = [&](const std::shared_ptr<const CompiledRoutes>& entry) {
         return std::equal(entry->patterns_.begin(), entry->patterns_.end(),
                           routingInfo.routes.begin(), routingInfo.routes.end(),
                           [](const std::string& p, const auto& e) { return p == e.first; });
     };
     {
-        std::lock_guard lock(mutex);
-        auto it = std::find_if(cache.begin(), cache.end(), samePatterns);
-        if (it != cache.end()) {
-            std::rotate(cache.begin(), it, it + 1);
-            return cache.front();
+        veltra::MutexLock lock(cached->mutex);
+        auto it = std::find_if(cached->entries.begin(), cached->entries.end(), samePatterns);
+        if (it != cached->entries.end()) {
+            std::rotate(cached->entries.begin(), it, it + 1);
+            return cached->entries.front();
         }
     }
     // Compiled outside the lock; a concurrent compilation of the same table is harmless.
     auto compiled = std::make_shared<const CompiledRoutes>(routingInfo);
-    std::lock_guard lock(mutex);
-    cache.insert(cache.begin(), compiled);
-    if (cache.size() > kCachedTables)
-        cache.pop_back();
+    veltra::MutexLock lock(cached->mutex);
+    cached->entries.insert(cached->entries.begin(), compiled);
+    if (cached->entries.size() > kCachedTables)
+        cached->entries.pop_back();
     return compiled;
 }
 
@@ -301,26 +308,29 @@ std::shared_ptr<const CompiledRoutes> CompiledRoutes::forTable(
         std::weak_ptr<const RoutingInfo> owner;
         std::shared_ptr<const CompiledRoutes> compiled;
     };
-    static std::mutex mutex;
-    static std::vector<Entry> cache;  // most recent first
+    struct Cache {
+        veltra::Mutex mutex;
+        std::vector<Entry> entries GUARDED_BY(mutex);  // most recent first
+    };
+    static NoDestructor<Cache> cached;
     {
-        std::lock_guard lock(mutex);
-        auto it = std::find_if(cache.begin(), cache.end(), [&](const Entry& entry) {
-            return entry.owner.lock() == routingInfo;
-        });
-        if (it != cache.end()) {
-            std::rotate(cache.begin(), it, it + 1);
-            return cache.front().compiled;
+        veltra::MutexLock lock(cached->mutex);
+        auto it =
+            std::find_if(cached->entries.begin(), cached->entries.end(),
+                         [&](const Entry& entry) { return entry.owner.lock() == routingInfo; });
+        if (it != cached->entries.end()) {
+            std::rotate(cached->entries.begin(), it, it + 1);
+            return cached->entries.front().compiled;
         }
     }
     auto compiled = forTable(*routingInfo);
     std::vector<Entry> dropped;  // released outside the lock
-    std::lock_guard lock(mutex);
-    std::erase_if(cache, [](const Entry& entry) { return entry.owner.expired(); });
-    cache.insert(cache.begin(), Entry{routingInfo, compiled});
-    if (cache.size() > kCachedTables) {
-        dropped.push_back(std::move(cache.back()));
-        cache.pop_back();
+    veltra::MutexLock lock(cached->mutex);
+    std::erase_if(cached->entries, [](const Entry& entry) { return entry.owner.expired(); });
+    cached->entries.insert(cached->entries.begin(), Entry{routingInfo, compiled});
+    if (cached->entries.size() > kCachedTables) {
+        dropped.push_back(std::move(cached->entries.back()));
+        cached->entries.pop_back();
     }
     return compiled;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane::kernel {
 
@@ -14,7 +15,7 @@ class ComputedOnce {
     template <class Build>
     const T& get(Build&& build) const {
         if (!ready_.load(std::memory_order_acquire)) {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             if (!ready_.load(std::memory_order_relaxed)) {
                 value_.emplace(build());
                 ready_.store(true, std::memory_order_release);
@@ -24,8 +25,9 @@ class ComputedOnce {
     }
 
   private:
-    mutable std::mutex mutex_;
+    mutable veltra::Mutex mutex_;
     mutable std::atomic<bool> ready_{false};
+    // Written once under mutex_, read without it once ready_ says so: not GUARDED_BY.
     mutable std::optional<T> value_;
 };
 

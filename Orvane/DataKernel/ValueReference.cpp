@@ -5,6 +5,7 @@
 #include "Orvane/DataKernel/ClassDefinition.h"
 #include "Orvane/DataKernel/UnifiedHashCode.h"
 #include "Orvane/DataKernel/ValueConverters.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane::kernel {
 
@@ -75,7 +76,7 @@ bool sameReference(const ValueReferencePtr& a, const ValueReferencePtr& b) {
 
 const std::string& ValueReference::subject() const {
     if (!subjectReady_.load(std::memory_order_acquire)) {
-        std::lock_guard lock(cacheMutex_);
+        veltra::MutexLock lock(cacheMutex_);
         if (!subjectReady_.load(std::memory_order_relaxed)) {
             subject_ = namespace_ ? qualifiedName(format_, *namespace_, name()) : name();
             subjectReady_.store(true, std::memory_order_release);

@@ -16,6 +16,7 @@
 #include "Orvane/DataKernel/Identifier.h"
 #include "Orvane/DataKernel/KernelValue.h"
 #include "Orvane/DataKernel/YType.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane {
 template <class T>
@@ -106,8 +107,9 @@ class ValueReference {
     Identifier::Format format_;
 
   private:
-    mutable std::mutex cacheMutex_;
+    mutable veltra::Mutex cacheMutex_;
     mutable std::atomic<bool> subjectReady_{false};
+    // Written once under cacheMutex_, read without it once subjectReady_ says so: not GUARDED_BY.
     mutable std::string subject_;
     mutable std::atomic<std::int32_t> length_{-1};
 };

@@ -7,6 +7,7 @@
 #include "Orvane/Metadata/FieldElements.h"
 #include "Orvane/Metadata/Views.h"
 #include "Orvane/Model/Response/ViewReference.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane::views {
@@ -158,8 +159,8 @@ ElementRef decodeUnknown(const JsonElement& element) {
     return ElementRef(std::shared_ptr<const Unknown>(std::move(unknown)));
 }
 
-std::mutex& logMutex() {
-    static NoDestructor<std::mutex> mutex;
+veltra::Mutex& logMutex() {
+    static NoDestructor<veltra::Mutex> mutex;
     return *mutex;
 }
 
@@ -288,14 +289,14 @@ std::string identityText(std::string_view className, const void* address) {
 }
 
 void setMetadataErrorLog(MetadataErrorLog log) {
-    std::lock_guard lock(logMutex());
+    veltra::MutexLock lock(logMutex());
     errorLog() = std::move(log);
 }
 
 void logMetadataError(std::string_view message, const Throwable& error) {
     MetadataErrorLog log;
     {
-        std::lock_guard lock(logMutex());
+        veltra::MutexLock lock(logMutex());
         log = errorLog();
     }
     if (log) {

@@ -8,6 +8,7 @@
 #include "Platform/AVFoundation/AVAsset.h"
 #include "Platform/AVFoundation/AVError.h"
 #include "Platform/AVFoundation/MediaCoding.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/PrivateFiles.h"
 
@@ -27,9 +28,9 @@ constexpr PresetBox kPresetBoxes[] = {
 };
 
 struct ScriptedFailures {
-    std::mutex mutex;
-    ErrorPtr error;
-    int count = 0;
+    veltra::Mutex mutex;
+    ErrorPtr error GUARDED_BY(mutex);
+    int count GUARDED_BY(mutex) = 0;
 };
 
 ScriptedFailures& scriptedFailures() {
@@ -39,7 +40,7 @@ ScriptedFailures& scriptedFailures() {
 
 ErrorPtr takeScriptedFailure() {
     auto& failures = scriptedFailures();
-    std::lock_guard lock(failures.mutex);
+    veltra::MutexLock lock(failures.mutex);
     if (failures.count <= 0)
         return nullptr;
     --failures.count;
@@ -109,32 +110,32 @@ AVAssetExportSession::AVAssetExportSession(std::shared_ptr<AVAsset> asset, std::
 AVAssetExportSession::~AVAssetExportSession() = default;
 
 std::optional<std::string> AVAssetExportSession::outputFileType() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return outputFileType_;
 }
 
 void AVAssetExportSession::setOutputFileType(std::optional<std::string> type) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     outputFileType_ = std::move(type);
 }
 
 std::optional<std::filesystem::path> AVAssetExportSession::outputURL() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return outputURL_;
 }
 
 void AVAssetExportSession::setOutputURL(std::optional<std::filesystem::path> url) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     outputURL_ = std::move(url);
 }
 
 AVAssetExportSession::Status AVAssetExportSession::status() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return status_;
 }
 
 ErrorPtr AVAssetExportSession::error() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return error_;
 }
 
@@ -144,14 +145,14 @@ void AVAssetExportSession::cancelExport() {
 
 void AVAssetExportSession::failNextExports(ErrorPtr error, int count) {
     auto& failures = scriptedFailures();
-    std::lock_guard lock(failures.mutex);
+    veltra::MutexLock lock(failures.mutex);
     failures.error = std::move(error);
     failures.count = failures.error ? count : 0;
 }
 
 void AVAssetExportSession::exportAsynchronously(UniqueFunction<void()> completionHandler) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         status_ = Status::exporting;
     }
     // The export holds the session until it ends, as the platform's does.
@@ -200,7 +201,7 @@ void AVAssetExportSession::run() {
     // Nothing half-written stays behind.
     if (started && (failed || cancelled_))
         std::filesystem::remove(output.value_or(std::filesystem::path()), ignored);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     error_ = failed;
     status_ = cancelled_ && !failed ? Status::cancelled
               : failed              ? Status::failed

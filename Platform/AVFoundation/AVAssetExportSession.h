@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
 class AVAsset;
@@ -70,10 +71,10 @@ class AVAssetExportSession : public std::enable_shared_from_this<AVAssetExportSe
 
     std::shared_ptr<AVAsset> asset_;
     std::string presetName_;
-    mutable std::mutex mutex_;
-    std::optional<std::string> outputFileType_;
-    std::optional<std::filesystem::path> outputURL_;
-    Status status_ = Status::waiting;
-    ErrorPtr error_;
+    mutable veltra::Mutex mutex_;
+    std::optional<std::string> outputFileType_ GUARDED_BY(mutex_);
+    std::optional<std::filesystem::path> outputURL_ GUARDED_BY(mutex_);
+    Status status_ GUARDED_BY(mutex_) = Status::waiting;
+    ErrorPtr error_ GUARDED_BY(mutex_);
     std::atomic<bool> cancelled_{false};
 };

@@ -5,6 +5,7 @@
 #include "Platform/AVFoundation/AVCaptureSession.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 
@@ -21,9 +22,9 @@ Permission permission(const AVMediaType& mediaType) {
 }
 
 struct Cameras {
-    std::mutex mutex;
-    std::vector<std::shared_ptr<AVCaptureDevice>> devices;
-    int made = 0;
+    veltra::Mutex mutex;
+    std::vector<std::shared_ptr<AVCaptureDevice>> devices GUARDED_BY(mutex);
+    int made GUARDED_BY(mutex) = 0;
 };
 
 Cameras& cameraList() {
@@ -66,7 +67,7 @@ void AVCaptureDevice::setCameras(std::vector<Camera> cameras) {
     std::vector<std::shared_ptr<AVCaptureDevice>> devices;
     std::vector<std::shared_ptr<AVCaptureDevice>> replaced;
     {
-        std::lock_guard lock(list.mutex);
+        veltra::MutexLock lock(list.mutex);
         for (auto& camera : cameras) {
             devices.push_back(std::make_shared<AVCaptureDevice>(
                 std::move(camera), "qx-camera-" + std::to_string(++list.made)));
@@ -80,12 +81,12 @@ void AVCaptureDevice::setCameras(std::vector<Camera> cameras) {
 std::vector<std::shared_ptr<AVCaptureDevice>> AVCaptureDevice::cameras() {
     auto& list = cameraList();
     {
-        std::lock_guard lock(list.mutex);
+        veltra::MutexLock lock(list.mutex);
         if (list.made > 0)
             return list.devices;
     }
     resetCameras();
-    std::lock_guard lock(list.mutex);
+    veltra::MutexLock lock(list.mutex);
     return list.devices;
 }
 
@@ -93,7 +94,7 @@ AVCaptureDevice::AVCaptureDevice(Camera camera, std::string uniqueID)
     : camera_(std::move(camera)), uniqueID_(std::move(uniqueID)) {}
 
 void AVCaptureDevice::lockForConfiguration() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (camera_.failsLock) {
         throw Error(errorDomain, deviceLockFailed,
                     {{NSLocalizedDescriptionKey, std::string("Cannot lock the camera.")}});
@@ -102,12 +103,12 @@ void AVCaptureDevice::lockForConfiguration() {
 }
 
 void AVCaptureDevice::unlockForConfiguration() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     locked_ = false;
 }
 
 bool AVCaptureDevice::isLockedForConfiguration() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return locked_;
 }
 
@@ -117,34 +118,34 @@ void AVCaptureDevice::requireConfigurable(bool supported, const char* what) cons
 }
 
 bool AVCaptureDevice::isSmoothAutoFocusEnabled() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return smoothAutoFocus_;
 }
 
 void AVCaptureDevice::setSmoothAutoFocusEnabled(bool enabled) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     requireConfigurable(camera_.smoothAutoFocusSupported, "Smooth auto-focus");
     smoothAutoFocus_ = enabled;
 }
 
 AVCaptureAutoFocusRangeRestriction AVCaptureDevice::autoFocusRangeRestriction() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return rangeRestriction_;
 }
 
 void AVCaptureDevice::setAutoFocusRangeRestriction(AVCaptureAutoFocusRangeRestriction restriction) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     requireConfigurable(true, "The auto-focus range");
     rangeRestriction_ = restriction;
 }
 
 CGPoint AVCaptureDevice::focusPointOfInterest() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return focusPoint_;
 }
 
 void AVCaptureDevice::setFocusPointOfInterest(CGPoint point) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     requireConfigurable(camera_.focusPointOfInterestSupported, "The focus point");
     focusPoint_ = point;
 }
@@ -152,7 +153,7 @@ void AVCaptureDevice::setFocusPointOfInterest(CGPoint point) {
 void AVCaptureDevice::attach(const std::shared_ptr<AVCaptureSession>& session) {
     bool starts = false;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         std::erase_if(sessions_, [](const auto& weak) { return weak.expired(); });
         sessions_.push_back(session);
         starts = scene_ && !std::exchange(filming_, true);
@@ -164,7 +165,7 @@ void AVCaptureDevice::attach(const std::shared_ptr<AVCaptureSession>& session) {
 void AVCaptureDevice::setScene(std::shared_ptr<const UIImage> scene) {
     bool starts = false;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         scene_ = std::move(scene);
         starts = scene_ && !sessions_.empty() && !std::exchange(filming_, true);
     }
@@ -181,7 +182,7 @@ void AVCaptureDevice::filmScene(std::weak_ptr<AVCaptureDevice> weakSelf) {
         return;
     std::shared_ptr<const UIImage> scene;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         std::erase_if(sessions_, [](const auto& weak) { return weak.expired(); });
         if (!scene_ || sessions_.empty()) {
             filming_ = false;
@@ -197,7 +198,7 @@ void AVCaptureDevice::filmScene(std::weak_ptr<AVCaptureDevice> weakSelf) {
 }
 
 void AVCaptureDevice::detach(const AVCaptureSession* session) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     std::erase_if(sessions_, [session](const auto& weak) {
         auto strong = weak.lock();
         return !strong || strong.get() == session;
@@ -206,7 +207,7 @@ void AVCaptureDevice::detach(const AVCaptureSession* session) {
 
 std::vector<std::shared_ptr<AVCaptureSession>> AVCaptureDevice::runningSessions() const {
     std::vector<std::shared_ptr<AVCaptureSession>> sessions;
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     for (const auto& weak : sessions_) {
         if (auto session = weak.lock())
             sessions.push_back(std::move(session));

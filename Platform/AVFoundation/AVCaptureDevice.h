@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Permissions/PermissionCenter.h"
 #include "Platform/UIKit/CGGeometry.h"
 
@@ -102,18 +103,19 @@ class AVCaptureDevice : public std::enable_shared_from_this<AVCaptureDevice> {
 
   private:
     std::vector<std::shared_ptr<AVCaptureSession>> runningSessions() const;
-    void requireConfigurable(bool supported, const char* what) const;
+    void requireConfigurable(bool supported, const char* what) const REQUIRES(mutex_);
 
     const Camera camera_;
     const std::string uniqueID_;
-    mutable std::mutex mutex_;
-    bool locked_ = false;
-    bool smoothAutoFocus_ = false;
-    AVCaptureAutoFocusRangeRestriction rangeRestriction_ = AVCaptureAutoFocusRangeRestriction::none;
-    CGPoint focusPoint_{0.5, 0.5};
-    std::vector<std::weak_ptr<AVCaptureSession>> sessions_;
+    mutable veltra::Mutex mutex_;
+    bool locked_ GUARDED_BY(mutex_) = false;
+    bool smoothAutoFocus_ GUARDED_BY(mutex_) = false;
+    AVCaptureAutoFocusRangeRestriction rangeRestriction_ GUARDED_BY(mutex_) =
+        AVCaptureAutoFocusRangeRestriction::none;
+    CGPoint focusPoint_ GUARDED_BY(mutex_){0.5, 0.5};
+    std::vector<std::weak_ptr<AVCaptureSession>> sessions_ GUARDED_BY(mutex_);
     std::shared_ptr<const UIImage> scene_;
-    bool filming_ = false;
+    bool filming_ GUARDED_BY(mutex_) = false;
 
     void filmScene(std::weak_ptr<AVCaptureDevice> weakSelf);
 };

@@ -5,6 +5,7 @@
 #include "Platform/AVFoundation/AVCaptureVideoPreviewLayer.h"
 #include "Platform/AVFoundation/MachineReadableCodes.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Precondition.h"
 
 namespace {
@@ -42,7 +43,7 @@ bool contains(const std::vector<T>& list, const U& item) {
 std::vector<AVMetadataObjectType> AVCaptureMetadataOutput::availableMetadataObjectTypes() const {
     std::shared_ptr<AVCaptureSession> session;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         session = session_.lock();
     }
     if (!session || !session->camera())
@@ -51,7 +52,7 @@ std::vector<AVMetadataObjectType> AVCaptureMetadataOutput::availableMetadataObje
 }
 
 std::vector<AVMetadataObjectType> AVCaptureMetadataOutput::metadataObjectTypes() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return types_;
 }
 
@@ -61,20 +62,20 @@ void AVCaptureMetadataOutput::setMetadataObjectTypes(std::vector<AVMetadataObjec
         veltra::precondition(contains(available, type),
                              "Unsupported type found - use -availableMetadataObjectTypes");
     }
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     types_ = std::move(types);
 }
 
 void AVCaptureMetadataOutput::setMetadataObjectsDelegate(
     std::weak_ptr<AVCaptureMetadataOutputObjectsDelegate> delegate,
     std::shared_ptr<DispatchQueue> queue) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     delegate_ = std::move(delegate);
     queue_ = std::move(queue);
 }
 
 void AVCaptureMetadataOutput::setSession(std::weak_ptr<AVCaptureSession> session) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     session_ = std::move(session);
 }
 
@@ -84,10 +85,11 @@ void AVCaptureMetadataOutput::deliver(std::vector<std::shared_ptr<const AVMetada
     std::weak_ptr<AVCaptureMetadataOutputObjectsDelegate> delegate;
     std::shared_ptr<DispatchQueue> queue;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (filter) {
-            std::erase_if(objects,
-                          [&](const auto& object) { return !contains(types_, object->type()); });
+            std::erase_if(objects, [&](const auto& object) REQUIRES(mutex_) {
+                return !contains(types_, object->type());
+            });
         }
         delegate = delegate_;
         queue = queue_;
@@ -111,13 +113,13 @@ AVCaptureSession::~AVCaptureSession() {
 }
 
 void AVCaptureSession::beginConfiguration() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     ++configurationDepth_;
 }
 
 void AVCaptureSession::commitConfiguration() {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         veltra::precondition(configurationDepth_ > 0,
                              "commitConfiguration called without beginConfiguration");
         --configurationDepth_;
@@ -126,14 +128,14 @@ void AVCaptureSession::commitConfiguration() {
 }
 
 bool AVCaptureSession::canAddInput(const std::shared_ptr<AVCaptureInput>& input) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return input && !contains(inputs_, input) && inputs_.empty();
 }
 
 void AVCaptureSession::addInput(std::shared_ptr<AVCaptureInput> input) {
     veltra::precondition(canAddInput(input), "Cannot add the input to the session.");
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         inputs_.push_back(std::move(input));
     }
     attachCamera();
@@ -141,19 +143,19 @@ void AVCaptureSession::addInput(std::shared_ptr<AVCaptureInput> input) {
 
 void AVCaptureSession::removeInput(const std::shared_ptr<AVCaptureInput>& input) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         std::erase(inputs_, input);
     }
     attachCamera();
 }
 
 std::vector<std::shared_ptr<AVCaptureInput>> AVCaptureSession::inputs() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return inputs_;
 }
 
 bool AVCaptureSession::canAddOutput(const std::shared_ptr<AVCaptureOutput>& output) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return output && !contains(outputs_, output);
 }
 
@@ -161,18 +163,18 @@ void AVCaptureSession::addOutput(std::shared_ptr<AVCaptureOutput> output) {
     veltra::precondition(canAddOutput(output), "Cannot add the output to the session.");
     if (auto metadata = std::dynamic_pointer_cast<AVCaptureMetadataOutput>(output))
         metadata->setSession(weak_from_this());
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     outputs_.push_back(std::move(output));
 }
 
 std::vector<std::shared_ptr<AVCaptureOutput>> AVCaptureSession::outputs() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return outputs_;
 }
 
 void AVCaptureSession::startRunning() {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         running_ = true;
     }
     attachCamera();
@@ -180,19 +182,19 @@ void AVCaptureSession::startRunning() {
 
 void AVCaptureSession::stopRunning() {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         running_ = false;
     }
     attachCamera();
 }
 
 bool AVCaptureSession::isRunning() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return running_;
 }
 
 std::shared_ptr<AVCaptureDevice> AVCaptureSession::camera() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     for (const auto& input : inputs_) {
         if (auto device = std::dynamic_pointer_cast<AVCaptureDeviceInput>(input))
             return device->device();
@@ -205,7 +207,7 @@ void AVCaptureSession::attachCamera() {
     auto wanted = camera();
     std::shared_ptr<AVCaptureDevice> previous;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (!running_ || configurationDepth_ > 0)
             wanted = nullptr;
         if (wanted == attachedCamera_)
@@ -219,12 +221,12 @@ void AVCaptureSession::attachCamera() {
 }
 
 void AVCaptureSession::addPreviewLayer(const std::shared_ptr<AVCaptureVideoPreviewLayer>& layer) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     previewLayers_.push_back(layer);
 }
 
 void AVCaptureSession::removePreviewLayer(const AVCaptureVideoPreviewLayer* layer) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     std::erase_if(previewLayers_, [layer](const auto& weak) {
         auto strong = weak.lock();
         return !strong || strong.get() == layer;
@@ -238,7 +240,7 @@ void AVCaptureSession::cameraDidCapture(
     std::vector<std::shared_ptr<AVCaptureMetadataOutput>> outputs;
     std::vector<std::weak_ptr<AVCaptureVideoPreviewLayer>> previews;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (attachedCamera_.get() != &camera)
             return;
         for (const auto& candidate : inputs_) {

@@ -13,6 +13,7 @@
 
 #include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/AVFoundation/AVMetadataObject.h"
+#include "Platform/Foundation/Mutex.h"
 
 class AVCaptureVideoPreviewLayer;
 class DispatchQueue;
@@ -88,11 +89,11 @@ class AVCaptureMetadataOutput : public AVCaptureOutput,
     void setSession(std::weak_ptr<AVCaptureSession> session);
 
   private:
-    mutable std::mutex mutex_;
-    std::weak_ptr<AVCaptureSession> session_;
-    std::vector<AVMetadataObjectType> types_;
-    std::weak_ptr<AVCaptureMetadataOutputObjectsDelegate> delegate_;
-    std::shared_ptr<DispatchQueue> queue_;
+    mutable veltra::Mutex mutex_;
+    std::weak_ptr<AVCaptureSession> session_ GUARDED_BY(mutex_);
+    std::vector<AVMetadataObjectType> types_ GUARDED_BY(mutex_);
+    std::weak_ptr<AVCaptureMetadataOutputObjectsDelegate> delegate_ GUARDED_BY(mutex_);
+    std::shared_ptr<DispatchQueue> queue_ GUARDED_BY(mutex_);
 };
 
 class AVCaptureSession : public std::enable_shared_from_this<AVCaptureSession> {
@@ -132,12 +133,12 @@ class AVCaptureSession : public std::enable_shared_from_this<AVCaptureSession> {
   private:
     void attachCamera();
 
-    mutable std::mutex mutex_;
-    int configurationDepth_ = 0;
-    bool running_ = false;
-    std::vector<std::shared_ptr<AVCaptureInput>> inputs_;
-    std::vector<std::shared_ptr<AVCaptureOutput>> outputs_;
-    std::vector<std::weak_ptr<AVCaptureVideoPreviewLayer>> previewLayers_;
-    std::shared_ptr<AVCaptureDevice> attachedCamera_;
+    mutable veltra::Mutex mutex_;
+    int configurationDepth_ GUARDED_BY(mutex_) = 0;
+    bool running_ GUARDED_BY(mutex_) = false;
+    std::vector<std::shared_ptr<AVCaptureInput>> inputs_ GUARDED_BY(mutex_);
+    std::vector<std::shared_ptr<AVCaptureOutput>> outputs_ GUARDED_BY(mutex_);
+    std::vector<std::weak_ptr<AVCaptureVideoPreviewLayer>> previewLayers_ GUARDED_BY(mutex_);
+    std::shared_ptr<AVCaptureDevice> attachedCamera_ GUARDED_BY(mutex_);
     std::shared_ptr<DispatchQueue> captureQueue_;
 };

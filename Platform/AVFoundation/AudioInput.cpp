@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 AudioInput& AudioInput::shared() {
@@ -12,7 +13,7 @@ AudioInput& AudioInput::shared() {
 float AudioInput::sample(double seconds) const {
     Signal signal;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         signal = signal_;
     }
     if (signal)
@@ -22,6 +23,6 @@ float AudioInput::sample(double seconds) const {
 }
 
 void AudioInput::setSignal(Signal signal) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     signal_ = std::move(signal);
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <mutex>
+#include "Platform/Foundation/Mutex.h"
 
 class AudioInput {
   public:
@@ -17,6 +18,6 @@ class AudioInput {
     void setSignal(Signal signal);
 
   private:
-    mutable std::mutex mutex_;
-    Signal signal_;
+    mutable veltra::Mutex mutex_;
+    Signal signal_ GUARDED_BY(mutex_);
 };

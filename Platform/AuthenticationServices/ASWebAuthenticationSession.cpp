@@ -1,10 +1,11 @@
 #include "Platform/AuthenticationServices/ASWebAuthenticationSession.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 namespace {
 
-std::mutex browserMutex;
+veltra::Mutex browserMutex;
 std::shared_ptr<ASWebAuthenticationBrowser>& installedBrowser() {
     static NoDestructor<std::shared_ptr<ASWebAuthenticationBrowser>> browser;
     return *browser;
@@ -30,12 +31,12 @@ ASWebAuthenticationSession::ASWebAuthenticationSession(URL url, std::optional<st
       completion_(std::move(completion)) {}
 
 std::shared_ptr<ASWebAuthenticationBrowser> ASWebAuthenticationSession::browser() {
-    std::lock_guard lock(browserMutex);
+    veltra::MutexLock lock(browserMutex);
     return installedBrowser();
 }
 
 void ASWebAuthenticationSession::setBrowser(std::shared_ptr<ASWebAuthenticationBrowser> browser) {
-    std::lock_guard lock(browserMutex);
+    veltra::MutexLock lock(browserMutex);
     installedBrowser() = std::move(browser);
 }
 
@@ -55,7 +56,7 @@ bool ASWebAuthenticationSession::start() {
                                [self](std::optional<URL> url, ErrorPtr error) {
                                    self->complete(std::move(url), std::move(error));
                                });
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (completion_)
         visit_ = std::move(visit);
     return true;
@@ -64,7 +65,7 @@ bool ASWebAuthenticationSession::start() {
 void ASWebAuthenticationSession::cancel() {
     std::shared_ptr<ASWebAuthenticationVisit> visit;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         visit = std::move(visit_);
     }
     if (visit)
@@ -76,7 +77,7 @@ void ASWebAuthenticationSession::cancel() {
 void ASWebAuthenticationSession::complete(std::optional<URL> url, ErrorPtr error) {
     CompletionHandler completion;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         completion = std::move(completion_);
         completion_ = nullptr;
         visit_.reset();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
@@ -87,7 +88,7 @@ class ASWebAuthenticationSession : public std::enable_shared_from_this<ASWebAuth
     bool ephemeral_ = false;
     std::weak_ptr<ASWebAuthenticationPresentationContextProviding> provider_;
     std::atomic<bool> started_{false};
-    std::mutex mutex_;
-    CompletionHandler completion_;
-    std::shared_ptr<ASWebAuthenticationVisit> visit_;
+    veltra::Mutex mutex_;
+    CompletionHandler completion_ GUARDED_BY(mutex_);
+    std::shared_ptr<ASWebAuthenticationVisit> visit_ GUARDED_BY(mutex_);
 };

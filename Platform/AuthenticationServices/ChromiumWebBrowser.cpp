@@ -8,6 +8,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/WKNavigationDelegate.h"
@@ -97,7 +98,7 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
     void end(std::optional<URL> url, ErrorPtr error) {
         Completion completion;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             completion = std::move(completion_);
         }
         if (!completion)
@@ -112,8 +113,8 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
     }
 
     std::string callbackScheme_;
-    std::mutex mutex_;
-    Completion completion_;
+    veltra::Mutex mutex_;
+    Completion completion_ GUARDED_BY(mutex_);
     std::shared_ptr<WKWebView> webView_;
     std::shared_ptr<WebAuthenticationSheet> sheet_;
 };

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/URLResponse.h"
 #include "Platform/URLLoading/URLSession.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
@@ -202,22 +203,22 @@ ScriptedWebBrowser::Script ScriptedWebBrowser::signingIn(std::string username,
 ScriptedWebBrowser::ScriptedWebBrowser(Script script) : script_(std::move(script)) {}
 
 void ScriptedWebBrowser::setScript(Script script) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     script_ = std::move(script);
 }
 
 ScriptedWebBrowser::Script ScriptedWebBrowser::script() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return script_;
 }
 
 std::vector<URL> ScriptedWebBrowser::history() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return history_;
 }
 
 void ScriptedWebBrowser::record(const URL& url) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     history_.push_back(url);
 }
 
@@ -308,7 +309,7 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
         session_->finishTasksAndInvalidate();
         Completion completion;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             completion = std::move(completion_);
         }
         if (completion)
@@ -319,8 +320,8 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
     std::string callbackScheme_;
     std::shared_ptr<URLSession> session_;
     std::atomic<bool> done_{false};
-    std::mutex mutex_;
-    Completion completion_;
+    veltra::Mutex mutex_;
+    Completion completion_ GUARDED_BY(mutex_);
     // Only the URL session's delegate thread touches it, one page at a time.
     std::vector<URL> submittedForms_;
 };

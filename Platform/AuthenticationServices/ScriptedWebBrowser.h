@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/AuthenticationServices/ASWebAuthenticationSession.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 
 struct ScriptedWebPage {
@@ -110,8 +111,8 @@ class ScriptedWebBrowser : public ASWebAuthenticationBrowser,
     Script script() const;
     void record(const URL& url);
 
-    mutable std::mutex mutex_;
-    Script script_;
-    std::vector<URL> history_;
+    mutable veltra::Mutex mutex_;
+    Script script_ GUARDED_BY(mutex_);
+    std::vector<URL> history_ GUARDED_BY(mutex_);
     std::shared_ptr<HTTPCookieStorage> cookieJar_ = HTTPCookieStorage::make();
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 SimulatedBluetooth& SimulatedBluetooth::shared() {
@@ -10,14 +11,14 @@ SimulatedBluetooth& SimulatedBluetooth::shared() {
 }
 
 CBManagerState SimulatedBluetooth::state() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return state_;
 }
 
 void SimulatedBluetooth::setState(CBManagerState state) {
     std::vector<std::shared_ptr<CBCentralManager>> live;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         state_ = state;
         std::erase_if(managers_, [](const auto& manager) { return manager.expired(); });
         for (const auto& weak : managers_) {
@@ -32,7 +33,7 @@ void SimulatedBluetooth::setState(CBManagerState state) {
 void SimulatedBluetooth::attach(const std::shared_ptr<CBCentralManager>& manager) {
     CBManagerState current;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         std::erase_if(managers_, [](const auto& weak) { return weak.expired(); });
         managers_.push_back(manager);
         current = state_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/CoreBluetooth/CBCentralManager.h"
+#include "Platform/Foundation/Mutex.h"
 
 class SimulatedBluetooth {
   public:
@@ -21,7 +22,7 @@ class SimulatedBluetooth {
     void attach(const std::shared_ptr<CBCentralManager>& manager);
 
   private:
-    mutable std::mutex mutex_;
-    CBManagerState state_ = CBManagerState::poweredOn;
-    std::vector<std::weak_ptr<CBCentralManager>> managers_;
+    mutable veltra::Mutex mutex_;
+    CBManagerState state_ GUARDED_BY(mutex_) = CBManagerState::poweredOn;
+    std::vector<std::weak_ptr<CBCentralManager>> managers_ GUARDED_BY(mutex_);
 };

@@ -6,6 +6,7 @@
 #include "Platform/CoreLocation/CLLocationManager.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/DoubleDescription.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/URLResponse.h"
 #include "Platform/URLLoading/URLSession.h"
@@ -14,9 +15,9 @@
 namespace {
 
 struct GeocoderService {
-    std::mutex mutex;
-    bool set = false;
-    std::optional<URL> url;
+    veltra::Mutex mutex;
+    bool set GUARDED_BY(mutex) = false;
+    std::optional<URL> url GUARDED_BY(mutex);
 };
 
 GeocoderService& geocoderService() {
@@ -46,7 +47,7 @@ std::shared_ptr<CLGeocoder> CLGeocoder::make() {
 
 std::optional<URL> CLGeocoder::serviceURL() {
     auto& shared = geocoderService();
-    std::lock_guard lock(shared.mutex);
+    veltra::MutexLock lock(shared.mutex);
     if (shared.set)
         return shared.url;
     const char* text = std::getenv(serviceURLVariable);
@@ -57,7 +58,7 @@ std::optional<URL> CLGeocoder::serviceURL() {
 
 void CLGeocoder::setServiceURL(std::optional<URL> url) {
     auto& shared = geocoderService();
-    std::lock_guard lock(shared.mutex);
+    veltra::MutexLock lock(shared.mutex);
     shared.set = url.has_value();
     shared.url = std::move(url);
 }
@@ -93,7 +94,7 @@ void CLGeocoder::reverseGeocodeLocation(const CLLocation& location, CompletionHa
     cancelGeocode();
     std::uint64_t request = 0;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         request = ++request_;
         completion_ = std::move(completion);
     }
@@ -136,7 +137,7 @@ void CLGeocoder::reverseGeocodeLocation(const CLLocation& location, CompletionHa
             }
         });
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (request_ == request)
             task_ = task;
     }
@@ -148,7 +149,7 @@ void CLGeocoder::cancelGeocode() {
     std::shared_ptr<URLSessionDataTask> task;
     {
         // Taken before the task is cancelled: the task's own failure then finds nothing to answer.
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (!completion_)
             return;
         completion = std::exchange(completion_, nullptr);
@@ -160,7 +161,7 @@ void CLGeocoder::cancelGeocode() {
 }
 
 bool CLGeocoder::isGeocoding() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return completion_ != nullptr;
 }
 
@@ -168,7 +169,7 @@ void CLGeocoder::finish(std::uint64_t request, std::vector<CLPlacemark> placemar
                         ErrorPtr error) {
     CompletionHandler completion;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (request != request_ || !completion_)
             return;
         completion = std::exchange(completion_, nullptr);

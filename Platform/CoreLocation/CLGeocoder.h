@@ -13,6 +13,7 @@
 
 #include "Platform/CoreLocation/CLLocation.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/URL.h"
 
 class URLSessionDataTask;
@@ -52,8 +53,8 @@ class CLGeocoder : public std::enable_shared_from_this<CLGeocoder> {
     static void answer(CompletionHandler completion, std::vector<CLPlacemark> placemarks,
                        ErrorPtr error);
 
-    mutable std::mutex mutex_;
-    std::uint64_t request_ = 0;
-    CompletionHandler completion_;
-    std::shared_ptr<URLSessionDataTask> task_;
+    mutable veltra::Mutex mutex_;
+    std::uint64_t request_ GUARDED_BY(mutex_) = 0;
+    CompletionHandler completion_ GUARDED_BY(mutex_);
+    std::shared_ptr<URLSessionDataTask> task_ GUARDED_BY(mutex_);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Permissions/PermissionCenter.h"
 
@@ -15,15 +16,15 @@ struct UpdatingManagers {
         const CLLocationManager* manager;
         std::weak_ptr<CLLocationManager> weak;
     };
-    std::mutex mutex;
-    std::vector<Entry> managers;
-    std::optional<CLLocation> standing;
+    veltra::Mutex mutex;
+    std::vector<Entry> managers GUARDED_BY(mutex);
+    std::optional<CLLocation> standing GUARDED_BY(mutex);
     // Every live manager, for settings changes; the same rule as above.
-    std::vector<Entry> all;
-    CLAccuracyAuthorization accuracy = CLAccuracyAuthorization::fullAccuracy;
+    std::vector<Entry> all GUARDED_BY(mutex);
+    CLAccuracyAuthorization accuracy GUARDED_BY(mutex) = CLAccuracyAuthorization::fullAccuracy;
 
     void remove(const CLLocationManager* manager) {
-        std::lock_guard lock(mutex);
+        veltra::MutexLock lock(mutex);
         std::erase_if(managers, [manager](const Entry& entry) { return entry.manager == manager; });
     }
 };
@@ -35,7 +36,7 @@ UpdatingManagers& updatingManagers() {
 
 std::vector<std::shared_ptr<CLLocationManager>> liveUpdatingManagers() {
     auto& registry = updatingManagers();
-    std::lock_guard lock(registry.mutex);
+    veltra::MutexLock lock(registry.mutex);
     std::vector<std::shared_ptr<CLLocationManager>> live;
     for (const auto& entry : registry.managers) {
         if (auto manager = entry.weak.lock())
@@ -46,7 +47,7 @@ std::vector<std::shared_ptr<CLLocationManager>> liveUpdatingManagers() {
 
 std::vector<std::shared_ptr<CLLocationManager>> allLiveManagers() {
     auto& registry = updatingManagers();
-    std::lock_guard lock(registry.mutex);
+    veltra::MutexLock lock(registry.mutex);
     std::vector<std::shared_ptr<CLLocationManager>> live;
     for (const auto& entry : registry.all) {
         if (auto manager = entry.weak.lock())
@@ -79,7 +80,7 @@ ErrorPtr makeCLError(CLError code) {
 std::shared_ptr<CLLocationManager> CLLocationManager::make() {
     auto manager = std::make_shared<CLLocationManager>();
     auto& registry = updatingManagers();
-    std::lock_guard lock(registry.mutex);
+    veltra::MutexLock lock(registry.mutex);
     registry.all.push_back({manager.get(), manager});
     return manager;
 }
@@ -89,39 +90,39 @@ CLLocationManager::CLLocationManager() = default;
 CLLocationManager::~CLLocationManager() {
     updatingManagers().remove(this);
     auto& registry = updatingManagers();
-    std::lock_guard lock(registry.mutex);
+    veltra::MutexLock lock(registry.mutex);
     std::erase_if(registry.all, [this](const auto& entry) { return entry.manager == this; });
 }
 
 CLAccuracyAuthorization CLLocationManager::accuracyAuthorization() const {
     auto& registry = updatingManagers();
-    std::lock_guard lock(registry.mutex);
+    veltra::MutexLock lock(registry.mutex);
     return registry.accuracy;
 }
 
 void CLLocationManager::setAccuracyAuthorization(CLAccuracyAuthorization accuracy) {
     auto& registry = updatingManagers();
-    std::lock_guard lock(registry.mutex);
+    veltra::MutexLock lock(registry.mutex);
     registry.accuracy = accuracy;
 }
 
 bool CLLocationManager::pausesLocationUpdatesAutomatically() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return pausesAutomatically_;
 }
 
 void CLLocationManager::setPausesLocationUpdatesAutomatically(bool pauses) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     pausesAutomatically_ = pauses;
 }
 
 bool CLLocationManager::allowsBackgroundLocationUpdates() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return allowsBackgroundUpdates_;
 }
 
 void CLLocationManager::setAllowsBackgroundLocationUpdates(bool allows) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     allowsBackgroundUpdates_ = allows;
 }
 
@@ -143,32 +144,32 @@ CLAuthorizationStatus CLLocationManager::authorizationStatus() {
 }
 
 std::shared_ptr<CLLocationManagerDelegate> CLLocationManager::delegate() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return delegate_.lock();
 }
 
 void CLLocationManager::setDelegate(std::weak_ptr<CLLocationManagerDelegate> delegate) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     delegate_ = std::move(delegate);
 }
 
 CLLocationAccuracy CLLocationManager::desiredAccuracy() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return desiredAccuracy_;
 }
 
 void CLLocationManager::setDesiredAccuracy(CLLocationAccuracy accuracy) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     desiredAccuracy_ = accuracy;
 }
 
 CLLocationDistance CLLocationManager::distanceFilter() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return distanceFilter_;
 }
 
 void CLLocationManager::setDistanceFilter(CLLocationDistance distance) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     distanceFilter_ = distance;
 }
 
@@ -208,7 +209,7 @@ void CLLocationManager::requestAuthorization() {
 
 void CLLocationManager::startUpdatingLocation() {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (updating_)
             return;
         updating_ = true;
@@ -216,7 +217,7 @@ void CLLocationManager::startUpdatingLocation() {
     auto& registry = updatingManagers();
     std::optional<CLLocation> standing;
     {
-        std::lock_guard lock(registry.mutex);
+        veltra::MutexLock lock(registry.mutex);
         registry.managers.push_back({this, weak_from_this()});
         standing = registry.standing;
     }
@@ -234,13 +235,13 @@ void CLLocationManager::startUpdatingLocation() {
 
 void CLLocationManager::setStandingLocation(std::optional<CLLocation> location) {
     auto& registry = updatingManagers();
-    std::lock_guard lock(registry.mutex);
+    veltra::MutexLock lock(registry.mutex);
     registry.standing = std::move(location);
 }
 
 void CLLocationManager::stopUpdatingLocation() {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (!updating_)
             return;
         updating_ = false;
@@ -249,7 +250,7 @@ void CLLocationManager::stopUpdatingLocation() {
 }
 
 bool CLLocationManager::isUpdatingLocation() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return updating_;
 }
 

@@ -11,6 +11,7 @@
 
 #include "Platform/CoreLocation/CLLocation.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 
 class CLLocationManager;
 
@@ -92,11 +93,11 @@ class CLLocationManager : public std::enable_shared_from_this<CLLocationManager>
   private:
     void requestAuthorization();
 
-    mutable std::mutex mutex_;
-    std::weak_ptr<CLLocationManagerDelegate> delegate_;
-    CLLocationAccuracy desiredAccuracy_ = kCLLocationAccuracyBest;
-    CLLocationDistance distanceFilter_ = -1;
-    bool updating_ = false;
-    bool pausesAutomatically_ = true;
-    bool allowsBackgroundUpdates_ = false;
+    mutable veltra::Mutex mutex_;
+    std::weak_ptr<CLLocationManagerDelegate> delegate_ GUARDED_BY(mutex_);
+    CLLocationAccuracy desiredAccuracy_ GUARDED_BY(mutex_) = kCLLocationAccuracyBest;
+    CLLocationDistance distanceFilter_ GUARDED_BY(mutex_) = -1;
+    bool updating_ GUARDED_BY(mutex_) = false;
+    bool pausesAutomatically_ GUARDED_BY(mutex_) = true;
+    bool allowsBackgroundUpdates_ GUARDED_BY(mutex_) = false;
 };

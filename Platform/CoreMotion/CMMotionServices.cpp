@@ -5,6 +5,7 @@
 #include "Platform/CoreMotion/CMMotionDevice.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Permissions/PermissionCenter.h"
@@ -16,18 +17,18 @@ template <class Service>
 class Updating {
   public:
     void add(const std::shared_ptr<Service>& service) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         services_.push_back(service);
     }
     void remove(const Service* service) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         std::erase_if(services_, [&](const std::weak_ptr<Service>& entry) {
             auto live = entry.lock();
             return !live || live.get() == service;
         });
     }
     std::vector<std::shared_ptr<Service>> live() {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         std::vector<std::shared_ptr<Service>> result;
         for (const auto& entry : services_) {
             if (auto service = entry.lock())
@@ -37,8 +38,8 @@ class Updating {
     }
 
   private:
-    std::mutex mutex_;
-    std::vector<std::weak_ptr<Service>> services_;
+    veltra::Mutex mutex_;
+    std::vector<std::weak_ptr<Service>> services_ GUARDED_BY(mutex_);
 };
 
 template <class Service>
@@ -48,10 +49,10 @@ Updating<Service>& updating() {
 }
 
 struct DeviceState {
-    std::mutex mutex;
-    std::vector<CMMotionActivity> history;
-    ErrorPtr historyError;
-    std::optional<CMDeviceMotion> deviceMotion;
+    veltra::Mutex mutex;
+    std::vector<CMMotionActivity> history GUARDED_BY(mutex);
+    ErrorPtr historyError GUARDED_BY(mutex);
+    std::optional<CMDeviceMotion> deviceMotion GUARDED_BY(mutex);
 };
 
 DeviceState& device() {
@@ -88,12 +89,12 @@ CMAuthorizationStatus authorizationStatus() {
 }
 
 void setActivityHistory(std::vector<CMMotionActivity> activities) {
-    std::lock_guard lock(device().mutex);
+    veltra::MutexLock lock(device().mutex);
     device().history = std::move(activities);
 }
 
 void setActivityHistoryError(ErrorPtr error) {
-    std::lock_guard lock(device().mutex);
+    veltra::MutexLock lock(device().mutex);
     device().historyError = std::move(error);
 }
 
@@ -113,12 +114,12 @@ void deliverPedometerData(std::optional<CMPedometerData> data, ErrorPtr error) {
 }
 
 void setDeviceMotion(std::optional<CMDeviceMotion> motion) {
-    std::lock_guard lock(device().mutex);
+    veltra::MutexLock lock(device().mutex);
     device().deviceMotion = std::move(motion);
 }
 
 void reset() {
-    std::lock_guard lock(device().mutex);
+    veltra::MutexLock lock(device().mutex);
     device().history.clear();
     device().historyError = nullptr;
     device().deviceMotion.reset();
@@ -141,7 +142,7 @@ void CMMotionActivityManager::queryActivityStarting(std::chrono::system_clock::t
     std::optional<std::vector<CMMotionActivity>> found;
     ErrorPtr error;
     {
-        std::lock_guard lock(device().mutex);
+        veltra::MutexLock lock(device().mutex);
         error = device().historyError;
         if (!error) {
             found.emplace();
@@ -158,7 +159,7 @@ void CMMotionActivityManager::queryActivityStarting(std::chrono::system_clock::t
 void CMMotionActivityManager::startActivityUpdates(std::shared_ptr<OperationQueue> queue,
                                                    UpdateHandler handler) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         queue_ = std::move(queue);
         handler_ = std::move(handler);
     }
@@ -167,12 +168,12 @@ void CMMotionActivityManager::startActivityUpdates(std::shared_ptr<OperationQueu
 
 void CMMotionActivityManager::stopActivityUpdates() {
     updating<CMMotionActivityManager>().remove(this);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     handler_ = nullptr;
 }
 
 void CMMotionActivityManager::deliver(const CMMotionActivity& activity) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (handler_)
         run(queue_, [handler = handler_, activity] { handler(activity); });
 }
@@ -188,7 +189,7 @@ CMAuthorizationStatus CMAltimeter::authorizationStatus() {
 void CMAltimeter::startRelativeAltitudeUpdates(std::shared_ptr<OperationQueue> queue,
                                                Handler handler) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         queue_ = std::move(queue);
         handler_ = std::move(handler);
     }
@@ -197,12 +198,12 @@ void CMAltimeter::startRelativeAltitudeUpdates(std::shared_ptr<OperationQueue> q
 
 void CMAltimeter::stopRelativeAltitudeUpdates() {
     updating<CMAltimeter>().remove(this);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     handler_ = nullptr;
 }
 
 void CMAltimeter::deliver(std::optional<CMAltitudeData> data, ErrorPtr error) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (handler_)
         run(queue_, [handler = handler_, data, error] { handler(data, error); });
 }
@@ -217,7 +218,7 @@ CMAuthorizationStatus CMPedometer::authorizationStatus() {
 
 void CMPedometer::startUpdates(std::chrono::system_clock::time_point /*from*/, Handler handler) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         handler_ = std::move(handler);
     }
     updating<CMPedometer>().add(shared_from_this());
@@ -225,45 +226,45 @@ void CMPedometer::startUpdates(std::chrono::system_clock::time_point /*from*/, H
 
 void CMPedometer::stopUpdates() {
     updating<CMPedometer>().remove(this);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     handler_ = nullptr;
 }
 
 void CMPedometer::deliver(std::optional<CMPedometerData> data, ErrorPtr error) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (handler_) {
         DispatchQueue::global()->async([handler = handler_, data, error] { handler(data, error); });
     }
 }
 
 bool CMMotionManager::showsDeviceMovementDisplay() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return showsDeviceMovementDisplay_;
 }
 
 void CMMotionManager::setShowsDeviceMovementDisplay(bool shows) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     showsDeviceMovementDisplay_ = shows;
 }
 
 void CMMotionManager::startDeviceMotionUpdates() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     active_ = true;
 }
 
 void CMMotionManager::stopDeviceMotionUpdates() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     active_ = false;
 }
 
 bool CMMotionManager::isDeviceMotionActive() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return active_;
 }
 
 std::optional<CMDeviceMotion> CMMotionManager::deviceMotion() const {
     if (!isDeviceMotionActive())
         return std::nullopt;
-    std::lock_guard lock(device().mutex);
+    veltra::MutexLock lock(device().mutex);
     return device().deviceMotion;
 }

@@ -12,6 +12,7 @@
 
 #include "Platform/CoreMotion/CMLogItem.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 
 class OperationQueue;
 
@@ -37,9 +38,9 @@ class CMMotionActivityManager : public std::enable_shared_from_this<CMMotionActi
     void deliver(const CMMotionActivity& activity);
 
   private:
-    std::mutex mutex_;
-    std::shared_ptr<OperationQueue> queue_;
-    UpdateHandler handler_;
+    veltra::Mutex mutex_;
+    std::shared_ptr<OperationQueue> queue_ GUARDED_BY(mutex_);
+    UpdateHandler handler_ GUARDED_BY(mutex_);
 };
 
 class CMAltimeter : public std::enable_shared_from_this<CMAltimeter> {
@@ -56,9 +57,9 @@ class CMAltimeter : public std::enable_shared_from_this<CMAltimeter> {
     void deliver(std::optional<CMAltitudeData> data, ErrorPtr error);
 
   private:
-    std::mutex mutex_;
-    std::shared_ptr<OperationQueue> queue_;
-    Handler handler_;
+    veltra::Mutex mutex_;
+    std::shared_ptr<OperationQueue> queue_ GUARDED_BY(mutex_);
+    Handler handler_ GUARDED_BY(mutex_);
 };
 
 class CMPedometer : public std::enable_shared_from_this<CMPedometer> {
@@ -76,8 +77,8 @@ class CMPedometer : public std::enable_shared_from_this<CMPedometer> {
     void deliver(std::optional<CMPedometerData> data, ErrorPtr error);
 
   private:
-    std::mutex mutex_;
-    Handler handler_;
+    veltra::Mutex mutex_;
+    Handler handler_ GUARDED_BY(mutex_);
 };
 
 // The process's motion manager: the latest device-motion sample while its updates run.
@@ -94,7 +95,7 @@ class CMMotionManager {
     std::optional<CMDeviceMotion> deviceMotion() const;
 
   private:
-    mutable std::mutex mutex_;
-    bool showsDeviceMovementDisplay_ = false;
-    bool active_ = false;
+    mutable veltra::Mutex mutex_;
+    bool showsDeviceMovementDisplay_ GUARDED_BY(mutex_) = false;
+    bool active_ GUARDED_BY(mutex_) = false;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/PrivateFiles.h"
 
@@ -15,8 +16,8 @@ namespace {
 
 // Never destroyed: threads still find their folders while the process exits.
 struct HomeRoot {
-    std::mutex mutex;
-    fs::path overridden;
+    veltra::Mutex mutex;
+    fs::path overridden GUARDED_BY(mutex);
 };
 
 HomeRoot& homeRoot() {
@@ -46,13 +47,13 @@ constexpr fs::perms othersPermissions = fs::perms::group_all | fs::perms::others
 
 fs::path ApplicationHome::root() {
     auto& home = homeRoot();
-    std::lock_guard lock(home.mutex);
+    veltra::MutexLock lock(home.mutex);
     return ensure(home.overridden.empty() ? rootFromEnvironment() : home.overridden);
 }
 
 void ApplicationHome::setRoot(fs::path root) {
     auto& home = homeRoot();
-    std::lock_guard lock(home.mutex);
+    veltra::MutexLock lock(home.mutex);
     home.overridden = std::move(root);
 }
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include "Platform/Foundation/Mutex.h"
 
 template <class T>
 class BoundedQueue {
@@ -22,8 +23,8 @@ class BoundedQueue {
 
     // False, and the element dropped, once the queue is closed.
     bool push(T element, std::size_t weight) {
-        std::unique_lock lock(mutex_);
-        roomOrClosed_.wait(lock, [&] {
+        veltra::MutexLock lock(mutex_);
+        lock.wait(roomOrClosed_, [&]() REQUIRES(mutex_) {
             return closed_ || elements_.empty() || weight_ + weight <= maximumWeight_;
         });
         if (closed_)
@@ -37,15 +38,16 @@ class BoundedQueue {
 
     // The oldest element; nothing once the queue is closed and empty.
     std::optional<T> pop() {
-        std::unique_lock lock(mutex_);
-        elementOrClosed_.wait(lock, [&] { return closed_ || !elements_.empty(); });
+        veltra::MutexLock lock(mutex_);
+        lock.wait(elementOrClosed_,
+                  [&]() REQUIRES(mutex_) { return closed_ || !elements_.empty(); });
         return takeFront(lock);
     }
 
     // The oldest element when there is one and `accept` takes it; never waits.
     template <class Predicate>
     std::optional<T> tryPopIf(Predicate&& accept) {
-        std::unique_lock lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (elements_.empty() || !accept(std::as_const(elements_.front().first)))
             return std::nullopt;
         return takeFront(lock);
@@ -53,7 +55,7 @@ class BoundedQueue {
 
     void close() {
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             closed_ = true;
         }
         roomOrClosed_.notify_all();
@@ -61,12 +63,13 @@ class BoundedQueue {
     }
 
     bool isClosed() const {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         return closed_;
     }
 
   private:
-    std::optional<T> takeFront(std::unique_lock<std::mutex>& lock) {
+    // Unchecked: the analysis cannot follow the caller's lock given up through a reference.
+    std::optional<T> takeFront(veltra::MutexLock& lock) NO_THREAD_SAFETY_ANALYSIS {
         if (elements_.empty())
             return std::nullopt;
         auto [element, weight] = std::move(elements_.front());
@@ -80,10 +83,10 @@ class BoundedQueue {
     }
 
     const std::size_t maximumWeight_;
-    mutable std::mutex mutex_;
+    mutable veltra::Mutex mutex_;
     std::condition_variable roomOrClosed_;
     std::condition_variable elementOrClosed_;
-    std::deque<std::pair<T, std::size_t>> elements_;
-    std::size_t weight_ = 0;
-    bool closed_ = false;
+    std::deque<std::pair<T, std::size_t>> elements_ GUARDED_BY(mutex_);
+    std::size_t weight_ GUARDED_BY(mutex_) = 0;
+    bool closed_ GUARDED_BY(mutex_) = false;
 };

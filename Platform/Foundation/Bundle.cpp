@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UTF8.h"
 
@@ -20,9 +21,9 @@ constexpr std::uintmax_t maximumTableSize = 16 * 1024 * 1024;
 
 // Never destroyed: a pool thread may still ask for the main bundle while the process exits.
 struct BundleRegistry {
-    std::mutex mutex;
-    std::shared_ptr<Bundle> cachedMain;
-    std::vector<std::shared_ptr<Bundle>> registered;
+    veltra::Mutex mutex;
+    std::shared_ptr<Bundle> cachedMain GUARDED_BY(mutex);
+    std::vector<std::shared_ptr<Bundle>> registered GUARDED_BY(mutex);
 };
 
 BundleRegistry& bundleRegistry() {
@@ -304,7 +305,7 @@ std::shared_ptr<Bundle> Bundle::main() {
     fs::path path = mainBundlePath();
     auto& registry = bundleRegistry();
     std::shared_ptr<Bundle> replaced;  // released after the lock
-    std::lock_guard lock(registry.mutex);
+    veltra::MutexLock lock(registry.mutex);
     if (!registry.cachedMain || registry.cachedMain->bundlePath() != path) {
         replaced = std::exchange(registry.cachedMain, std::make_shared<Bundle>(std::move(path)));
     }
@@ -324,7 +325,7 @@ std::vector<std::shared_ptr<Bundle>> Bundle::allBundles() {
     // more; it is released after the lock.
     std::vector<std::shared_ptr<Bundle>> removed;
     auto& registry = bundleRegistry();
-    std::lock_guard lock(registry.mutex);
+    veltra::MutexLock lock(registry.mutex);
     auto& registered = registry.registered;
     for (auto it = registered.begin(); it != registered.end();) {
         if (isDirectory((*it)->bundlePath())) {
@@ -345,7 +346,7 @@ void Bundle::registerBundle(std::shared_ptr<Bundle> bundle) {
     if (!bundle)
         return;
     auto& registry = bundleRegistry();
-    std::lock_guard lock(registry.mutex);
+    veltra::MutexLock lock(registry.mutex);
     auto& registered = registry.registered;
     const bool known = std::any_of(registered.begin(), registered.end(), [&](const auto& other) {
         return other->bundlePath() == bundle->bundlePath();
@@ -550,7 +551,7 @@ std::vector<fs::path> Bundle::localizationFolders() const {
 const Bundle::StringsTable* Bundle::table(const fs::path& folder, std::string_view name) const {
     const fs::path file = folder / (std::string(name) + ".strings");
     {
-        std::lock_guard lock(tablesMutex_);
+        veltra::MutexLock lock(tablesMutex_);
         if (auto it = tables_.find(file); it != tables_.end())
             return &it->second;
     }
@@ -561,7 +562,7 @@ const Bundle::StringsTable* Bundle::table(const fs::path& folder, std::string_vi
                 parsed = std::move(*table);
         }
     }
-    std::lock_guard lock(tablesMutex_);
+    veltra::MutexLock lock(tablesMutex_);
     // Map nodes stay put, so the pointer outlives the lock.
     return &tables_.try_emplace(file, std::move(parsed)).first->second;
 }

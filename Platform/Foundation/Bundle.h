@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/URL.h"
 
@@ -94,7 +95,7 @@ class Bundle {
 
     const std::filesystem::path path_;
     PropertyList::Dictionary info_;
-    mutable std::mutex tablesMutex_;
+    mutable veltra::Mutex tablesMutex_;
     // Parsed tables by file path; an unreadable table is kept as empty.
-    mutable std::map<std::filesystem::path, StringsTable> tables_;
+    mutable std::map<std::filesystem::path, StringsTable> tables_ GUARDED_BY(tablesMutex_);
 };

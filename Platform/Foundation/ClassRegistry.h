@@ -6,10 +6,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "Platform/Foundation/Mutex.h"
 
 template <class Base>
 class ClassRegistry {
@@ -24,7 +24,7 @@ class ClassRegistry {
 
     // A later registration under the same name replaces the earlier; false when it did.
     bool registerClass(std::string name, Factory factory) {
-        std::unique_lock lock(mutex_);
+        veltra::WriterMutexLock lock(mutex_);
         return factories_.insert_or_assign(std::move(name), std::move(factory)).second;
     }
     template <class Derived>
@@ -32,7 +32,7 @@ class ClassRegistry {
         return registerClass(std::move(name), [] { return std::make_shared<Derived>(); });
     }
     bool unregisterClass(std::string_view name) {
-        std::unique_lock lock(mutex_);
+        veltra::WriterMutexLock lock(mutex_);
         auto it = factories_.find(name);
         if (it == factories_.end())
             return false;
@@ -45,7 +45,7 @@ class ClassRegistry {
     std::shared_ptr<Base> create(std::string_view name) const {
         Factory factory;
         {
-            std::shared_lock lock(mutex_);
+            veltra::ReaderMutexLock lock(mutex_);
             auto it = factories_.find(name);
             if (it == factories_.end())
                 return nullptr;
@@ -55,13 +55,13 @@ class ClassRegistry {
     }
 
     bool contains(std::string_view name) const {
-        std::shared_lock lock(mutex_);
+        veltra::ReaderMutexLock lock(mutex_);
         return factories_.find(name) != factories_.end();
     }
 
     // Sorted.
     std::vector<std::string> names() const {
-        std::shared_lock lock(mutex_);
+        veltra::ReaderMutexLock lock(mutex_);
         std::vector<std::string> names;
         names.reserve(factories_.size());
         for (const auto& entry : factories_)
@@ -72,8 +72,8 @@ class ClassRegistry {
   private:
     ClassRegistry() = default;
 
-    mutable std::shared_mutex mutex_;
-    std::map<std::string, Factory, std::less<>> factories_;
+    mutable veltra::SharedMutex mutex_;
+    std::map<std::string, Factory, std::less<>> factories_ GUARDED_BY(mutex_);
 };
 
 // Registers Derived under `name` in the registry of Base when the object is initialised; a

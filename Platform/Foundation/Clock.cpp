@@ -2,12 +2,13 @@
 
 #include <mutex>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/TimerScheduler.h"
 
 namespace {
 
-std::mutex clockMutex;
+veltra::Mutex clockMutex;
 std::shared_ptr<Clock>& installedClock() {
     // Never destroyed: the timer thread may still read it while the process exits.
     static NoDestructor<std::shared_ptr<Clock>> clock(std::make_shared<SystemClock>());
@@ -17,13 +18,13 @@ std::shared_ptr<Clock>& installedClock() {
 }  // namespace
 
 std::shared_ptr<Clock> Clock::current() {
-    std::lock_guard lock(clockMutex);
+    veltra::MutexLock lock(clockMutex);
     return installedClock();
 }
 
 void Clock::setCurrent(std::shared_ptr<Clock> clock) {
     {
-        std::lock_guard lock(clockMutex);
+        veltra::MutexLock lock(clockMutex);
         installedClock() = clock ? std::move(clock) : std::make_shared<SystemClock>();
     }
     TimerScheduler::shared().clockChanged();

@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -52,7 +53,7 @@ class ThreadPool {
         std::shared_ptr<Worker> woken;  // kept alive until notified, outside the lock
         inFlight_.fetch_add(1);
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             tasks_.push_back(std::move(work));
             if (!idle_.empty()) {
                 woken = idle_.back();
@@ -86,12 +87,13 @@ class ThreadPool {
 
     void workerLoop() {
         const auto self = std::make_shared<Worker>();
-        std::unique_lock lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         for (;;) {
             if (tasks_.empty()) {
                 self->woken = false;
                 idle_.push_back(self);
-                if (!self->wake.wait_for(lock, idleLifetime, [&] { return self->woken; })) {
+                if (!lock.waitFor(self->wake, idleLifetime,
+                                  [&]() REQUIRES(mutex_) { return self->woken; })) {
                     std::erase(idle_, self);
                     --threads_;
                     return;
@@ -109,7 +111,7 @@ class ThreadPool {
         }
     }
 
-    std::mutex mutex_;
+    veltra::Mutex mutex_;
     std::deque<UniqueFunction<void()>> tasks_;
     std::vector<std::shared_ptr<Worker>> idle_;  // in the order they went idle
     std::size_t threads_ = 0;
@@ -128,7 +130,7 @@ bool Thread::isMainThread() {
 // MARK: - DispatchWorkItem
 
 struct DispatchWorkItem::State {
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::condition_variable changed;
     UniqueFunction<void()> block;
     bool cancelled = false;
@@ -143,33 +145,34 @@ DispatchWorkItem::DispatchWorkItem(UniqueFunction<void()> block)
 void DispatchWorkItem::perform() {
     UniqueFunction<void()> block;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         if (state_->cancelled || state_->done || !state_->block)
             return;
         block = std::move(state_->block);
     }
     block();
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     state_->done = true;
     state_->changed.notify_all();
 }
 
 void DispatchWorkItem::cancel() {
     UniqueFunction<void()> dropped;
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     state_->cancelled = true;
     dropped = std::move(state_->block);
     state_->changed.notify_all();
 }
 
 bool DispatchWorkItem::isCancelled() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->cancelled;
 }
 
 void DispatchWorkItem::wait() {
-    std::unique_lock lock(state_->mutex);
-    state_->changed.wait(lock, [&] { return state_->done || state_->cancelled; });
+    veltra::MutexLock lock(state_->mutex);
+    lock.wait(state_->changed,
+              [&]() REQUIRES(state_->mutex) { return state_->done || state_->cancelled; });
 }
 
 // MARK: - DispatchQueue
@@ -181,11 +184,11 @@ struct DispatchQueue::Item {
 };
 
 struct DispatchQueue::State {
-    std::mutex mutex;
-    std::deque<Item> items;
-    bool draining = false;    // serial: a drain is scheduled or running
-    std::size_t running = 0;  // concurrent: items running
-    bool barrierRunning = false;
+    veltra::Mutex mutex;
+    std::deque<Item> items GUARDED_BY(mutex);
+    bool draining GUARDED_BY(mutex) = false;    // serial: a drain is scheduled or running
+    std::size_t running GUARDED_BY(mutex) = 0;  // concurrent: items running
+    bool barrierRunning GUARDED_BY(mutex) = false;
 };
 
 std::shared_ptr<DispatchQueue> DispatchQueue::main() {
@@ -272,10 +275,10 @@ void DispatchQueue::waitFor(UniqueFunction<void()> work, bool barrier) {
             "dispatch sync onto the main queue from the main thread would deadlock");
     }
     struct Waiter {
-        std::mutex mutex;
+        veltra::Mutex mutex;
         std::condition_variable done;
-        bool finished = false;
-        std::exception_ptr exception;
+        bool finished GUARDED_BY(mutex) = false;
+        std::exception_ptr exception GUARDED_BY(mutex);
     } waiter;
     enqueue(Item{[&] {
                      try {
@@ -283,13 +286,13 @@ void DispatchQueue::waitFor(UniqueFunction<void()> work, bool barrier) {
                      } catch (...) {
                          waiter.exception = std::current_exception();
                      }
-                     std::lock_guard lock(waiter.mutex);
+                     veltra::MutexLock lock(waiter.mutex);
                      waiter.finished = true;
                      waiter.done.notify_one();
                  },
                  barrier, currentQueues});
-    std::unique_lock lock(waiter.mutex);
-    waiter.done.wait(lock, [&] { return waiter.finished; });
+    veltra::MutexLock lock(waiter.mutex);
+    lock.wait(waiter.done, [&]() REQUIRES(waiter.mutex) { return waiter.finished; });
     if (waiter.exception)
         std::rethrow_exception(waiter.exception);
 }
@@ -316,7 +319,7 @@ void DispatchQueue::asyncAfter(Clock::TimePoint deadline, std::shared_ptr<Dispat
 
 void DispatchQueue::enqueue(Item item) {
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         state_->items.push_back(std::move(item));
     }
     if (isMain_) {
@@ -327,7 +330,7 @@ void DispatchQueue::enqueue(Item item) {
 }
 
 void DispatchQueue::scheduleDrain() {
-    std::unique_lock lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     if (isSerial()) {
         if (state_->draining || state_->items.empty())
             return;
@@ -351,7 +354,7 @@ void DispatchQueue::scheduleDrain() {
         ThreadPool::shared().submit([self = shared_from_this(), item] {
             self->runItem(*item);
             {
-                std::lock_guard lock(self->state_->mutex);
+                veltra::MutexLock lock(self->state_->mutex);
                 if (item->barrier) {
                     self->state_->barrierRunning = false;
                 } else {
@@ -367,7 +370,7 @@ void DispatchQueue::drain() {
     for (;;) {
         Item item;
         {
-            std::lock_guard lock(state_->mutex);
+            veltra::MutexLock lock(state_->mutex);
             if (state_->items.empty()) {
                 state_->draining = false;
                 return;
@@ -396,13 +399,13 @@ bool DispatchQueue::drainMainQueue() {
                          "the main queue is drained only on the main thread");
     std::size_t count;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         count = state_->items.size();
     }
     for (std::size_t i = 0; i < count; ++i) {
         Item item;
         {
-            std::lock_guard lock(state_->mutex);
+            veltra::MutexLock lock(state_->mutex);
             if (state_->items.empty())
                 break;
             item = std::move(state_->items.front());
@@ -418,22 +421,23 @@ bool DispatchQueue::drainMainQueue() {
 namespace {
 
 // Waits until `ready()` or until the clock passes `deadline`; the time-out is a timer, so a
-// virtual clock decides it. `State` has `mutex` and `changed`.
+// virtual clock decides it. `State` has `mutex` and `changed`. Unchecked: the analysis cannot
+// follow a caller's lock given up and taken again through a reference.
 template <class State, class Ready>
-bool waitUntilDeadline(const std::shared_ptr<State>& state, std::unique_lock<std::mutex>& lock,
-                       Clock::TimePoint deadline, Ready ready) {
+bool waitUntilDeadline(const std::shared_ptr<State>& state, veltra::MutexLock& lock,
+                       Clock::TimePoint deadline, Ready ready) NO_THREAD_SAFETY_ANALYSIS {
     if (ready())
         return true;
     if (Clock::current()->now() >= deadline)
         return false;
     auto expired = std::make_shared<bool>(false);
     auto token = TimerScheduler::shared().schedule(deadline, [state, expired] {
-        std::lock_guard guard(state->mutex);
+        veltra::MutexLock guard(state->mutex);
         *expired = true;
         state->changed.notify_all();
     });
-    state->changed.wait(lock, [&] { return ready() || *expired; });
-    bool ok = ready();
+    lock.wait(state->changed, [&]() NO_THREAD_SAFETY_ANALYSIS { return ready() || *expired; });
+    bool ok = [&]() NO_THREAD_SAFETY_ANALYSIS { return ready(); }();
     lock.unlock();
     TimerScheduler::shared().cancel(token);
     lock.lock();
@@ -445,23 +449,23 @@ bool waitUntilDeadline(const std::shared_ptr<State>& state, std::unique_lock<std
 // MARK: - DispatchGroup
 
 struct DispatchGroup::State {
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::condition_variable changed;
-    long count = 0;
+    long count GUARDED_BY(mutex) = 0;
     std::vector<std::pair<std::shared_ptr<DispatchQueue>, UniqueFunction<void()>>> notifications;
 };
 
 DispatchGroup::DispatchGroup() : state_(std::make_shared<State>()) {}
 
 void DispatchGroup::enter() {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     ++state_->count;
 }
 
 void DispatchGroup::leave() {
     decltype(state_->notifications) ready;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         veltra::precondition(state_->count > 0, "DispatchGroup.leave() without a matching enter()");
         if (--state_->count > 0)
             return;
@@ -483,7 +487,7 @@ void DispatchGroup::async(DispatchQueue& queue, UniqueFunction<void()> work) {
 
 void DispatchGroup::notify(std::shared_ptr<DispatchQueue> queue, UniqueFunction<void()> work) {
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         if (state_->count > 0) {
             state_->notifications.emplace_back(std::move(queue), std::move(work));
             return;
@@ -493,23 +497,24 @@ void DispatchGroup::notify(std::shared_ptr<DispatchQueue> queue, UniqueFunction<
 }
 
 void DispatchGroup::wait() {
-    std::unique_lock lock(state_->mutex);
-    state_->changed.wait(lock, [&] { return state_->count == 0; });
+    veltra::MutexLock lock(state_->mutex);
+    lock.wait(state_->changed, [&]() REQUIRES(state_->mutex) { return state_->count == 0; });
 }
 
 DispatchTimeoutResult DispatchGroup::wait(Clock::TimePoint deadline) {
-    std::unique_lock lock(state_->mutex);
-    bool ok = waitUntilDeadline(state_, lock, deadline, [&] { return state_->count == 0; });
+    veltra::MutexLock lock(state_->mutex);
+    bool ok = waitUntilDeadline(state_, lock, deadline,
+                                [&]() REQUIRES(state_->mutex) { return state_->count == 0; });
     return ok ? DispatchTimeoutResult::success : DispatchTimeoutResult::timedOut;
 }
 
 // MARK: - DispatchSemaphore
 
 struct DispatchSemaphore::State {
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::condition_variable changed;
-    long value = 0;
-    long waiters = 0;
+    long value GUARDED_BY(mutex) = 0;
+    long waiters GUARDED_BY(mutex) = 0;
 };
 
 DispatchSemaphore::DispatchSemaphore(long value) : state_(std::make_shared<State>()) {
@@ -518,24 +523,25 @@ DispatchSemaphore::DispatchSemaphore(long value) : state_(std::make_shared<State
 }
 
 bool DispatchSemaphore::signal() {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     ++state_->value;
     state_->changed.notify_one();
     return state_->waiters > 0;
 }
 
 void DispatchSemaphore::wait() {
-    std::unique_lock lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     ++state_->waiters;
-    state_->changed.wait(lock, [&] { return state_->value > 0; });
+    lock.wait(state_->changed, [&]() REQUIRES(state_->mutex) { return state_->value > 0; });
     --state_->waiters;
     --state_->value;
 }
 
 DispatchTimeoutResult DispatchSemaphore::wait(Clock::TimePoint deadline) {
-    std::unique_lock lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     ++state_->waiters;
-    bool ok = waitUntilDeadline(state_, lock, deadline, [&] { return state_->value > 0; });
+    bool ok = waitUntilDeadline(state_, lock, deadline,
+                                [&]() REQUIRES(state_->mutex) { return state_->value > 0; });
     --state_->waiters;
     if (!ok)
         return DispatchTimeoutResult::timedOut;
@@ -546,10 +552,10 @@ DispatchTimeoutResult DispatchSemaphore::wait(Clock::TimePoint deadline) {
 // MARK: - DispatchSourceTimer
 
 struct DispatchSourceTimer::State {
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::shared_ptr<DispatchQueue> queue;
-    std::optional<Clock::TimePoint> deadline;
-    std::optional<Clock::Duration> interval;
+    std::optional<Clock::TimePoint> deadline GUARDED_BY(mutex);
+    std::optional<Clock::Duration> interval GUARDED_BY(mutex);
     std::function<void()> handler;
     UniqueFunction<void()> cancelHandler;
     int suspendCount = 1;
@@ -574,7 +580,7 @@ DispatchSourceTimer::~DispatchSourceTimer() {
 
 void DispatchSourceTimer::schedule(Clock::TimePoint deadline,
                                    std::optional<Clock::Duration> repeating) {
-    std::unique_lock lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     if (state_->cancelled)
         return;
     state_->deadline = deadline;
@@ -586,18 +592,18 @@ void DispatchSourceTimer::schedule(Clock::TimePoint deadline,
 }
 
 void DispatchSourceTimer::setEventHandler(std::function<void()> handler) {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     state_->handler = std::move(handler);
 }
 
 void DispatchSourceTimer::setCancelHandler(UniqueFunction<void()> handler) {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     state_->cancelHandler = std::move(handler);
 }
 
 void DispatchSourceTimer::resume() {
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         veltra::precondition(state_->suspendCount > 0,
                              "DispatchSourceTimer resumed more often than suspended");
         if (--state_->suspendCount > 0 || state_->cancelled)
@@ -609,7 +615,7 @@ void DispatchSourceTimer::resume() {
 void DispatchSourceTimer::suspend() {
     std::optional<TimerScheduler::Token> token;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         if (state_->suspendCount++ > 0)
             return;
         token = std::exchange(state_->token, std::nullopt);
@@ -622,7 +628,7 @@ void DispatchSourceTimer::cancel() {
     std::optional<TimerScheduler::Token> token;
     UniqueFunction<void()> cancelHandler;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         if (state_->cancelled)
             return;
         state_->cancelled = true;
@@ -636,13 +642,13 @@ void DispatchSourceTimer::cancel() {
 }
 
 bool DispatchSourceTimer::isCancelled() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->cancelled;
 }
 
 void DispatchSourceTimer::arm() {
     std::optional<TimerScheduler::Token> old;
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     if (state_->cancelled || state_->suspendCount > 0 || !state_->deadline)
         return;
     old = std::exchange(state_->token, std::nullopt);
@@ -657,7 +663,7 @@ void DispatchSourceTimer::arm() {
 
 void DispatchSourceTimer::fire() {
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         state_->token.reset();
         if (state_->cancelled || state_->suspendCount > 0)
             return;
@@ -668,7 +674,7 @@ void DispatchSourceTimer::fire() {
                 return;
             std::function<void()> handler;
             {
-                std::lock_guard lock(self->state_->mutex);
+                veltra::MutexLock lock(self->state_->mutex);
                 if (self->state_->cancelled)
                     return;
                 handler = self->state_->handler;

@@ -1,4 +1,5 @@
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <fmt/format.h>
 
@@ -17,7 +18,7 @@ Error& Error::operator=(const Error& other) {
         domain_ = other.domain_;
         code_ = other.code_;
         userInfo_ = other.userInfo_;
-        std::lock_guard lock(whatMutex_);
+        veltra::MutexLock lock(whatMutex_);
         what_.reset();
     }
     return *this;
@@ -25,7 +26,7 @@ Error& Error::operator=(const Error& other) {
 
 const char* Error::what() const noexcept {
     try {
-        std::lock_guard lock(whatMutex_);
+        veltra::MutexLock lock(whatMutex_);
         if (!what_)
             what_ = localizedDescription();
         return what_->c_str();

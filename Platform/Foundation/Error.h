@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include "Platform/Foundation/Mutex.h"
 
 // User info values are of any type; texts are std::string, nested errors ErrorPtr.
 using UserInfo = std::map<std::string, std::any>;
@@ -47,8 +48,8 @@ class Error : public std::exception {
     std::int64_t code_;
     UserInfo userInfo_;
     // what()'s text, made at the first call: errors are shared between threads.
-    mutable std::mutex whatMutex_;
-    mutable std::optional<std::string> what_;
+    mutable veltra::Mutex whatMutex_;
+    mutable std::optional<std::string> what_ GUARDED_BY(whatMutex_);
 };
 
 using ErrorPtr = std::shared_ptr<const Error>;

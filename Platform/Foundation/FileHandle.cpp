@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 
 // The watcher thread: it waits for writes to the file and asks the queue to deliver. One
 // delivery waits on the queue at a time; a write during a delivery asks for one more.
@@ -37,7 +38,7 @@ FileHandle::~FileHandle() {
 }
 
 std::optional<std::uint64_t> FileHandle::seekToEndOfFile() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const off_t end = ::lseek(fd_.get(), 0, SEEK_END);
     if (end < 0)
         return std::nullopt;
@@ -46,12 +47,12 @@ std::optional<std::uint64_t> FileHandle::seekToEndOfFile() {
 }
 
 std::uint64_t FileHandle::offsetInFile() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return static_cast<std::uint64_t>(position_);
 }
 
 std::string FileHandle::availableData(std::size_t limit) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     std::string data;
     std::array<char, 64 * 1024> buffer;
     while (data.size() < limit) {
@@ -71,14 +72,14 @@ bool FileHandle::hasUnreadData() const {
     struct stat status {};
     if (::fstat(fd_.get(), &status) != 0)
         return false;
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return status.st_size > position_;
 }
 
 bool FileHandle::setReadabilityHandler(ReadabilityHandler handler) {
     const bool watching = handler != nullptr;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         handler_ = std::move(handler);
     }
     if (!watching) {
@@ -158,7 +159,7 @@ void FileHandle::deliver() {
     while (hasUnreadData()) {
         ReadabilityHandler handler;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             handler = handler_;
         }
         if (!handler)

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/Mutex.h"
 
 class DispatchQueue;
 
@@ -52,9 +53,9 @@ class FileHandle : public std::enable_shared_from_this<FileHandle> {
 
     FileDescriptor fd_;
     std::filesystem::path path_;
-    mutable std::mutex mutex_;  // the position and the handler
-    off_t position_ = 0;
-    ReadabilityHandler handler_;
+    mutable veltra::Mutex mutex_;  // the position and the handler
+    off_t position_ GUARDED_BY(mutex_) = 0;
+    ReadabilityHandler handler_ GUARDED_BY(mutex_);
     std::shared_ptr<DispatchQueue> queue_;
     std::shared_ptr<Watch> watch_;
 };

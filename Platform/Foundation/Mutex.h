@@ -1,6 +1,8 @@
 #pragma once
 // A std::mutex that clang's thread-safety analysis knows (ThreadAnnotations.h), and its scoped
 // lock. MutexLock also waits on a std::condition_variable, giving the mutex up while it waits.
+// SharedMutex is the std::shared_mutex of many readers or one writer, taken by ReaderMutexLock
+// and WriterMutexLock; a member it guards is read under either and written under the writer's.
 //
 //     veltra::MutexLock lock(mutex_);
 //     lock.wait(changed_, [&]() REQUIRES(mutex_) { return done_; });
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 #include "Platform/Foundation/ThreadAnnotations.h"
@@ -75,6 +78,46 @@ class SCOPED_CAPABILITY MutexLock {
 
   private:
     std::unique_lock<std::mutex> lock_;
+};
+
+class CAPABILITY("mutex") SharedMutex {
+  public:
+    SharedMutex() = default;
+    SharedMutex(const SharedMutex&) = delete;
+    SharedMutex& operator=(const SharedMutex&) = delete;
+
+    void lock() ACQUIRE() { mutex_.lock(); }
+    void unlock() RELEASE() { mutex_.unlock(); }
+    bool try_lock() TRY_ACQUIRE(true) { return mutex_.try_lock(); }
+    void lock_shared() ACQUIRE_SHARED() { mutex_.lock_shared(); }
+    void unlock_shared() RELEASE_SHARED() { mutex_.unlock_shared(); }
+
+  private:
+    std::shared_mutex mutex_;
+};
+
+class SCOPED_CAPABILITY ReaderMutexLock {
+  public:
+    explicit ReaderMutexLock(SharedMutex& mutex) ACQUIRE_SHARED(mutex) : mutex_(mutex) {
+        mutex_.lock_shared();
+    }
+    ~ReaderMutexLock() RELEASE() { mutex_.unlock_shared(); }
+    ReaderMutexLock(const ReaderMutexLock&) = delete;
+    ReaderMutexLock& operator=(const ReaderMutexLock&) = delete;
+
+  private:
+    SharedMutex& mutex_;
+};
+
+class SCOPED_CAPABILITY WriterMutexLock {
+  public:
+    explicit WriterMutexLock(SharedMutex& mutex) ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
+    ~WriterMutexLock() RELEASE() { mutex_.unlock(); }
+    WriterMutexLock(const WriterMutexLock&) = delete;
+    WriterMutexLock& operator=(const WriterMutexLock&) = delete;
+
+  private:
+    SharedMutex& mutex_;
 };
 
 }  // namespace veltra

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/OperationQueue.h"
@@ -27,8 +28,8 @@ struct NotificationCenter::Observer {
 };
 
 struct NotificationCenter::State {
-    std::mutex mutex;
-    std::vector<std::shared_ptr<Observer>> observers;
+    veltra::Mutex mutex;
+    std::vector<std::shared_ptr<Observer>> observers GUARDED_BY(mutex);
 };
 
 std::shared_ptr<NotificationCenter> NotificationCenter::defaultCenter() {
@@ -48,12 +49,12 @@ ObservationToken NotificationCenter::addObserver(std::optional<std::string> name
     auto observer =
         std::make_shared<Observer>(std::move(name), object, std::move(queue), std::move(block));
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         state_->observers.push_back(observer);
     }
     return ObservationToken([weakState = std::weak_ptr<State>(state_), observer] {
         if (auto state = weakState.lock()) {
-            std::lock_guard lock(state->mutex);
+            veltra::MutexLock lock(state->mutex);
             std::erase(state->observers, observer);
         }
         observer->gate.close();
@@ -63,7 +64,7 @@ ObservationToken NotificationCenter::addObserver(std::optional<std::string> name
 void NotificationCenter::post(const Notification& notification) {
     std::vector<std::shared_ptr<Observer>> receivers;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         for (const auto& observer : state_->observers) {
             if (observer->matches(notification))
                 receivers.push_back(observer);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Foundation/OptionSet.h"
 #include "Platform/Foundation/Precondition.h"
@@ -27,7 +28,7 @@ class CallGate {
     template <class F>
     bool run(F&& f) {
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             if (closed_)
                 return false;
             callers_.push_back(std::this_thread::get_id());
@@ -35,7 +36,7 @@ class CallGate {
         struct Leave {
             CallGate& gate;
             ~Leave() {
-                std::lock_guard lock(gate.mutex_);
+                veltra::MutexLock lock(gate.mutex_);
                 auto it = std::find(gate.callers_.begin(), gate.callers_.end(),
                                     std::this_thread::get_id());
                 gate.callers_.erase(it);
@@ -47,25 +48,25 @@ class CallGate {
     }
 
     void close() {
-        std::unique_lock lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         closed_ = true;
         const auto self = std::this_thread::get_id();
-        finished_.wait(lock, [&] {
+        lock.wait(finished_, [&]() REQUIRES(mutex_) {
             return std::all_of(callers_.begin(), callers_.end(),
                                [&](std::thread::id id) { return id == self; });
         });
     }
 
     bool isClosed() const {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         return closed_;
     }
 
   private:
-    mutable std::mutex mutex_;
+    mutable veltra::Mutex mutex_;
     std::condition_variable finished_;
     std::vector<std::thread::id> callers_;
-    bool closed_ = false;
+    bool closed_ GUARDED_BY(mutex_) = false;
 };
 
 // Callbacks registered through RAII tokens, called in registration order on the notifying
@@ -76,12 +77,12 @@ class CallbackList {
     [[nodiscard]] ObservationToken add(std::function<void(Args...)> callback) {
         auto entry = std::make_shared<Entry>(std::move(callback));
         {
-            std::lock_guard lock(state_->mutex);
+            veltra::MutexLock lock(state_->mutex);
             state_->entries.push_back(entry);
         }
         return ObservationToken([weakState = std::weak_ptr<State>(state_), entry] {
             if (auto state = weakState.lock()) {
-                std::lock_guard lock(state->mutex);
+                veltra::MutexLock lock(state->mutex);
                 std::erase(state->entries, entry);
             }
             entry->gate.close();
@@ -91,7 +92,7 @@ class CallbackList {
     void notify(Args... args) const {
         std::vector<std::shared_ptr<Entry>> entries;
         {
-            std::lock_guard lock(state_->mutex);
+            veltra::MutexLock lock(state_->mutex);
             entries = state_->entries;
         }
         for (const auto& entry : entries) {
@@ -106,8 +107,8 @@ class CallbackList {
         CallGate gate;
     };
     struct State {
-        std::mutex mutex;
-        std::vector<std::shared_ptr<Entry>> entries;
+        veltra::Mutex mutex;
+        std::vector<std::shared_ptr<Entry>> entries GUARDED_BY(mutex);
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
@@ -133,14 +134,14 @@ class Observable {
     Observable& operator=(const Observable&) = delete;
 
     T value() const {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         return state_->value;
     }
 
     // Observers run on the setting thread, after the value changed and outside any lock, in the
     // order they were added. Sets racing on several threads each deliver their own (old, new).
     void setValue(T newValue) {
-        std::unique_lock lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         const T oldValue = std::exchange(state_->value, newValue);
         const auto observers = state_->observers;
         lock.unlock();
@@ -160,7 +161,7 @@ class Observable {
         }
         auto observer = std::make_shared<Observer>(std::move(handler), options);
         {
-            std::lock_guard lock(state_->mutex);
+            veltra::MutexLock lock(state_->mutex);
             state_->observers.push_back(observer);
         }
         if (options.contains(ObservingOption::initial)) {
@@ -169,7 +170,7 @@ class Observable {
         }
         return ObservationToken([weakState = std::weak_ptr<State>(state_), observer] {
             if (auto state = weakState.lock()) {
-                std::lock_guard lock(state->mutex);
+                veltra::MutexLock lock(state->mutex);
                 std::erase(state->observers, observer);
             }
             observer->gate.close();
@@ -187,9 +188,9 @@ class Observable {
     struct State {
         State() = default;
         explicit State(T value) : value(std::move(value)) {}
-        std::mutex mutex;
-        T value{};
-        std::vector<std::shared_ptr<Observer>> observers;
+        veltra::Mutex mutex;
+        T value GUARDED_BY(mutex){};
+        std::vector<std::shared_ptr<Observer>> observers GUARDED_BY(mutex);
     };
 
     static bool equal(const T& a, const T& b) {

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/Precondition.h"
 
@@ -19,16 +20,16 @@ void runOnPool(UniqueFunction<void()> block) {
 struct Operation::State {
     enum class Run { idle, executing, finished };
 
-    mutable std::mutex mutex;
+    mutable veltra::Mutex mutex;
     std::atomic<bool> cancelled{false};
     std::atomic<Run> run{Run::idle};
     // Set by the queue that accepted the operation; an operation joins one queue only.
-    bool enqueued = false;
+    bool enqueued GUARDED_BY(mutex) = false;
     // The finish has been seen: dependents released, waiters woken, completion block taken.
-    bool settled = false;
+    bool settled GUARDED_BY(mutex) = false;
     std::condition_variable settledChanged;
-    std::vector<std::shared_ptr<Operation>> dependencies;
-    std::vector<std::weak_ptr<Operation>> dependents;
+    std::vector<std::shared_ptr<Operation>> dependencies GUARDED_BY(mutex);
+    std::vector<std::weak_ptr<Operation>> dependents GUARDED_BY(mutex);
     UniqueFunction<void()> completionBlock;
     std::string name;
     veltra::CallbackList<Operation&, StateChange> observers;
@@ -94,7 +95,7 @@ void Operation::addDependency(std::shared_ptr<Operation> operation) {
     veltra::precondition(!self.expired(),
                          "An operation must be owned by a std::shared_ptr to take dependencies.");
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         auto& dependencies = state_->dependencies;
         if (std::find(dependencies.begin(), dependencies.end(), operation) != dependencies.end()) {
             return;
@@ -104,7 +105,7 @@ void Operation::addDependency(std::shared_ptr<Operation> operation) {
     {
         // Registering under the dependency's lock closes the race with its settling: either it
         // has settled (and is finished), or it will find us among its dependents.
-        std::lock_guard lock(operation->state_->mutex);
+        veltra::MutexLock lock(operation->state_->mutex);
         if (!operation->state_->settled) {
             auto& dependents = operation->state_->dependents;
             std::erase_if(dependents, [](const auto& weak) { return weak.expired(); });
@@ -118,7 +119,7 @@ void Operation::removeDependency(const std::shared_ptr<Operation>& operation) {
     if (!operation)
         return;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         auto& dependencies = state_->dependencies;
         auto found = std::find(dependencies.begin(), dependencies.end(), operation);
         if (found == dependencies.end())
@@ -126,7 +127,7 @@ void Operation::removeDependency(const std::shared_ptr<Operation>& operation) {
         dependencies.erase(found);
     }
     {
-        std::lock_guard lock(operation->state_->mutex);
+        veltra::MutexLock lock(operation->state_->mutex);
         std::erase_if(operation->state_->dependents, [this](const auto& weak) {
             auto dependent = weak.lock();
             return !dependent || dependent.get() == this;
@@ -136,7 +137,7 @@ void Operation::removeDependency(const std::shared_ptr<Operation>& operation) {
 }
 
 std::vector<std::shared_ptr<Operation>> Operation::dependencies() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->dependencies;
 }
 
@@ -148,7 +149,7 @@ bool Operation::dependenciesFinished() const {
 
 void Operation::setCompletionBlock(UniqueFunction<void()> block) {
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         if (!state_->settled) {
             state_->completionBlock = std::move(block);
             return;
@@ -161,7 +162,7 @@ void Operation::addCompletionBlock(UniqueFunction<void()> block) {
     if (!block)
         return;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         if (!state_->settled) {
             auto& current = state_->completionBlock;
             if (!current) {
@@ -179,14 +180,14 @@ void Operation::addCompletionBlock(UniqueFunction<void()> block) {
 }
 
 UniqueFunction<void()> Operation::takeCompletionBlock() {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return std::move(state_->completionBlock);
 }
 
 void Operation::waitUntilFinished() {
     settleIfFinished();
-    std::unique_lock lock(state_->mutex);
-    state_->settledChanged.wait(lock, [this] { return state_->settled; });
+    veltra::MutexLock lock(state_->mutex);
+    lock.wait(state_->settledChanged, [this]() REQUIRES(state_->mutex) { return state_->settled; });
 }
 
 const std::string& Operation::name() const {
@@ -194,7 +195,7 @@ const std::string& Operation::name() const {
 }
 
 void Operation::setName(std::string name) {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     state_->name = std::move(name);
 }
 
@@ -221,7 +222,7 @@ void Operation::settleIfFinished() {
     UniqueFunction<void()> completion;
     std::vector<std::weak_ptr<Operation>> dependents;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         if (state_->settled)
             return;
         state_->settled = true;
@@ -237,7 +238,7 @@ void Operation::settleIfFinished() {
 }
 
 bool Operation::markEnqueued() {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return !std::exchange(state_->enqueued, true);
 }
 
@@ -254,7 +255,7 @@ void BlockOperation::addExecutionBlock(UniqueFunction<void()> block) {
     veltra::precondition(!isExecuting() && !isFinished(),
                          "Blocks cannot be added after the operation has started executing or "
                          "finished.");
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (block)
         blocks_.push_back(std::move(block));
 }
@@ -263,7 +264,7 @@ void BlockOperation::main() {
     UniqueFunction<void()> first;
     std::vector<UniqueFunction<void()>> blocks;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         first = std::move(first_);
         blocks.swap(blocks_);
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
@@ -97,5 +98,5 @@ class BlockOperation : public Operation {
     // The block it was made with (the usual only one), then the added ones.
     UniqueFunction<void()> first_;
     std::vector<UniqueFunction<void()>> blocks_;
-    std::mutex mutex_;
+    veltra::Mutex mutex_;
 };

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 
@@ -44,31 +45,33 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
         Phase phase = Phase::waiting;
     };
 
-    mutable std::mutex mutex;
+    mutable veltra::Mutex mutex;
     std::condition_variable emptied;
     // By order of addition.
-    std::map<std::uint64_t, Entry> entries;
-    std::uint64_t nextSequence = 0;
+    std::map<std::uint64_t, Entry> entries GUARDED_BY(mutex);
+    std::uint64_t nextSequence GUARDED_BY(mutex) = 0;
     // Waiting operations whose readiness may have changed since they were last asked.
-    std::set<std::uint64_t> readinessToCheck;
+    std::set<std::uint64_t> readinessToCheck GUARDED_BY(mutex);
     // Operations that may have finished since they were last asked.
-    std::set<std::uint64_t> finishToCheck;
-    int maxConcurrent = defaultMaxConcurrentOperationCount;
-    int started = 0;
-    bool suspended = false;
-    bool pumping = false;
-    bool pumpRequested = false;
-    bool isMain = false;
-    std::string name;
-    std::shared_ptr<DispatchQueue> underlying;
-    std::weak_ptr<OperationQueue> owner;
+    std::set<std::uint64_t> finishToCheck GUARDED_BY(mutex);
+    int maxConcurrent GUARDED_BY(mutex) = defaultMaxConcurrentOperationCount;
+    int started GUARDED_BY(mutex) = 0;
+    bool suspended GUARDED_BY(mutex) = false;
+    bool pumping GUARDED_BY(mutex) = false;
+    bool pumpRequested GUARDED_BY(mutex) = false;
+    bool isMain GUARDED_BY(mutex) = false;
+    std::string name GUARDED_BY(mutex);
+    std::shared_ptr<DispatchQueue> underlying GUARDED_BY(mutex);
+    std::weak_ptr<OperationQueue> owner GUARDED_BY(mutex);
     // Keeps the queue's work going while it holds operations, also after its owner is gone.
-    std::shared_ptr<State> keepAlive;
+    std::shared_ptr<State> keepAlive GUARDED_BY(mutex);
 
-    bool hasRoomLocked() const { return maxConcurrent < 0 || started < maxConcurrent; }
+    bool hasRoomLocked() const REQUIRES(mutex) {
+        return maxConcurrent < 0 || started < maxConcurrent;
+    }
 
     // Returns true when the caller must dispatch a pump.
-    bool requestPumpLocked() {
+    bool requestPumpLocked() REQUIRES(mutex) {
         pumpRequested = true;
         return !std::exchange(pumping, true);
     }
@@ -76,7 +79,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
     void requestPump() {
         bool dispatch;
         {
-            std::lock_guard lock(mutex);
+            veltra::MutexLock lock(mutex);
             dispatch = requestPumpLocked();
         }
         if (dispatch)
@@ -88,7 +91,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
     }
 
     // False when the operation has been released already.
-    bool markChangedLocked(std::uint64_t sequence) {
+    bool markChangedLocked(std::uint64_t sequence) REQUIRES(mutex) {
         auto found = entries.find(sequence);
         if (found == entries.end())
             return false;
@@ -101,7 +104,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
     void noteChange(std::uint64_t sequence) {
         bool dispatch;
         {
-            std::lock_guard lock(mutex);
+            veltra::MutexLock lock(mutex);
             if (!markChangedLocked(sequence))
                 return;
             dispatch = requestPumpLocked();
@@ -135,7 +138,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
             bool keepsPass = false;
             for (;;) {
                 {
-                    std::lock_guard lock(mutex);
+                    veltra::MutexLock lock(mutex);
                     if (!pumpRequested) {
                         keepsPass = here && maxConcurrent == 1;
                         pumping = keepsPass;
@@ -150,7 +153,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
                 return;
             run(*here);
             {
-                std::lock_guard lock(mutex);
+                veltra::MutexLock lock(mutex);
                 if (keepsPass) {
                     markChangedLocked(here->sequence);
                     pumpRequested = true;
@@ -164,7 +167,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
     void releaseFinishedOperations() {
         std::vector<std::pair<std::uint64_t, std::shared_ptr<Operation>>> candidates;
         {
-            std::lock_guard lock(mutex);
+            veltra::MutexLock lock(mutex);
             for (auto sequence : finishToCheck) {
                 auto found = entries.find(sequence);
                 if (found != entries.end())
@@ -177,7 +180,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
         for (auto& [sequence, operation] : candidates) {
             if (!operation->isFinished())
                 continue;
-            std::lock_guard lock(mutex);
+            veltra::MutexLock lock(mutex);
             auto found = entries.find(sequence);
             if (found == entries.end())
                 continue;
@@ -211,7 +214,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
     std::optional<Waiting> firstInOrder(Waiting candidate) {
         std::vector<Waiting> earlier;
         {
-            std::lock_guard lock(mutex);
+            veltra::MutexLock lock(mutex);
             for (const auto& [sequence, entry] : entries) {
                 if (sequence >= candidate.sequence)
                     break;
@@ -238,7 +241,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
             std::shared_ptr<Operation> operation;
             bool serial;
             {
-                std::lock_guard lock(mutex);
+                veltra::MutexLock lock(mutex);
                 if (suspended || !hasRoomLocked() || readinessToCheck.empty())
                     return;
                 sequence = readinessToCheck.extract(readinessToCheck.begin()).value();
@@ -254,7 +257,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
                 auto first = firstInOrder({sequence, operation});
                 if (!first || first->sequence != sequence) {
                     // Looked at again once the earlier one has started or announced itself.
-                    std::lock_guard lock(mutex);
+                    veltra::MutexLock lock(mutex);
                     readinessToCheck.insert(sequence);
                     if (!first)
                         return;
@@ -267,7 +270,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
             Start start{sequence, std::move(operation), {}};
             std::shared_ptr<DispatchQueue> target;
             {
-                std::lock_guard lock(mutex);
+                veltra::MutexLock lock(mutex);
                 auto found = entries.find(sequence);
                 if (found == entries.end() || found->second.phase != Phase::waiting)
                     continue;
@@ -305,7 +308,7 @@ OperationQueue::~OperationQueue() {
     std::map<std::uint64_t, State::Entry> dropped;
     std::shared_ptr<State> lastReference;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         if (!state_->suspended)
             return;
         dropped.swap(state_->entries);
@@ -318,6 +321,7 @@ OperationQueue::~OperationQueue() {
 std::shared_ptr<OperationQueue> OperationQueue::main() {
     static const NoDestructor<std::shared_ptr<OperationQueue>> queue([] {
         auto made = std::make_shared<OperationQueue>();
+        veltra::MutexLock lock(made->state_->mutex);
         made->state_->isMain = true;
         made->state_->maxConcurrent = 1;
         made->state_->name = "Main Queue";
@@ -348,7 +352,7 @@ void OperationQueue::enqueue(std::shared_ptr<Operation> operation, bool observed
                          "The operation is already enqueued on a queue.");
     std::uint64_t sequence;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         if (state_->owner.expired())
             state_->owner = weak_from_this();
         sequence = state_->nextSequence++;
@@ -366,7 +370,7 @@ void OperationQueue::enqueue(std::shared_ptr<Operation> operation, bool observed
             if (auto state = weakState.lock())
                 state->noteChange(sequence);
         });
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         auto found = state_->entries.find(sequence);
         // Otherwise already released: the token ends here, outside the lock.
         if (found != state_->entries.end())
@@ -394,7 +398,7 @@ void OperationQueue::addOperation(UniqueFunction<void()> block) {
 }
 
 std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     std::vector<std::shared_ptr<Operation>> result;
     result.reserve(state_->entries.size());
     for (const auto& [sequence, entry] : state_->entries)
@@ -403,7 +407,7 @@ std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const {
 }
 
 std::size_t OperationQueue::operationCount() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->entries.size();
 }
 
@@ -413,12 +417,13 @@ void OperationQueue::cancelAllOperations() {
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {
-    std::unique_lock lock(state_->mutex);
-    state_->emptied.wait(lock, [this] { return state_->entries.empty(); });
+    veltra::MutexLock lock(state_->mutex);
+    lock.wait(state_->emptied,
+              [this]() REQUIRES(state_->mutex) { return state_->entries.empty(); });
 }
 
 int OperationQueue::maxConcurrentOperationCount() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->maxConcurrent;
 }
 
@@ -426,7 +431,7 @@ void OperationQueue::setMaxConcurrentOperationCount(int count) {
     veltra::precondition(count >= defaultMaxConcurrentOperationCount,
                          "The maximum number of concurrent operations must be -1 or more.");
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         // The main queue runs one operation at a time, on the main thread, whatever is asked.
         if (state_->isMain)
             return;
@@ -436,13 +441,13 @@ void OperationQueue::setMaxConcurrentOperationCount(int count) {
 }
 
 bool OperationQueue::isSuspended() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->suspended;
 }
 
 void OperationQueue::setSuspended(bool suspended) {
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         if (state_->suspended == suspended)
             return;
         state_->suspended = suspended;
@@ -452,22 +457,22 @@ void OperationQueue::setSuspended(bool suspended) {
 }
 
 std::string OperationQueue::name() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->name;
 }
 
 void OperationQueue::setName(std::string name) {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     state_->name = std::move(name);
 }
 
 std::shared_ptr<DispatchQueue> OperationQueue::underlyingQueue() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->underlying;
 }
 
 void OperationQueue::setUnderlyingQueue(std::shared_ptr<DispatchQueue> queue) {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     veltra::precondition(!state_->isMain, "The main queue's underlying queue cannot be changed.");
     state_->underlying = std::move(queue);
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/Precondition.h"
 
@@ -23,7 +24,7 @@ struct Progress::State {
         std::uint64_t version;
     };
 
-    mutable std::mutex mutex;
+    mutable veltra::Mutex mutex;
     std::int64_t total = 0;
     std::int64_t completed = 0;
     bool cancelled = false;
@@ -56,7 +57,7 @@ struct Progress::State {
         Report report;
         std::shared_ptr<State> parentState;
         {
-            std::lock_guard lock(mutex);
+            veltra::MutexLock lock(mutex);
             before = fractionLocked();
             mutate();
             ++version;
@@ -88,7 +89,7 @@ struct Progress::State {
             }
         });
         if (detached) {
-            std::lock_guard lock(detached->mutex);
+            veltra::MutexLock lock(detached->mutex);
             detached->parent.reset();
         }
     }
@@ -97,7 +98,7 @@ struct Progress::State {
         std::vector<std::shared_ptr<State>> toCancel;
         std::function<void()> handler;
         {
-            std::lock_guard lock(mutex);
+            veltra::MutexLock lock(mutex);
             if (cancelled)
                 return;
             cancelled = true;
@@ -123,7 +124,7 @@ Progress::Progress() : state_(std::make_shared<State>()) {}
 Progress::~Progress() = default;
 
 std::int64_t Progress::totalUnitCount() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->total;
 }
 
@@ -132,7 +133,7 @@ void Progress::setTotalUnitCount(std::int64_t count) {
 }
 
 std::int64_t Progress::completedUnitCount() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->completed;
 }
 
@@ -141,12 +142,12 @@ void Progress::setCompletedUnitCount(std::int64_t count) {
 }
 
 double Progress::fractionCompleted() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->fractionLocked();
 }
 
 bool Progress::isFinished() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->finishedLocked();
 }
 
@@ -158,7 +159,7 @@ void Progress::addChild(std::shared_ptr<Progress> child, std::int64_t pendingUni
     state_->change([&] {
         State::Report report;
         {
-            std::lock_guard lock(childState->mutex);
+            veltra::MutexLock lock(childState->mutex);
             veltra::precondition(childState->parent.expired(),
                                  "The progress already has a parent.");
             report = childState->reportLocked();
@@ -178,7 +179,7 @@ void Progress::addChild(std::shared_ptr<Progress> child, std::int64_t pendingUni
 }
 
 bool Progress::isCancelled() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->cancelled;
 }
 
@@ -188,7 +189,7 @@ void Progress::cancel() {
 
 void Progress::setCancellationHandler(std::function<void()> handler) {
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         if (!state_->cancelled) {
             state_->cancellationHandler = std::move(handler);
             return;

@@ -6,16 +6,17 @@
 #include <mutex>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 
 namespace {
 
 struct MainLoopState {
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::condition_variable wake;
-    std::uint64_t wakeups = 0;
-    bool stopRequested = false;
+    std::uint64_t wakeups GUARDED_BY(mutex) = 0;
+    bool stopRequested GUARDED_BY(mutex) = false;
 };
 
 MainLoopState& loopState() {
@@ -33,7 +34,7 @@ RunLoop& RunLoop::main() {
 void RunLoop::wakeUp() {
     auto& state = loopState();
     {
-        std::lock_guard lock(state.mutex);
+        veltra::MutexLock lock(state.mutex);
         ++state.wakeups;
     }
     // Outside the lock, so that the woken thread does not wait for it at once.
@@ -42,7 +43,7 @@ void RunLoop::wakeUp() {
 
 void RunLoop::stop() {
     auto& state = loopState();
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     state.stopRequested = true;
     state.wake.notify_all();
 }
@@ -52,7 +53,7 @@ bool RunLoop::runOnce(std::chrono::milliseconds maxWait) {
     auto& state = loopState();
     std::uint64_t seen;
     {
-        std::lock_guard lock(state.mutex);
+        veltra::MutexLock lock(state.mutex);
         seen = state.wakeups;
     }
     if (DispatchQueue::main()->drainMainQueue())
@@ -60,9 +61,10 @@ bool RunLoop::runOnce(std::chrono::milliseconds maxWait) {
     if (maxWait.count() <= 0)
         return false;
     {
-        std::unique_lock lock(state.mutex);
-        state.wake.wait_for(lock, maxWait,
-                            [&] { return state.wakeups != seen || state.stopRequested; });
+        veltra::MutexLock lock(state.mutex);
+        lock.waitFor(state.wake, maxWait, [&]() REQUIRES(state.mutex) {
+            return state.wakeups != seen || state.stopRequested;
+        });
     }
     return DispatchQueue::main()->drainMainQueue();
 }
@@ -71,7 +73,7 @@ void RunLoop::run() {
     auto& state = loopState();
     for (;;) {
         {
-            std::lock_guard lock(state.mutex);
+            veltra::MutexLock lock(state.mutex);
             if (state.stopRequested) {
                 state.stopRequested = false;
                 return;

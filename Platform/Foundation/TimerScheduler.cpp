@@ -1,5 +1,6 @@
 #include "Platform/Foundation/TimerScheduler.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 #include <condition_variable>
@@ -13,21 +14,21 @@ struct TimerScheduler::State {
         Token token;
         UniqueFunction<void()> handler;
     };
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::condition_variable wake;
     // Ordered by deadline, then by scheduling order.
-    std::multimap<Clock::TimePoint, Entry> entries;
-    std::map<Token, std::multimap<Clock::TimePoint, Entry>::iterator> byToken;
-    Token nextToken = 1;
+    std::multimap<Clock::TimePoint, Entry> entries GUARDED_BY(mutex);
+    std::map<Token, std::multimap<Clock::TimePoint, Entry>::iterator> byToken GUARDED_BY(mutex);
+    Token nextToken GUARDED_BY(mutex) = 1;
     // When the scheduler thread looks next, unwoken: a timer due later needs no wake-up. A timer
     // cancelled before then costs one look that finds nothing due.
-    Clock::TimePoint looksAt = Clock::TimePoint::max();
+    Clock::TimePoint looksAt GUARDED_BY(mutex) = Clock::TimePoint::max();
     // Batches the scheduler thread has taken and not yet fired. fireDue() waits for them, so that
     // when a virtual clock's advance returns, every timer it made due has fired.
-    int firingBatches = 0;
+    int firingBatches GUARDED_BY(mutex) = 0;
     std::condition_variable batchesFired;
 
-    std::vector<UniqueFunction<void()>> takeDue(Clock::TimePoint now) {
+    std::vector<UniqueFunction<void()>> takeDue(Clock::TimePoint now) REQUIRES(mutex) {
         std::vector<UniqueFunction<void()>> due;
         while (!entries.empty() && entries.begin()->first <= now) {
             auto it = entries.begin();
@@ -47,11 +48,11 @@ TimerScheduler& TimerScheduler::shared() {
 
 TimerScheduler::TimerScheduler() : state_(new State) {
     std::thread([state = state_] {
-        std::unique_lock lock(state->mutex);
+        veltra::MutexLock lock(state->mutex);
         for (;;) {
             state->looksAt = Clock::TimePoint::max();
             if (state->entries.empty()) {
-                state->wake.wait(lock);
+                lock.wait(state->wake);
                 continue;
             }
             auto clock = Clock::current();
@@ -68,12 +69,12 @@ TimerScheduler::TimerScheduler() : state_(new State) {
                 state->batchesFired.notify_all();
             } else if (clock->isVirtual()) {
                 // Virtual time moves only when a test advances it, which fires timers itself.
-                state->wake.wait(lock);
+                lock.wait(state->wake);
             } else {
                 state->looksAt = earliest;
                 // Measured from the clock's now: a clock that is not the steady clock itself
                 // (one moved on by a device's sleep) keeps its own epoch.
-                state->wake.wait_until(lock, std::chrono::steady_clock::now() + (earliest - now));
+                lock.waitUntil(state->wake, std::chrono::steady_clock::now() + (earliest - now));
             }
         }
     }).detach();
@@ -83,7 +84,7 @@ TimerScheduler::~TimerScheduler() = default;
 
 TimerScheduler::Token TimerScheduler::schedule(Clock::TimePoint deadline,
                                                UniqueFunction<void()> handler) {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     Token token = state_->nextToken++;
     auto it = state_->entries.emplace(deadline, State::Entry{token, std::move(handler)});
     state_->byToken.emplace(token, it);
@@ -94,7 +95,7 @@ TimerScheduler::Token TimerScheduler::schedule(Clock::TimePoint deadline,
 
 bool TimerScheduler::cancel(Token token) {
     UniqueFunction<void()> dropped;  // destroyed outside the lock
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     auto found = state_->byToken.find(token);
     if (found == state_->byToken.end())
         return false;
@@ -107,17 +108,18 @@ bool TimerScheduler::cancel(Token token) {
 void TimerScheduler::fireDue(Clock::TimePoint now) {
     std::vector<UniqueFunction<void()>> due;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         due = state_->takeDue(now);
     }
     for (auto& handler : due)
         handler();
-    std::unique_lock lock(state_->mutex);
-    state_->batchesFired.wait(lock, [&] { return state_->firingBatches == 0; });
+    veltra::MutexLock lock(state_->mutex);
+    lock.wait(state_->batchesFired,
+              [&]() REQUIRES(state_->mutex) { return state_->firingBatches == 0; });
 }
 
 bool TimerScheduler::nextDeadline(Clock::TimePoint limit, Clock::TimePoint& deadline) const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     if (state_->entries.empty() || state_->entries.begin()->first > limit)
         return false;
     deadline = state_->entries.begin()->first;
@@ -125,11 +127,11 @@ bool TimerScheduler::nextDeadline(Clock::TimePoint limit, Clock::TimePoint& dead
 }
 
 std::size_t TimerScheduler::pendingCount() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->entries.size();
 }
 
 void TimerScheduler::clockChanged() {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     state_->wake.notify_all();
 }

@@ -9,6 +9,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/NumberText.h"
@@ -23,8 +24,8 @@ constexpr std::string_view globalDomain = "NSGlobalDomain";
 // Never destroyed: a reader's or a pool's thread may still write a default while the process
 // exits.
 struct DefaultsSuites {
-    std::mutex mutex;
-    std::map<std::string, std::shared_ptr<UserDefaults>, std::less<>> bySuiteName;
+    veltra::Mutex mutex;
+    std::map<std::string, std::shared_ptr<UserDefaults>, std::less<>> bySuiteName GUARDED_BY(mutex);
 };
 
 DefaultsSuites& defaultsSuites() {
@@ -106,7 +107,7 @@ std::shared_ptr<UserDefaults> UserDefaults::make(const std::string& suiteName) {
     if (!isValidSuiteName(suiteName))
         return nullptr;
     auto& suites = defaultsSuites();
-    std::lock_guard lock(suites.mutex);
+    veltra::MutexLock lock(suites.mutex);
     auto& defaults = suites.bySuiteName[suiteName];
     if (!defaults) {
         defaults = std::make_shared<UserDefaults>(
@@ -118,7 +119,7 @@ std::shared_ptr<UserDefaults> UserDefaults::make(const std::string& suiteName) {
 void UserDefaults::resetStandardUserDefaults() {
     auto& suites = defaultsSuites();
     decltype(suites.bySuiteName) released;  // destroyed after the lock
-    std::lock_guard lock(suites.mutex);
+    veltra::MutexLock lock(suites.mutex);
     released.swap(suites.bySuiteName);
 }
 
@@ -134,7 +135,7 @@ UserDefaults::UserDefaults(std::string suiteName, fs::path file)
 }
 
 std::optional<PropertyList> UserDefaults::lookUp(std::string_view key) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (const PropertyList* value = values_.find(key))
         return *value;
     if (const PropertyList* value = registered_.find(key))
@@ -237,7 +238,7 @@ void UserDefaults::setObject(PropertyList value, std::string_view key) {
                                     std::string(key));
     }
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         values_.set(std::string(key), std::move(value));
         dirty_ = true;
         writeLocked();
@@ -247,7 +248,7 @@ void UserDefaults::setObject(PropertyList value, std::string_view key) {
 
 void UserDefaults::removeObject(std::string_view key) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (!values_.erase(key))
             return;
         dirty_ = true;
@@ -257,13 +258,13 @@ void UserDefaults::removeObject(std::string_view key) {
 }
 
 void UserDefaults::registerDefaults(const PropertyList::Dictionary& defaults) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     for (const auto& [key, value] : defaults)
         registered_.set(key, value);
 }
 
 PropertyList::Dictionary UserDefaults::dictionaryRepresentation() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     PropertyList::Dictionary merged = registered_;
     for (const auto& [key, value] : values_)
         merged.set(key, value);
@@ -271,7 +272,7 @@ PropertyList::Dictionary UserDefaults::dictionaryRepresentation() const {
 }
 
 bool UserDefaults::synchronize() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return writeLocked();
 }
 

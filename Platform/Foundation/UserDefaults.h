@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/PropertyList.h"
 
 class UserDefaults {
@@ -64,13 +65,13 @@ class UserDefaults {
   private:
     std::optional<PropertyList> lookUp(std::string_view key) const;
     // Holding mutex_.
-    bool writeLocked();
+    bool writeLocked() REQUIRES(mutex_);
     void changed();
 
     const std::string suiteName_;
     const std::filesystem::path file_;
-    mutable std::mutex mutex_;
-    PropertyList::Dictionary values_;
-    PropertyList::Dictionary registered_;
-    bool dirty_ = false;
+    mutable veltra::Mutex mutex_;
+    PropertyList::Dictionary values_ GUARDED_BY(mutex_);
+    PropertyList::Dictionary registered_ GUARDED_BY(mutex_);
+    bool dirty_ GUARDED_BY(mutex_) = false;
 };

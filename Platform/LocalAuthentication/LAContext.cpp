@@ -1,6 +1,7 @@
 #include "Platform/LocalAuthentication/LAContext.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 #include <optional>
@@ -27,34 +28,34 @@ LADevice& LADevice::shared() {
 }
 
 LABiometryType LADevice::biometryType() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return biometryType_;
 }
 
 void LADevice::setBiometryType(LABiometryType type) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     biometryType_ = type;
 }
 
 bool LADevice::isPasscodeSet() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return passcodeSet_;
 }
 
 void LADevice::setPasscodeSet(bool set) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     passcodeSet_ = set;
 }
 
 void LADevice::scriptAnswer(bool success) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     answers_.push_back(success);
 }
 
 bool LADevice::answerPending(bool success) {
     Pending pending;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (pending_.empty())
             return false;
         pending = std::move(pending_.front());
@@ -66,23 +67,23 @@ bool LADevice::answerPending(bool success) {
 }
 
 std::size_t LADevice::pendingCount() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return pending_.size();
 }
 
 int LADevice::evaluationCount() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return evaluationCount_;
 }
 
 std::string LADevice::lastReason() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return lastReason_;
 }
 
 void LADevice::reset() {
     std::deque<Pending> dropped;  // destroyed outside the lock
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     biometryType_ = LABiometryType::none;
     passcodeSet_ = false;
     answers_.clear();
@@ -94,7 +95,7 @@ void LADevice::reset() {
 void LADevice::evaluate(std::weak_ptr<void> context, std::string reason, Reply reply) {
     std::optional<bool> answer;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         ++evaluationCount_;
         lastReason_ = std::move(reason);
         if (answers_.empty()) {
@@ -110,7 +111,7 @@ void LADevice::evaluate(std::weak_ptr<void> context, std::string reason, Reply r
 void LADevice::cancelEvaluations(const void* context) {
     std::vector<Reply> cancelled;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         for (auto it = pending_.begin(); it != pending_.end();) {
             const auto owner = it->context.lock();
             if (!owner || owner.get() == context) {
@@ -128,7 +129,10 @@ void LADevice::cancelEvaluations(const void* context) {
 bool LAContext::canEvaluatePolicy(LAPolicy policy, ErrorPtr* error) {
     auto& device = LADevice::shared();
     const auto biometry = device.biometryType();
-    biometryType_ = biometry;
+    {
+        veltra::MutexLock lock(mutex_);
+        biometryType_ = biometry;
+    }
     ErrorPtr reason;
     if (policy == LAPolicy::deviceOwnerAuthenticationWithBiometrics) {
         if (biometry == LABiometryType::none)
@@ -144,7 +148,7 @@ bool LAContext::canEvaluatePolicy(LAPolicy policy, ErrorPtr* error) {
 void LAContext::evaluatePolicy(LAPolicy policy, std::string localizedReason,
                                UniqueFunction<void(bool, ErrorPtr)> reply) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (invalidated_)
             return replyLater(std::move(reply), false, makeLAError(LAErrorCode::invalidContext));
     }
@@ -156,7 +160,7 @@ void LAContext::evaluatePolicy(LAPolicy policy, std::string localizedReason,
 
 void LAContext::invalidate() {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         invalidated_ = true;
     }
     LADevice::shared().cancelEvaluations(this);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
 enum class LAPolicy {
@@ -63,13 +64,13 @@ class LADevice {
     void evaluate(std::weak_ptr<void> context, std::string reason, Reply reply);
     void cancelEvaluations(const void* context);
 
-    mutable std::mutex mutex_;
-    LABiometryType biometryType_ = LABiometryType::none;
-    bool passcodeSet_ = false;
-    std::deque<bool> answers_;
-    std::deque<Pending> pending_;
-    int evaluationCount_ = 0;
-    std::string lastReason_;
+    mutable veltra::Mutex mutex_;
+    LABiometryType biometryType_ GUARDED_BY(mutex_) = LABiometryType::none;
+    bool passcodeSet_ GUARDED_BY(mutex_) = false;
+    std::deque<bool> answers_ GUARDED_BY(mutex_);
+    std::deque<Pending> pending_ GUARDED_BY(mutex_);
+    int evaluationCount_ GUARDED_BY(mutex_) = 0;
+    std::string lastReason_ GUARDED_BY(mutex_);
 };
 
 class LAContext : public std::enable_shared_from_this<LAContext> {
@@ -79,7 +80,10 @@ class LAContext : public std::enable_shared_from_this<LAContext> {
     // Whether `policy` can be evaluated now; the reason why not in `error`.
     bool canEvaluatePolicy(LAPolicy policy, ErrorPtr* error = nullptr);
     // The device's biometry, known after canEvaluatePolicy.
-    LABiometryType biometryType() const { return biometryType_; }
+    LABiometryType biometryType() const {
+        veltra::MutexLock lock(mutex_);
+        return biometryType_;
+    }
 
     // Asks the owner; `reply` runs once, on a background queue, with success or the error.
     void evaluatePolicy(LAPolicy policy, std::string localizedReason,
@@ -88,7 +92,7 @@ class LAContext : public std::enable_shared_from_this<LAContext> {
     void invalidate();
 
   private:
-    std::mutex mutex_;
-    bool invalidated_ = false;
-    LABiometryType biometryType_ = LABiometryType::none;
+    mutable veltra::Mutex mutex_;
+    bool invalidated_ GUARDED_BY(mutex_) = false;
+    LABiometryType biometryType_ GUARDED_BY(mutex_) = LABiometryType::none;
 };

@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIFont.h"
@@ -12,8 +13,8 @@
 namespace {
 
 struct MapLoadingService {
-    std::mutex mutex;
-    ErrorPtr error;
+    veltra::Mutex mutex;
+    ErrorPtr error GUARDED_BY(mutex);
 };
 
 MapLoadingService& mapLoadingService() {
@@ -129,7 +130,7 @@ CGPoint MKMapView::convertToPoint(CLLocationCoordinate2D coordinate) const {
 
 void MKMapView::setLoadingError(ErrorPtr error) {
     auto& service = mapLoadingService();
-    std::lock_guard lock(service.mutex);
+    veltra::MutexLock lock(service.mutex);
     service.error = std::move(error);
 }
 
@@ -138,7 +139,7 @@ void MKMapView::reloadMap() {
     ErrorPtr error;
     {
         auto& service = mapLoadingService();
-        std::lock_guard lock(service.mutex);
+        veltra::MutexLock lock(service.mutex);
         error = service.error;
     }
     std::weak_ptr<MKMapView> weak = std::static_pointer_cast<MKMapView>(shared_from_this());

@@ -1,4 +1,5 @@
 #include "Platform/Network/NWPathMonitor.h"
+#include "Platform/Foundation/Mutex.h"
 
 NWPathMonitor::NWPathMonitor() = default;
 
@@ -10,7 +11,7 @@ NWPathMonitor::~NWPathMonitor() {
 }
 
 void NWPathMonitor::setPathUpdateHandler(UpdateHandler handler) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     handler_ = std::move(handler);
 }
 
@@ -38,21 +39,21 @@ NWPath NWPathMonitor::filtered(const NWPath& path) const {
 NWPath NWPathMonitor::currentPath() const {
     std::shared_ptr<NetworkPathSource> source;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         source = source_ ? source_ : NetworkPathSource::current();
     }
     return filtered(source->currentPath());
 }
 
 std::shared_ptr<DispatchQueue> NWPathMonitor::queue() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return queue_;
 }
 
 void NWPathMonitor::start(std::shared_ptr<DispatchQueue> queue) {
     auto source = NetworkPathSource::current();
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (started_ || cancelled_)
             return;
         started_ = true;
@@ -65,7 +66,7 @@ void NWPathMonitor::start(std::shared_ptr<DispatchQueue> queue) {
             monitor->receive(path);
     });
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (cancelled_)
             return;
         observation_ = std::move(token);
@@ -76,7 +77,7 @@ void NWPathMonitor::start(std::shared_ptr<DispatchQueue> queue) {
 void NWPathMonitor::receive(const NWPath& path) {
     std::shared_ptr<DispatchQueue> queue;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         queue = queue_;
     }
     if (!queue)
@@ -89,7 +90,7 @@ void NWPathMonitor::receive(const NWPath& path) {
         const NWPath seen = monitor->filtered(path);
         UpdateHandler handler;
         {
-            std::lock_guard lock(monitor->mutex_);
+            veltra::MutexLock lock(monitor->mutex_);
             if (monitor->cancelled_ || monitor->lastDelivered_ == seen)
                 return;
             monitor->lastDelivered_ = seen;
@@ -103,7 +104,7 @@ void NWPathMonitor::receive(const NWPath& path) {
 void NWPathMonitor::cancel() {
     ObservationToken observation;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         cancelled_ = true;
         observation = std::move(observation_);
     }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Network/NWPath.h"
 #include "Platform/Network/NetworkPathSource.h"
@@ -38,12 +39,12 @@ class NWPathMonitor : public std::enable_shared_from_this<NWPathMonitor> {
     void receive(const NWPath& path);
 
     std::optional<NWInterfaceType> requiredType_;
-    mutable std::mutex mutex_;
-    UpdateHandler handler_;
-    std::shared_ptr<DispatchQueue> queue_;
-    std::shared_ptr<NetworkPathSource> source_;
-    ObservationToken observation_;
-    std::optional<NWPath> lastDelivered_;
-    bool started_ = false;
-    bool cancelled_ = false;
+    mutable veltra::Mutex mutex_;
+    UpdateHandler handler_ GUARDED_BY(mutex_);
+    std::shared_ptr<DispatchQueue> queue_ GUARDED_BY(mutex_);
+    std::shared_ptr<NetworkPathSource> source_ GUARDED_BY(mutex_);
+    ObservationToken observation_ GUARDED_BY(mutex_);
+    std::optional<NWPath> lastDelivered_ GUARDED_BY(mutex_);
+    bool started_ GUARDED_BY(mutex_) = false;
+    bool cancelled_ GUARDED_BY(mutex_) = false;
 };

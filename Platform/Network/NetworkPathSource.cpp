@@ -10,13 +10,14 @@
 #include <map>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 namespace {
 
 // Both outlive static destruction: a load-loop thread still asks for the path while exit runs.
-std::mutex& currentMutex() {
-    static NoDestructor<std::mutex> mutex;
+veltra::Mutex& currentMutex() {
+    static NoDestructor<veltra::Mutex> mutex;
     return *mutex;
 }
 std::shared_ptr<NetworkPathSource>& installed() {
@@ -57,7 +58,7 @@ bool isUsableAddress(const sockaddr* address) {
 }  // namespace
 
 std::shared_ptr<NetworkPathSource> NetworkPathSource::current() {
-    std::lock_guard lock(currentMutex());
+    veltra::MutexLock lock(currentMutex());
     auto& source = installed();
     if (!source)
         source = std::make_shared<SystemNetworkPathSource>();
@@ -65,7 +66,7 @@ std::shared_ptr<NetworkPathSource> NetworkPathSource::current() {
 }
 
 void NetworkPathSource::setCurrent(std::shared_ptr<NetworkPathSource> source) {
-    std::lock_guard lock(currentMutex());
+    veltra::MutexLock lock(currentMutex());
     installed() = std::move(source);
 }
 
@@ -90,18 +91,19 @@ std::vector<NWInterface> SystemNetworkPathSource::readInterfaces() {
 }
 
 struct SystemNetworkPathSource::State {
-    std::mutex mutex;
-    std::map<std::uint64_t, std::shared_ptr<Observer>> observers;
-    std::uint64_t nextId = 1;
-    NWPath lastPath;
-    std::shared_ptr<DispatchQueue> queue = DispatchQueue::make("SystemNetworkPathSource");
-    std::shared_ptr<DispatchSourceTimer> timer;
+    veltra::Mutex mutex;
+    std::map<std::uint64_t, std::shared_ptr<Observer>> observers GUARDED_BY(mutex);
+    std::uint64_t nextId GUARDED_BY(mutex) = 1;
+    NWPath lastPath GUARDED_BY(mutex);
+    std::shared_ptr<DispatchQueue> queue GUARDED_BY(mutex) =
+        DispatchQueue::make("SystemNetworkPathSource");
+    std::shared_ptr<DispatchSourceTimer> timer GUARDED_BY(mutex);
 
     void poll() {
         NWPath path = NWPath::over(readInterfaces());
         std::vector<std::shared_ptr<Observer>> toCall;
         {
-            std::lock_guard lock(mutex);
+            veltra::MutexLock lock(mutex);
             if (path == lastPath)
                 return;
             lastPath = path;
@@ -118,7 +120,7 @@ SystemNetworkPathSource::SystemNetworkPathSource() : state_(std::make_shared<Sta
 }
 
 SystemNetworkPathSource::~SystemNetworkPathSource() {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     if (state_->timer)
         state_->timer->cancel();
 }
@@ -130,7 +132,7 @@ NWPath SystemNetworkPathSource::currentPath() const {
 ObservationToken SystemNetworkPathSource::observe(Observer observer) {
     std::uint64_t id;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         id = state_->nextId++;
         state_->observers.emplace(id, std::make_shared<Observer>(std::move(observer)));
         if (!state_->timer) {
@@ -148,7 +150,7 @@ ObservationToken SystemNetworkPathSource::observe(Observer observer) {
         auto state = weak.lock();
         if (!state)
             return;
-        std::lock_guard lock(state->mutex);
+        veltra::MutexLock lock(state->mutex);
         state->observers.erase(id);
         if (state->observers.empty() && state->timer) {
             state->timer->cancel();
@@ -160,16 +162,16 @@ ObservationToken SystemNetworkPathSource::observe(Observer observer) {
 ScriptedNetworkPathSource::ScriptedNetworkPathSource(NWPath path) : path_(std::move(path)) {}
 
 NWPath ScriptedNetworkPathSource::currentPath() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return path_;
 }
 
 ObservationToken ScriptedNetworkPathSource::observe(Observer observer) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const std::uint64_t id = nextId_++;
     observers_.push_back({id, std::make_shared<Observer>(std::move(observer))});
     return ObservationToken([this, id] {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         std::erase_if(observers_, [id](const Entry& entry) { return entry.id == id; });
     });
 }
@@ -177,7 +179,7 @@ ObservationToken ScriptedNetworkPathSource::observe(Observer observer) {
 void ScriptedNetworkPathSource::setPath(NWPath path) {
     std::vector<std::shared_ptr<Observer>> toCall;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (path == path_)
             return;
         path_ = path;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Network/NWPath.h"
 
@@ -73,9 +74,9 @@ class ScriptedNetworkPathSource final : public NetworkPathSource {
         std::uint64_t id;
         std::shared_ptr<Observer> observer;
     };
-    mutable std::mutex mutex_;
-    NWPath path_;
-    std::vector<Entry> observers_;
-    std::uint64_t nextId_ = 1;
+    mutable veltra::Mutex mutex_;
+    NWPath path_ GUARDED_BY(mutex_);
+    std::vector<Entry> observers_ GUARDED_BY(mutex_);
+    std::uint64_t nextId_ GUARDED_BY(mutex_) = 1;
     std::atomic<bool> refusesConnections_ = false;
 };

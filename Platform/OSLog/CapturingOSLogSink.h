@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/OSLog/OSLog.h"
 
 class CapturingOSLogSink final : public OSLogSink,
@@ -31,8 +32,8 @@ class CapturingOSLogSink final : public OSLogSink,
                       std::chrono::milliseconds realTimeLimit = std::chrono::seconds(10)) const;
 
   private:
-    mutable std::mutex mutex_;
+    mutable veltra::Mutex mutex_;
     mutable std::condition_variable changed_;
-    std::vector<OSLogEntry> entries_;
-    std::shared_ptr<OSLogSink> previous_;
+    std::vector<OSLogEntry> entries_ GUARDED_BY(mutex_);
+    std::shared_ptr<OSLogSink> previous_ GUARDED_BY(mutex_);
 };

@@ -1,5 +1,6 @@
 #include "Platform/OSLog/OSLog.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 #include <sys/syscall.h>
@@ -65,8 +66,8 @@ class DefaultSink final : public OSLogSink {
 };
 
 struct SinkSlot {
-    std::mutex mutex;
-    std::shared_ptr<OSLogSink> sink = std::make_shared<DefaultSink>();
+    veltra::Mutex mutex;
+    std::shared_ptr<OSLogSink> sink GUARDED_BY(mutex) = std::make_shared<DefaultSink>();
 };
 
 SinkSlot& sinkSlot() {
@@ -76,7 +77,7 @@ SinkSlot& sinkSlot() {
 
 std::shared_ptr<OSLogSink> currentSink() {
     auto& slot = sinkSlot();
-    std::lock_guard lock(slot.mutex);
+    veltra::MutexLock lock(slot.mutex);
     return slot.sink;
 }
 
@@ -102,7 +103,7 @@ std::shared_ptr<OSLogSink> OSLogSetSink(std::shared_ptr<OSLogSink> sink) {
     if (!sink)
         sink = std::make_shared<DefaultSink>();
     auto& slot = sinkSlot();
-    std::lock_guard lock(slot.mutex);
+    veltra::MutexLock lock(slot.mutex);
     return std::exchange(slot.sink, std::move(sink));
 }
 

@@ -10,6 +10,7 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ std::string logTimestamp() {
 void ReaderLog::open(std::filesystem::path directory, bool afresh) {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     directory_ = std::move(directory);
     if (afresh) {
         for (const auto& [index, path] : logFilesIn(directory_))
@@ -76,7 +77,7 @@ void ReaderLog::open(std::filesystem::path directory, bool afresh) {
 }
 
 std::filesystem::path ReaderLog::directory() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return directory_;
 }
 
@@ -95,7 +96,7 @@ void ReaderLog::write(std::string_view level, std::string_view text) {
 }
 
 void ReaderLog::appendBytes(std::string_view bytes) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (!isOpen_)
         return;
     std::error_code error;
@@ -116,7 +117,7 @@ void ReaderLog::appendLocked(std::string_view bytes) {
 }
 
 void ReaderLog::rotate() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (!isOpen_)
         return;
     ++index_;
@@ -132,7 +133,7 @@ void ReaderLog::removeOldFilesLocked() {
 }
 
 std::vector<std::filesystem::path> ReaderLog::filePaths() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     std::vector<std::filesystem::path> paths;
     if (!isOpen_)
         return paths;

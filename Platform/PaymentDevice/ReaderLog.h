@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "Platform/Foundation/Mutex.h"
 
 class ReaderLog {
   public:
@@ -28,12 +29,12 @@ class ReaderLog {
     std::vector<std::filesystem::path> filePaths() const;
 
   private:
-    std::filesystem::path fileAt(std::uint64_t index) const;
-    void appendLocked(std::string_view bytes);
-    void removeOldFilesLocked();
+    std::filesystem::path fileAt(std::uint64_t index) const REQUIRES(mutex_);
+    void appendLocked(std::string_view bytes) REQUIRES(mutex_);
+    void removeOldFilesLocked() REQUIRES(mutex_);
 
-    mutable std::mutex mutex_;
-    std::filesystem::path directory_;
-    std::uint64_t index_ = 0;
-    bool isOpen_ = false;
+    mutable veltra::Mutex mutex_;
+    std::filesystem::path directory_ GUARDED_BY(mutex_);
+    std::uint64_t index_ GUARDED_BY(mutex_) = 0;
+    bool isOpen_ GUARDED_BY(mutex_) = false;
 };

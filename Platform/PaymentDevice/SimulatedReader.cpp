@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 namespace {
@@ -26,7 +27,7 @@ SimulatedReader::SimulatedReader() : queue_(DispatchQueue::make("com.tavrix.read
 }
 
 void SimulatedReader::registerDelegate(const std::shared_ptr<PaymentDeviceDelegate>& delegate) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     std::erase_if(delegates_, [](const auto& weak) { return weak.expired(); });
     for (const auto& weak : delegates_) {
         if (weak.lock() == delegate)
@@ -40,7 +41,7 @@ void SimulatedReader::notify(std::uint64_t generation,
     queue_->async([this, generation, call = std::move(call)] {
         std::vector<std::shared_ptr<PaymentDeviceDelegate>> live;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             if (generation != generation_)
                 return;
             for (const auto& weak : delegates_) {
@@ -57,7 +58,7 @@ bool SimulatedReader::initialize(const PaymentDeviceConfiguration& configuration
     std::uint64_t generation = 0;
     ReaderScript script;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (!script_.acceptsInitialization) {
             error = std::make_shared<PaymentDeviceError>(PaymentDeviceError::initializationRefused,
                                                          "The reader refused to initialize.");
@@ -88,17 +89,19 @@ bool SimulatedReader::initialize(const PaymentDeviceConfiguration& configuration
 void SimulatedReader::connectionDidSettle(std::uint64_t generation) {
     ReaderScript script;
     std::vector<std::shared_ptr<Transaction>> waiting;
+    bool connected = false;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (generation != generation_)
             return;
         script = script_;
         connected_ = script.connection == ReaderScript::Connection::connects;
+        connected = connected_;
         connecting_ = false;
         waiting.swap(awaitingConnection_);
     }
     for (const auto& transaction : waiting) {
-        if (connected_)
+        if (connected)
             begin(transaction);
         else
             fail(transaction,
@@ -137,24 +140,24 @@ void SimulatedReader::connectionDidSettle(std::uint64_t generation) {
 }
 
 bool SimulatedReader::isInitialized() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return initialized_;
 }
 
 bool SimulatedReader::isReaderConnected() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return connected_;
 }
 
 bool SimulatedReader::isCurrentDeviceInitialized() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return initialized_ && connected_;
 }
 
 bool SimulatedReader::deinitialize(ErrorPtr& error) {
     std::vector<std::shared_ptr<Transaction>> pending;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         ++deinitializeCount_;
         if (!initialized_) {
             error = std::make_shared<PaymentDeviceError>(PaymentDeviceError::notInitialized,
@@ -178,7 +181,7 @@ bool SimulatedReader::deinitialize(ErrorPtr& error) {
 }
 
 bool SimulatedReader::closeSession(ErrorPtr& error) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     ++closeSessionCount_;
     if (!connected_) {
         error = std::make_shared<PaymentDeviceError>(PaymentDeviceError::noSession,
@@ -193,7 +196,7 @@ void SimulatedReader::disconnect() {
     std::uint64_t generation = 0;
     bool wasConnected = false;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         wasConnected = connected_;
         connected_ = false;
         connecting_ = false;
@@ -217,7 +220,7 @@ void SimulatedReader::disconnect() {
 void SimulatedReader::emitError(ErrorPtr error) {
     std::uint64_t generation = 0;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (!initialized_)
             return;  // an ended reader reports nothing
         generation = generation_;
@@ -230,7 +233,7 @@ void SimulatedReader::emitProgress(int statusCode, double progress) {
     std::uint64_t generation = 0;
     ReaderInfo reader;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (!initialized_)
             return;
         generation = generation_;
@@ -245,7 +248,7 @@ void SimulatedReader::emitStep(std::string step, double progress) {
     std::uint64_t generation = 0;
     ReaderInfo reader;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (!initialized_)
             return;
         generation = generation_;
@@ -266,7 +269,7 @@ void SimulatedReader::authorize(const tavrix::AuthorizationRequest& request,
     ErrorPtr refusal;
     bool waitsForConnection = false;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         authorizationRequests_.push_back(request);
         if (!initialized_) {
             refusal = std::make_shared<PaymentDeviceError>(PaymentDeviceError::notInitialized,
@@ -297,7 +300,7 @@ void SimulatedReader::authorize(const tavrix::AuthorizationRequest& request,
 void SimulatedReader::begin(const std::shared_ptr<Transaction>& transaction) {
     std::optional<URL> scriptURL;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         scriptURL = scriptURL_;
     }
     if (!scriptURL) {
@@ -325,7 +328,7 @@ void SimulatedReader::continueWithCard(const std::shared_ptr<Transaction>& trans
             });
             // Counted once its time-out is scheduled: a waiter may move the clock on then.
             {
-                std::lock_guard lock(mutex_);
+                veltra::MutexLock lock(mutex_);
                 if (pending_.contains(transaction->id))
                     waitingForCard_.insert(transaction->id);
                 waitingForCardChanged_.notify_all();
@@ -348,15 +351,16 @@ void SimulatedReader::settledLocked(const Transaction& transaction) {
 }
 
 int SimulatedReader::transactionsWaitingForCard() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return static_cast<int>(waitingForCard_.size());
 }
 
 bool SimulatedReader::waitForTransactionsWaitingForCard(int count,
                                                         std::chrono::milliseconds limit) const {
-    std::unique_lock lock(mutex_);
-    return waitingForCardChanged_.wait_for(
-        lock, limit, [&] { return static_cast<int>(waitingForCard_.size()) >= count; });
+    veltra::MutexLock lock(mutex_);
+    return lock.waitFor(waitingForCardChanged_, limit, [&]() REQUIRES(mutex_) {
+        return static_cast<int>(waitingForCard_.size()) >= count;
+    });
 }
 
 void SimulatedReader::succeed(const std::shared_ptr<Transaction>& transaction,
@@ -364,7 +368,7 @@ void SimulatedReader::succeed(const std::shared_ptr<Transaction>& transaction,
     if (transaction->settled.exchange(true))
         return;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         settledLocked(*transaction);
     }
     queue_->async(
@@ -375,7 +379,7 @@ void SimulatedReader::fail(const std::shared_ptr<Transaction>& transaction, Erro
     if (transaction->settled.exchange(true))
         return;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         settledLocked(*transaction);
     }
     log_.write("WARN ", "Authorization failed: " + error->localizedDescription());
@@ -389,7 +393,7 @@ void SimulatedReader::failPending(std::vector<std::shared_ptr<Transaction>> pend
 }
 
 std::vector<StoredTransactionRecord> SimulatedReader::storedTransactions(ErrorPtr&) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (storeException_) {
         const std::string reason = std::exchange(storeException_, std::nullopt).value();
         throw ReaderSdkException(reason);
@@ -403,7 +407,7 @@ std::vector<StoredTransactionRecord> SimulatedReader::storedTransactions(ErrorPt
 
 std::optional<StoredTransactionRecord> SimulatedReader::storedTransaction(const std::string& tpId,
                                                                           ErrorPtr&) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     purgeExpiredLocked();
     for (const auto& entry : store_) {
         if (entry.record.sdkTransactionId == tpId)
@@ -436,7 +440,7 @@ std::optional<std::vector<std::string>> SimulatedReader::logFilePaths() const {
 void SimulatedReader::reset() {
     std::vector<std::shared_ptr<Transaction>> pending;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         initialized_ = false;
         connected_ = false;
         connecting_ = false;
@@ -467,28 +471,28 @@ void SimulatedReader::reset() {
 }
 
 ReaderScript SimulatedReader::script() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return script_;
 }
 
 void SimulatedReader::setScript(ReaderScript script) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     script_ = std::move(script);
 }
 
 void SimulatedReader::setGatewayOrigins(std::optional<URL> test, std::optional<URL> production) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     testGateway_ = std::move(test);
     productionGateway_ = std::move(production);
 }
 
 void SimulatedReader::setScriptURL(std::optional<URL> url) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     scriptURL_ = std::move(url);
 }
 
 void SimulatedReader::setStoreException(std::optional<std::string> reason) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     storeException_ = std::move(reason);
 }
 
@@ -502,26 +506,26 @@ std::optional<URL> SimulatedReader::gatewayOriginLocked(int mode) const {
 }
 
 std::vector<PaymentDeviceConfiguration> SimulatedReader::initializedConfigurations() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return initializedConfigurations_;
 }
 
 int SimulatedReader::deinitializeCount() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return deinitializeCount_;
 }
 
 int SimulatedReader::closeSessionCount() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return closeSessionCount_;
 }
 
 std::vector<tavrix::AuthorizationRequest> SimulatedReader::authorizationRequests() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return authorizationRequests_;
 }
 
 std::vector<PaymentDeviceSimulator::HealthCheck> SimulatedReader::healthChecks() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return healthChecks_;
 }

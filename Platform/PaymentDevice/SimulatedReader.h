@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
 #include "Platform/PaymentDevice/ReaderLog.h"
 
@@ -108,13 +109,13 @@ class SimulatedReader {
     void succeed(const std::shared_ptr<Transaction>& transaction,
                  tavrix::AuthorizationResponse response);
     // Under the mutex: the transaction is no longer unsettled.
-    void settledLocked(const Transaction& transaction);
+    void settledLocked(const Transaction& transaction) REQUIRES(mutex_);
     void fail(const std::shared_ptr<Transaction>& transaction, ErrorPtr error);
     void failPending(std::vector<std::shared_ptr<Transaction>> pending, ErrorPtr error);
     void scheduleForwarding();
     void forward(std::function<void()> completion);
-    void purgeExpiredLocked();
-    std::optional<URL> gatewayOriginLocked(int mode) const;
+    void purgeExpiredLocked() REQUIRES(mutex_);
+    std::optional<URL> gatewayOriginLocked(int mode) const REQUIRES(mutex_);
     // POSTs `body` to `origin` + `path`; the completion runs on the queue.
     void postToGateway(const URL& origin, const std::string& path, std::string body,
                        Clock::Duration timeout,
@@ -128,28 +129,28 @@ class SimulatedReader {
 
     std::shared_ptr<DispatchQueue> queue_;
     ReaderLog log_;
-    mutable std::mutex mutex_;
+    mutable veltra::Mutex mutex_;
     mutable std::condition_variable waitingForCardChanged_;
-    std::set<std::uint64_t> waitingForCard_;  // ids of unsettled transactions
-    std::vector<std::weak_ptr<PaymentDeviceDelegate>> delegates_;
-    ReaderScript script_;
-    std::optional<URL> testGateway_;
-    std::optional<URL> productionGateway_;
-    std::optional<URL> scriptURL_;
-    bool initialized_ = false;
-    bool connected_ = false;
-    bool connecting_ = false;
-    std::vector<std::shared_ptr<Transaction>> awaitingConnection_;
-    std::uint64_t generation_ = 0;
-    std::optional<PaymentDeviceConfiguration> configuration_;
-    std::map<std::uint64_t, std::shared_ptr<Transaction>> pending_;
-    std::uint64_t sequence_ = 0;
-    std::vector<StoredEntry> store_;
-    std::optional<std::string> storeException_;
-    bool forwardingScheduled_ = false;
-    std::vector<PaymentDeviceConfiguration> initializedConfigurations_;
-    int deinitializeCount_ = 0;
-    int closeSessionCount_ = 0;
-    std::vector<tavrix::AuthorizationRequest> authorizationRequests_;
-    std::vector<PaymentDeviceSimulator::HealthCheck> healthChecks_;
+    std::set<std::uint64_t> waitingForCard_ GUARDED_BY(mutex_);  // ids of unsettled transactions
+    std::vector<std::weak_ptr<PaymentDeviceDelegate>> delegates_ GUARDED_BY(mutex_);
+    ReaderScript script_ GUARDED_BY(mutex_);
+    std::optional<URL> testGateway_ GUARDED_BY(mutex_);
+    std::optional<URL> productionGateway_ GUARDED_BY(mutex_);
+    std::optional<URL> scriptURL_ GUARDED_BY(mutex_);
+    bool initialized_ GUARDED_BY(mutex_) = false;
+    bool connected_ GUARDED_BY(mutex_) = false;
+    bool connecting_ GUARDED_BY(mutex_) = false;
+    std::vector<std::shared_ptr<Transaction>> awaitingConnection_ GUARDED_BY(mutex_);
+    std::uint64_t generation_ GUARDED_BY(mutex_) = 0;
+    std::optional<PaymentDeviceConfiguration> configuration_ GUARDED_BY(mutex_);
+    std::map<std::uint64_t, std::shared_ptr<Transaction>> pending_ GUARDED_BY(mutex_);
+    std::uint64_t sequence_ GUARDED_BY(mutex_) = 0;
+    std::vector<StoredEntry> store_ GUARDED_BY(mutex_);
+    std::optional<std::string> storeException_ GUARDED_BY(mutex_);
+    bool forwardingScheduled_ GUARDED_BY(mutex_) = false;
+    std::vector<PaymentDeviceConfiguration> initializedConfigurations_ GUARDED_BY(mutex_);
+    int deinitializeCount_ GUARDED_BY(mutex_) = 0;
+    int closeSessionCount_ GUARDED_BY(mutex_) = 0;
+    std::vector<tavrix::AuthorizationRequest> authorizationRequests_ GUARDED_BY(mutex_);
+    std::vector<PaymentDeviceSimulator::HealthCheck> healthChecks_ GUARDED_BY(mutex_);
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <random>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/PaymentDevice/SimulatedReader.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLResponse.h"
@@ -109,7 +110,7 @@ void SimulatedReader::gatewayDidAnswer(const std::shared_ptr<Transaction>& trans
                                                          "The gateway cannot be reached.", error));
     }
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         store_.push_back({{transaction->sdkTransactionId, std::nullopt, std::nullopt},
                           transaction,
                           std::nullopt});
@@ -164,14 +165,14 @@ std::optional<SimulatedReader::GatewayAnswer> SimulatedReader::parseAnswer(
 void SimulatedReader::scheduleForwarding() {
     Clock::Duration interval;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (std::exchange(forwardingScheduled_, true))
             return;
         interval = script_.forwardingInterval;
     }
     queue_->asyncAfter(interval, [this] {
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             forwardingScheduled_ = false;
         }
         forward(nullptr);
@@ -185,7 +186,7 @@ void SimulatedReader::forwardStoredTransactions(std::function<void()> completion
 void SimulatedReader::forward(std::function<void()> completion) {
     std::vector<std::shared_ptr<Transaction>> waiting;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         for (const auto& entry : store_) {
             if (!entry.record.response)
                 waiting.push_back(entry.transaction);
@@ -197,7 +198,7 @@ void SimulatedReader::forward(std::function<void()> completion) {
             return;
         bool stillWaiting = false;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             for (const auto& entry : store_)
                 stillWaiting = stillWaiting || !entry.record.response;
         }
@@ -214,7 +215,7 @@ void SimulatedReader::forward(std::function<void()> completion) {
     for (const auto& transaction : waiting) {
         std::optional<URL> origin;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             origin = gatewayOriginLocked(transaction->configuration.application.mode);
         }
         if (!origin) {
@@ -227,7 +228,7 @@ void SimulatedReader::forward(std::function<void()> completion) {
                           auto answer = body ? parseAnswer(*body) : std::nullopt;
                           if (answer) {
                               const auto response = makeResponse(*transaction, answer);
-                              std::lock_guard lock(mutex_);
+                              veltra::MutexLock lock(mutex_);
                               for (auto& entry : store_) {
                                   if (entry.transaction != transaction)
                                       continue;
@@ -299,7 +300,7 @@ void SimulatedReader::sendHealthCheck(bool testCertification, const GatewayReque
                                       PaymentDeviceSDK::Failure failure) {
     std::optional<URL> origin;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         origin = gatewayOriginLocked(testCertification
                                          ? PaymentDeviceConfiguration::modeTestCertification
                                          : PaymentDeviceConfiguration::modeProduction);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Permissions/PermissionCenter.h"
 
 inline constexpr const char* AVAudioSessionCategoryAmbient = "AVAudioSessionCategoryAmbient";
@@ -51,24 +52,24 @@ class AVAudioSession {
     };
 
     std::string category() const {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         return category_;
     }
     std::string mode() const {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         return mode_;
     }
     std::uint64_t categoryOptions() const {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         return options_;
     }
     bool isActive() const {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         return active_;
     }
     // Throws the scripted error, if any.
     void setCategory(std::string category, std::string mode, std::uint64_t options) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (categoryFailure_)
             throw *categoryFailure_;
         category_ = std::move(category);
@@ -76,22 +77,22 @@ class AVAudioSession {
         options_ = options;
     }
     void setActive(bool active, std::uint64_t /*options*/ = 0) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (activationFailure_)
             throw *activationFailure_;
         active_ = active;
     }
     // Scripted failures (null for none), and back to the platform's defaults.
     void failSettingCategory(ErrorPtr error) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         categoryFailure_ = std::move(error);
     }
     void failActivation(ErrorPtr error) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         activationFailure_ = std::move(error);
     }
     void reset() {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         category_ = AVAudioSessionCategorySoloAmbient;
         mode_ = AVAudioSessionModeDefault;
         options_ = 0;
@@ -115,11 +116,11 @@ class AVAudioSession {
   private:
     AVAudioSession() = default;
 
-    mutable std::mutex mutex_;
-    std::string category_ = AVAudioSessionCategorySoloAmbient;
-    std::string mode_ = AVAudioSessionModeDefault;
-    std::uint64_t options_ = 0;
-    bool active_ = false;
-    ErrorPtr categoryFailure_;
-    ErrorPtr activationFailure_;
+    mutable veltra::Mutex mutex_;
+    std::string category_ GUARDED_BY(mutex_) = AVAudioSessionCategorySoloAmbient;
+    std::string mode_ GUARDED_BY(mutex_) = AVAudioSessionModeDefault;
+    std::uint64_t options_ GUARDED_BY(mutex_) = 0;
+    bool active_ GUARDED_BY(mutex_) = false;
+    ErrorPtr categoryFailure_ GUARDED_BY(mutex_);
+    ErrorPtr activationFailure_ GUARDED_BY(mutex_);
 };

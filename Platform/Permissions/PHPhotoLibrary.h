@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Permissions/PermissionCenter.h"
 
 class PHAsset;
@@ -77,12 +78,12 @@ class PHPhotoLibrary {
     std::string nextIdentifier();
     std::string nextFilename(const std::string& extension);
 
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<PHAsset>> assets_;
-    int lastNumber_ = 0;
-    ErrorPtr changeFailure_;
-    int changeFailures_ = 0;
-    ErrorPtr imageRequestFailure_;
+    mutable veltra::Mutex mutex_;
+    std::vector<std::shared_ptr<PHAsset>> assets_ GUARDED_BY(mutex_);
+    int lastNumber_ GUARDED_BY(mutex_) = 0;
+    ErrorPtr changeFailure_ GUARDED_BY(mutex_);
+    int changeFailures_ GUARDED_BY(mutex_) = 0;
+    ErrorPtr imageRequestFailure_ GUARDED_BY(mutex_);
 
     static PHAuthorizationStatus toStatus(PermissionStatus status) {
         switch (status) {

@@ -1,6 +1,7 @@
 #include "Platform/Permissions/PermissionCenter.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 PermissionCenter& PermissionCenter::shared() {
@@ -9,18 +10,18 @@ PermissionCenter& PermissionCenter::shared() {
 }
 
 PermissionStatus PermissionCenter::status(Permission permission) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     auto it = statuses_.find(permission);
     return it == statuses_.end() ? PermissionStatus::notDetermined : it->second;
 }
 
 void PermissionCenter::setStatus(Permission permission, PermissionStatus status) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     statuses_[permission] = status;
 }
 
 void PermissionCenter::setAnswer(Permission permission, PermissionStatus answer) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     answers_[permission] = answer;
 }
 
@@ -35,7 +36,7 @@ PermissionStatus PermissionCenter::answerFor(Permission permission) const {
 void PermissionCenter::prompt(Permission permission,
                               UniqueFunction<void(PermissionStatus)> completion) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         ++promptCounts_[permission];
         if (holdsPrompts_) {
             held_.push_back(HeldPrompt{permission, std::move(completion)});
@@ -50,7 +51,7 @@ void PermissionCenter::answer(Permission permission,
     DispatchQueue::main()->async([this, permission, completion = std::move(completion)]() mutable {
         PermissionStatus status;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             status = answerFor(permission);
             statuses_[permission] = status;
         }
@@ -60,25 +61,25 @@ void PermissionCenter::answer(Permission permission,
 }
 
 std::size_t PermissionCenter::promptCount(Permission permission) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     auto it = promptCounts_.find(permission);
     return it == promptCounts_.end() ? 0 : it->second;
 }
 
 void PermissionCenter::setHoldsPrompts(bool hold) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     holdsPrompts_ = hold;
 }
 
 std::size_t PermissionCenter::heldPromptCount() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return held_.size();
 }
 
 void PermissionCenter::answerHeldPrompts() {
     std::vector<HeldPrompt> held;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         held.swap(held_);
     }
     for (auto& prompt : held)
@@ -86,18 +87,18 @@ void PermissionCenter::answerHeldPrompts() {
 }
 
 bool PermissionCenter::locationServicesEnabled() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return locationServicesEnabled_;
 }
 
 void PermissionCenter::setLocationServicesEnabled(bool enabled) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     locationServicesEnabled_ = enabled;
 }
 
 void PermissionCenter::reset() {
     std::vector<HeldPrompt> dropped;
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     statuses_.clear();
     answers_.clear();
     promptCounts_.clear();

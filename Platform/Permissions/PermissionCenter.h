@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
@@ -75,13 +76,13 @@ class PermissionCenter {
         UniqueFunction<void(PermissionStatus)> completion;
     };
     void answer(Permission permission, UniqueFunction<void(PermissionStatus)> completion);
-    PermissionStatus answerFor(Permission permission) const;
+    PermissionStatus answerFor(Permission permission) const REQUIRES(mutex_);
 
-    mutable std::mutex mutex_;
-    std::map<Permission, PermissionStatus> statuses_;
-    std::map<Permission, PermissionStatus> answers_;
-    std::map<Permission, std::size_t> promptCounts_;
-    std::vector<HeldPrompt> held_;
-    bool holdsPrompts_ = false;
-    bool locationServicesEnabled_ = true;
+    mutable veltra::Mutex mutex_;
+    std::map<Permission, PermissionStatus> statuses_ GUARDED_BY(mutex_);
+    std::map<Permission, PermissionStatus> answers_ GUARDED_BY(mutex_);
+    std::map<Permission, std::size_t> promptCounts_ GUARDED_BY(mutex_);
+    std::vector<HeldPrompt> held_ GUARDED_BY(mutex_);
+    bool holdsPrompts_ GUARDED_BY(mutex_) = false;
+    bool locationServicesEnabled_ GUARDED_BY(mutex_) = true;
 };

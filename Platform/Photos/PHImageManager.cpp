@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Permissions/PHPhotoLibrary.h"
 #include "Platform/Photos/PHAsset.h"
@@ -43,8 +44,8 @@ PHImageManager& PHImageManager::defaultManager() {
 }
 
 std::int32_t PHImageManager::nextRequest() {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
+    static veltra::Mutex mutex;
+    veltra::MutexLock lock(mutex);
     return ++lastRequest_;
 }
 

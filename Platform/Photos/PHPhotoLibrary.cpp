@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Photos/PHAsset.h"
@@ -34,12 +35,12 @@ PHPhotoLibrary& PHPhotoLibrary::shared() {
 }
 
 std::string PHPhotoLibrary::nextIdentifier() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return fmt::format("QX{:08X}-0000-4000-8000-000000000000/L0/001", ++lastNumber_);
 }
 
 std::string PHPhotoLibrary::nextFilename(const std::string& extension) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return fmt::format("IMG_{:04}.{}", lastNumber_ + 1, extension);
 }
 
@@ -54,7 +55,7 @@ void PHPhotoLibrary::performChangesAndWait(const std::function<void()>& changes)
         throw;
     }
     pendingCreations = outer;
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (changeFailures_ > 0) {
         --changeFailures_;
         throw *changeFailure_;
@@ -63,12 +64,12 @@ void PHPhotoLibrary::performChangesAndWait(const std::function<void()>& changes)
 }
 
 std::vector<std::shared_ptr<PHAsset>> PHPhotoLibrary::assets() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return assets_;
 }
 
 std::shared_ptr<PHAsset> PHPhotoLibrary::asset(const std::string& localIdentifier) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     for (const auto& asset : assets_) {
         if (asset->localIdentifier() == localIdentifier)
             return asset;
@@ -77,7 +78,7 @@ std::shared_ptr<PHAsset> PHPhotoLibrary::asset(const std::string& localIdentifie
 }
 
 void PHPhotoLibrary::addAsset(std::shared_ptr<PHAsset> asset) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     assets_.push_back(std::move(asset));
 }
 
@@ -116,23 +117,23 @@ std::shared_ptr<PHAsset> PHPhotoLibrary::addMovie(const std::filesystem::path& f
 }
 
 void PHPhotoLibrary::failNextChanges(ErrorPtr error, int count) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     changeFailure_ = std::move(error);
     changeFailures_ = changeFailure_ ? count : 0;
 }
 
 void PHPhotoLibrary::failImageRequests(ErrorPtr error) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     imageRequestFailure_ = std::move(error);
 }
 
 ErrorPtr PHPhotoLibrary::imageRequestFailure() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return imageRequestFailure_;
 }
 
 void PHPhotoLibrary::reset() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     assets_.clear();
     changeFailure_ = imageRequestFailure_ = nullptr;
     changeFailures_ = 0;

@@ -24,6 +24,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace fs = std::filesystem;
 
@@ -420,8 +421,8 @@ Secret unseal(const Secret& key, std::vector<std::uint8_t>& sealed) {
     return plain;
 }
 
-std::mutex& processMutex() {
-    static std::mutex mutex;
+veltra::Mutex& processMutex() {
+    static veltra::Mutex mutex;
     return mutex;
 }
 
@@ -432,7 +433,7 @@ fs::path KeychainStore::directory() {
 }
 
 OSStatus KeychainStore::transact(Access access, const Body& body) {
-    std::lock_guard guard(processMutex());
+    veltra::MutexLock guard(processMutex());
     try {
         std::optional<Secret> key = keyFromEnvironment();
         fs::path dir = directory();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observation.h"
 
 template <class Key, class... Args>
@@ -19,14 +20,14 @@ class ObserverList {
         entry->key = key;
         entry->observer = std::move(observer);
         {
-            std::lock_guard lock(state_->mutex);
+            veltra::MutexLock lock(state_->mutex);
             state_->entries.push_back(entry);
         }
         return ObservationToken([weakState = std::weak_ptr<State>(state_), entry] {
             std::lock_guard callLock(entry->callMutex);
             entry->active = false;
             if (auto state = weakState.lock()) {
-                std::lock_guard lock(state->mutex);
+                veltra::MutexLock lock(state->mutex);
                 std::erase(state->entries, entry);
             }
         });
@@ -35,7 +36,7 @@ class ObserverList {
     void notify(Key key, Args... args) const {
         std::vector<std::shared_ptr<Entry>> entries;
         {
-            std::lock_guard lock(state_->mutex);
+            veltra::MutexLock lock(state_->mutex);
             entries = state_->entries;
         }
         for (const auto& entry : entries) {
@@ -56,8 +57,8 @@ class ObserverList {
         std::recursive_mutex callMutex;
     };
     struct State {
-        std::mutex mutex;
-        std::vector<std::shared_ptr<Entry>> entries;
+        veltra::Mutex mutex;
+        std::vector<std::shared_ptr<Entry>> entries GUARDED_BY(mutex);
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };

@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/OSLog/OSLog.h"
@@ -38,6 +39,7 @@ const OSLog& textLog() {
 class FontFaces {
   public:
     FontFaces() {
+        veltra::MutexLock lock(mutex_);
         config_ = FcConfigCreate();
         fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config_);
@@ -56,11 +58,11 @@ class FontFaces {
             fallbackFamily_ = addFace(*fallback->filePath());
     }
 
-    std::mutex& mutex() { return mutex_; }
-    PangoContext* context() { return context_; }
+    veltra::Mutex& mutex() RETURN_CAPABILITY(mutex_) { return mutex_; }
+    PangoContext* context() REQUIRES(mutex_) { return context_; }
 
     // A description of the font's face at its size (the caller frees it).
-    PangoFontDescription* description(const UIFont* font) {
+    PangoFontDescription* description(const UIFont* font) REQUIRES(mutex_) {
         const CGFloat size = font ? font->pointSize() : 17;
         const std::string path = font ? faceFile(*font) : systemFace(0);
         PangoFontDescription* description = nullptr;
@@ -79,7 +81,7 @@ class FontFaces {
     static constexpr const char* fallbackName = "DejaVuSans";
 
     // The family of the face added, or empty when the file is not a font.
-    std::string addFace(const std::string& path) {
+    std::string addFace(const std::string& path) REQUIRES(mutex_) {
         int count = 0;
         FcPattern* pattern =
             FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, nullptr, &count);
@@ -119,7 +121,7 @@ class FontFaces {
         return {};
     }
 
-    std::string faceFile(const UIFont& font) {
+    std::string faceFile(const UIFont& font) REQUIRES(mutex_) {
         if (font.filePath())
             return *font.filePath();
         if (font.isSystemFont())
@@ -140,13 +142,13 @@ class FontFaces {
         return systemFace(weight);
     }
 
-    std::mutex mutex_;
-    FcConfig* config_ = nullptr;
-    PangoFontMap* fontMap_ = nullptr;
-    PangoContext* context_ = nullptr;
-    std::string fallbackFamily_;
-    std::map<std::string, PangoFontDescription*> faces_;
-    std::set<std::string> reported_;
+    veltra::Mutex mutex_;
+    FcConfig* config_ GUARDED_BY(mutex_) = nullptr;
+    PangoFontMap* fontMap_ GUARDED_BY(mutex_) = nullptr;
+    PangoContext* context_ GUARDED_BY(mutex_) = nullptr;
+    std::string fallbackFamily_ GUARDED_BY(mutex_);
+    std::map<std::string, PangoFontDescription*> faces_ GUARDED_BY(mutex_);
+    std::set<std::string> reported_ GUARDED_BY(mutex_);
 };
 
 FontFaces& faces() {
@@ -198,7 +200,7 @@ void addColor(PangoAttrList* list, const UIColor& color, bool text, guint start,
 }
 
 // The run attributes Pango understands, at byte offsets.
-PangoAttrList* attributeList(const NSAttributedString& text) {
+PangoAttrList* attributeList(const NSAttributedString& text) REQUIRES(faces().mutex()) {
     PangoAttrList* list = pango_attr_list_new();
     const std::string& string = text.string();
     for (const auto& run : text.runs()) {
@@ -273,7 +275,8 @@ bool truncates(NSLineBreakMode mode) {
 }
 
 // A layout of the text; `width` 0 leaves lines unbroken.
-LayoutPointer makeLayout(const NSAttributedString& text, const TextStyle& style, CGFloat width) {
+LayoutPointer makeLayout(const NSAttributedString& text, const TextStyle& style, CGFloat width)
+    REQUIRES(faces().mutex()) {
     LayoutPointer layout(pango_layout_new(faces().context()));
     PangoFontDescription* description = faces().description(style.font.get());
     pango_layout_set_font_description(layout.get(), description);
@@ -409,7 +412,8 @@ MeasuredTexts& measuredTexts() {
     return *texts;
 }
 
-CGSize measureUncached(const NSAttributedString& text, const TextStyle& style, CGFloat width) {
+CGSize measureUncached(const NSAttributedString& text, const TextStyle& style, CGFloat width)
+    REQUIRES(faces().mutex()) {
     if (text.string().empty()) {
         const auto layout = makeLayout(NSAttributedString(" "), style, 0);
         return {0, roundedUp(linesSize(layout.get(), 1).height)};
@@ -427,7 +431,7 @@ namespace TextLayout {
 CGSize measure(const NSAttributedString& text, const TextStyle& given, CGFloat width) {
     veltra::checkOnMainThread();
     const TextStyle style = effectiveStyle(text, given);
-    std::lock_guard lock(faces().mutex());
+    veltra::MutexLock lock(faces().mutex());
     auto key = MeasuredTexts::keyOf(text, style, width);
     if (key) {
         if (const CGSize* size = measuredTexts().find(*key))
@@ -451,7 +455,7 @@ struct PlacedLayout {
 };
 
 PlacedLayout placeLayout(const NSAttributedString& text, const TextStyle& style, CGRect rect,
-                         Placement placement) {
+                         Placement placement) REQUIRES(faces().mutex()) {
     const bool oneLine = style.numberOfLines == 1;
     // One line breaks only to end in an ellipsis; clipped text keeps its length.
     const bool breaks = !oneLine || truncates(style.lineBreakMode);
@@ -527,7 +531,7 @@ void draw(_cairo* context, const NSAttributedString& text, const TextStyle& give
     if (text.string().empty() || !(rect.size.width > 0) || !(rect.size.height > 0))
         return;
     const TextStyle style = effectiveStyle(text, given);
-    std::lock_guard lock(faces().mutex());
+    veltra::MutexLock lock(faces().mutex());
     const PlacedLayout placed = placeLayout(text, style, rect, placement);
     const CGFloat x = placed.origin.x;
     const CGFloat y = placed.origin.y;
@@ -563,7 +567,7 @@ std::optional<std::size_t> characterIndex(const NSAttributedString& text, const 
     if (text.string().empty() || !(rect.size.width > 0) || !(rect.size.height > 0))
         return std::nullopt;
     const TextStyle style = effectiveStyle(text, given);
-    std::lock_guard lock(faces().mutex());
+    veltra::MutexLock lock(faces().mutex());
     const PlacedLayout placed = placeLayout(text, style, rect, placement);
     const double x = point.x - placed.origin.x;
     const double y = point.y - placed.origin.y;
@@ -580,7 +584,7 @@ CGRect insertionRect(const NSAttributedString& text, const TextStyle& given, CGR
                      std::size_t offset, Placement placement) {
     veltra::checkOnMainThread();
     const TextStyle style = effectiveStyle(text, given);
-    std::lock_guard lock(faces().mutex());
+    veltra::MutexLock lock(faces().mutex());
     // An empty text still has a line where the insertion point stands.
     const NSAttributedString laid = text.string().empty() ? NSAttributedString(" ") : text;
     const PlacedLayout placed = placeLayout(laid, style, rect, placement);

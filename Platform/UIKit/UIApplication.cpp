@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Precondition.h"
@@ -15,9 +16,9 @@
 namespace {
 
 struct Globals {
-    std::mutex mutex;
-    std::shared_ptr<UIApplication> application;
-    UIApplication::DelegateSetterHook hook;
+    veltra::Mutex mutex;
+    std::shared_ptr<UIApplication> application GUARDED_BY(mutex);
+    UIApplication::DelegateSetterHook hook GUARDED_BY(mutex);
 };
 
 Globals& globals() {
@@ -36,7 +37,7 @@ UIApplication::~UIApplication() = default;
 
 std::shared_ptr<UIApplication> UIApplication::shared() {
     auto& state = globals();
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     if (!state.application)
         state.application = std::make_shared<UIApplication>();
     return state.application;
@@ -44,18 +45,18 @@ std::shared_ptr<UIApplication> UIApplication::shared() {
 
 void UIApplication::setShared(std::shared_ptr<UIApplication> application) {
     auto& state = globals();
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     state.application = std::move(application);
 }
 
 void UIApplication::setDelegateSetterHook(DelegateSetterHook hook) {
     auto& state = globals();
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     state.hook = std::move(hook);
 }
 
 std::shared_ptr<UIApplicationDelegate> UIApplication::delegate() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return delegate_;
 }
 
@@ -63,42 +64,42 @@ void UIApplication::setDelegate(std::shared_ptr<UIApplicationDelegate> delegate)
     DelegateSetterHook hook;
     {
         auto& state = globals();
-        std::lock_guard lock(state.mutex);
+        veltra::MutexLock lock(state.mutex);
         hook = state.hook;
     }
     auto receiver = hook ? hook(*this, delegate) : delegate;
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     delegate_ = std::move(delegate);
     receiver_ = std::move(receiver);
 }
 
 std::shared_ptr<UIApplicationDelegate> UIApplication::callbackReceiver() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return receiver_;
 }
 
 UIApplicationState UIApplication::applicationState() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return state_;
 }
 
 void UIApplication::setState(UIApplicationState state) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     state_ = state;
 }
 
 CGRect UIApplication::statusBarFrame() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return statusBarFrame_;
 }
 
 void UIApplication::setStatusBarFrame(CGRect frame) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     statusBarFrame_ = frame;
 }
 
 std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     std::vector<std::shared_ptr<UIWindow>> alive;
     for (const auto& weak : windows_) {
         if (auto window = weak.lock())
@@ -108,7 +109,7 @@ std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const {
 }
 
 std::shared_ptr<UIWindow> UIApplication::keyWindow() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     for (auto it = keyCandidates_.rbegin(); it != keyCandidates_.rend(); ++it) {
         if (auto window = it->lock())
             return window;
@@ -117,18 +118,18 @@ std::shared_ptr<UIWindow> UIApplication::keyWindow() const {
 }
 
 UIUserInterfaceLayoutDirection UIApplication::userInterfaceLayoutDirection() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return layoutDirection_;
 }
 
 void UIApplication::setUserInterfaceLayoutDirection(UIUserInterfaceLayoutDirection direction) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     layoutDirection_ = direction;
 }
 
 void UIApplication::makeKeyWindow(std::shared_ptr<UIWindow> window) {
     requireMainThread();
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const auto released = [](const std::weak_ptr<UIWindow>& weak) { return weak.expired(); };
     std::erase_if(windows_, released);
     std::erase_if(keyCandidates_, released);
@@ -143,7 +144,7 @@ void UIApplication::makeKeyWindow(std::shared_ptr<UIWindow> window) {
 
 void UIApplication::resignKeyWindow(const UIWindow& window) {
     requireMainThread();
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     std::erase_if(keyCandidates_, [&window](const std::weak_ptr<UIWindow>& weak) {
         const auto candidate = weak.lock();
         return !candidate || candidate.get() == &window;
@@ -154,7 +155,7 @@ void UIApplication::open(const URL& url, const UserInfo& /*options*/,
                          UniqueFunction<void(bool)> completion) {
     std::function<bool(const URL&)> opener;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         openedURLs_.push_back(url);
         opener = urlOpener_;
     }
@@ -166,24 +167,24 @@ void UIApplication::open(const URL& url, const UserInfo& /*options*/,
 }
 
 void UIApplication::setURLOpener(std::function<bool(const URL&)> opener) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     urlOpener_ = std::move(opener);
 }
 
 std::vector<URL> UIApplication::openedURLs() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return openedURLs_;
 }
 
 bool UIApplication::schemeOpens(const URL& url) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return !openableSchemes_ ||
            openableSchemes_->contains(asciiLowercase(url.scheme().value_or("")));
 }
 
 bool UIApplication::canOpenURL(const URL& url) const {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         canOpenURLQueries_.push_back(url);
     }
     return schemeOpens(url);
@@ -196,18 +197,18 @@ void UIApplication::setOpenableSchemes(std::optional<std::set<std::string>> sche
             lowered.insert(asciiLowercase(scheme));
         schemes = std::move(lowered);
     }
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     openableSchemes_ = std::move(schemes);
 }
 
 std::vector<URL> UIApplication::canOpenURLQueries() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return canOpenURLQueries_;
 }
 
 UIBackgroundTaskIdentifier UIApplication::beginBackgroundTask(
     std::string name, UniqueFunction<void()> expirationHandler) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const auto identifier = nextBackgroundTask_++;
     backgroundTasks_.push_back(
         {identifier, std::move(name),
@@ -216,19 +217,19 @@ UIBackgroundTaskIdentifier UIApplication::beginBackgroundTask(
 }
 
 double UIApplication::backgroundTimeRemaining() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return state_ == UIApplicationState::background ? backgroundTimeRemaining_
                                                     : std::numeric_limits<double>::max();
 }
 
 void UIApplication::setBackgroundTimeRemaining(double seconds) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     backgroundTimeRemaining_ = seconds;
 }
 
 void UIApplication::endBackgroundTask(UIBackgroundTaskIdentifier identifier) {
     std::vector<BackgroundTask> ended;
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     auto it = std::stable_partition(
         backgroundTasks_.begin(), backgroundTasks_.end(),
         [identifier](const auto& task) { return task.identifier != identifier; });
@@ -237,7 +238,7 @@ void UIApplication::endBackgroundTask(UIBackgroundTaskIdentifier identifier) {
 }
 
 std::vector<std::string> UIApplication::backgroundTaskNames() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     std::vector<std::string> names;
     for (const auto& task : backgroundTasks_)
         names.push_back(task.name);
@@ -247,7 +248,7 @@ std::vector<std::string> UIApplication::backgroundTaskNames() const {
 void UIApplication::expireBackgroundTasks() {
     std::vector<std::shared_ptr<UniqueFunction<void()>>> handlers;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         for (const auto& task : backgroundTasks_)
             handlers.push_back(task.expirationHandler);
     }
@@ -282,20 +283,20 @@ bool UIApplication::receiverImplements(UIApplicationDelegateMethod method) const
 }
 
 UIInterfaceOrientation UIApplication::statusBarOrientation() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return statusBarOrientation_;
 }
 
 void UIApplication::setStatusBarOrientation(UIInterfaceOrientation orientation) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (statusBarOrientation_ == orientation)
             return;
     }
     NotificationCenter::defaultCenter()->post(
         UIApplicationWillChangeStatusBarOrientationNotification, this,
         UserInfo{{UIApplicationStatusBarOrientationUserInfoKey, orientation}});
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     statusBarOrientation_ = orientation;
 }
 
@@ -373,12 +374,12 @@ void UIApplication::terminate() {
 }
 
 void UIApplication::registerForRemoteNotifications() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     ++remoteNotificationRegistrations_;
 }
 
 std::size_t UIApplication::remoteNotificationRegistrationCount() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return remoteNotificationRegistrations_;
 }
 

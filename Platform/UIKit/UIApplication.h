@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/Foundation/UniqueFunction.h"
@@ -171,14 +172,16 @@ class UIApplication : public UIResponder {
     bool receiverImplements(UIApplicationDelegateMethod method) const;
     void post(const char* name);
 
-    mutable std::mutex mutex_;
-    std::shared_ptr<UIApplicationDelegate> delegate_;
-    std::shared_ptr<UIApplicationDelegate> receiver_;
-    UIApplicationState state_ = UIApplicationState::inactive;
-    std::vector<std::weak_ptr<UIWindow>> windows_;
-    CGRect statusBarFrame_ = CGRect::make(0, 0, 390, 47);
-    std::vector<std::weak_ptr<UIWindow>> keyCandidates_;  // made key and not hidden, latest last
-    UIUserInterfaceLayoutDirection layoutDirection_ = UIUserInterfaceLayoutDirection::leftToRight;
+    mutable veltra::Mutex mutex_;
+    std::shared_ptr<UIApplicationDelegate> delegate_ GUARDED_BY(mutex_);
+    std::shared_ptr<UIApplicationDelegate> receiver_ GUARDED_BY(mutex_);
+    UIApplicationState state_ GUARDED_BY(mutex_) = UIApplicationState::inactive;
+    std::vector<std::weak_ptr<UIWindow>> windows_ GUARDED_BY(mutex_);
+    CGRect statusBarFrame_ GUARDED_BY(mutex_) = CGRect::make(0, 0, 390, 47);
+    std::vector<std::weak_ptr<UIWindow>> keyCandidates_
+        GUARDED_BY(mutex_);  // made key and not hidden, latest last
+    UIUserInterfaceLayoutDirection layoutDirection_ GUARDED_BY(mutex_) =
+        UIUserInterfaceLayoutDirection::leftToRight;
     std::function<bool(const URL&)> urlOpener_;
     std::vector<URL> openedURLs_;
     std::optional<std::set<std::string>> openableSchemes_;

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Security/Keychain.h"
@@ -51,22 +52,22 @@ UIDevice& UIDevice::current() {
 }
 
 std::string UIDevice::model() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return model_;
 }
 
 void UIDevice::setModel(std::string model) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     model_ = std::move(model);
 }
 
 std::string UIDevice::systemVersion() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return systemVersion_;
 }
 
 void UIDevice::setSystemVersion(std::string version) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     systemVersion_ = std::move(version);
 }
 
@@ -75,7 +76,7 @@ UIDevice::UserInterfaceIdiom UIDevice::userInterfaceIdiom() const {
 }
 
 std::optional<std::string> UIDevice::identifierForVendor() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const auto path = ApplicationHome::libraryDirectory() / "identifierForVendor";
     {
         std::ifstream in(path);
@@ -92,22 +93,22 @@ std::optional<std::string> UIDevice::identifierForVendor() const {
 }
 
 bool UIDevice::isBatteryMonitoringEnabled() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return batteryMonitoringEnabled_;
 }
 
 void UIDevice::setBatteryMonitoringEnabled(bool enabled) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     batteryMonitoringEnabled_ = enabled;
 }
 
 float UIDevice::batteryLevel() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return batteryMonitoringEnabled_ ? batteryLevel_ : -1.0f;
 }
 
 UIDevice::BatteryState UIDevice::batteryState() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return batteryMonitoringEnabled_ ? batteryState_ : BatteryState::unknown;
 }
 
@@ -117,7 +118,7 @@ void UIDevice::setSimulatedBattery(float level, BatteryState state) {
         return;
     std::vector<const char*> changes;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         const bool announce = batteryMonitoringEnabled_;
         if (level != batteryLevel_ && announce)
             changes.push_back(batteryLevelDidChangeNotification);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 class UIDevice {
@@ -53,10 +54,10 @@ class UIDevice {
     friend class NoDestructor<UIDevice>;
     UIDevice() = default;
 
-    mutable std::mutex mutex_;
-    std::string model_ = "iPhone";
-    std::string systemVersion_ = "17.0";
-    bool batteryMonitoringEnabled_ = false;
-    float batteryLevel_ = 1;
-    BatteryState batteryState_ = BatteryState::full;
+    mutable veltra::Mutex mutex_;
+    std::string model_ GUARDED_BY(mutex_) = "iPhone";
+    std::string systemVersion_ GUARDED_BY(mutex_) = "17.0";
+    bool batteryMonitoringEnabled_ GUARDED_BY(mutex_) = false;
+    float batteryLevel_ GUARDED_BY(mutex_) = 1;
+    BatteryState batteryState_ GUARDED_BY(mutex_) = BatteryState::full;
 };

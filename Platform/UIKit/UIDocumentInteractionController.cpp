@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UIKit/PickerSheetView.h"
@@ -14,8 +15,8 @@
 namespace {
 
 struct DeviceActions {
-    std::mutex mutex;
-    std::vector<std::string> titles{"Copy", "Print", "Save to Files"};
+    veltra::Mutex mutex;
+    std::vector<std::string> titles GUARDED_BY(mutex){"Copy", "Print", "Save to Files"};
 };
 
 DeviceActions& deviceActionsState() {
@@ -66,13 +67,13 @@ UIDocumentInteractionController::UIDocumentInteractionController(std::filesystem
 void UIDocumentInteractionController::setDeviceActions(std::vector<std::string> titles) {
     veltra::checkOnMainThread();
     auto& state = deviceActionsState();
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     state.titles = std::move(titles);
 }
 
 std::vector<std::string> UIDocumentInteractionController::deviceActions() {
     auto& state = deviceActionsState();
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     return state.titles;
 }
 

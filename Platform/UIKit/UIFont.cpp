@@ -10,13 +10,14 @@
 #include <mutex>
 #include <set>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UTF8.h"
 
 namespace {
 
 struct FontRegistry {
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::set<std::string, std::less<>> names{
         "ArialMT",
         "Arial-BoldMT",
@@ -59,8 +60,9 @@ struct FontRegistry {
 };
 
 struct FontFiles {
-    std::mutex mutex;
-    std::map<std::string, std::optional<std::string>, std::less<>> byName;  // nothing: not found
+    veltra::Mutex mutex;
+    std::map<std::string, std::optional<std::string>, std::less<>> byName
+        GUARDED_BY(mutex);  // nothing: not found
 };
 
 FontFiles& fontFiles() {
@@ -89,7 +91,7 @@ bool drawnBefore(std::string_view file, std::string_view other) {
 // The file of the font whose PostScript name is `name`, as fontconfig knows it; cached.
 std::optional<std::string> fontFileNamed(std::string_view name) {
     auto& files = fontFiles();
-    std::lock_guard lock(files.mutex);
+    veltra::MutexLock lock(files.mutex);
     if (auto it = files.byName.find(name); it != files.byName.end())
         return it->second;
     std::optional<std::string> found;
@@ -302,11 +304,11 @@ std::shared_ptr<UIFont> UIFont::systemFont(CGFloat size, UIFontWeight weight) {
 void UIFont::registerFont(std::string postScriptName, std::optional<std::string> filePath) {
     if (filePath) {
         auto& files = fontFiles();
-        std::lock_guard lock(files.mutex);
+        veltra::MutexLock lock(files.mutex);
         files.byName[postScriptName] = std::move(filePath);
     }
     auto& fonts = registry();
-    std::lock_guard lock(fonts.mutex);
+    veltra::MutexLock lock(fonts.mutex);
     fonts.names.insert(std::move(postScriptName));
 }
 
@@ -314,6 +316,6 @@ bool UIFont::isInstalled(std::string_view postScriptName) {
     if (fontFileNamed(postScriptName))
         return true;
     auto& fonts = registry();
-    std::lock_guard lock(fonts.mutex);
+    veltra::MutexLock lock(fonts.mutex);
     return fonts.names.contains(postScriptName);
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/UIKit/ImageCodecs.h"
@@ -69,7 +70,7 @@ const std::shared_ptr<const std::vector<std::uint8_t>>& UIImage::noData() {
 const std::shared_ptr<const UIImageBitmap>& UIImage::bitmap() const {
     if (!encoded_)
         return bitmap_;
-    std::lock_guard lock(encoded_->mutex);
+    veltra::MutexLock lock(encoded_->mutex);
     if (!encoded_->kept) {
         if (auto decoded = ImageCodecs::decode(*encoded_->data))
             encoded_->kept = std::make_shared<const UIImageBitmap>(std::move(*decoded));
@@ -82,7 +83,7 @@ std::shared_ptr<const UIImageBitmap> UIImage::decodedBitmap(
     if (!encoded_)
         return bitmap_;
     {
-        std::lock_guard lock(encoded_->mutex);
+        veltra::MutexLock lock(encoded_->mutex);
         if (encoded_->kept)
             return encoded_->kept;
     }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/UIKit/CGGeometry.h"
 #include "Platform/UIKit/UIColor.h"
 
@@ -131,7 +132,7 @@ class UIImage {
         std::shared_ptr<const std::vector<std::uint8_t>> data;
         std::size_t width = 0;
         std::size_t height = 0;
-        std::mutex mutex;
+        veltra::Mutex mutex;
         std::shared_ptr<const UIImageBitmap> kept;
     };
     static const std::shared_ptr<const std::vector<std::uint8_t>>& noData();

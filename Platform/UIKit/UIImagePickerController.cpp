@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/UUID.h"
@@ -16,8 +17,8 @@
 namespace {
 
 struct CameraPicture {
-    std::mutex mutex;
-    std::shared_ptr<UIImage> picture;
+    veltra::Mutex mutex;
+    std::shared_ptr<UIImage> picture GUARDED_BY(mutex);
 };
 
 CameraPicture& cameraState() {
@@ -66,13 +67,13 @@ std::shared_ptr<PHAssetResource> firstResource(const PHAsset& asset) {
 
 void UIImagePickerController::setCameraPicture(std::shared_ptr<UIImage> picture) {
     auto& state = cameraState();
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     state.picture = std::move(picture);
 }
 
 std::shared_ptr<UIImage> UIImagePickerController::cameraPicture() {
     auto& state = cameraState();
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     if (!state.picture)
         state.picture = defaultCameraPicture();
     return state.picture;

@@ -1,14 +1,15 @@
 #include "Platform/UIKit/UIResponder.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <unordered_set>
 
 std::shared_ptr<UIResponder> UIResponder::nextResponder() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return next_;
 }
 
 void UIResponder::setNextResponder(std::shared_ptr<UIResponder> next) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     next_ = std::move(next);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+#include "Platform/Foundation/Mutex.h"
 
 class UITouch;
 struct UIEvent;
@@ -33,6 +34,6 @@ class UIResponder : public std::enable_shared_from_this<UIResponder> {
     virtual void touchesCancelled(const UITouches& touches, const UIEvent& event);
 
   private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<UIResponder> next_;
+    mutable veltra::Mutex mutex_;
+    std::shared_ptr<UIResponder> next_ GUARDED_BY(mutex_);
 };

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 namespace bodyblocks {
@@ -14,8 +15,8 @@ namespace {
 constexpr std::size_t maximumKept = 64;
 
 struct Store {
-    std::mutex mutex;
-    std::vector<Bytes> kept;
+    veltra::Mutex mutex;
+    std::vector<Bytes> kept GUARDED_BY(mutex);
 };
 
 Store& store() {
@@ -28,7 +29,7 @@ Store& store() {
 Bytes take() {
     {
         auto& shared = store();
-        std::lock_guard lock(shared.mutex);
+        veltra::MutexLock lock(shared.mutex);
         if (!shared.kept.empty()) {
             Bytes block = std::move(shared.kept.back());
             shared.kept.pop_back();
@@ -45,7 +46,7 @@ void giveBack(Bytes block) {
         return;
     block.clear();
     auto& shared = store();
-    std::lock_guard lock(shared.mutex);
+    veltra::MutexLock lock(shared.mutex);
     if (shared.kept.size() < maximumKept)
         shared.kept.push_back(std::move(block));
     // Otherwise released when this returns, outside the lock.

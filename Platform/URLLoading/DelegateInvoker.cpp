@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/LoadLoop.h"
 
@@ -21,7 +22,7 @@ DelegateInvoker::DelegateInvoker(std::shared_ptr<OperationQueue> queue)
 
 void DelegateInvoker::post(UniqueFunction<void()> call, bool moreFollow) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         calls_.push_back(Call{std::move(call), moreFollow});
         queued_.store(calls_.size(), std::memory_order_release);
         if (scheduled_)
@@ -63,7 +64,7 @@ void DelegateInvoker::runSome() {
     for (int i = 0; i < batchSize; ++i) {
         UniqueFunction<void()> call;
         {
-            std::unique_lock lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             if (calls_.empty() && moreFollow) {
                 lock.unlock();
                 const auto until = std::chrono::steady_clock::now() + pieceWait;

@@ -9,6 +9,7 @@
 #include <source_location>
 #include <thread>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
@@ -30,7 +31,7 @@ class DelegateInvoker : public std::enable_shared_from_this<DelegateInvoker> {
     void runSome();
 
     std::shared_ptr<OperationQueue> queue_;
-    std::mutex mutex_;
+    veltra::Mutex mutex_;
     struct Call {
         UniqueFunction<void()> call;
         bool moreFollow;

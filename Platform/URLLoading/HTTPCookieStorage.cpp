@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
@@ -24,7 +25,7 @@ bool HTTPCookieStorage::purgeExpired(Clock::Date now) {
 
 std::vector<HTTPCookiePtr> HTTPCookieStorage::cookies() const {
     const Clock::Date now = Clock::current()->date();
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     std::vector<HTTPCookiePtr> result;
     for (const auto& cookie : cookies_) {
         if (!cookie->isExpired(now))
@@ -37,7 +38,7 @@ std::vector<HTTPCookiePtr> HTTPCookieStorage::cookies(const URL& url) const {
     const Clock::Date now = Clock::current()->date();
     std::vector<HTTPCookiePtr> result;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         for (const auto& cookie : cookies_) {
             if (!cookie->isExpired(now) && cookie->matches(url))
                 result.push_back(cookie);
@@ -91,7 +92,7 @@ void HTTPCookieStorage::evictBeyondBounds(const HTTPCookie& added) {
                                 domain[domain.size() - group.size() - 1] == '.');
         return under && publicsuffix::registrableDomain(domain) == group;
     };
-    auto evictOldest = [&](auto&& belongs) {
+    auto evictOldest = [&](auto&& belongs) REQUIRES(mutex_) {
         auto oldest = cookies_.end();
         for (auto it = cookies_.begin(); it != cookies_.end(); ++it) {
             if (belongs(*it) &&
@@ -114,7 +115,7 @@ void HTTPCookieStorage::setCookie(const HTTPCookiePtr& cookie) {
     const Clock::Date now = Clock::current()->date();
     bool changed = false;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         changed = purgeExpired(now);
         changed = store(cookie, now) || changed;
     }
@@ -148,7 +149,7 @@ void HTTPCookieStorage::setCookies(const std::vector<HTTPCookiePtr>& cookies, co
     const Clock::Date now = Clock::current()->date();
     bool changed = false;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         changed = purgeExpired(now);
         for (const auto& cookie : cookies) {
             if (!cookie)
@@ -167,7 +168,7 @@ void HTTPCookieStorage::setCookies(const std::vector<HTTPCookiePtr>& cookies, co
 void HTTPCookieStorage::deleteCookie(const HTTPCookie& cookie) {
     bool changed = false;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         changed = std::erase_if(cookies_, [&](const HTTPCookiePtr& c) {
                       return c->hasSameIdentity(cookie);
                   }) > 0;
@@ -179,7 +180,7 @@ void HTTPCookieStorage::deleteCookie(const HTTPCookie& cookie) {
 void HTTPCookieStorage::removeCookies(Clock::Date since) {
     bool changed = false;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         changed = std::erase_if(cookies_, [&](const HTTPCookiePtr& c) {
                       return c->creationDate() >= since;
                   }) > 0;
@@ -191,7 +192,7 @@ void HTTPCookieStorage::removeCookies(Clock::Date since) {
 void HTTPCookieStorage::removeAllCookies() {
     bool changed = false;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         changed = !cookies_.empty();
         cookies_.clear();
     }
@@ -200,12 +201,12 @@ void HTTPCookieStorage::removeAllCookies() {
 }
 
 HTTPCookieAcceptPolicy HTTPCookieStorage::cookieAcceptPolicy() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return acceptPolicy_;
 }
 
 void HTTPCookieStorage::setCookieAcceptPolicy(HTTPCookieAcceptPolicy policy) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     acceptPolicy_ = policy;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/URLLoading/HTTPCookie.h"
 
@@ -60,15 +61,15 @@ class HTTPCookieStorage {
 
   private:
     // Drops expired cookies; true when any went.
-    bool purgeExpired(Clock::Date now);
+    bool purgeExpired(Clock::Date now) REQUIRES(mutex_);
     // Stores or, for an expired cookie, removes; true when anything changed. Locked by the caller.
-    bool store(const HTTPCookiePtr& cookie, Clock::Date now);
+    bool store(const HTTPCookiePtr& cookie, Clock::Date now) REQUIRES(mutex_);
     // After `added` joined: the oldest cookies of its registrable domain, then of all, leave
     // until both bounds hold. Locked by the caller.
-    void evictBeyondBounds(const HTTPCookie& added);
+    void evictBeyondBounds(const HTTPCookie& added) REQUIRES(mutex_);
     void postChanged();
 
-    mutable std::mutex mutex_;
-    mutable std::vector<HTTPCookiePtr> cookies_;
-    HTTPCookieAcceptPolicy acceptPolicy_ = HTTPCookieAcceptPolicy::always;
+    mutable veltra::Mutex mutex_;
+    mutable std::vector<HTTPCookiePtr> cookies_ GUARDED_BY(mutex_);
+    HTTPCookieAcceptPolicy acceptPolicy_ GUARDED_BY(mutex_) = HTTPCookieAcceptPolicy::always;
 };

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/CurlTransfer.h"
 #include "Platform/URLLoading/URLSessionTesting.h"
 
@@ -51,7 +52,7 @@ LoadLoop::LoadLoop() : multi_(curl_multi_init()) {
 
 void LoadLoop::post(UniqueFunction<void()> command) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         // After the stop, commands are kept unrun: what they hold stays reachable at exit.
         commands_.push_back(std::move(command));
         loopWorkInFlight.fetch_add(1);
@@ -63,7 +64,7 @@ void LoadLoop::post(UniqueFunction<void()> command) {
 
 void LoadLoop::stop() {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (stopped_)
             return;
         stopped_ = true;
@@ -160,7 +161,7 @@ void LoadLoop::returnEasyHandle(CURL* handle, unsigned leftOver) {
 
 void LoadLoop::runCommands() {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (stopped_)
             return;
         running_.swap(commands_);
@@ -204,7 +205,7 @@ void LoadLoop::run() {
         if (timeout < 0 || timeout > 1000)
             timeout = 1000;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             if (!commands_.empty())
                 timeout = 0;
         }

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
@@ -81,7 +82,7 @@ class LoadLoop {
     CURLM* multi_;
     std::thread thread_;
     std::thread::id threadId_;
-    std::mutex mutex_;
+    veltra::Mutex mutex_;
     std::vector<UniqueFunction<void()>> commands_;
     // Loop thread only. The lists trade places with `running_` as they run, so that none gives
     // up its room.

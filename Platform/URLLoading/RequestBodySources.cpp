@@ -14,6 +14,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/Stream.h"
 #include "Platform/URLLoading/URLError.h"
@@ -73,16 +74,16 @@ class FileReader final : public BodyReader {
 struct Pump {
     static constexpr std::size_t capacity = 256 * 1024;
 
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::condition_variable roomAvailable;
-    std::deque<std::uint8_t> buffer;
-    bool atEnd = false;
-    bool stopped = false;
-    bool readerWaiting = false;
-    ErrorPtr error;
+    std::deque<std::uint8_t> buffer GUARDED_BY(mutex);
+    bool atEnd GUARDED_BY(mutex) = false;
+    bool stopped GUARDED_BY(mutex) = false;
+    bool readerWaiting GUARDED_BY(mutex) = false;
+    ErrorPtr error GUARDED_BY(mutex);
     std::function<void()> readable;
 
-    void notifyReadable() {
+    void notifyReadable() REQUIRES(mutex) {
         if (!readerWaiting || !readable)
             return;
         readerWaiting = false;
@@ -94,14 +95,15 @@ struct Pump {
         std::vector<std::uint8_t> chunk(64 * 1024);
         while (true) {
             {
-                std::unique_lock lock(pump->mutex);
-                pump->roomAvailable.wait(
-                    lock, [&] { return pump->stopped || pump->buffer.size() < capacity; });
+                veltra::MutexLock lock(pump->mutex);
+                lock.wait(pump->roomAvailable, [&]() REQUIRES(pump->mutex) {
+                    return pump->stopped || pump->buffer.size() < capacity;
+                });
                 if (pump->stopped)
                     break;
             }
             const std::ptrdiff_t count = stream->read(chunk.data(), chunk.size());
-            std::lock_guard lock(pump->mutex);
+            veltra::MutexLock lock(pump->mutex);
             if (count > 0) {
                 pump->buffer.insert(pump->buffer.end(), chunk.begin(), chunk.begin() + count);
             } else if (count == 0) {
@@ -129,14 +131,14 @@ class StreamReader final : public BodyReader {
             [pump = pump_, stream = std::move(stream)] { Pump::run(pump, stream); });
     }
     ~StreamReader() override {
-        std::lock_guard lock(pump_->mutex);
+        veltra::MutexLock lock(pump_->mutex);
         pump_->stopped = true;
         pump_->readable = nullptr;
         pump_->roomAvailable.notify_all();
     }
     std::optional<std::int64_t> length() const override { return length_; }
     Chunk read(std::uint8_t* buffer, std::size_t maxLength) override {
-        std::lock_guard lock(pump_->mutex);
+        veltra::MutexLock lock(pump_->mutex);
         if (!pump_->buffer.empty()) {
             const std::size_t count = std::min(maxLength, pump_->buffer.size());
             std::copy_n(pump_->buffer.begin(), count, buffer);
@@ -154,11 +156,11 @@ class StreamReader final : public BodyReader {
     }
     bool rewind() override { return false; }
     void setReadableHandler(std::function<void()> handler) override {
-        std::lock_guard lock(pump_->mutex);
+        veltra::MutexLock lock(pump_->mutex);
         pump_->readable = std::move(handler);
     }
     ErrorPtr error() const override {
-        std::lock_guard lock(pump_->mutex);
+        veltra::MutexLock lock(pump_->mutex);
         return pump_->error;
     }
 

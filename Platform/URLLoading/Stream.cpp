@@ -1,5 +1,6 @@
 #include "Platform/URLLoading/Stream.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/BodyBlocks.h"
 
 #include <fcntl.h>
@@ -229,19 +230,21 @@ struct BoundBuffer {
     // Small writes fill the last block up to this size instead of making a block each.
     static constexpr std::size_t smallBlock = 16 * 1024;
 
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::condition_variable readable;
     std::condition_variable writable;
     const std::size_t capacity;
-    std::deque<Bytes> blocks;  // the first one read from `offset` on
-    std::size_t offset = 0;
-    std::size_t count = 0;  // unread bytes; a whole block may take it past the capacity
-    bool writerClosed = false;
-    bool readerClosed = false;
-    bool readerWaits = false;
-    std::size_t writerWants = 0;  // room a waiting writer waits for, 0 when none waits
+    std::deque<Bytes> blocks GUARDED_BY(mutex);  // the first one read from `offset` on
+    std::size_t offset GUARDED_BY(mutex) = 0;
+    std::size_t count GUARDED_BY(mutex) =
+        0;  // unread bytes; a whole block may take it past the capacity
+    bool writerClosed GUARDED_BY(mutex) = false;
+    bool readerClosed GUARDED_BY(mutex) = false;
+    bool readerWaits GUARDED_BY(mutex) = false;
+    std::size_t writerWants GUARDED_BY(mutex) =
+        0;  // room a waiting writer waits for, 0 when none waits
 
-    std::size_t space() const { return count >= capacity ? 0 : capacity - count; }
+    std::size_t space() const REQUIRES(mutex) { return count >= capacity ? 0 : capacity - count; }
 };
 
 // What both ends of a bound pair share: status under the buffer's lock, and closing, which
@@ -254,16 +257,16 @@ class BoundEnd : public Base {
     ~BoundEnd() override { closeEnd(); }
 
     void open() override {
-        std::lock_guard lock(buffer_->mutex);
+        veltra::MutexLock lock(buffer_->mutex);
         status_.openIfNotOpen();
     }
     void close() override { closeEnd(); }
     StreamStatus streamStatus() const override {
-        std::lock_guard lock(buffer_->mutex);
+        veltra::MutexLock lock(buffer_->mutex);
         return status_.status();
     }
     ErrorPtr streamError() const override {
-        std::lock_guard lock(buffer_->mutex);
+        veltra::MutexLock lock(buffer_->mutex);
         return status_.error();
     }
 
@@ -274,7 +277,7 @@ class BoundEnd : public Base {
   private:
     void closeEnd() {
         {
-            std::lock_guard lock(buffer_->mutex);
+            veltra::MutexLock lock(buffer_->mutex);
             if (buffer_.get()->*closedFlag_)
                 return;
             if (status_.status() != StreamStatus::error)
@@ -299,7 +302,7 @@ class BoundInputStream final : public BoundEnd<InputStream> {
         std::size_t total = 0;
         bool wakeWriter = false;
         {
-            std::unique_lock lock(b.mutex);
+            veltra::MutexLock lock(b.mutex);
             if (status_.status() == StreamStatus::atEnd)
                 return 0;
             if (!status_.isOpen())
@@ -308,8 +311,9 @@ class BoundInputStream final : public BoundEnd<InputStream> {
                 return 0;
             if (b.count == 0 && !b.writerClosed) {
                 b.readerWaits = true;
-                b.readable.wait(lock,
-                                [&] { return b.count > 0 || b.writerClosed || !status_.isOpen(); });
+                lock.wait(b.readable, [&]() REQUIRES(b.mutex) {
+                    return b.count > 0 || b.writerClosed || !status_.isOpen();
+                });
                 b.readerWaits = false;
             }
             if (!status_.isOpen())
@@ -340,7 +344,7 @@ class BoundInputStream final : public BoundEnd<InputStream> {
         return static_cast<std::ptrdiff_t>(total);
     }
     bool hasBytesAvailable() const override {
-        std::lock_guard lock(buffer_->mutex);
+        veltra::MutexLock lock(buffer_->mutex);
         return status_.isOpen() && (buffer_->count > 0 || !buffer_->writerClosed);
     }
 };
@@ -351,7 +355,7 @@ class BoundOutputStream final : public BoundEnd<OutputStream> {
         : BoundEnd(std::move(buffer), &BoundBuffer::writerClosed) {}
 
     std::ptrdiff_t write(const std::uint8_t* in, std::size_t maxLength) override {
-        return put(maxLength, [&](BoundBuffer& b) {
+        return put(maxLength, [&](BoundBuffer& b) NO_THREAD_SAFETY_ANALYSIS {  // under put()'s lock
             const std::size_t total = std::min(maxLength, b.space());
             if (!b.blocks.empty() && b.blocks.back().size() < BoundBuffer::smallBlock)
                 b.blocks.back().insert(b.blocks.back().end(), in, in + total);
@@ -361,14 +365,15 @@ class BoundOutputStream final : public BoundEnd<OutputStream> {
         });
     }
     std::ptrdiff_t writeBlock(Bytes block) override {
-        return put(block.size(), [&](BoundBuffer& b) {
-            const std::size_t size = block.size();
-            b.blocks.push_back(std::move(block));
-            return size;
-        });
+        return put(block.size(),
+                   [&](BoundBuffer& b) NO_THREAD_SAFETY_ANALYSIS {  // under put()'s lock
+                       const std::size_t size = block.size();
+                       b.blocks.push_back(std::move(block));
+                       return size;
+                   });
     }
     bool hasSpaceAvailable() const override {
-        std::lock_guard lock(buffer_->mutex);
+        veltra::MutexLock lock(buffer_->mutex);
         return status_.isOpen() && (buffer_->space() > 0 || buffer_->readerClosed);
     }
 
@@ -381,14 +386,16 @@ class BoundOutputStream final : public BoundEnd<OutputStream> {
         std::size_t added = 0;
         bool wakeReader = false;
         {
-            std::unique_lock lock(b.mutex);
+            veltra::MutexLock lock(b.mutex);
             if (!status_.isOpen())
                 return -1;
             if (size == 0)
                 return 0;
             if (b.space() == 0 && !b.readerClosed) {
                 b.writerWants = std::min(size, std::max<std::size_t>(1, b.capacity / 2));
-                b.writable.wait(lock, [&] { return b.space() >= b.writerWants || b.readerClosed; });
+                lock.wait(b.writable, [&]() REQUIRES(b.mutex) {
+                    return b.space() >= b.writerWants || b.readerClosed;
+                });
                 b.writerWants = 0;
             }
             if (b.readerClosed) {

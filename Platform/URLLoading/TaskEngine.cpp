@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/URLOrigin.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/LoadLoop.h"
@@ -40,7 +41,7 @@ bool usesDelegateForData(const TaskCore& task) {
 }
 
 void setResponse(TaskCore& task, URLResponsePtr response) {
-    std::lock_guard lock(task.mutex);
+    veltra::MutexLock lock(task.mutex);
     task.response = std::move(response);
     task.expectedToReceive = task.response ? task.response->expectedContentLength() : -1;
 }

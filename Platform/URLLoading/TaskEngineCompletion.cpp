@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <algorithm>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/TaskEngine.h"
 #include "Platform/URLLoading/URLCachePolicy.h"
@@ -205,7 +206,7 @@ void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
         Clock::current()->date() - run.metrics.taskInterval.start);
     URLResponsePtr response;
     {
-        std::lock_guard lock(task->mutex);
+        veltra::MutexLock lock(task->mutex);
         task->state = URLSessionTask::State::completed;
         task->error = error;
         response = task->response;
@@ -225,7 +226,7 @@ void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
                 error =
                     URLError::make(URLError::cancelled, response ? response->url() : std::nullopt);
                 body.reset();
-                std::lock_guard lock(task->mutex);
+                veltra::MutexLock lock(task->mutex);
                 task->error = error;
             }
             deliverCompletion(delegate, session, owner, task, error, std::move(body), location,

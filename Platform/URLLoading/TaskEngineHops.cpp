@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Network/NetworkPathSource.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/TaskEngine.h"
@@ -164,7 +165,7 @@ void startTransfer(const TaskPtr& task) {
     run.hopRecorded = false;
     run.hopFetchStart = Clock::current()->date();
     {
-        std::lock_guard lock(task->mutex);
+        veltra::MutexLock lock(task->mutex);
         task->expectedToSend = run.bodySource ? run.bodySource->length().value_or(-1) : 0;
     }
     if (auto error = run.transfer->start())
@@ -284,7 +285,7 @@ void sendHop(const TaskPtr& task, URLRequest request, std::optional<HopPreparati
     run.hostKey = std::move(prepared->hostKey);
     run.headerLines = std::move(prepared->headerLines);
     {
-        std::lock_guard lock(task->mutex);
+        veltra::MutexLock lock(task->mutex);
         task->currentRequest = run.sentRequest;
     }
     const URL& url = *run.hopRequest.url();

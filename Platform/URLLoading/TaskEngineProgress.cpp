@@ -1,5 +1,6 @@
 // Progress and counts of a task, reported on the delegate queue in order with its callbacks.
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/TaskEngine.h"
 
@@ -10,7 +11,7 @@ namespace engine::detail {
 void reportReceived(const TaskPtr& task, std::int64_t received) {
     std::int64_t expected;
     {
-        std::lock_guard lock(task->mutex);
+        veltra::MutexLock lock(task->mutex);
         task->bytesReceived = received;
         expected = task->expectedToReceive;
     }
@@ -36,7 +37,7 @@ struct ProgressNumbers {
 };
 
 ProgressNumbers progressNumbers(TaskCore& task, Direction direction) {
-    std::lock_guard lock(task.mutex);
+    veltra::MutexLock lock(task.mutex);
     if (direction == Direction::written)
         return {task.run.written, task.expectedToReceive};
     return {task.bytesSent, task.expectedToSend};
@@ -92,7 +93,7 @@ void reportWritten(const TaskPtr& task) {
 
 void reportSent(const TaskPtr& task, std::int64_t sent) {
     {
-        std::lock_guard lock(task->mutex);
+        veltra::MutexLock lock(task->mutex);
         if (sent <= task->bytesSent)
             return;
         task->bytesSent = sent;

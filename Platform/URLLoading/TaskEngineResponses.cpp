@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/BodyBlocks.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/LoadLoop.h"
@@ -15,12 +16,12 @@
 #include "Platform/URLLoading/URLError.h"
 
 void DispositionGate::arm() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     state_ = State::pending;
 }
 
 bool DispositionGate::decide(bool cancelled) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (state_ != State::pending)
         return false;
     state_ = cancelled ? State::cancelled : State::open;
@@ -33,7 +34,7 @@ bool DispositionGate::decide(bool cancelled) {
 void DispositionGate::run(URLSessionDelegate* delegate, Call call) {
     bool cancelled;
     {
-        std::unique_lock lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (state_ == State::pending || flushing_) {
             held_.push_back(std::move(call));
             return;
@@ -48,7 +49,7 @@ void DispositionGate::flush(URLSessionDelegate* delegate) {
         Call call;
         bool cancelled;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             if (held_.empty()) {
                 flushing_ = false;
                 return;
@@ -124,7 +125,7 @@ void askForDisposition(const TaskPtr& task, const URLResponsePtr& response) {
                     // A small answer has often ended before the delegate saw its response: the
                     // loading thread then waits for nothing, and is not woken.
                     if (task) {
-                        std::lock_guard lock(task->mutex);
+                        veltra::MutexLock lock(task->mutex);
                         if (task->state == URLSessionTask::State::completed)
                             return;
                     }
@@ -196,7 +197,7 @@ bool openDownloadFile(const TaskPtr& task, bool append) {
                 ? offset + run.hopResponse->expectedContentLength()
                 : -1;
         {
-            std::lock_guard lock(task->mutex);
+            veltra::MutexLock lock(task->mutex);
             task->expectedToReceive = expected;
         }
         postToDelegate(*task->session, [session = task->session, task, owner, offset,
@@ -352,7 +353,7 @@ bool exceedsMaximumBody(TaskCore& task, std::size_t more) {
     const auto limit = task.run.hopRequest.maximumBodySize();
     if (!limit || !isDataKind(task))
         return false;
-    std::lock_guard lock(task.mutex);
+    veltra::MutexLock lock(task.mutex);
     return task.bytesReceived + static_cast<std::int64_t>(more) > *limit;
 }
 
@@ -420,7 +421,7 @@ bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length) {
         }
     }
     {
-        std::lock_guard lock(task->mutex);
+        veltra::MutexLock lock(task->mutex);
         task->bytesReceived += static_cast<std::int64_t>(length);
     }
     if (!usesDelegateForData(*task)) {
@@ -455,7 +456,7 @@ void handOverReceivedBody(const TaskPtr& task) {
     RunState& run = task->run;
     std::int64_t received;
     {
-        std::lock_guard lock(task->mutex);
+        veltra::MutexLock lock(task->mutex);
         received = task->bytesReceived;
     }
     reportReceived(task, received);

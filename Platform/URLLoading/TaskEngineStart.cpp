@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/MIMEType.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/TaskEngine.h"
@@ -100,7 +101,7 @@ void applyCacheChoice(const TaskPtr& task, CacheChoice choice, std::optional<Hop
                 URLSessionTaskTransactionMetrics::ResourceFetchType::localCache;
             run.metrics.transactionMetrics.push_back(std::move(transaction));
             {
-                std::lock_guard lock(task->mutex);
+                veltra::MutexLock lock(task->mutex);
                 task->currentRequest = request;
             }
             run.hopRequest = request;

@@ -1,7 +1,5 @@
 #include "Platform/URLLoading/URLCache.h"
 
-#include <sys/stat.h>
-
 #include <boost/json.hpp>
 
 #include <fstream>
@@ -12,6 +10,8 @@
 #include <unordered_map>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/Hashing.h"
@@ -182,25 +182,14 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// An entry's file, readable by its owner only; false (and no file) when it cannot be written.
+// Replaces an entry's file whole, readable by its owner only; false, and the old file as it
+// was, when it cannot be written.
 bool writeEntryFile(const std::filesystem::path& path, const std::string& meta, const Bytes& body) {
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(fileMagic.data(), static_cast<std::streamsize>(fileMagic.size()));
-        out.write(meta.data(), static_cast<std::streamsize>(meta.size()));
-        out.put('\n');
-        out.write(reinterpret_cast<const char*>(body.data()),
-                  static_cast<std::streamsize>(body.size()));
-        if (out)
-            out.close();
-        if (out) {
-            ::chmod(path.c_str(), 0600);
-            return true;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    return false;
+    std::string bytes;
+    bytes.reserve(fileMagic.size() + meta.size() + 1 + body.size());
+    bytes.append(fileMagic).append(meta).push_back('\n');
+    bytes.append(reinterpret_cast<const char*>(body.data()), body.size());
+    return writeFileAtomically(path, bytes) == 0;
 }
 
 }  // namespace
@@ -225,9 +214,9 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
         std::uint64_t lastUse;
     };
 
-    mutable std::mutex mutex;
-    std::int64_t memoryCapacity;
-    std::int64_t diskCapacity;
+    mutable veltra::Mutex mutex;
+    std::int64_t memoryCapacity GUARDED_BY(mutex);
+    std::int64_t diskCapacity GUARDED_BY(mutex);
     std::optional<std::filesystem::path> directory;
 
     std::list<MemoryEntry> memory;  // most recently used first
@@ -251,12 +240,12 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
     std::unordered_map<std::string, PendingWrite> pendingStores;
     std::uint64_t writeSequence = 0;
     bool directoryMade = false;
-    // Held while an entry's file is replaced or removed, so that a queued write's rename (made
+    // Held while an entry's file is replaced or removed, so that a queued write (made
     // without `mutex`, which lookups need) and a later change of the same file keep their order.
     // Taken after `mutex`, never before it.
-    std::mutex fileMutex;
+    veltra::Mutex fileMutex;
 
-    void removeFromMemory(std::string key) {
+    void removeFromMemory(std::string key) REQUIRES(mutex) {
         auto found = memoryIndex.find(key);
         if (found == memoryIndex.end())
             return;
@@ -265,12 +254,13 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
         memoryIndex.erase(found);
     }
 
-    void trimMemory() {
+    void trimMemory() REQUIRES(mutex) {
         while (memoryUsage > memoryCapacity && !memory.empty())
             removeFromMemory(memory.back().key);
     }
 
-    void storeInMemory(const std::string& key, CachedURLResponsePtr cached, VaryValues vary) {
+    void storeInMemory(const std::string& key, CachedURLResponsePtr cached, VaryValues vary)
+        REQUIRES(mutex) {
         removeFromMemory(key);
         const std::int64_t size = entrySize(*cached);
         if (size > memoryCapacity / maximumEntryShareDivisor)
@@ -282,7 +272,7 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
     }
 
     // Reads the folder once: sizes, and the order of use from the files' modification times.
-    void loadDisk() {
+    void loadDisk() REQUIRES(mutex) {
         if (diskLoaded || !directory)
             return;
         diskLoaded = true;
@@ -308,7 +298,7 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
     }
 
     // Forgets the entry; its file stays until it is replaced or removed.
-    bool forgetOnDisk(const std::string& name) {
+    bool forgetOnDisk(const std::string& name) REQUIRES(mutex) {
         pendingWrites.erase(name);
         auto found = disk.find(name);
         if (found == disk.end())
@@ -318,15 +308,15 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
         return true;
     }
 
-    void removeFromDisk(std::string name) {
+    void removeFromDisk(std::string name) REQUIRES(mutex) {
         if (!forgetOnDisk(name))
             return;
-        std::lock_guard files(fileMutex);
+        veltra::MutexLock files(fileMutex);
         std::error_code ec;
         std::filesystem::remove(*directory / name, ec);
     }
 
-    void trimDisk() {
+    void trimDisk() REQUIRES(mutex) {
         while (diskUsage > diskCapacity && !disk.empty()) {
             auto oldest = std::min_element(
                 disk.begin(), disk.end(),
@@ -335,7 +325,7 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
         }
     }
 
-    void makeDirectory() {
+    void makeDirectory() REQUIRES(mutex) {
         if (std::exchange(directoryMade, true))
             return;
         std::error_code ec;
@@ -347,7 +337,7 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
     // the rename there replaces the old file at once. False when no file is to be written.
     bool storeOnDisk(const std::string& key, const CachedURLResponsePtr& cached,
                      const VaryValues& vary, std::optional<std::uint64_t> sequence,
-                     std::string* metaOut = nullptr) {
+                     std::string* metaOut = nullptr) REQUIRES(mutex) {
         if (!directory)
             return false;
         loadDisk();
@@ -358,7 +348,7 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
             static_cast<std::int64_t>(fileMagic.size() + meta.size() + 1 + cached->data().size());
         std::error_code ec;
         if (size > diskCapacity / maximumEntryShareDivisor) {
-            std::lock_guard files(fileMutex);
+            veltra::MutexLock files(fileMutex);
             if (hadFile)
                 std::filesystem::remove(*directory / name, ec);
             return false;
@@ -369,17 +359,11 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
             *metaOut = std::move(meta);
         } else {
             makeDirectory();
-            std::lock_guard files(fileMutex);
-            const auto temporary = *directory / (name + ".tmp");
-            if (!writeEntryFile(temporary, meta, cached->data())) {
+            veltra::MutexLock files(fileMutex);
+            if (!writeEntryFile(*directory / name, meta, cached->data())) {
                 directoryMade = false;
                 if (hadFile)
                     std::filesystem::remove(*directory / name, ec);
-                return false;
-            }
-            std::filesystem::rename(temporary, *directory / name, ec);
-            if (ec) {
-                std::filesystem::remove(temporary, ec);
                 return false;
             }
         }
@@ -391,7 +375,7 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
 
     // Memory and the queue only: the disk part follows on the disk writer's queue.
     void storeLater(const std::string& key, const CachedURLResponsePtr& cached,
-                    const VaryValues& vary) {
+                    const VaryValues& vary) REQUIRES(mutex) {
         if (!directory)
             return;
         // Read now, before anything of this cache is queued (see loadDisk()); the folder is
@@ -411,7 +395,7 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
         std::string meta;
         CachedURLResponsePtr cached;
         {
-            std::lock_guard lock(mutex);
+            veltra::MutexLock lock(mutex);
             auto found = pendingStores.find(key);
             if (found == pendingStores.end() || found->second.sequence != sequence)
                 return;
@@ -436,39 +420,26 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
             auto found = pendingWrites.find(name);
             return found != pendingWrites.end() && found->second.sequence == sequence;
         };
-        {
-            std::lock_guard lock(mutex);
-            if (!isCurrent())
-                return;
-        }
-        const auto temporary = *directory / (name + "." + std::to_string(sequence) + ".tmp");
-        const bool written = writeEntryFile(temporary, meta, body);
-        std::unique_lock lock(mutex);
-        std::error_code ec;
-        if (!isCurrent()) {
-            lock.unlock();
-            std::filesystem::remove(temporary, ec);
+        veltra::MutexLock lock(mutex);
+        if (!isCurrent())
             return;
-        }
+        // Written under the file lock alone: lookups go on meanwhile, and a later change of the
+        // same file waits for this one.
+        veltra::MutexLock files(fileMutex);
+        lock.unlock();
+        const bool written = writeEntryFile(*directory / name, meta, body);
+        files.unlock();
+        lock.lock();
+        if (!isCurrent())
+            return;
         if (!written) {
             directoryMade = false;  // made again by the next store, should it have gone
             return removeFromDisk(name);
         }
-        std::unique_lock files(fileMutex);
-        lock.unlock();
-        std::filesystem::rename(temporary, *directory / name, ec);
-        files.unlock();
-        if (ec)
-            std::filesystem::remove(temporary, ec);
-        lock.lock();
-        if (!isCurrent())
-            return;
-        if (ec)
-            return removeFromDisk(name);
         pendingWrites.erase(name);
     }
 
-    std::optional<DiskEntry> readFromDisk(const std::string& key) {
+    std::optional<DiskEntry> readFromDisk(const std::string& key) REQUIRES(mutex) {
         if (!directory)
             return std::nullopt;
         if (auto pending = pendingStores.find(key); pending != pendingStores.end())
@@ -509,8 +480,8 @@ URLCache::~URLCache() = default;
 namespace {
 
 // Both outlive static destruction: a load-loop thread may still consult the cache while exit runs.
-std::mutex& sharedMutex() {
-    static NoDestructor<std::mutex> mutex;
+veltra::Mutex& sharedMutex() {
+    static NoDestructor<veltra::Mutex> mutex;
     return *mutex;
 }
 std::shared_ptr<URLCache>& sharedCache() {
@@ -521,7 +492,7 @@ std::shared_ptr<URLCache>& sharedCache() {
 }  // namespace
 
 std::shared_ptr<URLCache> URLCache::shared() {
-    std::lock_guard lock(sharedMutex());
+    veltra::MutexLock lock(sharedMutex());
     auto& cache = sharedCache();
     if (!cache)
         cache = std::make_shared<URLCache>(512'000, 10'000'000, "URLCache");
@@ -529,7 +500,7 @@ std::shared_ptr<URLCache> URLCache::shared() {
 }
 
 void URLCache::setShared(std::shared_ptr<URLCache> cache) {
-    std::lock_guard lock(sharedMutex());
+    veltra::MutexLock lock(sharedMutex());
     sharedCache() = std::move(cache);
 }
 
@@ -537,7 +508,7 @@ std::optional<CachedURLResponsePtr> URLCache::responseAtHand(const URLRequest& r
     const std::string key = cacheKey(request);
     if (key.empty())
         return CachedURLResponsePtr{};
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     if (auto found = state_->memoryIndex.find(key); found != state_->memoryIndex.end()) {
         state_->memory.splice(state_->memory.begin(), state_->memory, found->second);
         const auto& entry = *found->second;
@@ -556,7 +527,7 @@ CachedURLResponsePtr URLCache::cachedResponse(const URLRequest& request) {
     if (auto atHand = URLCache::responseAtHand(request))
         return *atHand;
     const std::string key = cacheKey(request);
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     auto entry = state_->readFromDisk(key);
     if (!entry)
         return nullptr;
@@ -580,7 +551,7 @@ void URLCache::store(CachedURLResponsePtr cachedResponse, const URLRequest& requ
     if (!cachedResponse || !cachedResponse->response() || key.empty())
         return;
     auto vary = varyValues(*cachedResponse, request);
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     state_->dropPendingStore(key);
     if (!vary || cachedResponse->storagePolicy() == CachedURLResponse::StoragePolicy::notAllowed) {
         state_->removeFromMemory(key);
@@ -604,7 +575,7 @@ void URLCache::store(CachedURLResponsePtr cachedResponse, const URLRequest& requ
 
 void URLCache::removeCachedResponse(const URLRequest& request) {
     const std::string key = cacheKey(request);
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     state_->dropPendingStore(key);
     state_->removeFromMemory(key);
     if (state_->directory) {
@@ -614,7 +585,7 @@ void URLCache::removeCachedResponse(const URLRequest& request) {
 }
 
 void URLCache::removeAllCachedResponses() {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     state_->pendingStores.clear();
     state_->memory.clear();
     state_->memoryIndex.clear();
@@ -627,7 +598,7 @@ void URLCache::removeAllCachedResponses() {
 }
 
 void URLCache::removeCachedResponses(Clock::Date since) {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     std::vector<std::string> keys;
     for (const auto& entry : state_->memory) {
         if (entry.cached->date() >= since)
@@ -658,23 +629,23 @@ void URLCache::removeCachedResponses(Clock::Date since) {
 }
 
 std::int64_t URLCache::memoryCapacity() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->memoryCapacity;
 }
 
 void URLCache::setMemoryCapacity(std::int64_t capacity) {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     state_->memoryCapacity = std::max<std::int64_t>(capacity, 0);
     state_->trimMemory();
 }
 
 std::int64_t URLCache::diskCapacity() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->diskCapacity;
 }
 
 void URLCache::setDiskCapacity(std::int64_t capacity) {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     state_->diskCapacity = std::max<std::int64_t>(capacity, 0);
     if (state_->directory) {
         state_->loadDisk();
@@ -683,12 +654,12 @@ void URLCache::setDiskCapacity(std::int64_t capacity) {
 }
 
 std::int64_t URLCache::currentMemoryUsage() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->memoryUsage;
 }
 
 std::int64_t URLCache::currentDiskUsage() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     if (state_->directory)
         state_->loadDisk();
     return state_->diskUsage;

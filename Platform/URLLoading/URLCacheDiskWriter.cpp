@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 namespace {
@@ -22,7 +23,7 @@ DiskWriter::DiskWriter() : queue_(DispatchQueue::make("URLCache disk writer")) {
 void DiskWriter::write(const std::filesystem::path& directory, UniqueFunction<void()> work) {
     bool start;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         jobs_.push_back(Job{directory, std::move(work)});
         ++queued_[directory];
         start = !std::exchange(draining_, true);
@@ -37,24 +38,25 @@ void DiskWriter::write(const std::filesystem::path& directory, UniqueFunction<vo
 }
 
 void DiskWriter::waitForWrites(const std::filesystem::path& directory) {
-    std::unique_lock lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     hurry_ = true;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return !queued_.contains(directory); });
+    lock.wait(changed_, [&]() REQUIRES(mutex_) { return !queued_.contains(directory); });
 }
 
 void DiskWriter::flush() {
-    std::unique_lock lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     hurry_ = true;
     changed_.notify_all();
-    changed_.wait_for(lock, std::chrono::seconds(2), [&] { return queued_.empty(); });
+    lock.waitFor(changed_, std::chrono::seconds(2),
+                 [&]() REQUIRES(mutex_) { return queued_.empty(); });
 }
 
 // On the queue: waits a moment (real time, whatever clock the process runs on), then runs every
 // job queued by then and by the end of the jobs.
 void DiskWriter::drain() {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, batchDelay, [&] { return hurry_; });
+    veltra::MutexLock lock(mutex_);
+    lock.waitFor(changed_, batchDelay, [&]() REQUIRES(mutex_) { return hurry_; });
     while (!jobs_.empty()) {
         auto jobs = std::move(jobs_);
         jobs_.clear();
@@ -62,7 +64,7 @@ void DiskWriter::drain() {
         for (auto& job : jobs) {
             job.work();
             job.work = nullptr;  // released outside the lock
-            std::lock_guard done(mutex_);
+            veltra::MutexLock done(mutex_);
             if (--queued_[job.directory] == 0)
                 queued_.erase(job.directory);
         }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
 class DispatchQueue;
@@ -38,10 +39,10 @@ class DiskWriter {
     void drain();
 
     std::shared_ptr<DispatchQueue> queue_;
-    std::mutex mutex_;
+    veltra::Mutex mutex_;
     std::condition_variable changed_;
-    std::vector<Job> jobs_;
-    std::map<std::filesystem::path, int> queued_;
-    bool draining_ = false;
-    bool hurry_ = false;
+    std::vector<Job> jobs_ GUARDED_BY(mutex_);
+    std::map<std::filesystem::path, int> queued_ GUARDED_BY(mutex_);
+    bool draining_ GUARDED_BY(mutex_) = false;
+    bool hurry_ GUARDED_BY(mutex_) = false;
 };

@@ -4,6 +4,7 @@
 #include <future>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/LoadLoop.h"
@@ -15,8 +16,8 @@ namespace {
 // Sessions that have not finished invalidating. They keep themselves alive, as on the
 // platform; the registry is never destroyed, so nothing runs at exit.
 struct Registry {
-    std::mutex mutex;
-    std::vector<std::shared_ptr<URLSession>> sessions;
+    veltra::Mutex mutex;
+    std::vector<std::shared_ptr<URLSession>> sessions GUARDED_BY(mutex);
 
     static Registry& shared() {
         static NoDestructor<Registry> registry;
@@ -24,12 +25,12 @@ struct Registry {
     }
 
     void add(std::shared_ptr<URLSession> session) {
-        std::lock_guard lock(mutex);
+        veltra::MutexLock lock(mutex);
         sessions.push_back(std::move(session));
     }
     void remove(const URLSession* session) {
         std::shared_ptr<URLSession> removed;
-        std::lock_guard lock(mutex);
+        veltra::MutexLock lock(mutex);
         auto found = std::find_if(sessions.begin(), sessions.end(),
                                   [&](const auto& s) { return s.get() == session; });
         if (found == sessions.end())
@@ -38,7 +39,7 @@ struct Registry {
         sessions.erase(found);
     }
     bool hasBackgroundSession(const std::string& identifier) {
-        std::lock_guard lock(mutex);
+        veltra::MutexLock lock(mutex);
         return std::any_of(sessions.begin(), sessions.end(), [&](const auto& session) {
             return session->impl().configuration->identifier() == identifier;
         });
@@ -54,7 +55,7 @@ URLSessionDelegate& defaultDelegate() {
 void deliverInvalidationIfDue(URLSession& session) {
     auto& impl = session.impl();
     {
-        std::lock_guard lock(impl.mutex);
+        veltra::MutexLock lock(impl.mutex);
         if (!impl.invalidating || impl.invalidationDelivered || !impl.tasks.empty())
             return;
         impl.invalidationDelivered = true;
@@ -72,7 +73,7 @@ void deliverInvalidationIfDue(URLSession& session) {
         delegate->didBecomeInvalid(self, nullptr);
         std::shared_ptr<URLSessionDelegate> released;
         {
-            std::lock_guard lock(self->impl().mutex);
+            veltra::MutexLock lock(self->impl().mutex);
             released = std::move(self->impl().delegate);
         }
         Registry::shared().remove(self.get());
@@ -88,6 +89,8 @@ void restoreBackgroundTasks(const std::shared_ptr<URLSession>& session) {
                                   ? TaskKind::upload
                                   : TaskKind::download;
         auto core = std::make_shared<TaskCore>(kind, record.identifier, session, record.request);
+        // Not yet shared: locked only for the analysis.
+        veltra::MutexLock coreLock(core->mutex);
         core->persisted = true;
         core->restored = !record.suspended;
         core->taskDescription = record.taskDescription;
@@ -108,6 +111,8 @@ void restoreBackgroundTasks(const std::shared_ptr<URLSession>& session) {
             std::error_code ec;
             std::filesystem::remove(*record.downloadFile, ec);
         }
+        const bool restoredTask = core->restored;
+        coreLock.unlock();
         std::shared_ptr<URLSessionTask> task;
         if (kind == TaskKind::upload)
             task = std::make_shared<URLSessionUploadTask>(core);
@@ -115,14 +120,14 @@ void restoreBackgroundTasks(const std::shared_ptr<URLSession>& session) {
             task = std::make_shared<URLSessionDownloadTask>(core);
         core->owner = task;
         highest = std::max(highest, record.identifier);
-        std::lock_guard lock(impl.mutex);
+        veltra::MutexLock lock(impl.mutex);
         impl.tasks.emplace(core->identifier, std::move(task));
-        if (core->restored)
+        if (restoredTask)
             restored.push_back(core);
     }
     impl.nextIdentifier = highest + 1;
     {
-        std::lock_guard lock(impl.mutex);
+        veltra::MutexLock lock(impl.mutex);
         impl.restoredPending = static_cast<int>(restored.size());
     }
     for (const auto& core : restored)
@@ -147,7 +152,7 @@ URLSession::Impl::~Impl() {
 URLSessionDelegate* delegateToCall(URLSession& session,
                                    std::shared_ptr<URLSessionDelegate>& holder) {
     if (!session.impl().abandoned) {
-        std::lock_guard lock(session.impl().mutex);
+        veltra::MutexLock lock(session.impl().mutex);
         holder = session.impl().delegate;
     }
     return holder ? holder.get() : &defaultDelegate();
@@ -167,7 +172,7 @@ void sessionTaskDidFinish(URLSession& session, const std::shared_ptr<TaskCore>& 
     bool eventsDelivered = false;
     std::shared_ptr<URLSessionTask> removed;
     {
-        std::lock_guard lock(impl.mutex);
+        veltra::MutexLock lock(impl.mutex);
         if (auto found = impl.tasks.find(task->identifier);
             found != impl.tasks.end() && found->second->core() == task) {
             removed = std::move(found->second);
@@ -194,7 +199,7 @@ void persistTask(const std::shared_ptr<TaskCore>& task) {
                                                  : BackgroundTaskRecord::Kind::download;
     record.request = *task->originalRequest;
     {
-        std::lock_guard lock(task->mutex);
+        veltra::MutexLock lock(task->mutex);
         record.taskDescription = task->taskDescription;
     }
     record.suspended = run.phase == RunState::Phase::idle;
@@ -248,7 +253,10 @@ std::shared_ptr<URLSession> URLSession::make(
     }
     impl->delegateQueue = delegateQueue;
     impl->invoker = std::make_shared<DelegateInvoker>(std::move(delegateQueue));
-    impl->delegate = std::move(delegate);
+    {
+        veltra::MutexLock lock(impl->mutex);
+        impl->delegate = std::move(delegate);
+    }
     LoadLoop::shared();  // initialises curl before the first share handle
     impl->share = curl_share_init();
     curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
@@ -277,17 +285,17 @@ const std::shared_ptr<OperationQueue>& URLSession::delegateQueue() const {
 }
 
 std::shared_ptr<URLSessionDelegate> URLSession::delegate() const {
-    std::lock_guard lock(impl_->mutex);
+    veltra::MutexLock lock(impl_->mutex);
     return impl_->delegate;
 }
 
 std::optional<std::string> URLSession::sessionDescription() const {
-    std::lock_guard lock(impl_->mutex);
+    veltra::MutexLock lock(impl_->mutex);
     return impl_->description;
 }
 
 void URLSession::setSessionDescription(std::optional<std::string> description) {
-    std::lock_guard lock(impl_->mutex);
+    veltra::MutexLock lock(impl_->mutex);
     impl_->description = std::move(description);
 }
 
@@ -308,7 +316,7 @@ std::shared_ptr<Task> makeTask(URLSession& session, TaskKind kind,
     auto task = std::make_shared<Task>(core);
     core->owner = task;
     {
-        std::lock_guard lock(impl.mutex);
+        veltra::MutexLock lock(impl.mutex);
         if (impl.invalidating) {
             // Not counted in the invalidation: it fails with cancelled when resumed.
             core->madeAfterInvalidation = true;
@@ -345,6 +353,7 @@ void setUploadBody(TaskCore& core, std::shared_ptr<BodySource> body,
                    std::optional<std::filesystem::path> file) {
     core.uploadBody = std::move(body);
     core.uploadFile = std::move(file);
+    veltra::MutexLock lock(core.mutex);
     core.expectedToSend = core.uploadBody->length().value_or(-1);
 }
 
@@ -423,7 +432,7 @@ void URLSession::getAllTasks(
     CompletionHandler<void(std::vector<std::shared_ptr<URLSessionTask>>)> completion) {
     std::vector<std::shared_ptr<URLSessionTask>> tasks;
     {
-        std::lock_guard lock(impl_->mutex);
+        veltra::MutexLock lock(impl_->mutex);
         for (const auto& [identifier, task] : impl_->tasks)
             tasks.push_back(task);
     }
@@ -440,7 +449,7 @@ void URLSession::finishTasksAndInvalidate() {
     if (impl_->isShared)
         return;
     {
-        std::lock_guard lock(impl_->mutex);
+        veltra::MutexLock lock(impl_->mutex);
         impl_->invalidating = true;
     }
     deliverInvalidationIfDue(*this);
@@ -451,7 +460,7 @@ void URLSession::invalidateAndCancel() {
         return;
     std::vector<std::shared_ptr<URLSessionTask>> tasks;
     {
-        std::lock_guard lock(impl_->mutex);
+        veltra::MutexLock lock(impl_->mutex);
         impl_->invalidating = true;
         for (const auto& [identifier, task] : impl_->tasks)
             tasks.push_back(task);
@@ -459,7 +468,7 @@ void URLSession::invalidateAndCancel() {
     // Every task completes with cancelled, the suspended ones included.
     for (const auto& task : tasks) {
         {
-            std::lock_guard lock(task->core()->mutex);
+            veltra::MutexLock lock(task->core()->mutex);
             if (task->core()->state == URLSessionTask::State::completed)
                 continue;
             task->core()->state = URLSessionTask::State::canceling;
@@ -493,7 +502,7 @@ void simulateProcessExitForTesting(URLSession& session) {
     impl.abandoned = true;
     std::vector<std::shared_ptr<URLSessionTask>> tasks;
     {
-        std::lock_guard lock(impl.mutex);
+        veltra::MutexLock lock(impl.mutex);
         for (auto& [identifier, task] : impl.tasks)
             tasks.push_back(std::move(task));
         impl.tasks.clear();
@@ -507,7 +516,7 @@ void simulateProcessExitForTesting(URLSession& session) {
     done.get_future().wait();
     std::shared_ptr<URLSessionDelegate> released;
     {
-        std::lock_guard lock(impl.mutex);
+        veltra::MutexLock lock(impl.mutex);
         released = std::move(impl.delegate);
     }
     Registry::shared().remove(&session);

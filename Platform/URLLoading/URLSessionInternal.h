@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/TimerScheduler.h"
+#include "Platform/Foundation/Timers.h"
 #include "Platform/URLLoading/BackgroundTaskStore.h"
 #include "Platform/URLLoading/CurlTransfer.h"
 #include "Platform/URLLoading/DelegateInvoker.h"
@@ -121,10 +123,10 @@ class DispositionGate {
 
   private:
     enum class State { open, pending, cancelled };
-    std::mutex mutex_;
-    State state_ = State::open;
-    bool flushing_ = false;
-    std::deque<Call> held_;
+    veltra::Mutex mutex_;
+    State state_ GUARDED_BY(mutex_) = State::open;
+    bool flushing_ GUARDED_BY(mutex_) = false;
+    std::deque<Call> held_ GUARDED_BY(mutex_);
 };
 
 struct TaskCore {
@@ -153,18 +155,18 @@ struct TaskCore {
     std::optional<BackgroundTaskRecord> finishedRecord;
     bool madeAfterInvalidation = false;
 
-    mutable std::mutex mutex;  // guards the fields up to `run`
-    URLSessionTask::State state = URLSessionTask::State::suspended;
-    bool resumedOnce = false;
-    std::optional<URLRequest> currentRequest;
-    URLResponsePtr response;
-    ErrorPtr error;
-    std::int64_t bytesReceived = 0;
-    std::int64_t bytesSent = 0;
-    std::int64_t expectedToSend = 0;
-    std::int64_t expectedToReceive = -1;
-    std::optional<std::string> taskDescription;
-    float priority = 0.5f;
+    mutable veltra::Mutex mutex;  // guards the fields up to `run`
+    URLSessionTask::State state GUARDED_BY(mutex) = URLSessionTask::State::suspended;
+    bool resumedOnce GUARDED_BY(mutex) = false;
+    std::optional<URLRequest> currentRequest GUARDED_BY(mutex);
+    URLResponsePtr response GUARDED_BY(mutex);
+    ErrorPtr error GUARDED_BY(mutex);
+    std::int64_t bytesReceived GUARDED_BY(mutex) = 0;
+    std::int64_t bytesSent GUARDED_BY(mutex) = 0;
+    std::int64_t expectedToSend GUARDED_BY(mutex) = 0;
+    std::int64_t expectedToReceive GUARDED_BY(mutex) = -1;
+    std::optional<std::string> taskDescription GUARDED_BY(mutex);
+    float priority GUARDED_BY(mutex) = 0.5f;
 
     // Delegate queue only: what the coalesced progress calls reported last.
     std::int64_t reportedWritten = 0;
@@ -185,13 +187,14 @@ struct URLSession::Impl {
     // Set when the session stands for a process that ended: nothing more reaches its delegate.
     std::atomic<bool> abandoned{false};
 
-    mutable std::mutex mutex;  // guards the fields below
-    std::shared_ptr<URLSessionDelegate> delegate;
-    std::optional<std::string> description;
-    bool invalidating = false;
-    bool invalidationDelivered = false;
-    std::map<std::uint64_t, std::shared_ptr<URLSessionTask>> tasks;  // not completed
-    int restoredPending = 0;
+    mutable veltra::Mutex mutex;  // guards the fields below
+    std::shared_ptr<URLSessionDelegate> delegate GUARDED_BY(mutex);
+    std::optional<std::string> description GUARDED_BY(mutex);
+    bool invalidating GUARDED_BY(mutex) = false;
+    bool invalidationDelivered GUARDED_BY(mutex) = false;
+    std::map<std::uint64_t, std::shared_ptr<URLSessionTask>> tasks
+        GUARDED_BY(mutex);  // not completed
+    int restoredPending GUARDED_BY(mutex) = 0;
 
     // Load loop thread only.
     struct TrustState {

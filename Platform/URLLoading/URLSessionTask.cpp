@@ -1,5 +1,6 @@
 #include "Platform/URLLoading/URLSessionTask.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/URLSessionInternal.h"
 
@@ -16,22 +17,22 @@ std::optional<URLRequest> URLSessionTask::originalRequest() const {
 }
 
 std::optional<URLRequest> URLSessionTask::currentRequest() const {
-    std::lock_guard lock(core_->mutex);
+    veltra::MutexLock lock(core_->mutex);
     return core_->currentRequest;
 }
 
 URLResponsePtr URLSessionTask::response() const {
-    std::lock_guard lock(core_->mutex);
+    veltra::MutexLock lock(core_->mutex);
     return core_->response;
 }
 
 URLSessionTask::State URLSessionTask::state() const {
-    std::lock_guard lock(core_->mutex);
+    veltra::MutexLock lock(core_->mutex);
     return core_->state;
 }
 
 ErrorPtr URLSessionTask::error() const {
-    std::lock_guard lock(core_->mutex);
+    veltra::MutexLock lock(core_->mutex);
     return core_->error;
 }
 
@@ -40,49 +41,49 @@ const std::shared_ptr<Progress>& URLSessionTask::progress() const {
 }
 
 std::int64_t URLSessionTask::countOfBytesReceived() const {
-    std::lock_guard lock(core_->mutex);
+    veltra::MutexLock lock(core_->mutex);
     return core_->bytesReceived;
 }
 
 std::int64_t URLSessionTask::countOfBytesSent() const {
-    std::lock_guard lock(core_->mutex);
+    veltra::MutexLock lock(core_->mutex);
     return core_->bytesSent;
 }
 
 std::int64_t URLSessionTask::countOfBytesExpectedToSend() const {
-    std::lock_guard lock(core_->mutex);
+    veltra::MutexLock lock(core_->mutex);
     return core_->expectedToSend;
 }
 
 std::int64_t URLSessionTask::countOfBytesExpectedToReceive() const {
-    std::lock_guard lock(core_->mutex);
+    veltra::MutexLock lock(core_->mutex);
     return core_->expectedToReceive;
 }
 
 std::optional<std::string> URLSessionTask::taskDescription() const {
-    std::lock_guard lock(core_->mutex);
+    veltra::MutexLock lock(core_->mutex);
     return core_->taskDescription;
 }
 
 void URLSessionTask::setTaskDescription(std::optional<std::string> description) {
-    std::lock_guard lock(core_->mutex);
+    veltra::MutexLock lock(core_->mutex);
     core_->taskDescription = std::move(description);
 }
 
 float URLSessionTask::priority() const {
-    std::lock_guard lock(core_->mutex);
+    veltra::MutexLock lock(core_->mutex);
     return core_->priority;
 }
 
 void URLSessionTask::setPriority(float priority) {
-    std::lock_guard lock(core_->mutex);
+    veltra::MutexLock lock(core_->mutex);
     core_->priority = priority;
 }
 
 void URLSessionTask::resume() {
     bool first;
     {
-        std::lock_guard lock(core_->mutex);
+        veltra::MutexLock lock(core_->mutex);
         if (core_->state != State::suspended)
             return;
         core_->state = State::running;
@@ -98,7 +99,7 @@ void URLSessionTask::resume() {
 
 void URLSessionTask::suspend() {
     {
-        std::lock_guard lock(core_->mutex);
+        veltra::MutexLock lock(core_->mutex);
         if (core_->state != State::running)
             return;
         core_->state = State::suspended;
@@ -108,7 +109,7 @@ void URLSessionTask::suspend() {
 
 void URLSessionTask::cancel() {
     {
-        std::lock_guard lock(core_->mutex);
+        veltra::MutexLock lock(core_->mutex);
         if (core_->state != State::running && core_->state != State::suspended)
             return;
         core_->state = State::canceling;
@@ -119,7 +120,7 @@ void URLSessionTask::cancel() {
 void URLSessionDownloadTask::cancel(
     CompletionHandler<void(std::optional<Bytes>)> byProducingResumeData) {
     {
-        std::lock_guard lock(core()->mutex);
+        veltra::MutexLock lock(core()->mutex);
         if (core()->state == State::running || core()->state == State::suspended)
             core()->state = State::canceling;
     }

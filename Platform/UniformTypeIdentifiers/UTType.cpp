@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 namespace {
@@ -105,10 +106,10 @@ const std::initializer_list<TypeDeclaration> kTypeDeclarations = {
 struct TypeRegistry {
     TypeRegistry();
 
-    std::mutex mutex;
-    std::unordered_map<std::string, UTType> byIdentifier;
-    std::unordered_map<std::string, std::string> identifierByExtension;
-    std::unordered_map<std::string, std::string> identifierByMIMEType;
+    veltra::Mutex mutex;
+    std::unordered_map<std::string, UTType> byIdentifier GUARDED_BY(mutex);
+    std::unordered_map<std::string, std::string> identifierByExtension GUARDED_BY(mutex);
+    std::unordered_map<std::string, std::string> identifierByMIMEType GUARDED_BY(mutex);
 };
 
 std::vector<std::string> typeStrings(std::initializer_list<std::string_view> list) {
@@ -187,7 +188,7 @@ UTType UTType::dynamicType(std::string_view tagClass, std::string_view tag,
         isExtension ? std::vector<std::string>{std::string(tag)} : std::vector<std::string>{},
         isExtension ? std::vector<std::string>{} : std::vector<std::string>{std::string(tag)});
     auto& state = typeRegistry();
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     state.byIdentifier.insert_or_assign(asciiLowercase(identifier), type);
     return type;
 }
@@ -197,7 +198,7 @@ std::optional<UTType> UTType::typeWithIdentifier(std::string_view identifier) {
         return std::nullopt;
     auto& state = typeRegistry();
     {
-        std::lock_guard lock(state.mutex);
+        veltra::MutexLock lock(state.mutex);
         if (auto found = state.byIdentifier.find(asciiLowercase(identifier));
             found != state.byIdentifier.end())
             return found->second;
@@ -213,7 +214,7 @@ std::optional<UTType> UTType::typeWithFilenameExtension(std::string_view extensi
     std::optional<UTType> known;
     auto& state = typeRegistry();
     {
-        std::lock_guard lock(state.mutex);
+        veltra::MutexLock lock(state.mutex);
         if (auto found = state.identifierByExtension.find(asciiLowercase(extension));
             found != state.identifierByExtension.end())
             known = state.byIdentifier.at(found->second);
@@ -231,7 +232,7 @@ std::optional<UTType> UTType::typeWithMIMEType(std::string_view mimeType,
     std::optional<UTType> known;
     auto& state = typeRegistry();
     {
-        std::lock_guard lock(state.mutex);
+        veltra::MutexLock lock(state.mutex);
         if (auto found = state.identifierByMIMEType.find(essence);
             found != state.identifierByMIMEType.end())
             known = state.byIdentifier.at(found->second);
@@ -275,7 +276,7 @@ bool UTType::conforms(std::string_view identifier) const {
         auto& state = typeRegistry();
         std::optional<UTType> parentType;
         {
-            std::lock_guard lock(state.mutex);
+            veltra::MutexLock lock(state.mutex);
             if (auto found = state.byIdentifier.find(asciiLowercase(parent));
                 found != state.byIdentifier.end())
                 parentType = found->second;

@@ -8,6 +8,7 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/Foundation/TimerScheduler.h"
@@ -47,13 +48,13 @@ UNUserNotificationCenter::UNUserNotificationCenter()
 UNUserNotificationCenter::~UNUserNotificationCenter() = default;
 
 std::shared_ptr<UNUserNotificationCenterDelegate> UNUserNotificationCenter::delegate() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return state_->delegate.lock();
 }
 
 void UNUserNotificationCenter::setDelegate(
     std::weak_ptr<UNUserNotificationCenterDelegate> delegate) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     state_->delegate = std::move(delegate);
 }
 
@@ -62,7 +63,7 @@ void UNUserNotificationCenter::requestAuthorization(UNAuthorizationOptions optio
     bool granted = false;
     ErrorPtr error;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         ++state_->authorizationRequests;
         state_->lastAuthorizationOptions = options;
         granted = state_->authorizationGranted;
@@ -74,12 +75,12 @@ void UNUserNotificationCenter::requestAuthorization(UNAuthorizationOptions optio
 }
 
 void UNUserNotificationCenter::setNotificationCategories(UNNotificationCategorySet categories) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     state_->categories = makeCategorySet(std::move(categories));
 }
 
 UNNotificationCategorySet UNUserNotificationCenter::notificationCategories() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return state_->categories;
 }
 
@@ -87,7 +88,7 @@ void UNUserNotificationCenter::add(UNNotificationRequest request,
                                    UniqueFunction<void(ErrorPtr)> completion) {
     ErrorPtr error;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         error = state_->addError;
         if (!error) {
             std::erase_if(state_->pending, [&](const UNNotificationRequest& pending) {
@@ -110,7 +111,7 @@ void UNUserNotificationCenter::getPendingNotificationRequests(
 
 void UNUserNotificationCenter::removePendingNotificationRequests(
     const std::vector<std::string>& identifiers) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     std::erase_if(state_->pending, [&](const UNNotificationRequest& pending) {
         return std::ranges::find(identifiers, pending.identifier) != identifiers.end();
     });
@@ -119,40 +120,40 @@ void UNUserNotificationCenter::removePendingNotificationRequests(
 }
 
 void UNUserNotificationCenter::removeAllPendingNotificationRequests() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     state_->pending.clear();
     while (!state_->timers.empty())
         disarmLocked(state_->timers.begin()->first);
 }
 
 std::vector<UNNotification> UNUserNotificationCenter::deliveredNotifications() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return state_->delivered;
 }
 
 void UNUserNotificationCenter::setAuthorizationAnswer(bool granted, ErrorPtr error) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     state_->authorizationGranted = granted;
     state_->authorizationError = std::move(error);
 }
 
 std::size_t UNUserNotificationCenter::authorizationRequestCount() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return state_->authorizationRequests;
 }
 
 std::optional<UNAuthorizationOptions> UNUserNotificationCenter::lastAuthorizationOptions() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return state_->lastAuthorizationOptions;
 }
 
 void UNUserNotificationCenter::setAddError(ErrorPtr error) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     state_->addError = std::move(error);
 }
 
 std::vector<UNNotificationRequest> UNUserNotificationCenter::pendingRequests() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return state_->pending;
 }
 
@@ -161,7 +162,7 @@ std::optional<UNNotification> UNUserNotificationCenter::deliverPendingRequest(
     UniqueFunction<void(UNNotificationPresentationOptions)> presented) {
     std::optional<UNNotification> notification;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         auto found = std::ranges::find_if(state_->pending, [&](const UNNotificationRequest& r) {
             return r.identifier == identifier;
         });
@@ -224,7 +225,7 @@ UNNotification UNUserNotificationCenter::deliverPushPayload(
     UniqueFunction<void(UNNotificationPresentationOptions)> presented) {
     UNNotification notification;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         ++state_->pushCount;
         notification.date = Clock::current()->date();
         notification.request = UNNotificationRequest{
@@ -252,7 +253,7 @@ void UNUserNotificationCenter::present(
                                   presented = std::move(presented)]() mutable {
         PresentationHandler shown;
         {
-            std::lock_guard lock(self->mutex_);
+            veltra::MutexLock lock(self->mutex_);
             shown = self->state_->presentationHandler;
         }
         auto delegate = self->delegate();
@@ -284,7 +285,7 @@ void UNUserNotificationCenter::respond(const UNNotification& notification,
                                   completion = std::move(completion)]() mutable {
         auto finish = [self, completion = std::move(completion)]() mutable {
             {
-                std::lock_guard lock(self->mutex_);
+                veltra::MutexLock lock(self->mutex_);
                 ++self->state_->completedResponses;
             }
             if (completion)
@@ -300,12 +301,12 @@ void UNUserNotificationCenter::respond(const UNNotification& notification,
 }
 
 std::size_t UNUserNotificationCenter::completedResponseCount() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return state_->completedResponses;
 }
 
 void UNUserNotificationCenter::setDeliversWhenDue(bool delivers) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     state_->deliversWhenDue = delivers;
     for (const auto& request : state_->pending) {
         if (delivers)
@@ -316,7 +317,7 @@ void UNUserNotificationCenter::setDeliversWhenDue(bool delivers) {
 }
 
 void UNUserNotificationCenter::setPresentationHandler(PresentationHandler handler) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     state_->presentationHandler = std::move(handler);
 }
 
@@ -346,7 +347,7 @@ void UNUserNotificationCenter::armLocked(const UNNotificationRequest& request,
                 if (!self)
                     return;
                 {
-                    std::lock_guard lock(self->mutex_);
+                    veltra::MutexLock lock(self->mutex_);
                     const auto found = self->state_->timers.find(identifier);
                     if (found == self->state_->timers.end() ||
                         found->second.generation != generation)
@@ -369,7 +370,7 @@ void UNUserNotificationCenter::reset() {
     // The old state is destroyed outside the lock: a delegate may be released with it.
     auto fresh = std::make_unique<State>();
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         std::swap(state_, fresh);
     }
     for (const auto& [identifier, timer] : fresh->timers)

@@ -17,6 +17,7 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/OptionSet.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Result.h"
@@ -143,10 +144,10 @@ class UNUserNotificationCenter : public std::enable_shared_from_this<UNUserNotif
     // With the lock held: arms the timer of a pending request that falls due on its own, its
     // interval after `from` (by default now).
     void armLocked(const UNNotificationRequest& request,
-                   std::optional<Clock::TimePoint> from = std::nullopt);
-    void disarmLocked(const std::string& identifier);
+                   std::optional<Clock::TimePoint> from = std::nullopt) REQUIRES(mutex_);
+    void disarmLocked(const std::string& identifier) REQUIRES(mutex_);
 
     std::shared_ptr<DispatchQueue> queue_;
-    mutable std::mutex mutex_;
-    std::unique_ptr<State> state_;
+    mutable veltra::Mutex mutex_;
+    std::unique_ptr<State> state_ GUARDED_BY(mutex_);
 };

@@ -13,6 +13,7 @@
 
 #include "Platform/Foundation/CompletionHandler.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/HTTPHeaderFields.h"
 #include "Platform/URLLoading/URLRequest.h"
 #include "Platform/URLLoading/URLResponse.h"
@@ -98,10 +99,10 @@ class WKURLSchemeTask : public std::enable_shared_from_this<WKURLSchemeTask> {
 
     // Data given but not yet passed on to the page; above this, data from other threads waits.
     static constexpr std::size_t maximumWaitingBytes = 4 * 1024 * 1024;
-    std::mutex flowMutex_;
+    veltra::Mutex flowMutex_;
     std::condition_variable flowChanged_;
-    std::size_t waitingBytes_ = 0;
-    bool flowReleased_ = false;  // stopped or ended: nothing waits any more
+    std::size_t waitingBytes_ GUARDED_BY(flowMutex_) = 0;
+    bool flowReleased_ GUARDED_BY(flowMutex_) = false;  // stopped or ended: nothing waits any more
 
     URLRequest request_;
     std::weak_ptr<Client> client_;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/WebKit/WKURLSchemeHandler.h"
@@ -134,23 +135,24 @@ void WKURLSchemeTask::markStopped() {
 }
 
 void WKURLSchemeTask::releaseFlow() {
-    std::lock_guard lock(flowMutex_);
+    veltra::MutexLock lock(flowMutex_);
     flowReleased_ = true;
     flowChanged_.notify_all();
 }
 
 void WKURLSchemeTask::didPassOn(std::size_t count) {
-    std::lock_guard lock(flowMutex_);
+    veltra::MutexLock lock(flowMutex_);
     waitingBytes_ -= std::min(count, waitingBytes_);
     flowChanged_.notify_all();
 }
 
 void WKURLSchemeTask::didReceiveData(Bytes data) {
     {
-        std::unique_lock lock(flowMutex_);
+        veltra::MutexLock lock(flowMutex_);
         if (!Thread::isMainThread()) {
-            flowChanged_.wait(lock,
-                              [&] { return flowReleased_ || waitingBytes_ < maximumWaitingBytes; });
+            lock.wait(flowChanged_, [&]() REQUIRES(flowMutex_) {
+                return flowReleased_ || waitingBytes_ < maximumWaitingBytes;
+            });
         }
         if (!flowReleased_)
             waitingBytes_ += data.size();

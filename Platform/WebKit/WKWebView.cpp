@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/MIMEType.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/UIScreen.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-std::mutex hookMutex;
+veltra::Mutex hookMutex;
 WKWebView::HandlesURLSchemeHook& schemeHook() {
     static NoDestructor<WKWebView::HandlesURLSchemeHook> hook;
     return *hook;
@@ -47,7 +48,7 @@ WKWebView::~WKWebView() {
 bool WKWebView::handlesURLScheme(const std::string& scheme) {
     const std::string lower = asciiLowercase(scheme);
     {
-        std::lock_guard lock(hookMutex);
+        veltra::MutexLock lock(hookMutex);
         if (auto& hook = schemeHook()) {
             if (auto answer = hook(lower))
                 return *answer;
@@ -59,7 +60,7 @@ bool WKWebView::handlesURLScheme(const std::string& scheme) {
 }
 
 void WKWebView::setHandlesURLSchemeHook(HandlesURLSchemeHook hook) {
-    std::lock_guard lock(hookMutex);
+    veltra::MutexLock lock(hookMutex);
     schemeHook() = std::move(hook);
 }
 

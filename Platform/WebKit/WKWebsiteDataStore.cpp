@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/WebKit/DevTools/CommandQueue.h"
 #include "Platform/WebKit/DevTools/CredentialsMarker.h"
@@ -102,9 +103,9 @@ json::object cookieForBrowser(const HTTPCookie& cookie) {
 // Cookies set before the browser runs, as the browser will have them once it does: they reach it
 // before any page of it can ask for them.
 struct WaitingCookies {
-    std::mutex mutex;
-    bool browserRuns = false;
-    std::map<std::string, json::object> cookies;  // the last of each identity
+    veltra::Mutex mutex;
+    bool browserRuns GUARDED_BY(mutex) = false;
+    std::map<std::string, json::object> cookies GUARDED_BY(mutex);  // the last of each identity
 
     static WaitingCookies& shared() {
         static NoDestructor<WaitingCookies> waiting;
@@ -125,7 +126,7 @@ void setInBrowser(json::object cookie, CompletionHandler<void()> completionHandl
         DevToolsConnection::whenSharedStarts(
             [](const std::shared_ptr<DevToolsConnection>& browser) {
                 auto& waiting = WaitingCookies::shared();
-                std::lock_guard lock(waiting.mutex);
+                veltra::MutexLock lock(waiting.mutex);
                 waiting.browserRuns = true;
                 json::array cookies;
                 for (auto& [_, waitingCookie] : waiting.cookies)
@@ -137,7 +138,7 @@ void setInBrowser(json::object cookie, CompletionHandler<void()> completionHandl
             });
     });
     auto& waiting = WaitingCookies::shared();
-    std::unique_lock lock(waiting.mutex);
+    veltra::MutexLock lock(waiting.mutex);
     if (!waiting.browserRuns) {
         waiting.cookies.insert_or_assign(identityOf(cookie), std::move(cookie));
         lock.unlock();

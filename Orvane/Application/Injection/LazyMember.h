@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/Mutex.h"
 
 namespace orvane {
 
@@ -54,7 +55,7 @@ class LazyMember {
     const std::shared_ptr<T>& get() const {
         if (created_.load(std::memory_order_acquire))
             return value_;
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (!created_.load(std::memory_order_relaxed)) {
             value_ = requireNotNull(factory_());
             created_.store(true, std::memory_order_release);
@@ -65,8 +66,9 @@ class LazyMember {
 
   private:
     Factory factory_;
-    mutable std::mutex mutex_;
+    mutable veltra::Mutex mutex_;
     mutable std::atomic<bool> created_{false};
+    // Written once under mutex_, read without it once created_ says so: not GUARDED_BY.
     mutable std::shared_ptr<T> value_;
 };
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <tuple>
 
-#include "Orvane/Widgets/View/Intent.h"
 #include "Orvane/Model/Record.h"
+#include "Orvane/Widgets/View/Intent.h"
 
 namespace orvane::view::detail {
 

@@ -56,4 +56,44 @@ TEST(MutexTest, GivesTheMutexUpWhileUnlocked) {
     EXPECT_EQ(counter.value, 0);
 }
 
+// Readers share the mutex, a writer excludes them and every other writer.
+TEST(SharedMutexTest, ReadersShareAndAWriterExcludesThem) {
+    struct {
+        veltra::SharedMutex mutex;
+        int value GUARDED_BY(mutex) = 0;
+    } shared;
+    {
+        veltra::ReaderMutexLock first(shared.mutex);
+        bool secondReader = false;
+        bool writer = true;
+        std::thread([&] {
+            veltra::ReaderMutexLock second(shared.mutex);
+            secondReader = true;
+        }).join();
+        std::thread([&] {
+            writer = false;
+            if (shared.mutex.try_lock()) {
+                writer = true;
+                shared.mutex.unlock();
+            }
+        }).join();
+        EXPECT_TRUE(secondReader);
+        EXPECT_FALSE(writer);
+        EXPECT_EQ(shared.value, 0);
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10000; ++i) {
+                veltra::WriterMutexLock lock(shared.mutex);
+                ++shared.value;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    veltra::ReaderMutexLock lock(shared.mutex);
+    EXPECT_EQ(shared.value, 40000);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/WebKit/DevTools/CommandQueue.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
@@ -103,18 +104,20 @@ class PageTurns : public std::enable_shared_from_this<PageTurns> {
   private:
     struct Waiting;
     // Under the lock, which it releases before sending: starts the next command, if any.
-    void next(std::unique_lock<std::mutex>& lock);
+    // Unchecked: the analysis cannot follow the caller's lock given up through a reference.
+    void next(veltra::MutexLock& lock) NO_THREAD_SAFETY_ANALYSIS;
     void end(std::uint64_t turn);
     void send(const std::shared_ptr<Waiting>& command, std::uint64_t turn);
 
-    std::mutex mutex_;
-    std::deque<std::shared_ptr<Waiting>> waiting_;
-    std::deque<std::shared_ptr<Waiting>> withoutDocument_;  // waiting for a document
-    std::shared_ptr<Waiting> inBrowser_;                    // the command of the current turn
-    bool taken_ = false;
-    bool hasDocument_ = false;
-    std::uint64_t turn_ = 0;  // the number of the turn taken last
-    std::shared_ptr<DispatchWorkItem> timer_;
+    veltra::Mutex mutex_;
+    std::deque<std::shared_ptr<Waiting>> waiting_ GUARDED_BY(mutex_);
+    std::deque<std::shared_ptr<Waiting>> withoutDocument_
+        GUARDED_BY(mutex_);                                  // waiting for a document
+    std::shared_ptr<Waiting> inBrowser_ GUARDED_BY(mutex_);  // the command of the current turn
+    bool taken_ GUARDED_BY(mutex_) = false;
+    bool hasDocument_ GUARDED_BY(mutex_) = false;
+    std::uint64_t turn_ GUARDED_BY(mutex_) = 0;  // the number of the turn taken last
+    std::shared_ptr<DispatchWorkItem> timer_ GUARDED_BY(mutex_);
 };
 
 // Keeps `turns` told whether the page's main frame (target `targetId`, session `sessionId`) has a

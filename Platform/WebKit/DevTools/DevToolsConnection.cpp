@@ -23,6 +23,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/WebKit/DevTools/MessageReader.h"
 #include "Platform/WebKit/DevTools/ResponseRelay.h"
@@ -47,14 +48,14 @@ struct DevToolsConnection::State {
     fs::path userDataDir;
     std::thread reader;
 
-    std::mutex mutex;
-    bool connected = true;
-    std::int64_t nextId = 1;
-    std::map<std::int64_t, ReplyHandler> pending;
-    std::uint64_t nextSubscription = 1;
-    std::map<std::uint64_t, Subscription> subscriptions;
+    veltra::Mutex mutex;
+    bool connected GUARDED_BY(mutex) = true;
+    std::int64_t nextId GUARDED_BY(mutex) = 1;
+    std::map<std::int64_t, ReplyHandler> pending GUARDED_BY(mutex);
+    std::uint64_t nextSubscription GUARDED_BY(mutex) = 1;
+    std::map<std::uint64_t, Subscription> subscriptions GUARDED_BY(mutex);
 
-    std::mutex writeMutex;
+    veltra::Mutex writeMutex;
 
     void readLoop();
     void dispatch(const json::object& message);
@@ -152,7 +153,7 @@ void DevToolsConnection::State::dispatch(const json::object& object) {
     if (auto id = object.if_contains("id"); id && id->is_int64()) {
         ReplyHandler handler;
         {
-            std::lock_guard lock(mutex);
+            veltra::MutexLock lock(mutex);
             auto found = pending.find(id->get_int64());
             if (found == pending.end())
                 return;
@@ -188,7 +189,7 @@ void DevToolsConnection::State::dispatch(const json::object& object) {
 
     std::vector<EventHandler> handlers;
     {
-        std::lock_guard lock(mutex);
+        veltra::MutexLock lock(mutex);
         for (auto& [_, sub] : subscriptions) {
             if (sub.method == method->get_string() &&
                 (sub.sessionId.empty() || sub.sessionId == session)) {
@@ -222,7 +223,7 @@ void DevToolsConnection::State::readLoop() {
 void DevToolsConnection::State::failPending(const std::string& why) {
     std::map<std::int64_t, ReplyHandler> failed;
     {
-        std::lock_guard lock(mutex);
+        veltra::MutexLock lock(mutex);
         connected = false;
         failed.swap(pending);
     }
@@ -241,7 +242,7 @@ void DevToolsConnection::State::terminate() {
     }
     lifeline.reset();
     {
-        std::lock_guard lock(writeMutex);
+        veltra::MutexLock lock(writeMutex);
         writeFd.reset();  // Chromium exits when its command pipe closes
     }
     if (pid > 0) {
@@ -277,7 +278,7 @@ namespace {
 std::atomic<bool> showsWindow{false};
 
 struct StartHooks {
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::vector<std::function<void(const std::shared_ptr<DevToolsConnection>&)>> waiting;
     std::shared_ptr<DevToolsConnection> started;
 };
@@ -290,7 +291,7 @@ StartHooks& startHooks() {
 void runStartHooks(const std::shared_ptr<DevToolsConnection>& connection) {
     std::vector<std::function<void(const std::shared_ptr<DevToolsConnection>&)>> hooks;
     {
-        std::lock_guard lock(startHooks().mutex);
+        veltra::MutexLock lock(startHooks().mutex);
         startHooks().started = connection;
         hooks = std::move(startHooks().waiting);
     }
@@ -303,7 +304,7 @@ void DevToolsConnection::whenSharedStarts(
     std::function<void(const std::shared_ptr<DevToolsConnection>&)> hook) {
     std::shared_ptr<DevToolsConnection> started;
     {
-        std::lock_guard lock(startHooks().mutex);
+        veltra::MutexLock lock(startHooks().mutex);
         started = startHooks().started;
         if (!started) {
             startHooks().waiting.push_back(std::move(hook));
@@ -417,7 +418,7 @@ void DevToolsConnection::send(const std::string& method, json::object params,
                               const std::string& sessionId, ReplyHandler handler) {
     std::int64_t id;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         if (!state_->connected) {
             if (handler)
                 handler(nullptr, closedError("The DevTools connection is closed."));
@@ -433,13 +434,13 @@ void DevToolsConnection::send(const std::string& method, json::object params,
     text.push_back('\0');
     bool written;
     {
-        std::lock_guard lock(state_->writeMutex);
+        veltra::MutexLock lock(state_->writeMutex);
         written = state_->writeFd && state_->writeFd.writeAll(text.data(), text.size());
     }
     if (!written) {
         ReplyHandler failed;
         {
-            std::lock_guard lock(state_->mutex);
+            veltra::MutexLock lock(state_->mutex);
             auto found = state_->pending.find(id);
             if (found != state_->pending.end()) {
                 failed = std::move(found->second);
@@ -475,7 +476,7 @@ ObservationToken DevToolsConnection::subscribe(const std::string& method, EventH
                                                const std::string& sessionId) {
     std::uint64_t key;
     {
-        std::lock_guard lock(state_->mutex);
+        veltra::MutexLock lock(state_->mutex);
         key = state_->nextSubscription++;
         state_->subscriptions.emplace(key,
                                       State::Subscription{method, sessionId, std::move(handler)});
@@ -483,7 +484,7 @@ ObservationToken DevToolsConnection::subscribe(const std::string& method, EventH
     std::weak_ptr<State> weak = state_;
     return ObservationToken([weak, key] {
         if (auto state = weak.lock()) {
-            std::lock_guard lock(state->mutex);
+            veltra::MutexLock lock(state->mutex);
             state->subscriptions.erase(key);
         }
     });
@@ -494,7 +495,7 @@ std::filesystem::path DevToolsConnection::profileFolder() const {
 }
 
 bool DevToolsConnection::isConnected() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->connected;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 
@@ -46,11 +47,11 @@ struct PageTurns::Waiting {
     explicit Waiting(Command command) : command(std::move(command)) {}
     Command command;
     // Taken by the first reply of the command's sendings.
-    std::mutex handlerMutex;
+    veltra::Mutex handlerMutex;
 };
 
 void PageTurns::add(Command command) {
-    std::unique_lock lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     waiting_.push_back(std::make_shared<Waiting>(std::move(command)));
     if (taken_)
         return;
@@ -59,7 +60,7 @@ void PageTurns::add(Command command) {
 }
 
 void PageTurns::setHasDocument(bool hasDocument) {
-    std::unique_lock lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (hasDocument == hasDocument_)
         return;
     hasDocument_ = hasDocument;
@@ -80,7 +81,7 @@ void PageTurns::setHasDocument(bool hasDocument) {
     next(lock);
 }
 
-void PageTurns::next(std::unique_lock<std::mutex>& lock) {
+void PageTurns::next(veltra::MutexLock& lock) {
     if (timer_)
         std::exchange(timer_, nullptr)->cancel();
     inBrowser_.reset();
@@ -132,7 +133,7 @@ void PageTurns::send(const std::shared_ptr<Waiting>& command, std::uint64_t turn
             ending.reset();
             DevToolsConnection::ReplyHandler handler;
             {
-                std::lock_guard lock(command->handlerMutex);
+                veltra::MutexLock lock(command->handlerMutex);
                 handler = std::move(command->command.handler);
             }
             if (handler)
@@ -141,7 +142,7 @@ void PageTurns::send(const std::shared_ptr<Waiting>& command, std::uint64_t turn
 }
 
 void PageTurns::end(std::uint64_t turn) {
-    std::unique_lock lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     // A turn that already ended (its reply, then its time limit, or the other way round).
     if (!taken_ || turn != turn_)
         return;

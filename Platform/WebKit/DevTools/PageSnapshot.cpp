@@ -2,6 +2,7 @@
 // own beside the input, and shared by every request made before it started.
 
 #include "Platform/Foundation/Base64.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 
@@ -43,21 +44,21 @@ class SnapshotBatch {
   public:
     // False once the capture started: the snapshot needs a capture of its own.
     bool join(std::shared_ptr<PendingSnapshot> pending) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (started_)
             return false;
         pending_.push_back(std::move(pending));
         return true;
     }
     void start() {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         started_ = true;
     }
     // Main thread.
     void complete(const json::object* result, const ErrorPtr& error) {
         std::vector<std::shared_ptr<PendingSnapshot>> answered;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             answered.swap(pending_);
         }
         std::optional<std::vector<std::uint8_t>> image;
@@ -76,9 +77,9 @@ class SnapshotBatch {
     }
 
   private:
-    std::mutex mutex_;
-    bool started_ = false;
-    std::vector<std::shared_ptr<PendingSnapshot>> pending_;
+    veltra::Mutex mutex_;
+    bool started_ GUARDED_BY(mutex_) = false;
+    std::vector<std::shared_ptr<PendingSnapshot>> pending_ GUARDED_BY(mutex_);
 };
 
 void ChromiumPage::takeSnapshot(WKWebView::SnapshotHandler completionHandler) {
@@ -114,8 +115,8 @@ std::vector<ObservationToken> watchMainDocument(DevToolsConnection& connection,
     // The loader of the main frame's navigation under way: when its request fails, the
     // navigation ends without a new document and the old one stays (or an error page commits).
     struct Navigation {
-        std::mutex mutex;
-        std::string loaderId;
+        veltra::Mutex mutex;
+        std::string loaderId GUARDED_BY(mutex);
     };
     auto navigation = std::make_shared<Navigation>();
     std::weak_ptr<PageTurns> weak = turns;
@@ -128,7 +129,7 @@ std::vector<ObservationToken> watchMainDocument(DevToolsConnection& connection,
                 text(params, "navigationType") == "sameDocument")
                 return;
             {
-                std::lock_guard lock(navigation->mutex);
+                veltra::MutexLock lock(navigation->mutex);
                 navigation->loaderId = text(params, "loaderId");
             }
             if (auto locked = weak.lock())
@@ -142,7 +143,7 @@ std::vector<ObservationToken> watchMainDocument(DevToolsConnection& connection,
             if (!frame || text(*frame, "id") != targetId)
                 return;
             {
-                std::lock_guard lock(navigation->mutex);
+                veltra::MutexLock lock(navigation->mutex);
                 navigation->loaderId.clear();
             }
             if (auto locked = weak.lock())
@@ -153,7 +154,7 @@ std::vector<ObservationToken> watchMainDocument(DevToolsConnection& connection,
         "Network.loadingFailed",
         [weak, navigation](const json::object& params, const std::string&) {
             {
-                std::lock_guard lock(navigation->mutex);
+                veltra::MutexLock lock(navigation->mutex);
                 if (navigation->loaderId.empty() ||
                     text(params, "requestId") != navigation->loaderId)
                     return;

@@ -19,6 +19,7 @@
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/Stream.h"
 
@@ -50,9 +51,9 @@ std::string reasonPhrase(int status) {
 }
 
 std::string randomToken() {
-    static std::mutex mutex;
+    static veltra::Mutex mutex;
     static std::random_device device;
-    std::lock_guard lock(mutex);
+    veltra::MutexLock lock(mutex);
     std::string token;
     for (int i = 0; i < 4; ++i)
         token += fmt::format("{:08x}", device());
@@ -159,17 +160,17 @@ struct RelayedBody final : ResponseRelay::Body {
     std::function<void(std::size_t)> passedOn;
     std::weak_ptr<ResponseRelay::State> relay;
 
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::condition_variable changed;
-    std::deque<Bytes> pieces;
-    End end = End::open;
-    int connection = -1;  // while the browser's request is answered
+    std::deque<Bytes> pieces GUARDED_BY(mutex);
+    End end GUARDED_BY(mutex) = End::open;
+    int connection GUARDED_BY(mutex) = -1;  // while the browser's request is answered
 
     const std::string& url() const override { return address; }
     void push(Bytes data) override {
         if (data.empty())
             return;
-        std::lock_guard lock(mutex);
+        veltra::MutexLock lock(mutex);
         if (end == End::open)
             pieces.push_back(std::move(data));
         changed.notify_all();
@@ -179,7 +180,7 @@ struct RelayedBody final : ResponseRelay::Body {
     void cancel() override;
     void respond(int answerStatus, ResponseRelay::HeaderLines answerHeaders,
                  std::optional<std::uint64_t> answerLength) override {
-        std::lock_guard lock(mutex);
+        veltra::MutexLock lock(mutex);
         status = answerStatus;
         headers = std::move(answerHeaders);
         length = answerLength;
@@ -189,7 +190,7 @@ struct RelayedBody final : ResponseRelay::Body {
 
     void close(End how) {
         {
-            std::lock_guard lock(mutex);
+            veltra::MutexLock lock(mutex);
             if (end == End::open)
                 end = how;
             if (how == End::cancelled && connection >= 0)
@@ -208,11 +209,11 @@ struct RelayedBody final : ResponseRelay::Body {
 
 struct ResponseRelay::State : std::enable_shared_from_this<ResponseRelay::State> {
     FileDescriptor listener;
-    std::mutex mutex;
-    std::map<std::string, std::shared_ptr<RelayedBody>> waiting;  // by token
+    veltra::Mutex mutex;
+    std::map<std::string, std::shared_ptr<RelayedBody>> waiting GUARDED_BY(mutex);  // by token
 
     std::shared_ptr<RelayedBody> take(const std::string& token) {
-        std::lock_guard lock(mutex);
+        veltra::MutexLock lock(mutex);
         auto node = waiting.extract(token);
         return node ? std::move(node.mapped()) : nullptr;
     }
@@ -221,7 +222,7 @@ struct ResponseRelay::State : std::enable_shared_from_this<ResponseRelay::State>
 
 void RelayedBody::cancel() {
     if (auto state = relay.lock()) {
-        std::lock_guard lock(state->mutex);
+        veltra::MutexLock lock(state->mutex);
         state->waiting.erase(token);
     }
     close(End::cancelled);
@@ -229,15 +230,15 @@ void RelayedBody::cancel() {
 
 void RelayedBody::answer(int fd, const RequestHead& head, std::string_view bodyStart) {
     {
-        std::lock_guard lock(mutex);
+        veltra::MutexLock lock(mutex);
         if (end == End::cancelled)
             return;
         connection = fd;
     }
     readBody(fd, head, bodyStart, upload);
     {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return responded || end != End::open; });
+        veltra::MutexLock lock(mutex);
+        lock.wait(changed, [&]() REQUIRES(mutex) { return responded || end != End::open; });
         if (!responded) {
             // Broken off before any answer: the browser sees a failed load.
             connection = -1;
@@ -268,15 +269,16 @@ void RelayedBody::answer(int fd, const RequestHead& head, std::string_view bodyS
     bool writing = sendAll(fd, text);
     std::uint64_t remaining = length.value_or(0);
     for (;;) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return !pieces.empty() || end != End::open; });
+        veltra::MutexLock lock(mutex);
+        lock.wait(changed, [&]() REQUIRES(mutex) { return !pieces.empty() || end != End::open; });
         if (end == End::cancelled)
             break;
         if (pieces.empty()) {
+            const bool finished = end == End::finished;
             lock.unlock();
             // A broken-off answer ends without its last chunk (or short of its length), which
             // the browser reports as a failed load.
-            if (end == End::finished && writing && chunked)
+            if (finished && writing && chunked)
                 sendAll(fd, "0\r\n\r\n");
             break;
         }
@@ -296,7 +298,7 @@ void RelayedBody::answer(int fd, const RequestHead& head, std::string_view bodyS
         }
         passedOn(piece.size());
     }
-    std::lock_guard lock(mutex);
+    veltra::MutexLock lock(mutex);
     connection = -1;
     pieces.clear();
 }
@@ -356,7 +358,7 @@ std::shared_ptr<ResponseRelay::Body> ResponseRelay::openExchange(
     auto body =
         std::static_pointer_cast<RelayedBody>(open(0, {}, std::nullopt, std::move(passedOn)));
     upload->open();
-    std::lock_guard lock(body->mutex);
+    veltra::MutexLock lock(body->mutex);
     body->responded = false;
     body->upload = std::move(upload);
     body->uploadReader = std::move(uploadReader);
@@ -378,7 +380,7 @@ std::shared_ptr<ResponseRelay::Body> ResponseRelay::open(
     body->length = length;
     body->passedOn = std::move(passedOn);
     body->relay = state_;
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     state_->waiting[body->token] = body;
     return body;
 }

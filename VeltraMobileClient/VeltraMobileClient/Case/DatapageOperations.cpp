@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/DatapageResultsProcessor.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/PlainResultsProcessor.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -84,7 +86,7 @@ class FetchDatapageResultsOperation final
     }
 
     std::optional<Results> takeResponse() {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         return std::exchange(response_, std::nullopt);
     }
 
@@ -103,14 +105,14 @@ class FetchDatapageResultsOperation final
         if (!body)
             return finish({body.error()});
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             response_ = body.value().results;
         }
         finish();
     }
 
-    std::mutex mutex_;
-    std::optional<Results> response_;
+    veltra::Mutex mutex_;
+    std::optional<Results> response_ GUARDED_BY(mutex_);
     ErrorPtr requestError_;
 };
 
@@ -222,7 +224,7 @@ class CacheDatapageResultsOperation final : public VKTGroupResultOperation<Store
             if (!result || !result->isSuccess())
                 return fail(DatapageOperationError::storageCreationError);
             {
-                std::lock_guard lock(mutex_);
+                veltra::MutexLock lock(mutex_);
                 datapageStore_ = result->value();
             }
             addOperation(std::make_shared<ProcessDatapageResultsOperation>(results_, processor_));
@@ -230,7 +232,7 @@ class CacheDatapageResultsOperation final : public VKTGroupResultOperation<Store
                        std::dynamic_pointer_cast<ProcessDatapageResultsOperation>(operation)) {
             StorePtr store;
             {
-                std::lock_guard lock(mutex_);
+                veltra::MutexLock lock(mutex_);
                 store = datapageStore_;
             }
             const auto result = processing->result();
@@ -259,8 +261,8 @@ class CacheDatapageResultsOperation final : public VKTGroupResultOperation<Store
 
     std::shared_ptr<const Results> results_;
     std::shared_ptr<PlainResultsProcessor> processor_;
-    std::mutex mutex_;
-    StorePtr datapageStore_;
+    veltra::Mutex mutex_;
+    StorePtr datapageStore_ GUARDED_BY(mutex_);
 };
 
 }  // namespace datapage_operations

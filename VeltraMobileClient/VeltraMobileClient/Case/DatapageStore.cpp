@@ -9,6 +9,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
@@ -62,15 +63,15 @@ void ListsDatabaseCoordinator::initializeConnection() {
     connection->exec("PRAGMA journal_mode=WAL;");
     auto readConnection = VKTSQLiteConnection::encrypted(
         path, keyName, VKTSQLiteConnection::OpenFlags{Flag::readwrite, Flag::fullMutex});
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     connection_ = std::move(connection);
     readConnection_ = std::move(readConnection);
 }
 
 void ListsDatabaseCoordinator::removeStorage() {
     {
-        std::lock_guard readLock(readMutex_);
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock readLock(readMutex_);
+        veltra::MutexLock lock(mutex_);
         connection_.reset();
         readConnection_.reset();
     }
@@ -88,7 +89,7 @@ void ListsDatabaseCoordinator::removeStorage() {
 }
 
 bool ListsDatabaseCoordinator::isOpen() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return connection_ != nullptr;
 }
 
@@ -96,7 +97,7 @@ void ListsDatabaseCoordinator::withConnection(
     const std::function<void(VKTSQLiteConnection&)>& work) {
     std::shared_ptr<VKTSQLiteConnection> connection;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         connection = connection_;
     }
     if (!connection)
@@ -106,10 +107,10 @@ void ListsDatabaseCoordinator::withConnection(
 
 bool ListsDatabaseCoordinator::withReadConnection(
     const std::function<void(VKTSQLiteConnection&)>& work) {
-    std::lock_guard readLock(readMutex_);
+    veltra::MutexLock readLock(readMutex_);
     std::shared_ptr<VKTSQLiteConnection> connection;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         connection = readConnection_;
     }
     if (!connection)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListQueries.h"
 
 class DispatchQueue;
@@ -67,11 +68,11 @@ class ListsDatabaseCoordinator {
     ListsDatabaseCoordinator();
 
     std::shared_ptr<DispatchQueue> queue_;
-    mutable std::mutex mutex_;
-    std::shared_ptr<VKTSQLiteConnection> connection_;
-    std::shared_ptr<VKTSQLiteConnection> readConnection_;
+    mutable veltra::Mutex mutex_;
+    std::shared_ptr<VKTSQLiteConnection> connection_ GUARDED_BY(mutex_);
+    std::shared_ptr<VKTSQLiteConnection> readConnection_ GUARDED_BY(mutex_);
     // Reads of the one reading connection do not interleave their statements.
-    std::mutex readMutex_;
+    veltra::Mutex readMutex_;
 };
 
 class LocalDatapageStore final : public DatapageStore {

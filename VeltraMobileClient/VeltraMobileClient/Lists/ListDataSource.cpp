@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListDataSource.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageOperations.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/ConfigurationCoding.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"
@@ -38,7 +39,7 @@ void RemoteDatapageListSource::prepare(PrepareCompletion completion) {
                 return;
             if (result->isSuccess()) {
                 if (auto self = weak.lock()) {
-                    std::lock_guard lock(self->mutex_);
+                    veltra::MutexLock lock(self->mutex_);
                     self->store_ = result->value();
                 }
                 if (completion)
@@ -54,7 +55,7 @@ void RemoteDatapageListSource::prepare(PrepareCompletion completion) {
 }
 
 std::shared_ptr<DatapageStore> RemoteDatapageListSource::currentStore() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return store_;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListQueries.h"
 
@@ -72,8 +73,8 @@ class RemoteDatapageListSource final
     std::string datapageName_;
     DataMapping dataMapping_;
     std::shared_ptr<VKTHTTPSession> session_;
-    mutable std::mutex mutex_;
-    std::shared_ptr<DatapageStore> store_;
+    mutable veltra::Mutex mutex_;
+    std::shared_ptr<DatapageStore> store_ GUARDED_BY(mutex_);
 };
 
 // The object a row's userInfo text holds; nothing for no text, text that is no JSON or no object.

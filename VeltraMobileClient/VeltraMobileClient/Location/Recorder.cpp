@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderDatabase.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderRegistry.h"
@@ -124,19 +125,19 @@ void Recorder::setUp() {
 }
 
 Recorder::State Recorder::state() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return state_;
 }
 
 std::optional<std::string> Recorder::attributes() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return attributes_;
 }
 
 void Recorder::setAttributes(std::optional<std::string> attributes) {
     std::optional<std::string> previous;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         previous = std::exchange(attributes_, std::move(attributes));
     }
     syncQueue_->async([self = shared_from_this(), previous = std::move(previous)] {
@@ -234,7 +235,7 @@ Recorder::State Recorder::apply(Action action) {
             next = State::removed;
             break;
     }
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     state_ = next;
     return next;
 }

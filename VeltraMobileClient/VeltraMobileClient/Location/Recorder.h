@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/CoreLocation/CLLocation.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observation.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderError.h"
 
@@ -83,9 +84,9 @@ class Recorder final : public std::enable_shared_from_this<Recorder> {
 
     std::string id_;
     Config config_;
-    mutable std::mutex mutex_;
-    std::optional<std::string> attributes_;
-    State state_ = State::stopped;
+    mutable veltra::Mutex mutex_;
+    std::optional<std::string> attributes_ GUARDED_BY(mutex_);
+    State state_ GUARDED_BY(mutex_) = State::stopped;
     std::shared_ptr<RecorderListeners> listeners_;
     std::shared_ptr<Tracker> tracker_;
     std::shared_ptr<RecorderCache> cache_;

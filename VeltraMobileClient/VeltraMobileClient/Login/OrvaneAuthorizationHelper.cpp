@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Login/OrvaneAuthorizationHelper.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -45,7 +46,7 @@ std::optional<std::string> OrvaneAuthorizationHelper::getOperatorId() {
 orvane::AuthorizationResult OrvaneAuthorizationHelper::refresh() {
     veltra::precondition(!Thread::isMainThread(),
                          "This function should never be invoked on iOS Main thread");
-    std::unique_lock lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     auto refresh = inFlight_;
     if (!refresh) {
         refresh = inFlight_ = std::make_shared<Refresh>();
@@ -54,7 +55,7 @@ orvane::AuthorizationResult OrvaneAuthorizationHelper::refresh() {
                 if (error && error->code() == VKTAuthenticationError::Code::sessionExpired)
                     DispatchQueue::main()->async(
                         [session, error] { session->invalidate(error, nullptr); });
-                std::lock_guard guard(mutex_);
+                veltra::MutexLock guard(mutex_);
                 refresh->error = std::move(error);
                 refresh->done = true;
                 inFlight_.reset();
@@ -62,7 +63,7 @@ orvane::AuthorizationResult OrvaneAuthorizationHelper::refresh() {
             });
         });
     }
-    finished_.wait(lock, [&] { return refresh->done; });
+    lock.wait(finished_, [&]() REQUIRES(mutex_) { return refresh->done; });
     if (!refresh->error)
         return orvane::AuthorizationResultSuccess{};
     switch (refresh->error->code()) {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "Orvane/Host/AuthorizationHelper.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 
 class OrvaneAuthorizationHelper final : public orvane::AuthorizationHelperImpl {
@@ -34,7 +35,7 @@ class OrvaneAuthorizationHelper final : public orvane::AuthorizationHelperImpl {
     std::shared_ptr<VKTAuthenticationSession> session() const;
 
     std::shared_ptr<VKTAuthenticationSession> session_;
-    std::mutex mutex_;
+    veltra::Mutex mutex_;
     std::condition_variable finished_;
-    std::shared_ptr<Refresh> inFlight_;
+    std::shared_ptr<Refresh> inFlight_ GUARDED_BY(mutex_);
 };

@@ -2,12 +2,13 @@
 
 #include <mutex>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 namespace {
 
-std::mutex& providerMutex() {
-    static std::mutex mutex;
+veltra::Mutex& providerMutex() {
+    static veltra::Mutex mutex;
     return mutex;
 }
 
@@ -21,14 +22,14 @@ NotificationClientMode::Provider& provider() {
 std::optional<bool> NotificationClientMode::orvaneFlag() {
     Provider current;
     {
-        std::lock_guard lock(providerMutex());
+        veltra::MutexLock lock(providerMutex());
         current = provider();
     }
     return current ? current() : std::nullopt;
 }
 
 void NotificationClientMode::setProvider(Provider newProvider) {
-    std::lock_guard lock(providerMutex());
+    veltra::MutexLock lock(providerMutex());
     std::swap(provider(), newProvider);
 }
 

@@ -9,6 +9,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListQueries.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchRecords.h"
@@ -186,7 +187,7 @@ void LocalSearchIndex::refresh(std::function<void(bool)> completion) {
                 self->queue_->async([self, finish, items = std::move(items.value())] {
                     const bool indexed = self->reindex(items);
                     if (indexed) {
-                        std::lock_guard lock(self->mutex_);
+                        veltra::MutexLock lock(self->mutex_);
                         self->downloadedItemCount_ = items.size();
                     }
                     finish(indexed);
@@ -197,7 +198,7 @@ void LocalSearchIndex::refresh(std::function<void(bool)> completion) {
 }
 
 std::size_t LocalSearchIndex::downloadedItemCount() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return downloadedItemCount_;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/URL.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndex.h"
 
@@ -77,6 +78,6 @@ class LocalSearchIndex final : public SearchIndex,
     std::shared_ptr<DispatchQueue> queue_;
     std::shared_ptr<VKTSQLiteConnection> connection_;  // on queue_
     std::unique_ptr<FileDeletionWatch> databaseWatch_;
-    mutable std::mutex mutex_;
-    std::size_t downloadedItemCount_ = 0;  // under mutex_
+    mutable veltra::Mutex mutex_;
+    std::size_t downloadedItemCount_ GUARDED_BY(mutex_) = 0;  // under mutex_
 };

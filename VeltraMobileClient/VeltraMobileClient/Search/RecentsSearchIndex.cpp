@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchRecords.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -19,7 +20,7 @@ Result<void> RecentsSearchIndex::append(const SearchWorkItem& item) {
     auto category =
         std::make_shared<SearchCategory>(std::string(), std::string(), item.iconID.value_or(""),
                                          std::move(*userInfo.dictionaryValue()));
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     recentlyOpened_.push_back(
         std::make_shared<SearchResult>(item.id, std::move(category), item.title, item.subtitle));
     return {};
@@ -27,7 +28,7 @@ Result<void> RecentsSearchIndex::append(const SearchWorkItem& item) {
 
 void RecentsSearchIndex::replace(const std::vector<SearchWorkItem>& items) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         recentlyOpened_.clear();
     }
     for (const auto& item : items) {
@@ -41,7 +42,7 @@ void RecentsSearchIndex::replace(const std::vector<SearchWorkItem>& items) {
 }
 
 std::vector<std::shared_ptr<SearchResult>> RecentsSearchIndex::recentlyOpened() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return recentlyOpened_;
 }
 
@@ -52,7 +53,7 @@ void RecentsSearchIndex::find(const std::string&,
 }
 
 std::optional<PropertyList> RecentsSearchIndex::userInfo(const SearchResult& result) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     const bool known = std::any_of(recentlyOpened_.begin(), recentlyOpened_.end(),
                                    [&](const auto& recent) { return *recent == result; });
     if (!known)

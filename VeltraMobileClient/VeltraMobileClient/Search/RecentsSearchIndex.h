@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Result.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndex.h"
 
@@ -28,6 +29,6 @@ class RecentsSearchIndex final : public SearchIndex {
     std::optional<PropertyList> userInfo(const SearchResult& result) override;
 
   private:
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<SearchResult>> recentlyOpened_;  // under mutex_
+    mutable veltra::Mutex mutex_;
+    std::vector<std::shared_ptr<SearchResult>> recentlyOpened_ GUARDED_BY(mutex_);  // under mutex_
 };

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationConditions.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
@@ -59,7 +60,7 @@ RemoteSearchOperation::~RemoteSearchOperation() {
 }
 
 std::optional<std::vector<SearchWorkItem>> RemoteSearchOperation::items() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return items_;
 }
 
@@ -71,7 +72,7 @@ void RemoteSearchOperation::complete(
     if (!body)
         return finishWithError(body.error());
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         items_ = body.value().items;
     }
     finish();

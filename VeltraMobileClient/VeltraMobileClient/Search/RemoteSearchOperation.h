@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchRecords.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPRequest.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSessionTaskOperation.h"
@@ -57,6 +58,6 @@ class RemoteSearchOperation final
   private:
     void complete(Result<std::shared_ptr<VKTJSONResponse<RemoteSearchItems>>> response);
 
-    mutable std::mutex mutex_;
-    std::optional<std::vector<SearchWorkItem>> items_;
+    mutable veltra::Mutex mutex_;
+    std::optional<std::vector<SearchWorkItem>> items_ GUARDED_BY(mutex_);
 };

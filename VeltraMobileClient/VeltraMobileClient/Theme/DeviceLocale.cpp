@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 #include <unicode/locid.h>
@@ -19,9 +20,9 @@ struct Settings {
         zone->getID(id);
         id.toUTF8String(timeZone);
     }
-    std::mutex mutex;
-    std::string locale;
-    std::string timeZone;
+    veltra::Mutex mutex;
+    std::string locale GUARDED_BY(mutex);
+    std::string timeZone GUARDED_BY(mutex);
 };
 
 Settings& settings() {
@@ -33,19 +34,19 @@ Settings& settings() {
 
 std::string currentLocale() {
     auto& s = settings();
-    std::lock_guard lock(s.mutex);
+    veltra::MutexLock lock(s.mutex);
     return s.locale;
 }
 
 std::string currentTimeZone() {
     auto& s = settings();
-    std::lock_guard lock(s.mutex);
+    veltra::MutexLock lock(s.mutex);
     return s.timeZone;
 }
 
 void setCurrent(std::string localeIdentifier, std::string timeZoneIdentifier) {
     auto& s = settings();
-    std::lock_guard lock(s.mutex);
+    veltra::MutexLock lock(s.mutex);
     s.locale = std::move(localeIdentifier);
     s.timeZone = std::move(timeZoneIdentifier);
 }

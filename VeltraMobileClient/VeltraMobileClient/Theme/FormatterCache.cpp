@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
@@ -276,7 +277,7 @@ std::shared_ptr<const NumberPresentation> makeNumberFormat(const NumberSpec& spe
 }
 
 struct Cache {
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::map<std::string, std::shared_ptr<const DateFormat>, std::less<>> dates;
     std::map<std::string, std::shared_ptr<const NumberPresentation>, std::less<>> numbers;
 };
@@ -297,7 +298,7 @@ std::shared_ptr<const DateFormat> dateFormat(DateRole role, OrvaneDateFormatter:
     const std::string key = fmt::format("{}|{}|{}|{}|{}", static_cast<int>(role),
                                         static_cast<int>(kind), options.rawValue(), locale, zone);
     auto& c = cache();
-    std::lock_guard lock(c.mutex);
+    veltra::MutexLock lock(c.mutex);
     if (auto it = c.dates.find(key); it != c.dates.end())
         return it->second;
     auto format = makeDateFormat(role, kind, options, locale, zone);
@@ -313,7 +314,7 @@ std::shared_ptr<const NumberPresentation> numberFormat(const NumberSpec& spec) {
         fmt::format("{}|{}|{}|{}|{}", static_cast<int>(spec.style), spec.maximumFractionDigits,
                     spec.grouping ? (*spec.grouping ? 1 : 0) : 2, spec.currencyCode, spec.locale);
     auto& c = cache();
-    std::lock_guard lock(c.mutex);
+    veltra::MutexLock lock(c.mutex);
     if (auto it = c.numbers.find(key); it != c.numbers.end())
         return it->second;
     auto result = makeNumberFormat(spec);

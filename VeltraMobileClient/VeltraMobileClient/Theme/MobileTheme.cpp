@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/NSAttributedString.h"
@@ -74,8 +75,8 @@ std::shared_ptr<const MobileTheme>& currentSlot() {
     return *slot;
 }
 
-std::mutex& currentMutex() {
-    static std::mutex mutex;
+veltra::Mutex& currentMutex() {
+    static veltra::Mutex mutex;
     return mutex;
 }
 
@@ -330,7 +331,7 @@ std::shared_ptr<const MobileTheme> MobileTheme::make(const VeltraTheme& theme) {
 }
 
 std::shared_ptr<const MobileTheme> MobileTheme::current() {
-    std::lock_guard lock(currentMutex());
+    veltra::MutexLock lock(currentMutex());
     auto& slot = currentSlot();
     if (!slot)
         slot = make(VeltraTheme::makeBase());
@@ -349,7 +350,7 @@ void MobileTheme::apply(std::optional<std::string_view> skinJSON) {
     auto rebuilt = make(theme);
     std::shared_ptr<const MobileTheme> previous;
     {
-        std::lock_guard lock(currentMutex());
+        veltra::MutexLock lock(currentMutex());
         // The previous snapshot is released outside the lock: a reader may hold the last copy.
         previous = std::exchange(currentSlot(), rebuilt);
     }

@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/Authentication/AuthenticateInWebViewSkyrampOperation.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
@@ -89,7 +90,7 @@ AuthenticateInWebViewSkyrampOperation::AuthenticateInWebViewSkyrampOperation(URL
     : authorizeUrl_(std::move(authorizeUrl)), redirectUrl_(callbackURL(authorizeUrl_)) {}
 
 std::optional<URL> AuthenticateInWebViewSkyrampOperation::redirectWithCode() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return redirectWithCode_;
 }
 
@@ -176,7 +177,7 @@ void AuthenticateInWebViewSkyrampOperation::decidePolicyForNavigationAction(
         return finishWithError(skyramp::internalFailureError());
     }
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         redirectWithCode_ = *url;
     }
     handOverCookies(webView);

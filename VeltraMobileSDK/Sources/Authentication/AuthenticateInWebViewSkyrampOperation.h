@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIScrollView.h"
@@ -82,7 +83,7 @@ class AuthenticateInWebViewSkyrampOperation : public VKTOperation, public WKNavi
 
     URL authorizeUrl_;
     URL redirectUrl_;
-    mutable std::mutex mutex_;
-    std::optional<URL> redirectWithCode_;
+    mutable veltra::Mutex mutex_;
+    std::optional<URL> redirectWithCode_ GUARDED_BY(mutex_);
     std::shared_ptr<WebViewViewController> webViewController_;  // main thread
 };

@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/Authentication/AuthenticationOperations.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
 #include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
@@ -51,22 +52,22 @@ VKTAuthenticationClaimsPtr operatorClaims(const AnonymousUser& user) {
 }  // namespace
 
 VKTAuthenticationTokensPtr AuthenticationGroupOperation::currentTokens() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return tokens_;
 }
 
 VKTAuthenticationClaimsPtr AuthenticationGroupOperation::currentClaims() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return claims_;
 }
 
 void AuthenticationGroupOperation::setTokens(VKTAuthenticationTokensPtr tokens) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     tokens_ = std::move(tokens);
 }
 
 void AuthenticationGroupOperation::setClaims(VKTAuthenticationClaimsPtr claims) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     claims_ = std::move(claims);
 }
 
@@ -93,7 +94,7 @@ void AuthenticationGroupOperation::checkIDToken(const VKTAuthenticationConfigura
     }
     const auto issuer = decoded.value().issuer();
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         idToken_ = std::move(decoded.value());
     }
     // An ID token is believed only once its signature verified: with the configured key set,
@@ -143,7 +144,7 @@ bool AuthenticationGroupOperation::handleKeyStep(const std::shared_ptr<Operation
 }
 
 std::optional<VKTIDToken> AuthenticationGroupOperation::idToken() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return idToken_;
 }
 
@@ -268,7 +269,7 @@ void AnonymousAuthenticateOperation::operationDidFinish(const std::shared_ptr<Op
     if (!errors.empty()) {
         // A stored operator the server no longer knows is replaced by a new one, once; the
         // group then finishes on the new operator's outcome instead of this refusal.
-        std::lock_guard lock(stepMutex_);
+        veltra::MutexLock lock(stepMutex_);
         if (passwordGrant && usesStoredOperator_ && !refetched_ && isInvalidGrant(errors)) {
             refetched_ = true;
             try {
@@ -308,7 +309,7 @@ void AnonymousAuthenticateOperation::operationDidFinish(const std::shared_ptr<Op
         if (!response)
             return failCancelled();
         setTokens(std::make_shared<const VKTAuthenticationTokens>(*response));
-        std::lock_guard lock(stepMutex_);
+        veltra::MutexLock lock(stepMutex_);
         if (refetched_)
             VKTOperation::finish();
     }

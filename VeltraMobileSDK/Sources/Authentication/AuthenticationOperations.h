@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationConfiguration.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationTokens.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTIDToken.h"
@@ -60,10 +61,10 @@ class AuthenticationGroupOperation : public VKTGroupResultOperation<void> {
     std::optional<VKTIDToken> idToken() const;
 
   private:
-    mutable std::mutex mutex_;
-    VKTAuthenticationTokensPtr tokens_;
-    VKTAuthenticationClaimsPtr claims_;
-    std::optional<VKTIDToken> idToken_;
+    mutable veltra::Mutex mutex_;
+    VKTAuthenticationTokensPtr tokens_ GUARDED_BY(mutex_);
+    VKTAuthenticationClaimsPtr claims_ GUARDED_BY(mutex_);
+    std::optional<VKTIDToken> idToken_ GUARDED_BY(mutex_);
 };
 
 class OIDCAuthenticateOperation : public AuthenticationGroupOperation,
@@ -105,9 +106,9 @@ class AnonymousAuthenticateOperation : public AuthenticationGroupOperation,
     void fetchNewOperator();
 
     VKTAuthenticationConfigurationPtr configuration_;
-    std::mutex stepMutex_;
+    veltra::Mutex stepMutex_;
     bool usesStoredOperator_ = false;
-    bool refetched_ = false;
+    bool refetched_ GUARDED_BY(stepMutex_) = false;
 };
 
 class RefreshOperationAurivo : public AuthenticationGroupOperation, public RefreshOperation {

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTDataAdditions.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
@@ -82,7 +83,7 @@ std::string codeChallenge(const std::string& codeVerifier) {
 
 std::shared_ptr<ASWebAuthenticationSession>
 AuthenticationSessionBasedOperation::authorizationSession() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return authorizationSession_;
 }
 
@@ -102,7 +103,7 @@ void AuthenticationSessionBasedOperation::present(
         url, redirectEndpoint.scheme(),
         [weak, shared](std::optional<URL> callbackURL, ErrorPtr error) {
             if (auto self = weak.lock()) {
-                std::lock_guard lock(self->mutex_);
+                veltra::MutexLock lock(self->mutex_);
                 self->authorizationSession_.reset();
             }
             DispatchQueue::main()->asyncAfter(
@@ -113,7 +114,7 @@ void AuthenticationSessionBasedOperation::present(
                 });
         });
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         authorizationSession_ = session;
     }
     session->setPresentationContextProvider(weak);
@@ -185,12 +186,12 @@ AuthorizationOperation::AuthorizationOperation(VKTAuthenticationConfigurationPtr
       redirectEndpoint_(configuration->redirectEndpointURL()) {}
 
 std::optional<std::string> AuthorizationOperation::authorizationCode() const {
-    std::lock_guard lock(resultMutex_);
+    veltra::MutexLock lock(resultMutex_);
     return authorizationCode_;
 }
 
 std::optional<URL> AuthorizationOperation::changePasswordURL() const {
-    std::lock_guard lock(resultMutex_);
+    veltra::MutexLock lock(resultMutex_);
     return changePasswordURL_;
 }
 
@@ -215,14 +216,14 @@ void AuthorizationOperation::evaluate(std::optional<URL> callbackURL, ErrorPtr e
     if (const auto* change =
             std::get_if<AuthorizationResponse::ChangePassword>(&response.value().value)) {
         {
-            std::lock_guard lock(resultMutex_);
+            veltra::MutexLock lock(resultMutex_);
             changePasswordURL_ = change->url;
         }
         return finish();
     }
     const auto& code = std::get<AuthorizationResponse::Code>(response.value().value);
     {
-        std::lock_guard lock(resultMutex_);
+        veltra::MutexLock lock(resultMutex_);
         authorizationCode_ = code.code;
     }
     finish();

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "Platform/AuthenticationServices/ASWebAuthenticationSession.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Result.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationConfiguration.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
@@ -36,8 +37,8 @@ class AuthenticationSessionBasedOperation : public VKTOperation,
     }
 
   private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<ASWebAuthenticationSession> authorizationSession_;
+    mutable veltra::Mutex mutex_;
+    std::shared_ptr<ASWebAuthenticationSession> authorizationSession_ GUARDED_BY(mutex_);
 };
 
 // GET of the authorization URL; only its URL is used.
@@ -89,9 +90,9 @@ class AuthorizationOperation : public AuthenticationSessionBasedOperation {
     std::string state_;
     std::shared_ptr<AuthorizationRequest> request_;
     URL redirectEndpoint_;
-    mutable std::mutex resultMutex_;
-    std::optional<std::string> authorizationCode_;
-    std::optional<URL> changePasswordURL_;
+    mutable veltra::Mutex resultMutex_;
+    std::optional<std::string> authorizationCode_ GUARDED_BY(resultMutex_);
+    std::optional<URL> changePasswordURL_ GUARDED_BY(resultMutex_);
 };
 
 class PasswordResetOperation : public AuthenticationSessionBasedOperation {

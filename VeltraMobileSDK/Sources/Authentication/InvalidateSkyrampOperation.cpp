@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "Platform/URLLoading/HTTPCookie.h"
@@ -49,12 +50,12 @@ std::shared_ptr<SkyrampLogoutRequest> SkyrampLogoutRequest::make(const URL& serv
 }
 
 std::optional<URL> ObtainIdPLogoutURLOperation::idPLogoutURL() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return idPLogoutURL_;
 }
 
 std::optional<URL> ObtainIdPLogoutURLOperation::postLogoutRedirectURI() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return postLogoutRedirectURI_;
 }
 
@@ -94,7 +95,7 @@ void ObtainIdPLogoutURLOperation::read(const std::optional<Bytes>& body) {
         const std::string_view text(reinterpret_cast<const char*>(body->data()), body->size());
         if (auto logoutURL = skyramp::metaRefreshURL(text)) {
             auto redirect = skyramp::postLogoutRedirectURI(*logoutURL);
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             idPLogoutURL_ = std::move(logoutURL);
             postLogoutRedirectURI_ = std::move(redirect);
         }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/WebKit/WKNavigationDelegate.h"
 #include "VeltraMobileSDK/Sources/Core/VKTGroupResultOperation.h"
@@ -37,9 +38,9 @@ class ObtainIdPLogoutURLOperation : public VKTOperation {
   private:
     void read(const std::optional<Bytes>& body);
 
-    mutable std::mutex mutex_;
-    std::optional<URL> idPLogoutURL_;
-    std::optional<URL> postLogoutRedirectURI_;
+    mutable veltra::Mutex mutex_;
+    std::optional<URL> idPLogoutURL_ GUARDED_BY(mutex_);
+    std::optional<URL> postLogoutRedirectURI_ GUARDED_BY(mutex_);
     std::shared_ptr<VKTHTTPSession> httpSession_;
 };
 

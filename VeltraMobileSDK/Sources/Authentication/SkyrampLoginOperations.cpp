@@ -1,5 +1,6 @@
 #include "VeltraMobileSDK/Sources/Authentication/SkyrampLoginOperations.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLSession.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
@@ -54,7 +55,7 @@ class ObtainSkyrampAuthorizationURLOperation::Delegate : public URLSessionDelega
 };
 
 std::optional<URL> ObtainSkyrampAuthorizationURLOperation::skyrampAuthorizationURL() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return skyrampAuthorizationURL_;
 }
 
@@ -72,7 +73,7 @@ void ObtainSkyrampAuthorizationURLOperation::execute() {
 
 void ObtainSkyrampAuthorizationURLOperation::redirected(const URL& url) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (skyrampAuthorizationURL_)
             return;
         skyrampAuthorizationURL_ = url;
@@ -93,12 +94,12 @@ void ObtainSkyrampAuthorizationURLOperation::completed(const ErrorPtr& error) {
 // --- Session cookie
 
 std::optional<std::string> GetVeltraAATCookieOperation::operatorName() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return operatorName_;
 }
 
 bool GetVeltraAATCookieOperation::hasCookie() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return hasCookie_;
 }
 
@@ -131,7 +132,7 @@ void GetVeltraAATCookieOperation::completed(const ErrorPtr& error) {
             return "Could not retrieve 'sub' claim from obtained Veltra-AAT cookie.";
         });
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         hasCookie_ = true;
         operatorName_ = std::move(sub);
     }
@@ -147,7 +148,7 @@ std::shared_ptr<AuthenticateSkyrampOperation> AuthenticateSkyrampOperation::make
 }
 
 bool AuthenticateSkyrampOperation::capturedSessionCookie() const {
-    std::lock_guard lock(cookieMutex_);
+    veltra::MutexLock lock(cookieMutex_);
     return capturedSessionCookie_;
 }
 
@@ -196,7 +197,7 @@ void AuthenticateSkyrampOperation::operationDidFinish(const std::shared_ptr<Oper
         if (auto name = cookie->operatorName())
             setClaims(std::make_shared<const VKTAuthenticationClaims>(
                 VKTAuthenticationClaims::Values{{VKTAuthenticationClaims::Key::sub, *name}}));
-        std::lock_guard lock(cookieMutex_);
+        veltra::MutexLock lock(cookieMutex_);
         capturedSessionCookie_ = true;
         return;
     }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/URL.h"
 #include "VeltraMobileSDK/Sources/Authentication/AuthenticationOperations.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
@@ -31,8 +32,8 @@ class ObtainSkyrampAuthorizationURLOperation : public VKTOperation {
     void redirected(const URL& url);
     void completed(const ErrorPtr& error);
 
-    mutable std::mutex mutex_;
-    std::optional<URL> skyrampAuthorizationURL_;
+    mutable veltra::Mutex mutex_;
+    std::optional<URL> skyrampAuthorizationURL_ GUARDED_BY(mutex_);
     std::shared_ptr<URLSession> session_;
 };
 
@@ -55,9 +56,9 @@ class GetVeltraAATCookieOperation : public VKTOperation {
     void completed(const ErrorPtr& error);
 
     URL redirectWithCode_;
-    mutable std::mutex mutex_;
-    std::optional<std::string> operatorName_;
-    bool hasCookie_ = false;
+    mutable veltra::Mutex mutex_;
+    std::optional<std::string> operatorName_ GUARDED_BY(mutex_);
+    bool hasCookie_ GUARDED_BY(mutex_) = false;
 };
 
 class AuthenticateSkyrampOperation : public AuthenticationGroupOperation,
@@ -77,8 +78,8 @@ class AuthenticateSkyrampOperation : public AuthenticationGroupOperation,
   private:
     AuthenticateSkyrampOperation() = default;
 
-    mutable std::mutex cookieMutex_;
-    bool capturedSessionCookie_ = false;
+    mutable veltra::Mutex cookieMutex_;
+    bool capturedSessionCookie_ GUARDED_BY(cookieMutex_) = false;
 };
 
 class RefreshOperationSkyramp : public VKTOperation, public RefreshOperation {

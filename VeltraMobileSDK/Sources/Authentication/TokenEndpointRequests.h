@@ -12,6 +12,7 @@
 #include <string>
 #include <variant>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationConfiguration.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationTokens.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTMLFormRequest.h"
@@ -112,7 +113,7 @@ class OAuthRequestOperation : public VKTHTTPSessionTaskOperation<Request, VKTJSO
     using Response = VKTJSONResponse<Answer>;
 
     std::optional<Answer> response() const {
-        std::lock_guard lock(responseMutex_);
+        veltra::MutexLock lock(responseMutex_);
         return response_;
     }
 
@@ -139,14 +140,14 @@ class OAuthRequestOperation : public VKTHTTPSessionTaskOperation<Request, VKTJSO
         if (!body)
             return this->finish({body.error()});
         {
-            std::lock_guard lock(responseMutex_);
+            veltra::MutexLock lock(responseMutex_);
             response_ = body.value();
         }
         this->finish();
     }
 
-    mutable std::mutex responseMutex_;
-    std::optional<Answer> response_;
+    mutable veltra::Mutex responseMutex_;
+    std::optional<Answer> response_ GUARDED_BY(responseMutex_);
 };
 
 class TokenOperation : public OAuthRequestOperation<TokenRequest, TokenResponse> {

@@ -1,5 +1,6 @@
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/URLLoading/HTTPCookie.h"
@@ -113,7 +114,7 @@ void VKTAuthenticationSession::restore() {
     auto configuration = loadOrNothing<VKTAuthenticationConfiguration>(Store::configurationAccount);
     auto tokens = loadOrNothing<VKTAuthenticationTokens>(Store::tokensAccount);
     auto claims = loadOrNothing<VKTAuthenticationClaims>(Store::claimsAccount);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     configuration_ = std::move(configuration);
     tokens_ = std::move(tokens);
     claims_ = std::move(claims);
@@ -122,28 +123,28 @@ void VKTAuthenticationSession::restore() {
 // --- State
 
 std::shared_ptr<VKTAuthenticationSessionDelegate> VKTAuthenticationSession::delegate() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return delegate_.lock();
 }
 
 void VKTAuthenticationSession::setDelegate(
     std::weak_ptr<VKTAuthenticationSessionDelegate> delegate) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     delegate_ = std::move(delegate);
 }
 
 VKTAuthenticationConfigurationPtr VKTAuthenticationSession::configuration() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return configuration_;
 }
 
 VKTAuthenticationClaimsPtr VKTAuthenticationSession::claims() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return claims_;
 }
 
 VKTAuthenticationTokensPtr VKTAuthenticationSession::tokens() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return tokens_;
 }
 
@@ -192,7 +193,7 @@ void VKTAuthenticationSession::setConfiguration(VKTAuthenticationConfigurationPt
     VKTPreconditionIsMainThread();
     VKTPrecondition(authenticationStatus() == VKTAuthenticationStatus::unauthenticated,
                     "Can't change configuration while authenticated.");
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     configuration_ = std::move(configuration);
 }
 
@@ -287,7 +288,7 @@ void VKTAuthenticationSession::succeedAuthenticating(
     saveIgnoringFailure(tokens.get(), Store::tokensAccount);
     saveIgnoringFailure(claims.get(), Store::claimsAccount);
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         tokens_ = tokens;
         claims_ = claims;
         storedSessionSetAside_ = false;
@@ -311,7 +312,7 @@ void VKTAuthenticationSession::failAuthenticating(
     const VKTAuthenticationErrorPtr& error, std::shared_ptr<AuthenticateCompletion> completion) {
     bool setAside = false;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         setAside = storedSessionSetAside_;
     }
     if (setAside)
@@ -386,7 +387,7 @@ void VKTAuthenticationSession::refresh(ErrorCompletion completion) {
                     self->revokeRefused(refused);
                 const auto error = VKTAuthenticationError::converting(errors.front());
                 if (refreshed && error->code() == Code::sessionExpired) {
-                    std::lock_guard lock(self->mutex_);
+                    veltra::MutexLock lock(self->mutex_);
                     self->expiredAccessToken_ = refreshed;
                     self->expiry_ = error;
                 }
@@ -404,7 +405,7 @@ void VKTAuthenticationSession::refresh(ErrorCompletion completion) {
                                            std::move(*handler));
             saveIgnoringFailure(tokens.get(), Store::tokensAccount);
             {
-                std::lock_guard lock(self->mutex_);
+                veltra::MutexLock lock(self->mutex_);
                 self->tokens_ = tokens;
             }
             self->reportRefresh(nullptr, false, std::move(*handler));
@@ -439,7 +440,7 @@ void VKTAuthenticationSession::refreshTokens(std::shared_ptr<VKTAnyHTTPSessionTa
     // is being invalidated, or after) shares that outcome instead of starting another refresh.
     VKTAuthenticationErrorPtr expiry;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (sent && expiredAccessToken_ && *sent == "Bearer " + *expiredAccessToken_)
             expiry = expiry_;
     }
@@ -522,7 +523,7 @@ void VKTAuthenticationSession::clear(bool includingAnonymousUser) {
     } catch (const Error&) {
     }
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         storedSessionSetAside_ = false;
     }
     forgetInMemory();
@@ -531,7 +532,7 @@ void VKTAuthenticationSession::clear(bool includingAnonymousUser) {
 void VKTAuthenticationSession::setStoredSessionAside() {
     VKTPreconditionIsMainThread();
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         storedSessionSetAside_ = true;
     }
     forgetInMemory();
@@ -539,7 +540,7 @@ void VKTAuthenticationSession::setStoredSessionAside() {
 
 void VKTAuthenticationSession::forgetInMemory() {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         tokens_.reset();
         claims_.reset();
     }

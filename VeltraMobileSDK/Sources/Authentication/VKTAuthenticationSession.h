@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Result.h"
 #include "Platform/Foundation/UniqueFunction.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationConfiguration.h"
@@ -152,17 +153,17 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
     void forgetInMemory();
 
     std::shared_ptr<VKTOperationQueue> operationQueue_ = VKTOperationQueue::make();
-    mutable std::mutex mutex_;
-    std::weak_ptr<VKTAuthenticationSessionDelegate> delegate_;
-    VKTAuthenticationConfigurationPtr configuration_;
-    VKTAuthenticationClaimsPtr claims_;
-    VKTAuthenticationTokensPtr tokens_;
+    mutable veltra::Mutex mutex_;
+    std::weak_ptr<VKTAuthenticationSessionDelegate> delegate_ GUARDED_BY(mutex_);
+    VKTAuthenticationConfigurationPtr configuration_ GUARDED_BY(mutex_);
+    VKTAuthenticationClaimsPtr claims_ GUARDED_BY(mutex_);
+    VKTAuthenticationTokensPtr tokens_ GUARDED_BY(mutex_);
     // The keychain holds a session set aside: only a successful login replaces it.
-    bool storedSessionSetAside_ = false;
+    bool storedSessionSetAside_ GUARDED_BY(mutex_) = false;
     // The refresh whose outcome has not reached the main thread yet; main thread only. Later
     // refreshes join it until its tokens are in place, so that none reuses a rotated token.
     std::shared_ptr<VKTOperation> pendingRefresh_;
     // The access token whose refresh said the session expired, and that error.
-    std::optional<std::string> expiredAccessToken_;
-    VKTAuthenticationErrorPtr expiry_;
+    std::optional<std::string> expiredAccessToken_ GUARDED_BY(mutex_);
+    VKTAuthenticationErrorPtr expiry_ GUARDED_BY(mutex_);
 };

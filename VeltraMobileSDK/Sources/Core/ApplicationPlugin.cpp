@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
@@ -19,7 +20,7 @@ VKT_REGISTER_APPLICATION_PLUGIN(ApplicationPlugin, ApplicationPlugin::registered
 namespace {
 
 struct Services {
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::function<void()> clearAuthenticationData;
 };
 
@@ -31,7 +32,7 @@ Services& services() {
 template <class F>
 F service(F Services::*member) {
     auto& state = services();
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     return state.*member;
 }
 
@@ -74,12 +75,12 @@ std::string redacted(const URL& url) {
 
 void ApplicationPlugin::setAuthenticationDataClearer(std::function<void()> clearer) {
     auto& state = services();
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     state.clearAuthenticationData = std::move(clearer);
 }
 
 std::optional<UserInfo> ApplicationPlugin::lastOpenURLOptions() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return lastOpenURLOptions_;
 }
 
@@ -129,7 +130,7 @@ bool ApplicationPlugin::applicationOpenURL(UIApplication& /*application*/, const
     UserInfo copy = options;
     copy[UIApplicationOpenURLOptionsURLKey] = url;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         lastOpenURLOptions_ = copy;
     }
     NotificationCenter::defaultCenter()->post(didOpenURLNotification, this, std::move(copy));

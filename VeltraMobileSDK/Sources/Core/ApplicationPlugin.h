@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPlugin.h"
 
 namespace VeltraMobileSDK {
@@ -35,8 +36,8 @@ class ApplicationPlugin : public VKTApplicationPlugin {
     void clearData(CompletionHandler<void()> completion) override;
 
   private:
-    mutable std::mutex mutex_;
-    std::optional<UserInfo> lastOpenURLOptions_;
+    mutable veltra::Mutex mutex_;
+    std::optional<UserInfo> lastOpenURLOptions_ GUARDED_BY(mutex_);
 };
 
 }  // namespace VeltraMobileSDK

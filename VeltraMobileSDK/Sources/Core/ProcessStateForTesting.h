@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include "Platform/Foundation/Mutex.h"
 
 // The object behind a process-wide `shared()` that returns a reference: made at first use, and
 // made anew at the first use after reset(). Earlier objects are never destroyed, as callers may
@@ -18,7 +19,7 @@ class ResettableShared {
     const std::shared_ptr<T>& get(Make&& make) {
         if (const auto* current = current_.load(std::memory_order_acquire))
             return *current;
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (const auto* current = current_.load(std::memory_order_relaxed))
             return *current;
         const auto& made = made_.emplace_back(make());
@@ -26,7 +27,7 @@ class ResettableShared {
         return made;
     }
     void reset() {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         current_.store(nullptr, std::memory_order_release);
     }
     // The object made since the last reset; none before the next use.
@@ -36,8 +37,8 @@ class ResettableShared {
     }
 
   private:
-    std::mutex mutex_;
-    std::deque<std::shared_ptr<T>> made_;
+    veltra::Mutex mutex_;
+    std::deque<std::shared_ptr<T>> made_ GUARDED_BY(mutex_);
     std::atomic<const std::shared_ptr<T>*> current_{nullptr};
 };
 

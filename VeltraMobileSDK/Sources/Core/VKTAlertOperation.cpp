@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "VeltraMobileSDK/Sources/Core/ReleaseOnMainThread.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
@@ -137,7 +138,7 @@ void VKTAlertOperation::watchContext() {
             if (!context->parentViewController() && operation->isExecuting())
                 operation->complete();
         });
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     contextParentObservation_ = std::move(token);
 }
 
@@ -177,7 +178,7 @@ void VKTAlertOperation::watchPresentation() {
                     operation->complete();
             });
         });
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     presentationObservation_ = std::move(token);
 }
 
@@ -186,7 +187,7 @@ void VKTAlertOperation::complete() {
     ObservationToken presentation;
     UniqueFunction<void()> completion;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         observation = std::move(contextParentObservation_);
         presentation = std::move(presentationObservation_);
         completion = std::move(completionHandler_);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observation.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
@@ -92,7 +93,7 @@ class VKTAlertOperation : public VKTOperation {
 
     std::shared_ptr<UIAlertController> alertController_;
     std::shared_ptr<UIViewController> presentationContext_;
-    std::mutex mutex_;
+    veltra::Mutex mutex_;
     UniqueFunction<void()> completionHandler_;
     ObservationToken contextParentObservation_;
     ObservationToken presentationObservation_;

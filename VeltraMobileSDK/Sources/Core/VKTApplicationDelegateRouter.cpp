@@ -6,6 +6,7 @@
 #include <typeindex>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
 #include "VeltraMobileSDK/Sources/Core/VKTCompletionBarrier.h"
 
@@ -67,9 +68,9 @@ UIApplicationDelegateMethods routedMethods(const UIApplication& application) {
 // Decided once per delegate class, like methods added to a class.
 UIApplicationDelegateMethods methodsForClass(const UIApplication& application,
                                              const UIApplicationDelegate& delegate) {
-    static std::mutex mutex;
+    static veltra::Mutex mutex;
     static std::map<std::type_index, UIApplicationDelegateMethods> decided;
-    std::lock_guard lock(mutex);
+    veltra::MutexLock lock(mutex);
     auto [it, inserted] = decided.try_emplace(std::type_index(typeid(delegate)));
     if (inserted)
         it->second = routedMethods(application);

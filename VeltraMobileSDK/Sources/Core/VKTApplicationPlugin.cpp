@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPlugin.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 #include "VeltraMobileSDK/Sources/Core/VKTTypeName.h"
 #include "VeltraMobileSDK/Sources/Core/VKTUserAgent.h"
@@ -9,7 +10,7 @@ std::set<std::string> VKTApplicationPlugin::declaredFeatures() const {
     VKTPreconditionIsMainThread();
     std::vector<FeatureDeclaration> declarations;
     {
-        std::lock_guard lock(declarationsMutex_);
+        veltra::MutexLock lock(declarationsMutex_);
         declarations = declarations_;
     }
     // The callbacks run unlocked: one may declare or clear in turn.
@@ -33,7 +34,7 @@ void VKTApplicationPlugin::declareFeature(std::function<std::optional<std::strin
 void VKTApplicationPlugin::declareFeatures(FeatureDeclaration declaration) {
     VKTPreconditionIsMainThread();
     {
-        std::lock_guard lock(declarationsMutex_);
+        veltra::MutexLock lock(declarationsMutex_);
         declarations_.push_back(std::move(declaration));
     }
     VKTUserAgent::refresh();
@@ -44,7 +45,7 @@ void VKTApplicationPlugin::clearDeclaredFeatures() {
     // that the main thread waits for (an operation, or the plug-in manager's creation).
     std::vector<FeatureDeclaration> dropped;
     {
-        std::lock_guard lock(declarationsMutex_);
+        veltra::MutexLock lock(declarationsMutex_);
         dropped.swap(declarations_);
     }
     VKTUserAgent::refresh();

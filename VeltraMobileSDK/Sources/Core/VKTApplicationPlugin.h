@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Platform/Foundation/CompletionHandler.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/UIKit/UIApplicationDelegate.h"
 #include "Platform/UIKit/UIResponder.h"
 
@@ -48,8 +49,8 @@ class VKTApplicationPlugin : public UIResponder, public UIApplicationDelegate {
 
   private:
     // Changed on the main thread, except that clearDeclaredFeatures() may empty it from any.
-    mutable std::mutex declarationsMutex_;
-    std::vector<FeatureDeclaration> declarations_;
+    mutable veltra::Mutex declarationsMutex_;
+    std::vector<FeatureDeclaration> declarations_ GUARDED_BY(declarationsMutex_);
 };
 
 // Makes a plug-in class creatable by the name that Info.plist lists: write

@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/ClassRegistry.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
@@ -19,9 +20,9 @@ namespace {
 using PluginRegistry = ClassRegistry<VKTApplicationPlugin>;
 
 struct SharedManager {
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::atomic<bool> created{false};
-    std::shared_ptr<VKTApplicationPluginManager> manager;
+    std::shared_ptr<VKTApplicationPluginManager> manager GUARDED_BY(mutex);
 };
 
 SharedManager& sharedManager() {
@@ -93,7 +94,7 @@ std::vector<std::string> applicationPluginClassesWithFrameworks(const Bundle& bu
 
 std::shared_ptr<VKTApplicationPluginManager> VKTApplicationPluginManager::shared() {
     auto& state = sharedManager();
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     if (!state.manager) {
         auto bundle = Bundle::main();
         state.manager = std::make_shared<VKTApplicationPluginManager>(
@@ -107,14 +108,14 @@ std::shared_ptr<VKTApplicationPluginManager> VKTApplicationPluginManager::shared
     auto& state = sharedManager();
     if (!state.created.load(std::memory_order_acquire))
         return nullptr;
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     return state.manager;
 }
 
 void resetSharedApplicationPluginManagerForTesting() {
     auto& state = sharedManager();
     std::shared_ptr<VKTApplicationPluginManager> previous;  // released after the lock
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     state.created.store(false, std::memory_order_release);
     previous = std::move(state.manager);
 }

@@ -14,6 +14,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileSDK/Sources/Core/DiagnosticConsole.h"
@@ -22,9 +23,9 @@
 namespace fs = std::filesystem;
 
 struct VKTDiagnostics::Pending {
-    std::mutex mutex;
-    std::vector<DiagnosticMessage> messages;
-    bool handOutScheduled = false;
+    veltra::Mutex mutex;
+    std::vector<DiagnosticMessage> messages GUARDED_BY(mutex);
+    bool handOutScheduled GUARDED_BY(mutex) = false;
 };
 
 namespace {
@@ -134,7 +135,7 @@ void VKTDiagnostics::write(VKTDiagnosticLevel level, std::string tag, std::strin
     queueSemaphore_.wait();
     bool schedule = false;
     {
-        std::lock_guard lock(pending_->mutex);
+        veltra::MutexLock lock(pending_->mutex);
         pending_->messages.push_back(std::move(message));
         if (async && !pending_->handOutScheduled)
             schedule = pending_->handOutScheduled = true;
@@ -154,7 +155,7 @@ void VKTDiagnostics::write(VKTDiagnosticLevel level, std::string tag, std::strin
 void VKTDiagnostics::handOutPending() {
     std::vector<DiagnosticMessage> messages;
     {
-        std::lock_guard lock(pending_->mutex);
+        veltra::MutexLock lock(pending_->mutex);
         messages.swap(pending_->messages);
         pending_->handOutScheduled = false;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/Core/VKTResultOperation.h"
 
@@ -74,7 +75,7 @@ class VKTGroupResultOperation : public VKTResultOperation<T>, public VKTOperatio
 
     // Adds an error that comes from no child.
     void aggregateError(ErrorPtr error) {
-        std::lock_guard lock(aggregatedErrorsMutex_);
+        veltra::MutexLock lock(aggregatedErrorsMutex_);
         aggregatedErrors_.push_back(std::move(error));
     }
 
@@ -96,7 +97,7 @@ class VKTGroupResultOperation : public VKTResultOperation<T>, public VKTOperatio
                                           const std::vector<ErrorPtr>& errors) override {
         std::vector<ErrorPtr> aggregated;
         {
-            std::lock_guard lock(aggregatedErrorsMutex_);
+            veltra::MutexLock lock(aggregatedErrorsMutex_);
             aggregatedErrors_.insert(aggregatedErrors_.end(), errors.begin(), errors.end());
             aggregated = aggregatedErrors_;
         }
@@ -169,8 +170,8 @@ class VKTGroupResultOperation : public VKTResultOperation<T>, public VKTOperatio
     std::shared_ptr<VKTOperationQueue> internalQueue_ = VKTOperationQueue::make();
     std::shared_ptr<BlockOperation> startingOperation_ = std::make_shared<BlockOperation>();
     std::shared_ptr<BlockOperation> finishingOperation_ = std::make_shared<BlockOperation>();
-    std::mutex aggregatedErrorsMutex_;
-    std::vector<ErrorPtr> aggregatedErrors_;
+    veltra::Mutex aggregatedErrorsMutex_;
+    std::vector<ErrorPtr> aggregatedErrors_ GUARDED_BY(aggregatedErrorsMutex_);
     std::shared_ptr<vkt_group_detail::QueueDelegate<VKTGroupResultOperation>> queueDelegate_ =
         std::make_shared<vkt_group_detail::QueueDelegate<VKTGroupResultOperation>>(this);
 };

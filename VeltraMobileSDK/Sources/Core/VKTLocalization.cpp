@@ -7,15 +7,16 @@
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Overloaded.h"
 
 namespace {
 
 struct LocalizationBundleSlot {
-    std::mutex mutex;
-    std::shared_ptr<Bundle> bundle;
-    bool taken = false;
+    veltra::Mutex mutex;
+    std::shared_ptr<Bundle> bundle GUARDED_BY(mutex);
+    bool taken GUARDED_BY(mutex) = false;
 };
 
 LocalizationBundleSlot& slot() {
@@ -119,7 +120,7 @@ std::string convert(char conversion, const std::string& flagsWidthPrecision,
 
 std::shared_ptr<Bundle> VKTLocalizationBundle() {
     auto& s = slot();
-    std::lock_guard lock(s.mutex);
+    veltra::MutexLock lock(s.mutex);
     if (!s.taken) {
         s.bundle = Bundle::main();
         s.taken = true;
@@ -129,7 +130,7 @@ std::shared_ptr<Bundle> VKTLocalizationBundle() {
 
 void VKTSetLocalizationBundle(std::shared_ptr<Bundle> bundle) {
     auto& s = slot();
-    std::lock_guard lock(s.mutex);
+    veltra::MutexLock lock(s.mutex);
     s.bundle = std::move(bundle);
     s.taken = true;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationConditions.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPermissionConditions.h"
 
@@ -23,7 +24,7 @@ void VKTLocationOperation::execute() {
         manager->startUpdatingLocation();
         std::shared_ptr<CLLocationManager> previous;
         {
-            std::lock_guard lock(operation->mutex_);
+            veltra::MutexLock lock(operation->mutex_);
             previous = std::exchange(operation->manager_, std::move(manager));
         }
         if (previous)
@@ -34,7 +35,7 @@ void VKTLocationOperation::execute() {
 std::shared_ptr<CLLocationManager> VKTLocationOperation::takeManager() {
     std::shared_ptr<CLLocationManager> manager;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         manager = std::move(manager_);
     }
     if (manager)
@@ -51,7 +52,7 @@ void VKTLocationOperation::locationManagerDidUpdateLocations(
     if (!(location.horizontalAccuracy <= accuracy_))
         return;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (manager_.get() != &manager)
             return;
     }
@@ -64,7 +65,7 @@ void VKTLocationOperation::locationManagerDidUpdateLocations(
 void VKTLocationOperation::locationManagerDidFailWithError(CLLocationManager& manager,
                                                            const ErrorPtr& error) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (manager_.get() != &manager)
             return;
     }

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Platform/CoreLocation/CLLocationManager.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
 
 class VKTLocationOperation : public VKTOperation, public CLLocationManagerDelegate {
@@ -35,6 +36,6 @@ class VKTLocationOperation : public VKTOperation, public CLLocationManagerDelega
 
     CLLocationAccuracy accuracy_;
     LocationHandler handler_;
-    std::mutex mutex_;
-    std::shared_ptr<CLLocationManager> manager_;
+    veltra::Mutex mutex_;
+    std::shared_ptr<CLLocationManager> manager_ GUARDED_BY(mutex_);
 };

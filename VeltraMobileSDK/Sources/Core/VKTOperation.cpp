@@ -1,5 +1,6 @@
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 
@@ -8,14 +9,14 @@ VKTOperation::VKTOperation() : progress_(Progress::discreteProgress(0)) {}
 VKTOperation::~VKTOperation() = default;
 
 VKTOperation::State VKTOperation::state() const {
-    std::lock_guard lock(stateMutex_);
+    veltra::MutexLock lock(stateMutex_);
     return state_;
 }
 
 void VKTOperation::writeState(State state) {
     willChangeState();
     {
-        std::lock_guard lock(stateMutex_);
+        veltra::MutexLock lock(stateMutex_);
         if (state_ != State::finished)
             state_ = state;
     }
@@ -23,26 +24,26 @@ void VKTOperation::writeState(State state) {
 }
 
 std::vector<VKTOperationConditionPtr> VKTOperation::conditions() const {
-    std::lock_guard lock(listsMutex_);
+    veltra::MutexLock lock(listsMutex_);
     return conditions_;
 }
 
 void VKTOperation::addCondition(VKTOperationConditionPtr condition) {
     VKTPrecondition(state() <= State::pending,
                     "Cannot modify conditions after execution has begun.");
-    std::lock_guard lock(listsMutex_);
+    veltra::MutexLock lock(listsMutex_);
     conditions_.push_back(std::move(condition));
 }
 
 std::vector<VKTOperationObserverPtr> VKTOperation::observers() const {
-    std::lock_guard lock(listsMutex_);
+    veltra::MutexLock lock(listsMutex_);
     return observers_;
 }
 
 void VKTOperation::addObserver(VKTOperationObserverPtr observer) {
     VKTPrecondition(state() < State::executing,
                     "Cannot modify observers after execution has begun.");
-    std::lock_guard lock(listsMutex_);
+    veltra::MutexLock lock(listsMutex_);
     observers_.push_back(std::move(observer));
 }
 
@@ -57,14 +58,14 @@ void VKTOperation::willEnqueue() {
 }
 
 std::vector<ErrorPtr> VKTOperation::errors() const {
-    std::lock_guard lock(listsMutex_);
+    veltra::MutexLock lock(listsMutex_);
     return errors_;
 }
 
 void VKTOperation::appendErrors(const std::vector<ErrorPtr>& errors) {
     if (errors.empty())
         return;
-    std::lock_guard lock(listsMutex_);
+    veltra::MutexLock lock(listsMutex_);
     errors_.insert(errors_.end(), errors.begin(), errors.end());
 }
 
@@ -100,7 +101,7 @@ bool VKTOperation::isFinishing() const {
 }
 
 void VKTOperation::evaluateConditions() {
-    std::lock_guard lock(evaluateConditionsMutex_);
+    veltra::MutexLock lock(evaluateConditionsMutex_);
     // Repeated readiness queries start one evaluation only.
     if (state() != State::pending)
         return;
@@ -171,7 +172,7 @@ void VKTOperation::produceOperation(std::shared_ptr<Operation> operation) {
 void VKTOperation::runFinishingStep(std::vector<ErrorPtr> errors) {
     if (state() >= State::finishing)
         return;
-    std::lock_guard lock(finishMutex_);
+    veltra::MutexLock lock(finishMutex_);
     if (state() >= State::finishing)
         return;
     // Held until the end: observers may drop the last other reference.

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Operation.h"
 #include "Platform/Foundation/Progress.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationCondition.h"
@@ -81,15 +82,15 @@ class VKTOperation : public Operation {
     void appendErrors(const std::vector<ErrorPtr>& errors);
     void runFinishingStep(std::vector<ErrorPtr> errors);
 
-    mutable std::mutex stateMutex_;
-    State state_ = State::initialized;
-    std::mutex evaluateConditionsMutex_;
-    std::mutex finishMutex_;
-    mutable std::mutex listsMutex_;
-    std::vector<VKTOperationConditionPtr> conditions_;
-    std::vector<VKTOperationObserverPtr> observers_;
-    std::vector<ErrorPtr> errors_;
-    std::shared_ptr<Progress> progress_;
+    mutable veltra::Mutex stateMutex_;
+    State state_ GUARDED_BY(stateMutex_) = State::initialized;
+    veltra::Mutex evaluateConditionsMutex_;
+    veltra::Mutex finishMutex_;
+    mutable veltra::Mutex listsMutex_;
+    std::vector<VKTOperationConditionPtr> conditions_ GUARDED_BY(listsMutex_);
+    std::vector<VKTOperationObserverPtr> observers_ GUARDED_BY(listsMutex_);
+    std::vector<ErrorPtr> errors_ GUARDED_BY(listsMutex_);
+    std::shared_ptr<Progress> progress_ GUARDED_BY(listsMutex_);
 };
 
 inline void addDependencies(Operation& operation,

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 
@@ -22,7 +23,7 @@ void VKTEvaluateConditions(std::vector<VKTOperationConditionPtr> conditions,
                            std::shared_ptr<VKTOperation> operation,
                            UniqueFunction<void(std::vector<ErrorPtr>)> completion) {
     struct Evaluation {
-        std::mutex mutex;
+        veltra::Mutex mutex;
         std::vector<std::optional<VKTOperationConditionResult>> results;
     };
     auto evaluation = std::make_shared<Evaluation>();
@@ -33,7 +34,7 @@ void VKTEvaluateConditions(std::vector<VKTOperationConditionPtr> conditions,
         conditions[index]->evaluateForOperation(
             operation, [evaluation, group, index](VKTOperationConditionResult result) {
                 {
-                    std::lock_guard lock(evaluation->mutex);
+                    veltra::MutexLock lock(evaluation->mutex);
                     evaluation->results[index] = std::move(result);
                 }
                 group->leave();
@@ -43,7 +44,7 @@ void VKTEvaluateConditions(std::vector<VKTOperationConditionPtr> conditions,
                                             completion = std::move(completion)]() mutable {
         std::vector<ErrorPtr> failures;
         {
-            std::lock_guard lock(evaluation->mutex);
+            veltra::MutexLock lock(evaluation->mutex);
             for (const auto& result : evaluation->results) {
                 if (result && !result->isSatisfied())
                     failures.push_back(result->error());

@@ -36,12 +36,12 @@ void VKTTimeoutObserver::operationDidStart(const std::shared_ptr<VKTOperation>& 
 // Progress
 
 VKTProgressObserver::ProgressHandler VKTProgressObserver::progressHandler() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return progressHandler_;
 }
 
 void VKTProgressObserver::setProgressHandler(ProgressHandler handler) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     progressHandler_ = std::move(handler);
 }
 
@@ -62,7 +62,7 @@ void VKTProgressObserver::operationDidStart(const std::shared_ptr<VKTOperation>&
         });
     ObservationToken previous;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         previous = std::exchange(token_, std::move(token));
     }
 }
@@ -71,7 +71,7 @@ void VKTProgressObserver::operationDidFinish(const std::shared_ptr<VKTOperation>
                                              const std::vector<ErrorPtr>& /*errors*/) {
     ObservationToken token;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         token = std::move(token_);
     }
     token.invalidate();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observation.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
@@ -169,8 +170,8 @@ class VKTProgressObserver : public VKTOperationObserver,
                             const std::vector<ErrorPtr>& errors) override;
 
   private:
-    mutable std::mutex mutex_;
-    ProgressHandler progressHandler_;
+    mutable veltra::Mutex mutex_;
+    ProgressHandler progressHandler_ GUARDED_BY(mutex_);
     ObservationToken token_;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"
@@ -58,12 +59,12 @@ class ExclusivityTracker {
 }  // namespace
 
 std::shared_ptr<VKTOperationQueueDelegate> VKTOperationQueue::delegate() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return delegate_.lock();
 }
 
 void VKTOperationQueue::setDelegate(std::weak_ptr<VKTOperationQueueDelegate> delegate) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     delegate_ = std::move(delegate);
 }
 

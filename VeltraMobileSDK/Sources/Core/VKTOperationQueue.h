@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/OperationQueue.h"
 
 class VKTOperationQueue;
@@ -54,6 +55,6 @@ class VKTOperationQueue : public OperationQueue {
     void addVKTOperation(const std::shared_ptr<class VKTOperation>& operation);
     void announce(const std::shared_ptr<Operation>& operation);
 
-    mutable std::mutex mutex_;
-    std::weak_ptr<VKTOperationQueueDelegate> delegate_;
+    mutable veltra::Mutex mutex_;
+    std::weak_ptr<VKTOperationQueueDelegate> delegate_ GUARDED_BY(mutex_);
 };

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Permissions/AVAudioSession.h"
 #include "Platform/Permissions/PHPhotoLibrary.h"
@@ -79,7 +80,7 @@ class LocationPermissionOperation final : public PermissionOperation,
     void locationManagerDidChangeAuthorization(CLLocationManager& manager,
                                                CLAuthorizationStatus status) override {
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             if (!manager_ || manager_.get() != &manager)
                 return;
         }
@@ -99,7 +100,7 @@ class LocationPermissionOperation final : public PermissionOperation,
     void request(VKTLocationCondition::UsageType usage) {
         auto manager = CLLocationManager::make();
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             manager_ = manager;
         }
         manager->setDelegate(std::dynamic_pointer_cast<CLLocationManagerDelegate>(self()));
@@ -110,8 +111,8 @@ class LocationPermissionOperation final : public PermissionOperation,
         }
     }
 
-    std::mutex mutex_;
-    std::shared_ptr<CLLocationManager> manager_;
+    veltra::Mutex mutex_;
+    std::shared_ptr<CLLocationManager> manager_ GUARDED_BY(mutex_);
 };
 
 VKTOperationConditionResult grantedOrFailed(bool granted, const VKTOperationCondition& condition,

@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTPresentOperation.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/ReleaseOnMainThread.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationConditions.h"
 #include "VeltraMobileSDK/Sources/Core/VKTTopmostController.h"
@@ -44,14 +45,14 @@ void VKTPresentOperation::watchPresentation() {
             if (!operation || operation->viewController_->presentingViewController())
                 return;
             {
-                std::lock_guard lock(operation->mutex_);
+                veltra::MutexLock lock(operation->mutex_);
                 // A dismissal of ours finishes in its own completion.
                 if (operation->dismissCalled_)
                     return;
             }
             operation->finish();
         });
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     presentationObservation_ = std::move(token);
 }
 
@@ -59,7 +60,7 @@ void VKTPresentOperation::dismiss(bool animated) {
     auto operation = presentSelf();
     DispatchQueue::main()->async([operation, animated] {
         {
-            std::lock_guard lock(operation->mutex_);
+            veltra::MutexLock lock(operation->mutex_);
             if (operation->dismissCalled_)
                 return;
             operation->dismissCalled_ = true;
@@ -83,7 +84,7 @@ void VKTPresentOperation::finished(const std::vector<ErrorPtr>& errors) {
     VKTOperation::finished(errors);
     ObservationToken observation;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         observation = std::move(presentationObservation_);
     }
     observation.invalidate();

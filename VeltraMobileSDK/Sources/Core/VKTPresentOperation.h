@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observation.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
@@ -39,7 +40,7 @@ class VKTPresentOperation : public VKTOperation {
     std::shared_ptr<UIViewController> viewController_;
     bool animated_;
     std::shared_ptr<UIViewController> context_;
-    std::mutex mutex_;
-    bool dismissCalled_ = false;
-    ObservationToken presentationObservation_;
+    veltra::Mutex mutex_;
+    bool dismissCalled_ GUARDED_BY(mutex_) = false;
+    ObservationToken presentationObservation_ GUARDED_BY(mutex_);
 };

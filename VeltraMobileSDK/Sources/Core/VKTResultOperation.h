@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Result.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
 
@@ -24,7 +25,7 @@ class VKTResultOperation : public VKTOperation, public VKTOperationResultReturni
     using VKTOperation::finish;
 
     std::optional<Result<T>> result() const override {
-        std::lock_guard lock(resultMutex_);
+        veltra::MutexLock lock(resultMutex_);
         return result_;
     }
 
@@ -33,13 +34,13 @@ class VKTResultOperation : public VKTOperation, public VKTOperationResultReturni
     void finish(Result<T> result) override {
         ErrorPtr error = result.isSuccess() ? nullptr : result.error();
         {
-            std::lock_guard lock(resultMutex_);
+            veltra::MutexLock lock(resultMutex_);
             result_ = std::move(result);
         }
         finishWithError(std::move(error));
     }
 
   private:
-    mutable std::mutex resultMutex_;
-    std::optional<Result<T>> result_;
+    mutable veltra::Mutex resultMutex_;
+    std::optional<Result<T>> result_ GUARDED_BY(resultMutex_);
 };

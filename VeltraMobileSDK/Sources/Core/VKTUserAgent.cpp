@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
@@ -15,8 +16,8 @@
 namespace {
 
 struct Cache {
-    std::mutex mutex;
-    std::optional<std::string> text;
+    veltra::Mutex mutex;
+    std::optional<std::string> text GUARDED_BY(mutex);
 };
 
 Cache& cache() {
@@ -32,7 +33,7 @@ std::string buildOnMainQueue() {
 
 void store(std::string text) {
     auto& state = cache();
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     state.text = std::move(text);
 }
 
@@ -68,7 +69,7 @@ std::string VKTUserAgent::make() {
 std::string VKTUserAgent::current() {
     {
         auto& state = cache();
-        std::lock_guard lock(state.mutex);
+        veltra::MutexLock lock(state.mutex);
         if (state.text)
             return *state.text;
     }
@@ -84,7 +85,7 @@ void VKTUserAgent::refresh() {
         return store(make());
     {
         auto& state = cache();
-        std::lock_guard lock(state.mutex);
+        veltra::MutexLock lock(state.mutex);
         state.text.reset();
     }
     DispatchQueue::main()->async([] { store(make()); });
@@ -92,7 +93,7 @@ void VKTUserAgent::refresh() {
 
 void resetUserAgentForTesting() {
     auto& state = cache();
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     state.text.reset();
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
@@ -73,14 +74,14 @@ template <class Change>
 void VKTVeltra::change(const std::vector<Key>& keys, Change&& apply) {
     notify(keys, ChangePhase::willChange);
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         apply(settings_);
     }
     notify(keys, ChangePhase::didChange);
 }
 
 VKTVeltra::Settings VKTVeltra::snapshot() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return settings_;
 }
 
@@ -94,7 +95,7 @@ void VKTVeltra::setApplicationSetting(Key key, std::optional<std::string> Settin
 
 #define VKT_APPLICATION_SETTING(name, Name)                                  \
     std::optional<std::string> VKTVeltra::name() const {                     \
-        std::lock_guard lock(mutex_);                                        \
+        veltra::MutexLock lock(mutex_);                                      \
         return settings_.name;                                               \
     }                                                                        \
     void VKTVeltra::set##Name(std::optional<std::string> value) {            \
@@ -114,7 +115,7 @@ VKT_APPLICATION_SETTING(applicationAlias, ApplicationAlias)
 // MARK: - URLs
 
 std::optional<URL> VKTVeltra::serverURL() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return settings_.serverURL;
 }
 
@@ -124,7 +125,7 @@ void VKTVeltra::setServerURL(std::optional<URL> value) {
 }
 
 std::optional<URL> VKTVeltra::runtimeURL() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return settings_.runtimeURL;
 }
 
@@ -204,7 +205,7 @@ std::optional<URL> VKTVeltra::withTenantPath(std::optional<URL> url, const Setti
 // MARK: - Modes and versions
 
 VKTVersion VKTVeltra::targetServerVersion() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return settings_.targetServerVersion;
 }
 
@@ -214,7 +215,7 @@ void VKTVeltra::setTargetServerVersion(VKTVersion version) {
 }
 
 bool VKTVeltra::orvaneUIMode() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return settings_.orvaneUIMode;
 }
 
@@ -224,24 +225,24 @@ void VKTVeltra::setOrvaneUIMode(bool value) {
 }
 
 bool VKTVeltra::debuggable() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return settings_.debuggable;
 }
 
 void VKTVeltra::setDebuggable(bool value) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     settings_.debuggable = value;
 }
 
 bool VKTVeltra::skyrampMode() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return settings_.skyrampMode;
 }
 
 void VKTVeltra::setSkyrampMode(bool value) {
     bool applicationSettingPresent = false;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         settings_.skyrampMode = value;
         const auto& s = settings_;
         applicationSettingPresent = s.accessGroup || s.portal || s.channelId ||
@@ -252,22 +253,22 @@ void VKTVeltra::setSkyrampMode(bool value) {
 }
 
 std::shared_ptr<VKTHTTPCache> VKTVeltra::httpCache() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return settings_.httpCache;
 }
 
 void VKTVeltra::setHTTPCache(std::shared_ptr<VKTHTTPCache> cache) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     settings_.httpCache = std::move(cache);
 }
 
 std::shared_ptr<WKProcessPool> VKTVeltra::webViewProcessPool() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return settings_.webViewProcessPool;
 }
 
 void VKTVeltra::setWebViewProcessPool(std::shared_ptr<WKProcessPool> pool) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     settings_.webViewProcessPool = std::move(pool);
 }
 
@@ -281,7 +282,7 @@ std::shared_ptr<Bundle> VKTVeltra::sdkBundle() {
 
 VKTVersion VKTVeltra::bundleVersion(const char* key, std::optional<VKTVersion>& cache) const {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (cache)
             return *cache;
     }
@@ -292,7 +293,7 @@ VKTVersion VKTVeltra::bundleVersion(const char* key, std::optional<VKTVersion>& 
         }
     }
     VKTVersion parsed(text);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     cache = parsed;
     return parsed;
 }

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Foundation/URL.h"
@@ -159,8 +160,9 @@ class VKTVeltra {
     std::optional<URL> webBase(const Settings& settings) const;
     VKTVersion bundleVersion(const char* key, std::optional<VKTVersion>& cache) const;
 
-    mutable std::mutex mutex_;
-    Settings settings_;
+    mutable veltra::Mutex mutex_;
+    Settings settings_ GUARDED_BY(mutex_);
+    // Under mutex_, in bundleVersion(), which the analysis cannot see through the reference.
     mutable std::optional<VKTVersion> buildVersion_;
     mutable std::optional<VKTVersion> version_;
     std::array<veltra::CallbackList<Key, ChangePhase>, keyCount> observers_;

@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/DevicePlugins/AudioRecorderOperation.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/ReleaseOnMainThread.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationConditions.h"
@@ -19,7 +20,7 @@ AudioRecorderOperation::~AudioRecorderOperation() {
 }
 
 std::shared_ptr<AudioRecorderController> AudioRecorderOperation::controller() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return controller_;
 }
 
@@ -36,7 +37,7 @@ void AudioRecorderOperation::execute() {
         screen->setMaximumDuration(self->maximumDuration_);
         screen->presentationController()->setDelegate(self);
         {
-            std::lock_guard lock(self->mutex_);
+            veltra::MutexLock lock(self->mutex_);
             self->controller_ = screen;
         }
         context->present(screen, true);

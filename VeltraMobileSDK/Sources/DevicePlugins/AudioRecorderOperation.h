@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTResultOperation.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/AudioRecorderController.h"
 
@@ -43,6 +44,6 @@ class AudioRecorderOperation : public VKTResultOperation<std::vector<std::filesy
 
     const std::weak_ptr<UIViewController> context_;
     std::atomic<double> maximumDuration_{0};
-    mutable std::mutex mutex_;
-    std::shared_ptr<AudioRecorderController> controller_;
+    mutable veltra::Mutex mutex_;
+    std::shared_ptr<AudioRecorderController> controller_ GUARDED_BY(mutex_);
 };

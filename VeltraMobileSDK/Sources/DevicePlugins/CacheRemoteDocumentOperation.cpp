@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/UUID.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
@@ -26,14 +27,14 @@ std::shared_ptr<CacheRemoteDocumentOperation> CacheRemoteDocumentOperation::make
 }
 
 std::optional<Result<std::string>> CacheRemoteDocumentOperation::result() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return result_;
 }
 
 void CacheRemoteDocumentOperation::finish(Result<std::string> result) {
     ErrorPtr error = result.isSuccess() ? nullptr : result.error();
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         result_ = std::move(result);
     }
     finishWithError(std::move(error));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTResultOperation.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTFileResponse.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPRequest.h"
@@ -35,6 +36,6 @@ class CacheRemoteDocumentOperation
   private:
     void downloaded(Result<std::shared_ptr<VKTFileResponse>> response);
 
-    mutable std::mutex mutex_;
-    std::optional<Result<std::string>> result_;
+    mutable veltra::Mutex mutex_;
+    std::optional<Result<std::string>> result_ GUARDED_BY(mutex_);
 };

@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/DevicePlugins/CaptureOperations.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/UniformTypeIdentifiers/UTType.h"
 #include "VeltraMobileSDK/Sources/Core/ReleaseOnMainThread.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
@@ -24,7 +25,7 @@ CaptureOperation::~CaptureOperation() {
 }
 
 std::shared_ptr<UIImagePickerController> CaptureOperation::picker() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return picker_;
 }
 
@@ -48,7 +49,7 @@ void CaptureOperation::execute() {
             picker->setModalPresentationStyle(UIModalPresentationStyle::fullScreen);
         picker->presentationController()->setDelegate(self);
         {
-            std::lock_guard lock(self->mutex_);
+            veltra::MutexLock lock(self->mutex_);
             self->picker_ = picker;
         }
         context->present(picker, true);
@@ -93,12 +94,12 @@ ImagePickerOperation::ImagePickerOperation(UIImagePickerController::SourceType s
 }
 
 std::string ImagePickerOperation::videoPreset() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return videoPreset_;
 }
 
 void ImagePickerOperation::setVideoPreset(std::string preset) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     videoPreset_ = std::move(preset);
 }
 
@@ -106,7 +107,7 @@ void ImagePickerOperation::execute() {
     auto capture = std::make_shared<CaptureOperation>(source_, context_, presentationMode_);
     capture->setVideoMaximumDuration(maximumDuration_);
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         capture_ = capture;
     }
     addOperation(capture);
@@ -132,7 +133,7 @@ void ImagePickerOperation::addFollowUps(const ImagePickerMediaInfo& item) {
         // Saved once the file is written, so that a refused or failed save cannot lose it.
         auto save = std::make_shared<SaveToPhotoLibraryOperation>(item);
         save->addDependency(process);
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         savePending_ = true;
         children.push_back(std::move(save));
     }
@@ -142,7 +143,7 @@ void ImagePickerOperation::addFollowUps(const ImagePickerMediaInfo& item) {
 void ImagePickerOperation::deliverIfDone() {
     std::optional<std::filesystem::path> processed;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (savePending_ || !processed_)
             return;
         processed = processed_;
@@ -155,7 +156,7 @@ void ImagePickerOperation::operationDidFinish(const std::shared_ptr<Operation>& 
                                               const std::vector<ErrorPtr>& errors) {
     std::shared_ptr<Operation> capture;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         capture = capture_;
     }
     if (std::dynamic_pointer_cast<SaveToPhotoLibraryOperation>(operation)) {
@@ -166,7 +167,7 @@ void ImagePickerOperation::operationDidFinish(const std::shared_ptr<Operation>& 
             });
         }
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             savePending_ = false;
         }
         deliverIfDone();
@@ -187,7 +188,7 @@ void ImagePickerOperation::operationDidFinish(const std::shared_ptr<Operation>& 
     }
     if (auto process = std::dynamic_pointer_cast<ProcessMediaOperation>(operation)) {
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             processed_ = process->processedFileURL();
         }
         deliverIfDone();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/UIKit/UIImagePickerController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTGroupResultOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTResultOperation.h"
@@ -55,8 +56,8 @@ class CaptureOperation : public VKTResultOperation<ImagePickerMediaInfo>,
     const std::weak_ptr<UIViewController> context_;
     const VKTPickPresentationMode presentationMode_;
     std::atomic<double> videoMaximumDuration_{600};
-    mutable std::mutex mutex_;
-    std::shared_ptr<UIImagePickerController> picker_;
+    mutable veltra::Mutex mutex_;
+    std::shared_ptr<UIImagePickerController> picker_ GUARDED_BY(mutex_);
 };
 
 class ImagePickerOperation : public VKTGroupResultOperation<std::vector<std::filesystem::path>> {
@@ -93,9 +94,9 @@ class ImagePickerOperation : public VKTGroupResultOperation<std::vector<std::fil
     std::atomic<std::uint64_t> imageSize_{0};
     std::atomic<double> maximumDuration_{600};
     std::atomic<bool> saveToLibrary_{false};
-    mutable std::mutex mutex_;
-    std::string videoPreset_ = "AVAssetExportPresetPassthrough";
-    std::shared_ptr<Operation> capture_;
-    bool savePending_ = false;
-    std::optional<std::filesystem::path> processed_;
+    mutable veltra::Mutex mutex_;
+    std::string videoPreset_ GUARDED_BY(mutex_) = "AVAssetExportPresetPassthrough";
+    std::shared_ptr<Operation> capture_ GUARDED_BY(mutex_);
+    bool savePending_ GUARDED_BY(mutex_) = false;
+    std::optional<std::filesystem::path> processed_ GUARDED_BY(mutex_);
 };

@@ -5,6 +5,7 @@
 
 #include "Platform/CoreMotion/CMMotionServices.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "VeltraMobileSDK/Sources/Core/VKTTimer.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/MotionCoordinator.h"
@@ -34,7 +35,7 @@ void DeviceMotion::start(std::shared_ptr<OperationQueue> queue, double interval,
             queue->addOperation([handler, sample = *sample] { handler(sample); });
         });
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         timer_ = timer;
     }
     MotionCoordinator::shared().samplerStarted();
@@ -44,7 +45,7 @@ void DeviceMotion::start(std::shared_ptr<OperationQueue> queue, double interval,
 void DeviceMotion::stop() {
     std::shared_ptr<VKTTimer> timer;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         timer = std::move(timer_);
     }
     if (!timer)
@@ -54,6 +55,6 @@ void DeviceMotion::stop() {
 }
 
 bool DeviceMotion::isSampling() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return timer_ != nullptr;
 }

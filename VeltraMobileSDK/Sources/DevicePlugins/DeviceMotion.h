@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Platform/CoreMotion/CMLogItem.h"
+#include "Platform/Foundation/Mutex.h"
 
 class DispatchQueue;
 class OperationQueue;
@@ -35,6 +36,6 @@ class DeviceMotion {
 
   private:
     std::shared_ptr<DispatchQueue> timerQueue_;
-    mutable std::mutex mutex_;
-    std::shared_ptr<VKTTimer> timer_;
+    mutable veltra::Mutex mutex_;
+    std::shared_ptr<VKTTimer> timer_ GUARDED_BY(mutex_);
 };

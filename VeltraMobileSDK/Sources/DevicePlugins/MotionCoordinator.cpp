@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/DevicePlugins/MotionCoordinator.h"
 
 #include "Platform/CoreMotion/CMMotionServices.h"
+#include "Platform/Foundation/Mutex.h"
 
 MotionCoordinator& MotionCoordinator::shared() {
     // Never destroyed: samplers may stop while the process exits.
@@ -13,18 +14,18 @@ MotionCoordinator::MotionCoordinator() : motionManager_(std::make_shared<CMMotio
 }
 
 void MotionCoordinator::samplerStarted() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (++counter_ == 1)
         motionManager_->startDeviceMotionUpdates();
 }
 
 void MotionCoordinator::samplerStopped() {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (counter_ > 0 && --counter_ == 0)
         motionManager_->stopDeviceMotionUpdates();
 }
 
 std::int64_t MotionCoordinator::counter() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return counter_;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include "Platform/Foundation/Mutex.h"
 
 class CMMotionManager;
 
@@ -21,7 +22,7 @@ class MotionCoordinator {
   private:
     MotionCoordinator();
 
-    mutable std::mutex mutex_;
-    std::int64_t counter_ = 0;
-    std::shared_ptr<CMMotionManager> motionManager_;
+    mutable veltra::Mutex mutex_;
+    std::int64_t counter_ GUARDED_BY(mutex_) = 0;
+    std::shared_ptr<CMMotionManager> motionManager_ GUARDED_BY(mutex_);
 };

@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/DevicePlugins/NetworkStatusWebViewPlugin.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSEvent.h"
 
 class NetworkStatusWebViewPlugin::Relay final : public VKTNetworkStatusChangeListener {
@@ -8,19 +9,19 @@ class NetworkStatusWebViewPlugin::Relay final : public VKTNetworkStatusChangeLis
     explicit Relay(NetworkStatusWebViewPlugin* plugin) : plugin_(plugin) {}
 
     void networkStatusChanged(VKTNetworkStatusChangeEvent event) override {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (plugin_)
             plugin_->networkStatusChanged(event);
     }
     // Waits for a report in progress.
     void detach() {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         plugin_ = nullptr;
     }
 
   private:
-    std::mutex mutex_;
-    NetworkStatusWebViewPlugin* plugin_;
+    veltra::Mutex mutex_;
+    NetworkStatusWebViewPlugin* plugin_ GUARDED_BY(mutex_);
 };
 
 NetworkStatusWebViewPlugin::NetworkStatusWebViewPlugin(
@@ -51,13 +52,13 @@ std::vector<VKTWebViewPluginScript> NetworkStatusWebViewPlugin::customScripts() 
 }
 
 VKTJSValue NetworkStatusWebViewPlugin::onLine() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return onLine_;
 }
 
 void NetworkStatusWebViewPlugin::setOnLine(const VKTJSValue& onLine) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         onLine_ = onLine;
     }
     didChangeValue("onLine", onLine);

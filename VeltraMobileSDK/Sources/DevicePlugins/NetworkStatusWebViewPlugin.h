@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTNetworkMonitor.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewPlugin.h"
 
@@ -34,7 +35,7 @@ class NetworkStatusWebViewPlugin : public VKTWebViewPlugin {
     // access to while it is being made: this relay stands in for it until it is destroyed.
     class Relay;
 
-    mutable std::mutex mutex_;
-    VKTJSValue onLine_{true};
-    std::shared_ptr<Relay> relay_;
+    mutable veltra::Mutex mutex_;
+    VKTJSValue onLine_ GUARDED_BY(mutex_){true};
+    std::shared_ptr<Relay> relay_ GUARDED_BY(mutex_);
 };

@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/PrivateFiles.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Permissions/PHPhotoLibrary.h"
@@ -25,7 +26,7 @@ namespace {
 // The records of the chosen items and the first failure, written by loads that complete on
 // several threads at once.
 struct Loading {
-    std::mutex mutex;
+    veltra::Mutex mutex;
     std::vector<std::optional<ImagePickerMediaInfo>> records;
     ErrorPtr error;
 };
@@ -51,7 +52,7 @@ PhotoPickOperation::~PhotoPickOperation() {
 }
 
 std::shared_ptr<PHPickerViewController> PhotoPickOperation::picker() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return picker_;
 }
 
@@ -69,7 +70,7 @@ void PhotoPickOperation::execute() {
             picker->setModalPresentationStyle(UIModalPresentationStyle::fullScreen);
         picker->presentationController()->setDelegate(self);
         {
-            std::lock_guard lock(self->mutex_);
+            veltra::MutexLock lock(self->mutex_);
             self->picker_ = picker;
         }
         context->present(picker, true);
@@ -90,7 +91,7 @@ void PhotoPickOperation::pickerDidFinishPicking(PHPickerViewController& picker,
     DispatchQueue::global()->async([self = pick(), results, loading, group] {
         for (std::size_t index = 0; index < results.size(); ++index) {
             {
-                std::lock_guard lock(loading->mutex);
+                veltra::MutexLock lock(loading->mutex);
                 if (loading->error)
                     continue;
             }
@@ -112,7 +113,7 @@ void PhotoPickOperation::pickerDidFinishPicking(PHPickerViewController& picker,
                             const auto destination = folder / url->filename();
                             if (createPrivateDirectories(folder, error))
                                 copyFilePrivately(*url, destination, error);
-                            std::lock_guard lock(loading->mutex);
+                            veltra::MutexLock lock(loading->mutex);
                             if (error)
                                 loading->error = fileSystemError(error);
                             else
@@ -131,7 +132,7 @@ void PhotoPickOperation::pickerDidFinishPicking(PHPickerViewController& picker,
                         if (!fetched.empty())
                             asset = fetched.front();
                     }
-                    std::lock_guard lock(loading->mutex);
+                    veltra::MutexLock lock(loading->mutex);
                     loading->records[index] = ImagePickerMediaInfo{asset, "jpg", std::nullopt,
                                                                    std::move(image), std::nullopt};
                     group->leave();
@@ -140,7 +141,7 @@ void PhotoPickOperation::pickerDidFinishPicking(PHPickerViewController& picker,
         }
         group->leave();
         group->notify(DispatchQueue::main(), [self, loading] {
-            std::lock_guard lock(loading->mutex);
+            veltra::MutexLock lock(loading->mutex);
             if (loading->error) {
                 self->finishWithError(loading->error);
                 return;
@@ -169,11 +170,11 @@ PhotosPickerOperation::PhotosPickerOperation(std::weak_ptr<UIViewController> con
 
 #define VKT_PHOTOS_PICKER_PROPERTY(type, getter, setter, member) \
     type PhotosPickerOperation::getter() const {                 \
-        std::lock_guard lock(mutex_);                            \
+        veltra::MutexLock lock(mutex_);                          \
         return member;                                           \
     }                                                            \
     void PhotosPickerOperation::setter(type value) {             \
-        std::lock_guard lock(mutex_);                            \
+        veltra::MutexLock lock(mutex_);                          \
         member = std::move(value);                               \
     }
 VKT_PHOTOS_PICKER_PROPERTY(double, imageQuality, setImageQuality, imageQuality_)
@@ -189,7 +190,7 @@ void PhotosPickerOperation::execute() {
     auto pick = std::make_shared<PhotoPickOperation>(multiImage(), context_,
                                                      VKTPickPresentationMode::defaultMode);
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         photoPick_ = pick;
     }
     addOperation(pick);
@@ -199,7 +200,7 @@ void PhotosPickerOperation::execute() {
 void PhotosPickerOperation::process(const std::vector<ImagePickerMediaInfo>& records) {
     std::vector<std::shared_ptr<Operation>> children;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         resultsCount_ = records.size();
         operationResults_.assign(records.size(), std::nullopt);
         for (const auto& record : records) {
@@ -229,18 +230,18 @@ void PhotosPickerOperation::operationDidFinish(const std::shared_ptr<Operation>&
                                                const std::vector<ErrorPtr>& errors) {
     std::shared_ptr<Operation> pick;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         pick = photoPick_;
     }
     if (operation == pick && isConditionFailure(errors)) {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         refused_ = fileWriteFailure(errors.front());
         return;
     }
     if (std::dynamic_pointer_cast<VKTAlertOperation>(operation)) {
         ErrorPtr refused;
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             refused = refused_;
         }
         if (refused)
@@ -262,7 +263,7 @@ void PhotosPickerOperation::operationDidFinish(const std::shared_ptr<Operation>&
         return;
     std::vector<fs::path> urls;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         const auto found = std::find(processing_.begin(), processing_.end(), operation);
         if (found == processing_.end())
             return;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/PhotosUI/PHPickerViewController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTGroupResultOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTResultOperation.h"
@@ -47,8 +48,8 @@ class PhotoPickOperation : public VKTResultOperation<std::vector<ImagePickerMedi
     const std::weak_ptr<UIViewController> context_;
     const VKTPickPresentationMode presentationMode_;
     PHPickerConfiguration configuration_;
-    mutable std::mutex mutex_;
-    std::shared_ptr<PHPickerViewController> picker_;
+    mutable veltra::Mutex mutex_;
+    std::shared_ptr<PHPickerViewController> picker_ GUARDED_BY(mutex_);
 };
 
 class PhotosPickerOperation : public VKTGroupResultOperation<std::vector<std::filesystem::path>> {
@@ -84,18 +85,18 @@ class PhotosPickerOperation : public VKTGroupResultOperation<std::vector<std::fi
     void process(const std::vector<ImagePickerMediaInfo>& records);
 
     const std::weak_ptr<UIViewController> context_;
-    mutable std::mutex mutex_;
-    double imageQuality_ = 1.0;
-    std::uint64_t imageSize_ = 0;
-    double maximumDuration_ = 600;
-    bool saveToLibrary_ = false;
-    std::string videoPreset_ = "AVAssetExportPresetPassthrough";
-    bool multiImage_ = true;
-    std::shared_ptr<Operation> photoPick_;
-    std::vector<std::shared_ptr<Operation>> processing_;
-    std::vector<std::optional<std::filesystem::path>> operationResults_;
-    std::size_t resultsCount_ = 0;
-    std::size_t finishedCount_ = 0;
+    mutable veltra::Mutex mutex_;
+    double imageQuality_ GUARDED_BY(mutex_) = 1.0;
+    std::uint64_t imageSize_ GUARDED_BY(mutex_) = 0;
+    double maximumDuration_ GUARDED_BY(mutex_) = 600;
+    bool saveToLibrary_ GUARDED_BY(mutex_) = false;
+    std::string videoPreset_ GUARDED_BY(mutex_) = "AVAssetExportPresetPassthrough";
+    bool multiImage_ GUARDED_BY(mutex_) = true;
+    std::shared_ptr<Operation> photoPick_ GUARDED_BY(mutex_);
+    std::vector<std::shared_ptr<Operation>> processing_ GUARDED_BY(mutex_);
+    std::vector<std::optional<std::filesystem::path>> operationResults_ GUARDED_BY(mutex_);
+    std::size_t resultsCount_ GUARDED_BY(mutex_) = 0;
+    std::size_t finishedCount_ GUARDED_BY(mutex_) = 0;
     // A refused library fails the group once its settings alert has been answered.
-    ErrorPtr refused_;
+    ErrorPtr refused_ GUARDED_BY(mutex_);
 };

@@ -15,6 +15,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/PrivateFiles.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Permissions/PHPhotoLibrary.h"
@@ -76,7 +77,7 @@ ProcessMediaOperation::ProcessMediaOperation(ImagePickerMediaInfo mediaInfo)
               UUIDString()) {}
 
 std::string ProcessMediaOperation::generatedName() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (generatedName_)
         return *generatedName_;
     std::optional<std::string> extension;
@@ -122,7 +123,7 @@ void ProcessMediaOperation::cancel() {
 bool VKTMediaWait::wait(UniqueFunction<void(UniqueFunction<void()> done)> work, ErrorPtr& error) {
     auto semaphore = std::make_shared<DispatchSemaphore>(0);
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         waiting_ = semaphore;
     }
     DispatchQueue::global()->async([work = std::move(work), semaphore]() mutable {
@@ -134,7 +135,7 @@ bool VKTMediaWait::wait(UniqueFunction<void(UniqueFunction<void()> done)> work, 
             : semaphore->wait(Clock::deadlineAfter(std::chrono::duration_cast<Clock::Duration>(
                   std::chrono::duration<double>(limit))));
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         waiting_.reset();
     }
     if (cancelled_) {
@@ -151,7 +152,7 @@ bool VKTMediaWait::wait(UniqueFunction<void(UniqueFunction<void()> done)> work, 
 
 void VKTMediaWait::cancel() {
     cancelled_ = true;
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (waiting_)
         waiting_->signal();
 }
@@ -174,9 +175,9 @@ void ProcessImageOperation::execute() {
             return;
         }
         struct Answer {
-            std::mutex mutex;
-            std::shared_ptr<UIImage> image;
-            std::optional<std::vector<std::uint8_t>> data;
+            veltra::Mutex mutex;
+            std::shared_ptr<UIImage> image GUARDED_BY(mutex);
+            std::optional<std::vector<std::uint8_t>> data GUARDED_BY(mutex);
             ErrorPtr error;
         };
         auto answer = std::make_shared<Answer>();
@@ -205,7 +206,7 @@ void ProcessImageOperation::execute() {
                         asset, {size.width, size.height}, PHImageContentMode::aspectFit, options,
                         [answer, keepError](std::shared_ptr<UIImage> got,
                                             const UserInfo& infoAnswered) {
-                            std::lock_guard lock(answer->mutex);
+                            veltra::MutexLock lock(answer->mutex);
                             answer->image = std::move(got);
                             keepError(infoAnswered);
                         });
@@ -215,7 +216,7 @@ void ProcessImageOperation::execute() {
                         [answer, keepError](std::optional<std::vector<std::uint8_t>> got,
                                             std::optional<std::string>, UIImageOrientation,
                                             const UserInfo& infoAnswered) {
-                            std::lock_guard lock(answer->mutex);
+                            veltra::MutexLock lock(answer->mutex);
                             answer->data = std::move(got);
                             keepError(infoAnswered);
                         });
@@ -227,7 +228,7 @@ void ProcessImageOperation::execute() {
             fail(waitError);
             return;
         }
-        std::lock_guard lock(answer->mutex);
+        veltra::MutexLock lock(answer->mutex);
         if (!reencoded) {
             if (!answer->data) {
                 fail(answer->error ? answer->error : noImageData());
@@ -277,12 +278,12 @@ void ProcessImageOperation::execute() {
 }
 
 std::string ProcessVideoOperation::videoPreset() const {
-    std::lock_guard lock(presetMutex_);
+    veltra::MutexLock lock(presetMutex_);
     return videoPreset_;
 }
 
 void ProcessVideoOperation::setVideoPreset(std::string preset) {
-    std::lock_guard lock(presetMutex_);
+    veltra::MutexLock lock(presetMutex_);
     videoPreset_ = std::move(preset);
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/ImagePickerMediaInfo.h"
 
@@ -33,8 +34,8 @@ class VKTMediaWait {
     bool isCancelled() const { return cancelled_; }
 
   private:
-    std::mutex mutex_;
-    std::shared_ptr<DispatchSemaphore> waiting_;
+    veltra::Mutex mutex_;
+    std::shared_ptr<DispatchSemaphore> waiting_ GUARDED_BY(mutex_);
     std::atomic<bool> cancelled_{false};
 };
 
@@ -63,8 +64,8 @@ class ProcessMediaOperation : public VKTOperation {
 
     ImagePickerMediaInfo mediaInfo_;
     std::filesystem::path folder_;
-    mutable std::mutex mutex_;
-    mutable std::optional<std::string> generatedName_;
+    mutable veltra::Mutex mutex_;
+    mutable std::optional<std::string> generatedName_ GUARDED_BY(mutex_);
     VKTMediaWait wait_;
 };
 
@@ -99,8 +100,8 @@ class ProcessVideoOperation : public ProcessMediaOperation {
     void execute() override;
 
   private:
-    mutable std::mutex presetMutex_;
-    std::string videoPreset_ = "AVAssetExportPresetPassthrough";
+    mutable veltra::Mutex presetMutex_;
+    std::string videoPreset_ GUARDED_BY(presetMutex_) = "AVAssetExportPresetPassthrough";
 };
 
 class SaveToPhotoLibraryOperation : public VKTOperation {

@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTBarcodeScannerOperation.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/ReleaseOnMainThread.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationConditions.h"
@@ -18,12 +19,12 @@ VKTBarcodeScannerOperation::~VKTBarcodeScannerOperation() {
 }
 
 std::optional<VKTBarcode> VKTBarcodeScannerOperation::result() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return result_;
 }
 
 std::shared_ptr<VKTBarcodeScannerController> VKTBarcodeScannerOperation::scanner() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return scanner_;
 }
 
@@ -37,7 +38,7 @@ void VKTBarcodeScannerOperation::execute() {
                                                 BarcodeScannerShutterMode::manual);
         scanner->setModalPresentationStyle(UIModalPresentationStyle::fullScreen);
         {
-            std::lock_guard lock(operation->mutex_);
+            veltra::MutexLock lock(operation->mutex_);
             operation->scanner_ = scanner;
         }
         operation->context_->present(scanner, true);
@@ -64,7 +65,7 @@ void VKTBarcodeScannerOperation::watchPresentation(VKTBarcodeScannerController& 
             if (!operation || !shown || shown->presentingViewController())
                 return;
             {
-                std::lock_guard lock(operation->mutex_);
+                veltra::MutexLock lock(operation->mutex_);
                 if (operation->dismissing_)
                     return;
                 operation->dismissing_ = true;
@@ -72,7 +73,7 @@ void VKTBarcodeScannerOperation::watchPresentation(VKTBarcodeScannerController& 
             operation->finishWithError(
                 std::make_shared<const CocoaError>(CocoaError::userCancelled));
         });
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     presentation_ = std::move(token);
 }
 
@@ -80,14 +81,14 @@ void VKTBarcodeScannerOperation::dismissThenFinish(std::vector<ErrorPtr> errors)
     // Later reports only replace the result: a second dismissal, once the screen is gone, would
     // take down the context itself when it is presented.
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (std::exchange(dismissing_, true))
             return;
     }
     context_->dismiss(true, [operation = scannerSelf(), errors = std::move(errors)]() mutable {
         std::shared_ptr<VKTBarcodeScannerController> shown;
         {
-            std::lock_guard lock(operation->mutex_);
+            veltra::MutexLock lock(operation->mutex_);
             shown = std::move(operation->scanner_);
         }
         operation->finish(std::move(errors));
@@ -97,7 +98,7 @@ void VKTBarcodeScannerOperation::dismissThenFinish(std::vector<ErrorPtr> errors)
 void VKTBarcodeScannerOperation::controller(VKTBarcodeScannerController&,
                                             const VKTBarcode& didScanBarcode) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         result_ = didScanBarcode;
     }
     dismissThenFinish({});

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observation.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
@@ -47,9 +48,9 @@ class VKTBarcodeScannerOperation : public VKTOperation, public VKTBarcodeScanner
 
     std::shared_ptr<UIViewController> context_;
     BarcodeScannerShutterMode shutterMode_ = BarcodeScannerShutterMode::automatic;
-    mutable std::mutex mutex_;
-    std::optional<VKTBarcode> result_;
-    std::shared_ptr<VKTBarcodeScannerController> scanner_;
-    bool dismissing_ = false;
-    ObservationToken presentation_;
+    mutable veltra::Mutex mutex_;
+    std::optional<VKTBarcode> result_ GUARDED_BY(mutex_);
+    std::shared_ptr<VKTBarcodeScannerController> scanner_ GUARDED_BY(mutex_);
+    bool dismissing_ GUARDED_BY(mutex_) = false;
+    ObservationToken presentation_ GUARDED_BY(mutex_);
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/TemporaryDocumentStore.h"
 
@@ -132,7 +133,7 @@ void VKTDocumentStoreCoordinator::removeAllDocuments(
     CompletionHandler<void(Result<void>)> completion) {
     queue_->async([self = shared_from_this(), completion = std::move(completion)]() mutable {
         struct Removal {
-            std::mutex mutex;
+            veltra::Mutex mutex;
             std::size_t waiting = 0;
             std::vector<ErrorPtr> failures;
             CompletionHandler<void(Result<void>)> completion;
@@ -164,7 +165,7 @@ void VKTDocumentStoreCoordinator::removeAllDocuments(
                 store->removeAllDocuments([removal, done](Result<void> removed) {
                     bool last = false;
                     {
-                        std::lock_guard lock(removal->mutex);
+                        veltra::MutexLock lock(removal->mutex);
                         // A store without documents of its own has nothing to remove.
                         if (!removed && !VKTDocumentStoreError::hasCode(
                                             removed.error(), VKTDocumentStoreError::Code::notFound))

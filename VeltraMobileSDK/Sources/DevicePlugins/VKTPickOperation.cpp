@@ -5,6 +5,7 @@
 
 #include "Platform/AVFoundation/AVAssetExportSession.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIImagePickerController.h"
 #include "VeltraMobileSDK/Sources/Core/ReleaseOnMainThread.h"
@@ -163,12 +164,12 @@ DocumentsMenuOperation::~DocumentsMenuOperation() {
 }
 
 void DocumentsMenuOperation::addOption(std::string title, std::function<void()> handler) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     options_.push_back({std::move(title), std::move(handler)});
 }
 
 std::shared_ptr<UIAlertController> DocumentsMenuOperation::menu() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return menu_;
 }
 
@@ -185,7 +186,7 @@ void DocumentsMenuOperation::execute() {
                                             UIAlertController::Style::actionSheet);
         std::vector<Option> options;
         {
-            std::lock_guard lock(self->mutex_);
+            veltra::MutexLock lock(self->mutex_);
             options = self->options_;
             self->menu_ = menu;
         }
@@ -232,7 +233,7 @@ FileBrowserOperation::~FileBrowserOperation() {
 }
 
 std::shared_ptr<UIDocumentPickerViewController> FileBrowserOperation::picker() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return picker_;
 }
 
@@ -253,7 +254,7 @@ void FileBrowserOperation::execute() {
             picker->setModalPresentationStyle(UIModalPresentationStyle::fullScreen);
         picker->presentationController()->setDelegate(self);
         {
-            std::lock_guard lock(self->mutex_);
+            veltra::MutexLock lock(self->mutex_);
             self->picker_ = picker;
         }
         context->present(picker, true);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/UIKit/UIDocumentPickerViewController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTGroupResultOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTResultOperation.h"
@@ -100,9 +101,9 @@ class DocumentsMenuOperation : public VKTOperation {
     };
 
     const std::weak_ptr<UIViewController> context_;
-    mutable std::mutex mutex_;
-    std::vector<Option> options_;
-    std::shared_ptr<UIAlertController> menu_;
+    mutable veltra::Mutex mutex_;
+    std::vector<Option> options_ GUARDED_BY(mutex_);
+    std::shared_ptr<UIAlertController> menu_ GUARDED_BY(mutex_);
 };
 
 // The system's document picker over every type of file, one or several, imported.
@@ -131,6 +132,6 @@ class FileBrowserOperation : public VKTResultOperation<std::vector<std::filesyst
     const std::weak_ptr<UIViewController> context_;
     const VKTPickPresentationMode presentationMode_;
     const bool multi_;
-    mutable std::mutex mutex_;
-    std::shared_ptr<UIDocumentPickerViewController> picker_;
+    mutable veltra::Mutex mutex_;
+    std::shared_ptr<UIDocumentPickerViewController> picker_ GUARDED_BY(mutex_);
 };

@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTShareOperation.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UniformTypeIdentifiers/UTType.h"
@@ -25,22 +26,22 @@ VKTShareOperation::~VKTShareOperation() {
 }
 
 VKTShareOperation::Mode VKTShareOperation::mode() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return mode_;
 }
 
 void VKTShareOperation::setMode(Mode mode) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     mode_ = mode;
 }
 
 std::optional<std::string> VKTShareOperation::mimeType() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return mimeType_;
 }
 
 void VKTShareOperation::setMimeType(std::optional<std::string> mimeType) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     mimeType_ = std::move(mimeType);
 }
 
@@ -49,7 +50,7 @@ void VKTShareOperation::execute() {
         auto download = CacheRemoteDocumentOperation::make(
             removingActionQueryItems(*url), VKTWebViewProxy::shared()->httpSession());
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             download_ = download;
         }
         addOperation(std::move(download));
@@ -112,38 +113,38 @@ DocumentInteractionControllerOperation::~DocumentInteractionControllerOperation(
 }
 
 std::optional<std::string> DocumentInteractionControllerOperation::mimeType() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return mimeType_;
 }
 
 void DocumentInteractionControllerOperation::setMimeType(std::optional<std::string> mimeType) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     mimeType_ = std::move(mimeType);
 }
 
 VKTShareOperation::Mode DocumentInteractionControllerOperation::mode() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return mode_;
 }
 
 void DocumentInteractionControllerOperation::setMode(VKTShareOperation::Mode mode) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     mode_ = mode;
 }
 
 std::optional<CGRect> DocumentInteractionControllerOperation::sourceRect() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return sourceRect_;
 }
 
 void DocumentInteractionControllerOperation::setSourceRect(std::optional<CGRect> rect) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     sourceRect_ = rect;
 }
 
 std::shared_ptr<UIDocumentInteractionController>
 DocumentInteractionControllerOperation::controller() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return controller_;
 }
 
@@ -158,7 +159,7 @@ void DocumentInteractionControllerOperation::execute() {
                 self->menuDidGoAway();
         });
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         orientationObservation_ = std::move(observation);
     }
     VKTDocumentStoreCoordinator::defaultCoordinator()->openDocument(
@@ -180,7 +181,7 @@ void DocumentInteractionControllerOperation::execute() {
 void DocumentInteractionControllerOperation::present(const fs::path& file) {
     auto controller = UIDocumentInteractionController::make(file);
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         controller_ = controller;
     }
     controller->setDelegate(interaction());
@@ -208,7 +209,7 @@ void DocumentInteractionControllerOperation::present(const fs::path& file) {
     // Nothing to show: no callback will come, so the operation ends here.
     if (!shown) {
         {
-            std::lock_guard lock(mutex_);
+            veltra::MutexLock lock(mutex_);
             controller_.reset();
         }
         closeDocument();
@@ -229,7 +230,7 @@ void DocumentInteractionControllerOperation::documentInteractionControllerWillBe
 void DocumentInteractionControllerOperation::documentInteractionControllerDidEndPreview(
     UIDocumentInteractionController&) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         controller_.reset();
     }
     closeDocument();
@@ -249,7 +250,7 @@ void DocumentInteractionControllerOperation::menuDidGoAway() {
         if (!self || self->quicklookSelected_)
             return;
         {
-            std::lock_guard lock(self->mutex_);
+            veltra::MutexLock lock(self->mutex_);
             self->controller_.reset();
         }
         self->closeDocument();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observation.h"
 #include "Platform/UIKit/UIDocumentInteractionController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTGroupResultOperation.h"
@@ -39,10 +40,10 @@ class VKTShareOperation : public VKTGroupResultOperation<void> {
 
     const VKTDocumentLocation location_;
     std::shared_ptr<UIViewController> context_;
-    mutable std::mutex mutex_;
-    Mode mode_ = Mode::share;
-    std::optional<std::string> mimeType_;
-    std::shared_ptr<Operation> download_;
+    mutable veltra::Mutex mutex_;
+    Mode mode_ GUARDED_BY(mutex_) = Mode::share;
+    std::optional<std::string> mimeType_ GUARDED_BY(mutex_);
+    std::shared_ptr<Operation> download_ GUARDED_BY(mutex_);
 };
 
 class DocumentInteractionControllerOperation : public VKTOperation,
@@ -85,13 +86,13 @@ class DocumentInteractionControllerOperation : public VKTOperation,
 
     const std::string documentID_;
     std::shared_ptr<UIViewController> context_;
-    mutable std::mutex mutex_;
-    std::optional<std::string> mimeType_;
-    VKTShareOperation::Mode mode_ = VKTShareOperation::Mode::share;
-    std::optional<CGRect> sourceRect_;
+    mutable veltra::Mutex mutex_;
+    std::optional<std::string> mimeType_ GUARDED_BY(mutex_);
+    VKTShareOperation::Mode mode_ GUARDED_BY(mutex_) = VKTShareOperation::Mode::share;
+    std::optional<CGRect> sourceRect_ GUARDED_BY(mutex_);
     // Set and read on the main thread.
     std::shared_ptr<UIDocumentInteractionController> controller_;
     bool quicklookSelected_ = false;
     bool closing_ = false;
-    ObservationToken orientationObservation_;
+    ObservationToken orientationObservation_ GUARDED_BY(mutex_);
 };

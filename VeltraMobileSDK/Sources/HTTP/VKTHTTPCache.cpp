@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -84,8 +85,8 @@ std::shared_ptr<VKTHTTPCache> VKTHTTPCache::makeDefault() {
 }
 
 std::shared_ptr<VKTHTTPCache> VKTHTTPCache::settingsCache() {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
+    static veltra::Mutex mutex;
+    veltra::MutexLock lock(mutex);
     const auto& settings = VKTVeltra::shared();
     if (auto cache = settings->httpCache())
         return cache;

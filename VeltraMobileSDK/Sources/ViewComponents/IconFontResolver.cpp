@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/UIKit/UIGraphicsImageContext.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
@@ -187,17 +188,17 @@ void IconFontResolver::loadBundleMapping() {
 
 void IconFontResolver::configure(const IconFontsMapping& mapping) {
     auto table = makeTable(mapping);
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     glyphTable_ = std::move(table);
 }
 
 bool IconFontResolver::hasGlyphTable() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return glyphTable_.has_value();
 }
 
 std::optional<IconFontResolver::Glyph> IconFontResolver::glyph(std::string_view name) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     if (!glyphTable_)
         return std::nullopt;
     const std::string key(name);

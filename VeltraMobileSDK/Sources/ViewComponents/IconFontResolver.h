@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/UIKit/NSAttributedString.h"
 #include "Platform/UIKit/UIBarButtonItem.h"
 #include "Platform/UIKit/UIColor.h"
@@ -77,8 +78,8 @@ class IconFontResolver {
     void loadBundleMapping();
 
   private:
-    mutable std::mutex mutex_;
-    std::optional<GlyphTable> glyphTable_;
+    mutable veltra::Mutex mutex_;
+    std::optional<GlyphTable> glyphTable_ GUARDED_BY(mutex_);
 };
 
 // The icon drawn centred in an image of the size, at the screen's scale; an empty image when it

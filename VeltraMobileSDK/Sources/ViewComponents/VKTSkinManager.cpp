@@ -1,5 +1,6 @@
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIAppearance.h"
@@ -48,13 +49,13 @@ void resetSharedSkinManagerForTesting() {
 }
 
 std::shared_ptr<VKTSkin> VKTSkinManager::skin() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return skin_;
 }
 
 void VKTSkinManager::setSkin(std::shared_ptr<VKTSkin> skin) {
     VKTPreconditionIsMainThread();
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     skin_ = std::move(skin);
 }
 

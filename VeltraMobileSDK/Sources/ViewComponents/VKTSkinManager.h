@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkin.h"
 
 class VKTSkinManager {
@@ -34,6 +35,6 @@ class VKTSkinManager {
     void setSkin(std::shared_ptr<VKTSkin> skin);
     void styleWebViews(const VKTSkin& skin);
 
-    mutable std::mutex mutex_;
-    std::shared_ptr<VKTSkin> skin_;
+    mutable veltra::Mutex mutex_;
+    std::shared_ptr<VKTSkin> skin_ GUARDED_BY(mutex_);
 };

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/URLOrigin.h"
 #include "Platform/WebKit/WKScriptMessage.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -11,8 +12,8 @@
 
 namespace {
 
-std::mutex& trustedMutex() {
-    static std::mutex mutex;
+veltra::Mutex& trustedMutex() {
+    static veltra::Mutex mutex;
     return mutex;
 }
 
@@ -32,13 +33,13 @@ std::string originText(const URL& url) {
 
 void addTrustedOrigin(const URL& url) {
     if (auto text = originText(url); !text.empty()) {
-        std::lock_guard lock(trustedMutex());
+        veltra::MutexLock lock(trustedMutex());
         trusted().insert(std::move(text));
     }
 }
 
 void removeTrustedOrigin(const URL& url) {
-    std::lock_guard lock(trustedMutex());
+    veltra::MutexLock lock(trustedMutex());
     trusted().erase(originText(url));
 }
 
@@ -59,7 +60,7 @@ bool accepts(const WKFrameInfo& frame, const std::string& channel) {
                 allowed = true;
         }
         if (!allowed) {
-            std::lock_guard lock(trustedMutex());
+            veltra::MutexLock lock(trustedMutex());
             allowed = trusted().contains(sender);
         }
     }

@@ -2,14 +2,15 @@
 
 #include <mutex>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
 namespace {
 
 // The settings' pool, made the first time a screen asks and none was set.
 std::shared_ptr<WKProcessPool> sharedProcessPool() {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
+    static veltra::Mutex mutex;
+    veltra::MutexLock lock(mutex);
     auto& settings = *VKTVeltra::shared();
     auto pool = settings.webViewProcessPool();
     if (!pool) {

@@ -1,5 +1,6 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewPluginContext.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 
@@ -16,21 +17,21 @@ std::shared_ptr<UIViewController> VKTWebViewPluginContext::parentViewController(
 }
 
 std::shared_ptr<VKTWebView> WebViewPluginContext::webView() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return webView_.lock();
 }
 
 void WebViewPluginContext::setWebView(std::weak_ptr<VKTWebView> webView) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     webView_ = std::move(webView);
 }
 
 std::shared_ptr<VKTJSEventTargetHandling> WebViewPluginContext::eventHandler() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return eventHandler_.lock();
 }
 
 void WebViewPluginContext::setEventHandler(std::weak_ptr<VKTJSEventTargetHandling> handler) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     eventHandler_ = std::move(handler);
 }

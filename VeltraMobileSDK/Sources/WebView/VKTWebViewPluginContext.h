@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include "Platform/Foundation/Mutex.h"
 
 class UIViewController;
 class VKTJSEventTargetHandling;
@@ -34,7 +35,7 @@ class WebViewPluginContext final : public VKTWebViewPluginContext {
     void setEventHandler(std::weak_ptr<VKTJSEventTargetHandling> handler);
 
   private:
-    mutable std::mutex mutex_;
-    std::weak_ptr<VKTWebView> webView_;
-    std::weak_ptr<VKTJSEventTargetHandling> eventHandler_;
+    mutable veltra::Mutex mutex_;
+    std::weak_ptr<VKTWebView> webView_ GUARDED_BY(mutex_);
+    std::weak_ptr<VKTJSEventTargetHandling> eventHandler_ GUARDED_BY(mutex_);
 };

@@ -1,5 +1,6 @@
 #include "VeltraOffline/Sources/ClientStore/VKDBackgroundTaskExecutor.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 
 namespace {
@@ -9,7 +10,7 @@ constexpr const char* executorLogTag = "VKDBackgroundTaskExecutor";
 VKDBackgroundTaskExecutor::VKDBackgroundTaskExecutor() : state_(std::make_shared<State>()) {}
 
 void VKDBackgroundTaskExecutor::begin(std::function<void()> expirationHandler) {
-    std::unique_lock lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     if (state_->id != UIBackgroundTaskInvalid) {
         lock.unlock();
         VKTLogDebug(executorLogTag, "Background task has already been started");
@@ -36,7 +37,7 @@ void VKDBackgroundTaskExecutor::end() {
 void VKDBackgroundTaskExecutor::State::end() {
     UIBackgroundTaskIdentifier ended;
     {
-        std::lock_guard lock(mutex);
+        veltra::MutexLock lock(mutex);
         ended = std::exchange(id, UIBackgroundTaskInvalid);
     }
     if (ended == UIBackgroundTaskInvalid)
@@ -46,6 +47,6 @@ void VKDBackgroundTaskExecutor::State::end() {
 }
 
 UIBackgroundTaskIdentifier VKDBackgroundTaskExecutor::id() const {
-    std::lock_guard lock(state_->mutex);
+    veltra::MutexLock lock(state_->mutex);
     return state_->id;
 }

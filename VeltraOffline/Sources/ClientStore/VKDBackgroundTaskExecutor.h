@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/UIKit/UIApplication.h"
 
 class VKDBackgroundTaskExecutor {
@@ -24,8 +25,8 @@ class VKDBackgroundTaskExecutor {
 
   private:
     struct State {
-        std::mutex mutex;
-        UIBackgroundTaskIdentifier id = UIBackgroundTaskInvalid;
+        veltra::Mutex mutex;
+        UIBackgroundTaskIdentifier id GUARDED_BY(mutex) = UIBackgroundTaskInvalid;
         void end();
     };
     std::shared_ptr<State> state_;

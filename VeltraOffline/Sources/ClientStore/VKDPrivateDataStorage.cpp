@@ -2,14 +2,15 @@
 
 #include <mutex>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 namespace {
 
 // One lock for every instance: they may share one user-defaults suite.
-std::mutex& storageMutex() {
-    static NoDestructor<std::mutex> mutex;
+veltra::Mutex& storageMutex() {
+    static NoDestructor<veltra::Mutex> mutex;
     return *mutex;
 }
 
@@ -30,7 +31,7 @@ std::shared_ptr<UserDefaults> VKDPrivateDataStorage::userDefaults() const {
 
 void VKDPrivateDataStorage::setValue(std::optional<PropertyList> value, std::string_view key) {
     const auto defaults = userDefaults();
-    std::lock_guard lock(storageMutex());
+    veltra::MutexLock lock(storageMutex());
     auto dictionary = defaults->dictionaryForKey(storageKey).value_or(PropertyList::Dictionary{});
     if (value && !value->isNull())
         dictionary.set(std::string(key), std::move(*value));
@@ -41,7 +42,7 @@ void VKDPrivateDataStorage::setValue(std::optional<PropertyList> value, std::str
 
 std::optional<PropertyList> VKDPrivateDataStorage::value(std::string_view key) const {
     const auto defaults = userDefaults();
-    std::lock_guard lock(storageMutex());
+    veltra::MutexLock lock(storageMutex());
     auto dictionary = defaults->dictionaryForKey(storageKey);
     if (!dictionary)
         return std::nullopt;

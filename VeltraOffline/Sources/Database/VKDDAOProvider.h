@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraOffline/Sources/Database/VKDActionQueueDAO.h"
 #include "VeltraOffline/Sources/Database/VKDCustomTablesDAO.h"
 #include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/SequenceChecker.h"
@@ -124,8 +125,8 @@ void VKDDatabaseProvider::registerInPool() {
 std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::open(bool readOnly) {
     // Providers open their connections on queues of their own: one at a time, so that the first
     // ones to find no key do not each make one.
-    static NoDestructor<std::mutex> opening;
-    std::lock_guard lock(*opening);
+    static NoDestructor<veltra::Mutex> opening;
+    veltra::MutexLock lock(*opening);
     moveLegacyFolder();
     using Flag = VKTSQLiteConnection::OpenFlag;
     auto flags = readOnly ? VKTSQLiteConnection::OpenFlags{Flag::readonly, Flag::privateCache}

@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -109,7 +110,7 @@ VKDDataSynchronization::VKDDataSynchronization(
 
 VKDDataSynchronization::~VKDDataSynchronization() {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (scheduledWork_)
             scheduledWork_->cancel();
         if (task_)
@@ -120,22 +121,22 @@ VKDDataSynchronization::~VKDDataSynchronization() {
 }
 
 VKDClientStoreConfigurationPtr VKDDataSynchronization::configuration() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return configuration_;
 }
 
 void VKDDataSynchronization::setConfiguration(VKDClientStoreConfigurationPtr configuration) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     configuration_ = std::move(configuration);
 }
 
 std::optional<std::uint64_t> VKDDataSynchronization::maxNumberOfActionsPerRequest() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return maxNumberOfActionsPerRequest_;
 }
 
 void VKDDataSynchronization::setMaxNumberOfActionsPerRequest(std::optional<std::uint64_t> value) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     maxNumberOfActionsPerRequest_ = value;
 }
 
@@ -145,37 +146,37 @@ void VKDDataSynchronization::setHTTPSession(std::shared_ptr<VKTHTTPSession> sess
 
 void VKDDataSynchronization::setFileForwarding(
     std::weak_ptr<const VKDFileForwarding> fileForwarding) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     fileForwarding_ = std::move(fileForwarding);
 }
 
 std::shared_ptr<const VKDFileForwarding> VKDDataSynchronization::fileForwarding() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return fileForwarding_.lock();
 }
 
 void VKDDataSynchronization::setClientStoreStatusHandler(VKDClientStoreStatusHandler handler) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     statusHandler_ = std::move(handler);
 }
 
 void VKDDataSynchronization::setClientStoreProgressHandler(VKDClientStoreProgressHandler handler) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     progressHandler_ = std::move(handler);
 }
 
 VKDSynchronizationState VKDDataSynchronization::state() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return state_;
 }
 
 void VKDDataSynchronization::setState(VKDSynchronizationState state) {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     state_ = state;
 }
 
 bool VKDDataSynchronization::isCurrent(Generation generation) const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return generation == generation_;
 }
 
@@ -194,7 +195,7 @@ void VKDDataSynchronization::start() {
             return;
         Generation generation = 0;
         {
-            std::lock_guard lock(self->mutex_);
+            veltra::MutexLock lock(self->mutex_);
             if (self->state_ != VKDSynchronizationState::idle) {
                 VKTLogError(engineTag, "Synchronization fails on start. Already started!");
                 return;
@@ -223,7 +224,7 @@ void VKDDataSynchronization::stop() {
     std::shared_ptr<DispatchWorkItem> scheduled;
     std::shared_ptr<VKTAnyHTTPSessionTask> task;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         state_ = VKDSynchronizationState::idle;
         ++generation_;
         scheduled = std::move(scheduledWork_);
@@ -239,7 +240,7 @@ void VKDDataSynchronization::stop() {
 void VKDDataSynchronization::restore(const std::optional<VKDRestoreData>&) {
     Generation generation = 0;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         state_ = VKDSynchronizationState::forwarding;
         lastProgressValue_ = 0;
         generation = ++generation_;
@@ -266,7 +267,7 @@ void VKDDataSynchronization::scheduleAfter(std::uint64_t seconds, Generation gen
     });
     std::shared_ptr<DispatchWorkItem> replaced;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (generation != generation_ || state_ == VKDSynchronizationState::idle) {
             VKTLogDebug(engineTag,
                         "Synchronization in idle state. Will not schedule synchronization.");
@@ -294,7 +295,7 @@ void VKDDataSynchronization::scheduleAfter(std::uint64_t seconds, Generation gen
 void VKDDataSynchronization::performScheduledSynchronization(Generation generation) {
     bool scheduled = false;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (generation != generation_)
             return;
         scheduledWork_.reset();
@@ -421,7 +422,7 @@ void VKDDataSynchronization::sendRequest(VKDSynchronizationRequestData data,
                     generation);
     }
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (generation != generation_)
             return;
         task_ = task;
@@ -530,7 +531,7 @@ void VKDDataSynchronization::commitResponse(const VKDFileForwarding& forwarding,
 void VKDDataSynchronization::abortResponse(Generation generation) {
     std::shared_ptr<VKTAnyHTTPSessionTask> task;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (generation == generation_)
             task = task_;
     }
@@ -541,7 +542,7 @@ void VKDDataSynchronization::abortResponse(Generation generation) {
 
 void VKDDataSynchronization::finishSynchronization(Generation generation) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (generation != generation_)
             return;
         state_ = VKDSynchronizationState::idle;
@@ -559,7 +560,7 @@ void VKDDataSynchronization::finishSynchronization(Generation generation) {
 
 void VKDDataSynchronization::fail(const ErrorPtr& error, Generation generation) {
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (generation != generation_)
             return;
         if (state_ == VKDSynchronizationState::idle) {
@@ -596,7 +597,7 @@ void VKDDataSynchronization::fail(const ErrorPtr& error, Generation generation) 
 void VKDDataSynchronization::reportProgress(VKDClientStoreProgressPhase phase, double value) {
     VKDClientStoreProgressHandler handler;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         if (value - lastProgressValue_ < 0.1)
             return;
         lastProgressValue_ = value;
@@ -626,7 +627,7 @@ void VKDDataSynchronization::reportStatus(VKDClientStoreEvent event, const Error
         std::move(info), reporter_.wasItemsQueueEmpty);
     VKDClientStoreStatusHandler handler;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         handler = statusHandler_;
     }
     if (handler)

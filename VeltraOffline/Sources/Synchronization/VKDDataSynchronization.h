@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreConfiguration.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreStatus.h"
 #include "VeltraOffline/Sources/Synchronization/VKDCommunicationHandler.h"
@@ -116,18 +117,18 @@ class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchr
     // Reads and applies responses: its reads block.
     std::shared_ptr<DispatchQueue> processingQueue_;
 
-    mutable std::mutex mutex_;
-    VKDClientStoreConfigurationPtr configuration_;
-    std::optional<std::uint64_t> maxNumberOfActionsPerRequest_;
+    mutable veltra::Mutex mutex_;
+    VKDClientStoreConfigurationPtr configuration_ GUARDED_BY(mutex_);
+    std::optional<std::uint64_t> maxNumberOfActionsPerRequest_ GUARDED_BY(mutex_);
     std::weak_ptr<const VKDFileForwarding> fileForwarding_;
-    VKDClientStoreStatusHandler statusHandler_;
-    VKDClientStoreProgressHandler progressHandler_;
-    VKDSynchronizationState state_ = VKDSynchronizationState::idle;
+    VKDClientStoreStatusHandler statusHandler_ GUARDED_BY(mutex_);
+    VKDClientStoreProgressHandler progressHandler_ GUARDED_BY(mutex_);
+    VKDSynchronizationState state_ GUARDED_BY(mutex_) = VKDSynchronizationState::idle;
     // Each start and stop begins a new generation: work of an older one (a scheduled request, a
     // response, a failure) finds itself stale and does nothing.
-    Generation generation_ = 0;
-    std::shared_ptr<DispatchWorkItem> scheduledWork_;
-    std::shared_ptr<VKTAnyHTTPSessionTask> task_;
-    double lastProgressValue_ = 0;
+    Generation generation_ GUARDED_BY(mutex_) = 0;
+    std::shared_ptr<DispatchWorkItem> scheduledWork_ GUARDED_BY(mutex_);
+    std::shared_ptr<VKTAnyHTTPSessionTask> task_ GUARDED_BY(mutex_);
+    double lastProgressValue_ GUARDED_BY(mutex_) = 0;
     VKDSynchronizationReporter reporter_;
 };

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/ClientStore/VKDInitialization.h"
 #include "VeltraOffline/Sources/Database/VKDCheckpoints.h"

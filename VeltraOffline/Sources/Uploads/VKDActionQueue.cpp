@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
 #include "VeltraOffline/Sources/Uploads/VKDUploadsRegistry.h"
 

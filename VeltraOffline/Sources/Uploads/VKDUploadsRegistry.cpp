@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
 #include "VeltraOffline/Sources/Uploads/VKDDataUploadsNotifications.h"

@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Precondition.h"
@@ -46,7 +47,7 @@ VKAConfigurationManager::VKAConfigurationManager(
       notificationCenter_(std::move(notificationCenter)) {}
 
 std::shared_ptr<VKAConfiguration> VKAConfigurationManager::configuration() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return configuration_;
 }
 
@@ -55,7 +56,7 @@ void VKAConfigurationManager::setConfiguration(std::shared_ptr<VKAConfiguration>
     notificationCenter_->post(willChangeConfigurationNotification, this);
     std::shared_ptr<VKAConfiguration> replaced;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         replaced = std::exchange(configuration_, configuration);
     }
     // The replaced configuration may be the last reference: released outside the lock.

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include "Platform/Foundation/Mutex.h"
 
 class NotificationCenter;
 class VKAConfiguration;
@@ -51,6 +52,6 @@ class VKAConfigurationManager {
     std::shared_ptr<VKTVeltra> veltra_;
     std::shared_ptr<VKTDiagnostics> diagnostics_;
     std::shared_ptr<NotificationCenter> notificationCenter_;
-    mutable std::mutex mutex_;  // guards configuration_ only; nothing is called under it
-    std::shared_ptr<VKAConfiguration> configuration_;
+    mutable veltra::Mutex mutex_;  // guards configuration_ only; nothing is called under it
+    std::shared_ptr<VKAConfiguration> configuration_ GUARDED_BY(mutex_);
 };

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseTransitions.h"
@@ -29,8 +30,8 @@ VKT_REGISTER_APPLICATION_PLUGIN(ApplicationPlugin, ApplicationPlugin::registered
 namespace {
 
 struct Hooks {
-    std::mutex mutex;
-    ApplicationPlugin::ConfigurationSource configurationSource;
+    veltra::Mutex mutex;
+    ApplicationPlugin::ConfigurationSource configurationSource GUARDED_BY(mutex);
     std::function<void()> listCacheClearer;
 };
 
@@ -42,7 +43,7 @@ Hooks& hooks() {
 std::optional<ConfiguredFeatureSwitches> currentSwitches() {
     ApplicationPlugin::ConfigurationSource source;
     {
-        std::lock_guard lock(hooks().mutex);
+        veltra::MutexLock lock(hooks().mutex);
         source = hooks().configurationSource;
     }
     return source ? source() : configurationManagerFeatureSwitches();
@@ -51,7 +52,7 @@ std::optional<ConfiguredFeatureSwitches> currentSwitches() {
 }  // namespace
 
 void ApplicationPlugin::setConfigurationSource(ConfigurationSource source) {
-    std::lock_guard lock(hooks().mutex);
+    veltra::MutexLock lock(hooks().mutex);
     hooks().configurationSource = std::move(source);
 }
 
@@ -60,7 +61,7 @@ std::optional<ConfiguredFeatureSwitches> ApplicationPlugin::currentFeatureSwitch
 }
 
 void ApplicationPlugin::setListCacheClearer(std::function<void()> clearer) {
-    std::lock_guard lock(hooks().mutex);
+    veltra::MutexLock lock(hooks().mutex);
     hooks().listCacheClearer = std::move(clearer);
 }
 
@@ -125,7 +126,7 @@ void ApplicationPlugin::clearData(CompletionHandler<void()> completion) {
     PINStore::clear();
     std::function<void()> listCacheClearer;
     {
-        std::lock_guard lock(hooks().mutex);
+        veltra::MutexLock lock(hooks().mutex);
         listCacheClearer = hooks().listCacheClearer;
     }
     if (listCacheClearer)

@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Workbench/VKAFetchConfigurationOperation.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 
 std::shared_ptr<VKAFetchConfigurationOperation> VKAFetchConfigurationOperation::make(
@@ -23,7 +24,7 @@ std::shared_ptr<VKAFetchConfigurationOperation> VKAFetchConfigurationOperation::
                 return self->finishWithError(configuration.error());
             configuration.value().setPreviewURL(self->previewURL_.absoluteString());
             {
-                std::lock_guard lock(self->mutex_);
+                veltra::MutexLock lock(self->mutex_);
                 self->configuration_ = std::move(configuration.value());
             }
             self->finish();
@@ -32,6 +33,6 @@ std::shared_ptr<VKAFetchConfigurationOperation> VKAFetchConfigurationOperation::
 }
 
 std::optional<VKAMobileChannelConfiguration> VKAFetchConfigurationOperation::configuration() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return configuration_;
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/URL.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAMobileChannelConfiguration.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPRequest.h"
@@ -30,6 +31,6 @@ class VKAFetchConfigurationOperation
 
   private:
     URL previewURL_;
-    mutable std::mutex mutex_;
-    std::optional<VKAMobileChannelConfiguration> configuration_;
+    mutable veltra::Mutex mutex_;
+    std::optional<VKAMobileChannelConfiguration> configuration_ GUARDED_BY(mutex_);
 };

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/URLRequest.h"
 #include "Platform/URLLoading/URLResponse.h"
 #include "Platform/URLLoading/URLSession.h"
@@ -46,7 +47,7 @@ FontsDownloadOperation::FontsDownloadOperation(const std::vector<VKAFontDefiniti
       estimatedDataSize_(totalSize(fonts)) {}
 
 std::optional<std::vector<DownloadResult>> FontsDownloadOperation::result() const {
-    std::lock_guard lock(mutex_);
+    veltra::MutexLock lock(mutex_);
     return result_;
 }
 
@@ -78,7 +79,7 @@ void FontsDownloadOperation::execute() {
                              std::static_pointer_cast<FontsDownloadOperation>(self())));
     auto task = session->dataTask(request);
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         task_ = task;
     }
     task->resume();
@@ -113,7 +114,7 @@ void FontsDownloadOperation::didComplete(const URLResponsePtr& response, const E
 void FontsDownloadOperation::complete(std::optional<std::vector<DownloadResult>> result) {
     const bool failed = !result;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         result_ = std::move(result);
         task_.reset();
     }
@@ -126,7 +127,7 @@ void FontsDownloadOperation::complete(std::optional<std::vector<DownloadResult>>
 void FontsDownloadOperation::cancel() {
     std::shared_ptr<URLSessionDataTask> task;
     {
-        std::lock_guard lock(mutex_);
+        veltra::MutexLock lock(mutex_);
         task = task_;
     }
     if (task)

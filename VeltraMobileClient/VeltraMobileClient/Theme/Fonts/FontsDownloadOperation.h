@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/URLLoading/URLResponse.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/Fonts/FontStorage.h"
@@ -52,10 +53,10 @@ class FontsDownloadOperation : public VKTOperation {
     URL requestURL_;
     std::int64_t estimatedDataSize_ = 0;
     std::function<void(float)> progressHandler_;
-    mutable std::mutex mutex_;
-    std::optional<std::vector<DownloadResult>> result_;
+    mutable veltra::Mutex mutex_;
+    std::optional<std::vector<DownloadResult>> result_ GUARDED_BY(mutex_);
     std::string dataBuffer_;  // on the session's queue
-    std::shared_ptr<URLSessionDataTask> task_;
+    std::shared_ptr<URLSessionDataTask> task_ GUARDED_BY(mutex_);
 };
 
 // Owns the queue the downloads run on.

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/UIKit/UIFont.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 
@@ -30,8 +31,8 @@ std::optional<std::string> postScriptName(const std::string& path) {
 }
 
 struct Registered {
-    std::mutex mutex;
-    std::set<std::string> paths;
+    veltra::Mutex mutex;
+    std::set<std::string> paths GUARDED_BY(mutex);
 };
 
 Registered& registered() {
@@ -47,7 +48,7 @@ bool FontsLoader::registerFont(const std::string& path) {
     if (!name)
         return false;
     auto& state = registered();
-    std::lock_guard lock(state.mutex);
+    veltra::MutexLock lock(state.mutex);
     if (state.paths.contains(path)) {
         VKTLogDebug([&] { return "Font from " + path + " is already registered"; });
         return true;
