@@ -17,7 +17,6 @@
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/TimerScheduler.h"
-#include "Platform/Foundation/Timers.h"
 #include "Platform/URLLoading/BackgroundTaskStore.h"
 #include "Platform/URLLoading/CurlTransfer.h"
 #include "Platform/URLLoading/DelegateInvoker.h"

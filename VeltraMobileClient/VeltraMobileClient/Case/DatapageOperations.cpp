@@ -9,7 +9,6 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Mutex.h"
-#include "VeltraMobileClient/VeltraMobileClient/Case/DatapageResultsProcessor.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/PlainResultsProcessor.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
