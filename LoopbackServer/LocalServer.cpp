@@ -17,7 +17,6 @@
 
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/Mutex.h"
-#include "TestSupport/TestLabels.h"
 
 namespace {
 
