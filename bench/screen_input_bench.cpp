@@ -44,7 +44,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto quietBefore = std::chrono::milliseconds(450);
 constexpr int fieldRows = 10;
 
-// A form: a heading, ten labelled fields, a note field, a button and the status line it sets.
+// A form: a heading, a note field, ten labelled fields, a button and the status line it sets.
 struct Form {
     std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 844));
     std::shared_ptr<UILabel> status = UILabel::make();
@@ -62,7 +62,7 @@ struct Form {
         heading->setFrame(CGRect::make(16, 60, 358, 30));
         view->addSubview(heading);
         for (int row = 0; row < fieldRows; ++row) {
-            const CGFloat top = 100 + row * 56;
+            const CGFloat top = 136 + row * 56;
             auto title = UILabel::make();
             title->setText("Field " + std::to_string(row + 1));
             title->setFont(UIFont::systemFont(12));
@@ -78,7 +78,8 @@ struct Form {
         }
         note->setPlaceholder("Note");
         note->setAccessibilityIdentifier("qx-note");
-        note->setFrame(CGRect::make(16, 670, 358, 30));
+        // Above the software keyboard, which covers the window's lower part while it is edited.
+        note->setFrame(CGRect::make(16, 96, 358, 30));
         note->layer().borderWidth = 1;
         note->layer().borderColor = UIColor::white(0.8);
         view->addSubview(note);
