@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -77,6 +79,7 @@ PictureRegion unite(const PictureRegion& a, const PictureRegion& b) {
 }
 
 // Where two bitmaps of one size differ; nullopt for bitmaps of different sizes.
+static_assert(std::has_unique_object_representations_v<UIImagePixel>);
 std::optional<PictureRegion> differingRegion(const UIImageBitmap& before,
                                              const UIImageBitmap& after) {
     if (before.width != after.width || before.height != after.height)
@@ -85,7 +88,8 @@ std::optional<PictureRegion> differingRegion(const UIImageBitmap& before,
     for (std::size_t y = 0; y < after.height; ++y) {
         const auto* was = &before.pixels[y * after.width];
         const auto* now = &after.pixels[y * after.width];
-        if (std::equal(was, was + after.width, now))
+        // Pixels are plain bytes: a row compares as memory, which stays fast in unoptimised builds.
+        if (std::memcmp(was, now, after.width * sizeof(UIImagePixel)) == 0)
             continue;
         top = std::min(top, y);
         bottom = y + 1;
