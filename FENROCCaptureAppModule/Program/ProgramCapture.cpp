@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "FENROCCaptureAppModule/Program/ScreenServer.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -76,35 +75,6 @@ PictureRegion unite(const PictureRegion& a, const PictureRegion& b) {
     const std::size_t right = std::max(a.x + a.width, b.x + b.width);
     const std::size_t bottom = std::max(a.y + a.height, b.y + b.height);
     return {left, top, right - left, bottom - top};
-}
-
-// Where two bitmaps of one size differ; nullopt for bitmaps of different sizes.
-static_assert(std::has_unique_object_representations_v<UIImagePixel>);
-std::optional<PictureRegion> differingRegion(const UIImageBitmap& before,
-                                             const UIImageBitmap& after) {
-    if (before.width != after.width || before.height != after.height)
-        return std::nullopt;
-    std::size_t left = after.width, right = 0, top = after.height, bottom = 0;
-    for (std::size_t y = 0; y < after.height; ++y) {
-        const auto* was = &before.pixels[y * after.width];
-        const auto* now = &after.pixels[y * after.width];
-        // Pixels are plain bytes: a row compares as memory, which stays fast in unoptimised builds.
-        if (std::memcmp(was, now, after.width * sizeof(UIImagePixel)) == 0)
-            continue;
-        top = std::min(top, y);
-        bottom = y + 1;
-        std::size_t first = 0;
-        while (was[first] == now[first])
-            ++first;
-        std::size_t last = after.width;
-        while (was[last - 1] == now[last - 1])
-            --last;
-        left = std::min(left, first);
-        right = std::max(right, last);
-    }
-    if (bottom == 0)
-        return PictureRegion{};
-    return PictureRegion{left, top, right - left, bottom - top};
 }
 
 void write(const std::filesystem::path& path, std::string_view bytes, std::string_view what) {
@@ -264,9 +234,9 @@ void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
                         return now.window.lock() == before.window.lock();
                     });
                 for (std::size_t i = 0; sameOverlays && redrawn && i < overlays.size(); ++i) {
-                    const auto changed = differingRegion(*(*overlaysBefore)[i].image->bitmap(),
-                                                         *overlays[i].image->bitmap());
-                    redrawn = changed ? std::optional(unite(*redrawn, *changed)) : std::nullopt;
+                    if (const auto changed = changedRegion(*(*overlaysBefore)[i].image->bitmap(),
+                                                           *overlays[i].image->bitmap()))
+                        redrawn = unite(*redrawn, *changed);
                 }
                 if (!sameOverlays)
                     redrawn.reset();
