@@ -78,8 +78,10 @@ TEST_F(SearchAppPluginTest, ReadsTheConfigurationFromEachPortalAndKeepsTheLastGo
 
 TEST_F(SearchAppPluginTest, ClearingTheDataForgetsPhrasesAndTheDownloadedIndex) {
     SearchPhraseStore::add("qxphrase");
-    const auto index = LocalSearchIndex::make(nullptr);
+    auto index = LocalSearchIndex::make(nullptr);
     ASSERT_TRUE(std::filesystem::exists(LocalSearchIndex::databaseURL()));
+    // A live index makes its deleted file again at once, empty.
+    index.reset();
     bool cleared = false;
     plugin->clearData([&] { cleared = true; });
     EXPECT_TRUE(cleared);

@@ -315,6 +315,7 @@ TEST_F(LocalSearchIndexIntegrationTest,
     ASSERT_TRUE(refresh());
     EXPECT_EQ(search("qxw").size(), 1u);
 
+    index.reset();
     LocalSearchIndex::removeFiles();
     EXPECT_FALSE(std::filesystem::exists(LocalSearchIndex::databaseURL().parent_path()));
 }
