@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Clock.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "Platform/Foundation/Mutex.h"
@@ -9,15 +10,24 @@
 namespace {
 
 veltra::Mutex clockMutex;
-std::shared_ptr<Clock>& installedClock() {
-    // Never destroyed: the timer thread may still read it while the process exits.
-    static NoDestructor<std::shared_ptr<Clock>> clock(std::make_shared<SystemClock>());
+// Never destroyed: the timer thread may still read them while the process exits.
+const std::shared_ptr<Clock>& systemClock() {
+    static const NoDestructor<std::shared_ptr<Clock>> clock(std::make_shared<SystemClock>());
     return *clock;
 }
+std::shared_ptr<Clock>& installedClock() {
+    static NoDestructor<std::shared_ptr<Clock>> clock(systemClock());
+    return *clock;
+}
+// Whether the system clock is the one installed: then it is read without the lock, as every
+// request reads the clock several times.
+std::atomic<bool> systemClockInstalled{true};
 
 }  // namespace
 
 std::shared_ptr<Clock> Clock::current() {
+    if (systemClockInstalled.load(std::memory_order_acquire))
+        return systemClock();
     veltra::MutexLock lock(clockMutex);
     return installedClock();
 }
@@ -25,7 +35,8 @@ std::shared_ptr<Clock> Clock::current() {
 void Clock::setCurrent(std::shared_ptr<Clock> clock) {
     {
         veltra::MutexLock lock(clockMutex);
-        installedClock() = clock ? std::move(clock) : std::make_shared<SystemClock>();
+        installedClock() = clock ? std::move(clock) : systemClock();
+        systemClockInstalled.store(installedClock() == systemClock(), std::memory_order_release);
     }
     TimerScheduler::shared().clockChanged();
 }

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -47,13 +48,16 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
 
     mutable veltra::Mutex mutex;
     std::condition_variable emptied;
+    // The nodes of the containers below, used under the lock only: an operation added and
+    // released again reuses the nodes of an earlier one instead of three allocations.
+    std::pmr::unsynchronized_pool_resource nodes;
     // By order of addition.
-    std::map<std::uint64_t, Entry> entries GUARDED_BY(mutex);
+    std::pmr::map<std::uint64_t, Entry> entries GUARDED_BY(mutex){&nodes};
     std::uint64_t nextSequence GUARDED_BY(mutex) = 0;
     // Waiting operations whose readiness may have changed since they were last asked.
-    std::set<std::uint64_t> readinessToCheck GUARDED_BY(mutex);
+    std::pmr::set<std::uint64_t> readinessToCheck GUARDED_BY(mutex){&nodes};
     // Operations that may have finished since they were last asked.
-    std::set<std::uint64_t> finishToCheck GUARDED_BY(mutex);
+    std::pmr::set<std::uint64_t> finishToCheck GUARDED_BY(mutex){&nodes};
     int maxConcurrent GUARDED_BY(mutex) = defaultMaxConcurrentOperationCount;
     int started GUARDED_BY(mutex) = 0;
     bool suspended GUARDED_BY(mutex) = false;
@@ -305,13 +309,17 @@ OperationQueue::OperationQueue() : state_(std::make_shared<State>()) {
 
 OperationQueue::~OperationQueue() {
     // A suspended queue that nobody can resume any more would hold its operations for good.
-    std::map<std::uint64_t, State::Entry> dropped;
+    // They are destroyed outside the lock; their nodes go back to the pool under it.
+    std::vector<State::Entry> dropped;
     std::shared_ptr<State> lastReference;
     {
         veltra::MutexLock lock(state_->mutex);
         if (!state_->suspended)
             return;
-        dropped.swap(state_->entries);
+        dropped.reserve(state_->entries.size());
+        for (auto& [sequence, entry] : state_->entries)
+            dropped.push_back(std::move(entry));
+        state_->entries.clear();
         state_->readinessToCheck.clear();
         state_->finishToCheck.clear();
         lastReference = std::move(state_->keepAlive);
@@ -351,6 +359,7 @@ void OperationQueue::enqueue(std::shared_ptr<Operation> operation, bool observed
     veltra::precondition(operation->markEnqueued(),
                          "The operation is already enqueued on a queue.");
     std::uint64_t sequence;
+    bool dispatch = false;
     {
         veltra::MutexLock lock(state_->mutex);
         if (state_->owner.expired())
@@ -361,8 +370,17 @@ void OperationQueue::enqueue(std::shared_ptr<Operation> operation, bool observed
         state_->finishToCheck.insert(sequence);
         if (!state_->keepAlive)
             state_->keepAlive = state_;
+        // Without an observer there is nothing a pass could miss: it is asked for here, under
+        // the same lock.
+        if (!observed)
+            dispatch = state_->requestPumpLocked();
     }
-    if (observed) {
+    if (!observed) {
+        if (dispatch)
+            state_->dispatchPump();
+        return;
+    }
+    {
         auto token = operation->observeState([weakState = std::weak_ptr(state_), sequence](
                                                  Operation&, Operation::StateChange change) {
             if (change != Operation::StateChange::did)

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <memory_resource>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,9 +17,13 @@ struct TimerScheduler::State {
     };
     veltra::Mutex mutex;
     std::condition_variable wake;
+    // The nodes of the two maps, used under the lock only: a time-out armed and cancelled for
+    // every request reuses the nodes of earlier ones instead of allocating two.
+    std::pmr::unsynchronized_pool_resource nodes;
     // Ordered by deadline, then by scheduling order.
-    std::multimap<Clock::TimePoint, Entry> entries GUARDED_BY(mutex);
-    std::map<Token, std::multimap<Clock::TimePoint, Entry>::iterator> byToken GUARDED_BY(mutex);
+    using Entries = std::pmr::multimap<Clock::TimePoint, Entry>;
+    Entries entries GUARDED_BY(mutex){&nodes};
+    std::pmr::map<Token, Entries::iterator> byToken GUARDED_BY(mutex){&nodes};
     Token nextToken GUARDED_BY(mutex) = 1;
     // When the scheduler thread looks next, unwoken: a timer due later needs no wake-up. A timer
     // cancelled before then costs one look that finds nothing due.

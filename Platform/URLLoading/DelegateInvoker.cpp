@@ -1,6 +1,7 @@
 #include "Platform/URLLoading/DelegateInvoker.h"
 
 #include <chrono>
+#include <cstddef>
 
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Precondition.h"
@@ -14,6 +15,8 @@ constexpr int batchSize = 32;
 // How long a thread whose batch ended with a piece of a body waits for the next piece. A body
 // that streams brings the next one sooner; a body that ended (or pauses) costs this much spinning.
 constexpr auto pieceWait = std::chrono::microseconds(100);
+// How many calls run from a list that has not emptied before their room is given back.
+constexpr std::size_t compactionThreshold = 64;
 
 }  // namespace
 
@@ -24,7 +27,7 @@ void DelegateInvoker::post(UniqueFunction<void()> call, bool moreFollow) {
     {
         veltra::MutexLock lock(mutex_);
         calls_.push_back(Call{std::move(call), moreFollow});
-        queued_.store(calls_.size(), std::memory_order_release);
+        queued_.store(calls_.size() - nextCall_, std::memory_order_release);
         if (scheduled_)
             return;
         scheduled_ = true;
@@ -65,7 +68,7 @@ void DelegateInvoker::runSome() {
         UniqueFunction<void()> call;
         {
             veltra::MutexLock lock(mutex_);
-            if (calls_.empty() && moreFollow) {
+            if (nextCall_ == calls_.size() && moreFollow) {
                 lock.unlock();
                 const auto until = std::chrono::steady_clock::now() + pieceWait;
                 while (queued_.load(std::memory_order_acquire) == 0 &&
@@ -74,14 +77,23 @@ void DelegateInvoker::runSome() {
                 moreFollow = false;
                 lock.lock();
             }
-            if (calls_.empty()) {
+            if (nextCall_ == calls_.size()) {
                 scheduled_ = false;
                 return;
             }
-            call = std::move(calls_.front().call);
-            moreFollow = calls_.front().moreFollow;
-            calls_.pop_front();
-            queued_.store(calls_.size(), std::memory_order_release);
+            call = std::move(calls_[nextCall_].call);
+            moreFollow = calls_[nextCall_].moreFollow;
+            ++nextCall_;
+            if (nextCall_ == calls_.size()) {
+                calls_.clear();
+                nextCall_ = 0;
+            } else if (nextCall_ >= compactionThreshold && nextCall_ * 2 >= calls_.size()) {
+                // A list that never empties (a body streaming on) drops the calls run.
+                calls_.erase(calls_.begin(),
+                             calls_.begin() + static_cast<std::ptrdiff_t>(nextCall_));
+                nextCall_ = 0;
+            }
+            queued_.store(calls_.size() - nextCall_, std::memory_order_release);
         }
         Running running(runner_);
         call();

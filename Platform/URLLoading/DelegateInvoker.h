@@ -3,11 +3,11 @@
 // whatever the queue's own concurrency. Internal to URL loading.
 
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <source_location>
 #include <thread>
+#include <vector>
 
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/OperationQueue.h"
@@ -36,8 +36,11 @@ class DelegateInvoker : public std::enable_shared_from_this<DelegateInvoker> {
         UniqueFunction<void()> call;
         bool moreFollow;
     };
-    std::deque<Call> calls_;
-    std::atomic<std::size_t> queued_{0};  // calls_.size(), read without the lock while waiting
+    // The calls not yet run are those from `nextCall_` on; the list keeps its room when it
+    // empties, so that posting a call allocates nothing once the session is busy.
+    std::vector<Call> calls_;
+    std::size_t nextCall_ = 0;
+    std::atomic<std::size_t> queued_{0};  // calls waiting, read without the lock while waiting
     bool scheduled_ = false;
     std::atomic<std::thread::id> runner_{};
 };

@@ -53,10 +53,14 @@ LoadLoop::LoadLoop() : multi_(curl_multi_init()) {
 void LoadLoop::post(UniqueFunction<void()> command) {
     {
         veltra::MutexLock lock(mutex_);
+        // Commands that find others waiting need no wake-up of their own: the first one's is
+        // still pending (curl keeps it until the loop polls), or the loop has yet to look at the
+        // commands before it polls again. One wake-up serves a batch.
+        const bool wakes = commands_.empty();
         // After the stop, commands are kept unrun: what they hold stays reachable at exit.
         commands_.push_back(std::move(command));
         loopWorkInFlight.fetch_add(1);
-        if (stopped_)
+        if (stopped_ || !wakes)
             return;
     }
     curl_multi_wakeup(multi_);

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <source_location>
@@ -90,7 +91,10 @@ class LoadLoop {
     std::vector<UniqueFunction<void()>> endOfPass_;
     std::vector<UniqueFunction<void()>> afterPass_;
     std::vector<EasyHandle> idleEasyHandles_;  // loop thread only
-    std::unordered_set<CURL*> attached_;       // loop thread only
+    // Loop thread only; its nodes come from a pool of their own, as a handle is attached for
+    // every transfer.
+    std::pmr::unsynchronized_pool_resource attachedNodes_;
+    std::pmr::unordered_set<CURL*> attached_{&attachedNodes_};
     std::atomic<bool> stopping_{false};
     bool stopped_ = false;
 };

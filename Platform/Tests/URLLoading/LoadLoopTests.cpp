@@ -1,6 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/URLLoading/DelegateInvoker.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/URLSessionInternal.h"
 
@@ -17,4 +28,52 @@ TEST(LoadLoopDeathTest, TaskStateTouchedOffTheLoopThreadStopsADebugBuild) {
                  "Precondition failed: load loop state touched off the load loop thread");
     session->invalidateAndCancel();
 #endif
+}
+
+namespace {
+
+constexpr auto patience = std::chrono::seconds(30);
+
+// Waits until `count` reaches `target`; false when it does not in time.
+bool waitForCount(veltra::Mutex& mutex, std::condition_variable& changed, const std::size_t& count,
+                  std::size_t target) {
+    veltra::MutexLock lock(mutex);
+    return lock.waitFor(changed, patience, [&] { return count >= target; });
+}
+
+}  // namespace
+
+// A session's delegate calls that post more calls as they run (a body streaming on) keep their
+// order, one at a time, however long the list stays non-empty.
+TEST(DelegateInvokerTest, CallsPostedByRunningCallsKeepTheirOrder) {
+    constexpr std::size_t first = 100;
+    constexpr std::size_t total = 1000;
+    auto invoker = std::make_shared<DelegateInvoker>(std::make_shared<OperationQueue>());
+    veltra::Mutex mutex;
+    std::condition_variable changed;
+    std::size_t ran = 0;
+    std::vector<std::size_t> order;  // delegate calls only until all ran
+    std::atomic<bool> running = false;
+    std::atomic<bool> overlapped = false;
+    std::function<void(std::size_t)> post = [&](std::size_t index) {
+        invoker->post([&, index] {
+            if (running.exchange(true))
+                overlapped = true;
+            order.push_back(index);
+            // Each call but the last ones posts one more, behind those already waiting.
+            if (index + first < total)
+                post(index + first);
+            running = false;
+            veltra::MutexLock lock(mutex);
+            ++ran;
+            changed.notify_all();
+        });
+    };
+    for (std::size_t i = 0; i < first; ++i)
+        post(i);
+    ASSERT_TRUE(waitForCount(mutex, changed, ran, total));
+    EXPECT_FALSE(overlapped);
+    ASSERT_EQ(order.size(), total);
+    for (std::size_t i = 0; i < total; ++i)
+        ASSERT_EQ(order[i], i) << "at " << i;
 }
