@@ -8,6 +8,7 @@
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/BodyBlocks.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/LoadLoop.h"
@@ -81,13 +82,14 @@ std::optional<ChosenChallenge> chooseChallenge(const HTTPURLResponse& response) 
         auto parsed = http::parseChallenges(value);
         offered.insert(offered.end(), parsed.begin(), parsed.end());
     }
-    static const std::vector<ChosenChallenge> supported{
+    // Never destroyed: a loading thread may still need it while the process exits.
+    static const NoDestructor<std::vector<ChosenChallenge>> supported(std::vector<ChosenChallenge>{
         {NSURLAuthenticationMethodNegotiate, static_cast<long>(CURLAUTH_NEGOTIATE), "negotiate"},
         {NSURLAuthenticationMethodNTLM, static_cast<long>(CURLAUTH_NTLM), "ntlm"},
         {NSURLAuthenticationMethodHTTPDigest, static_cast<long>(CURLAUTH_DIGEST), "digest"},
         {NSURLAuthenticationMethodHTTPBasic, static_cast<long>(CURLAUTH_BASIC), "basic"},
-    };
-    for (const auto& candidate : supported) {
+    });
+    for (const auto& candidate : *supported) {
         for (const auto& challenge : offered) {
             if (asciiLowercase(challenge.scheme) == *candidate.realm)
                 return ChosenChallenge{candidate.method, candidate.curlScheme,

@@ -2,8 +2,10 @@
 #include "Platform/Foundation/ASCII.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 
 namespace cachepolicy {
@@ -13,8 +15,8 @@ namespace {
 using Seconds = std::chrono::duration<double>;
 
 bool isCacheableByDefault(int status) {
-    static const std::set<int> statuses{200, 203, 204, 300, 301, 404, 405, 410, 414, 501};
-    return statuses.contains(status);
+    constexpr std::array statuses{200, 203, 204, 300, 301, 404, 405, 410, 414, 501};
+    return std::ranges::find(statuses, status) != statuses.end();
 }
 
 http::Directives requestDirectives(const URLRequest& request) {
@@ -168,11 +170,13 @@ CachedURLResponsePtr mergeNotModified(const CachedURLResponse& stored,
     if (!response || !response->url())
         return nullptr;
     // Fields that describe the 304's own (empty) body must not replace the stored body's.
-    static const std::set<std::string, CaseInsensitiveLess> bodyFields{
-        "Content-Length", "Content-Encoding", "Transfer-Encoding", "Content-Range", "Content-Type"};
+    // Never destroyed: a loading thread may still revalidate while the process exits.
+    static const NoDestructor<std::set<std::string, CaseInsensitiveLess>> bodyFields(
+        std::initializer_list<std::string>{"Content-Length", "Content-Encoding",
+                                           "Transfer-Encoding", "Content-Range", "Content-Type"});
     std::set<std::string, CaseInsensitiveLess> replaced;
     for (const auto& [name, value] : notModified.headerLines()) {
-        if (!bodyFields.contains(name) && !setsCookies(name))
+        if (!bodyFields->contains(name) && !setsCookies(name))
             replaced.insert(name);
     }
     HTTPURLResponse::HeaderLines lines;

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "Platform/Foundation/NoDestructor.h"
+
 namespace {
 
 UserInfo withDescription(URLError::Code code, UserInfo userInfo) {
@@ -50,7 +52,8 @@ std::optional<std::int32_t> URLError::streamErrorCode() const {
 }
 
 std::string URLError::localizedDescription(Code code) {
-    static const std::map<Code, const char*> texts{
+    // Never destroyed: a loading thread may still need it while the process exits.
+    static const NoDestructor<std::map<Code, const char*>> texts(std::map<Code, const char*>{
         {unknown, "unknown error"},
         {cancelled, "cancelled"},
         {badURL, "unsupported URL"},
@@ -107,8 +110,8 @@ std::string URLError::localizedDescription(Code code) {
         {backgroundSessionInUseByAnotherProcess,
          "The background session is in use by another process."},
         {backgroundSessionWasDisconnected, "The background session was disconnected."},
-    };
-    if (auto found = texts.find(code); found != texts.end())
+    });
+    if (auto found = texts->find(code); found != texts->end())
         return found->second;
     return "unknown error";
 }

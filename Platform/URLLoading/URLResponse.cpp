@@ -1,5 +1,6 @@
 #include "Platform/URLLoading/URLResponse.h"
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 #include <charconv>
 #include <map>
@@ -184,7 +185,8 @@ std::optional<std::string> HTTPURLResponse::suggestedFilename() const {
 }
 
 std::string HTTPURLResponse::localizedString(int statusCode) {
-    static const std::map<int, const char*> texts{
+    // Never destroyed: a loading thread may still need it while the process exits.
+    static const NoDestructor<std::map<int, const char*>> texts(std::map<int, const char*>{
         {100, "continue"},
         {101, "switching protocols"},
         {200, "no error"},
@@ -225,8 +227,8 @@ std::string HTTPURLResponse::localizedString(int statusCode) {
         {503, "service unavailable"},
         {504, "gateway timed out"},
         {505, "unsupported version"},
-    };
-    if (auto found = texts.find(statusCode); found != texts.end())
+    });
+    if (auto found = texts->find(statusCode); found != texts->end())
         return found->second;
     switch (statusCode / 100) {
         case 1:
