@@ -131,13 +131,21 @@ void UITableView::reloadData() {
         if (section.header)
             addSubview(section.header);
         const auto rows = source->numberOfRowsInSection(*this, index);
+        section.prefetched.assign(rows, false);
+        if (!delegate) {
+            // Every row has the table's row height.
+            section.heights.assign(rows, rowHeight_ < 0 ? estimatedRowHeight_ : rowHeight_);
+            section.automatic.assign(rows, rowHeight_ < 0);
+            section.asked.assign(rows, true);
+            sections_.push_back(std::move(section));
+            continue;
+        }
         section.heights.assign(rows, estimatedRowHeight_);
         section.automatic.assign(rows, false);
         section.asked.assign(rows, false);
-        section.prefetched.assign(rows, false);
         sections_.push_back(std::move(section));
         // With estimates, the rows' own heights wait until they come into view.
-        if (!estimatesRows_ || !delegate)
+        if (!estimatesRows_)
             for (std::size_t row = 0; row < rows; ++row)
                 askHeight({index, row}, delegate.get());
     }
