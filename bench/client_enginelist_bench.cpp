@@ -189,6 +189,7 @@ void BM_ListScreenReload(benchmark::State& state, std::size_t count) {
     list.drain();
     window->layoutIfNeeded();
     for (auto _ : state) {
+        sidebyside::Collecting counted;
         screen->tableView()->reloadData();
         window->layoutIfNeeded();
     }
@@ -251,6 +252,7 @@ void BM_PlainTableReload(benchmark::State& state, std::size_t count) {
     drainMainQueue();
     window->layoutIfNeeded();
     for (auto _ : state) {
+        sidebyside::Collecting counted;
         table->reloadData();
         window->layoutIfNeeded();
     }

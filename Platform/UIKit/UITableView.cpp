@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <utility>
 
 #include "Platform/Foundation/SequenceChecker.h"
@@ -89,6 +90,7 @@ void UITableView::setRowHeight(CGFloat height) {
 
 void UITableView::setEstimatedRowHeight(CGFloat height) {
     estimatedRowHeight_ = std::max<CGFloat>(height, 0);
+    estimatesRows_ = height > 0;
     setNeedsLayout();
 }
 
@@ -129,16 +131,23 @@ void UITableView::reloadData() {
         if (section.header)
             addSubview(section.header);
         const auto rows = source->numberOfRowsInSection(*this, index);
-        section.heights.reserve(rows);
-        section.automatic.reserve(rows);
-        for (std::size_t row = 0; row < rows; ++row) {
-            const CGFloat asked =
-                delegate ? delegate->heightForRowAt(*this, {index, row}) : rowHeight_;
-            section.automatic.push_back(asked < 0);
-            section.heights.push_back(asked < 0 ? estimatedRowHeight_ : asked);
-        }
         section.prefetched.assign(rows, false);
+        if (!delegate) {
+            // Every row has the table's row height.
+            section.heights.assign(rows, rowHeight_ < 0 ? estimatedRowHeight_ : rowHeight_);
+            section.automatic.assign(rows, rowHeight_ < 0);
+            section.asked.assign(rows, true);
+            sections_.push_back(std::move(section));
+            continue;
+        }
+        section.heights.assign(rows, estimatedRowHeight_);
+        section.automatic.assign(rows, false);
+        section.asked.assign(rows, false);
         sections_.push_back(std::move(section));
+        // With estimates, the rows' own heights wait until they come into view.
+        if (!estimatesRows_)
+            for (std::size_t row = 0; row < rows; ++row)
+                askHeight({index, row}, delegate.get());
     }
     // A reload clears the selection, as the platform's does.
     selected_.reset();
@@ -150,6 +159,16 @@ void UITableView::reloadData() {
     tile();
     if (footer_)
         bringSubviewToFront(footer_);
+}
+
+void UITableView::askHeight(IndexPath path, UITableViewDelegate* delegate) {
+    Section& section = sections_[path.section];
+    if (section.asked[path.row])
+        return;
+    section.asked[path.row] = true;
+    const CGFloat asked = delegate ? delegate->heightForRowAt(*this, path) : rowHeight_;
+    section.automatic[path.row] = asked < 0;
+    section.heights[path.row] = asked < 0 ? estimatedRowHeight_ : asked;
 }
 
 void UITableView::measureHeaders(CGFloat width) {
@@ -222,6 +241,7 @@ void UITableView::tile() {
     });
     std::map<IndexPath, std::shared_ptr<UITableViewCell>> shown;
     std::vector<std::shared_ptr<UITableViewCell>> ordered;
+    const auto delegate = delegate_.lock();
     CGFloat y = 0;
     for (std::size_t index = 0; index < sections_.size(); ++index) {
         Section& section = sections_[index];
@@ -231,10 +251,24 @@ void UITableView::tile() {
         }
         for (std::size_t row = 0; row < section.heights.size(); ++row) {
             const IndexPath path{index, row};
+            // The rows below the bounds only add their heights.
+            if (y >= bottom) {
+                y = std::accumulate(section.heights.begin() + std::ptrdiff_t(row),
+                                    section.heights.end(), y);
+                break;
+            }
             // A row shows while any of it lies in the bounds; a table with no height shows none.
-            if (y >= bottom || y + section.heights[row] <= top) {
+            if (y + section.heights[row] <= top) {
                 y += section.heights[row];
                 continue;
+            }
+            // In view at its estimate: its own height decides.
+            if (!section.asked[row]) {
+                askHeight(path, delegate.get());
+                if (y + section.heights[row] <= top) {
+                    y += section.heights[row];
+                    continue;
+                }
             }
             std::shared_ptr<UITableViewCell> cell;
             if (auto kept = shown_.find(path); kept != shown_.end()) {
@@ -372,6 +406,7 @@ void UITableView::deleteRows(const std::vector<IndexPath>& paths, RowAnimation a
         Section& section = sections_[it->section];
         section.heights.erase(section.heights.begin() + std::ptrdiff_t(it->row));
         section.automatic.erase(section.automatic.begin() + std::ptrdiff_t(it->row));
+        section.asked.erase(section.asked.begin() + std::ptrdiff_t(it->row));
         section.prefetched.erase(section.prefetched.begin() + std::ptrdiff_t(it->row));
     }
     std::erase_if(cells_, [&](const auto& cell) {
@@ -432,30 +467,42 @@ void UITableView::scrollToRowAt(IndexPath path, ScrollPosition position, bool) {
     veltra::checkOnMainThread();
     if (!isRow(path))
         return;
-    const CGRect row = rectForRowAt(path);
     const CGFloat height = bounds().size.height;
-    const CGFloat offset = contentOffset().y;
-    CGFloat y = offset;
-    switch (position) {
-        case ScrollPosition::top:
-            y = row.origin.y;
-            break;
-        case ScrollPosition::middle:
-            y = row.origin.y + row.size.height / 2 - height / 2;
-            break;
-        case ScrollPosition::bottom:
-            y = row.origin.y + row.size.height - height;
-            break;
-        case ScrollPosition::none:
-            if (row.origin.y < offset)
+    const CGFloat start = contentOffset().y;
+    // Each row is measured once, the first time it shows: the row keeps its place once no row
+    // above it, nor it, changes any more.
+    const std::size_t passes = numberOfRowsInSection(path.section) + 2;
+    for (std::size_t pass = 0; pass < passes; ++pass) {
+        askHeight(path, delegate_.lock().get());
+        const CGRect row = rectForRowAt(path);
+        CGFloat y = contentOffset().y;
+        switch (position) {
+            case ScrollPosition::top:
                 y = row.origin.y;
-            else if (row.origin.y + row.size.height > offset + height)
+                break;
+            case ScrollPosition::middle:
+                y = row.origin.y + row.size.height / 2 - height / 2;
+                break;
+            case ScrollPosition::bottom:
                 y = row.origin.y + row.size.height - height;
+                break;
+            case ScrollPosition::none:
+                // Judged against where the content stood before the move.
+                if (row.origin.y < start)
+                    y = row.origin.y;
+                else if (row.origin.y + row.size.height > start + height)
+                    y = row.origin.y + row.size.height - height;
+                else
+                    y = start;
+                break;
+        }
+        const CGFloat limit = std::max<CGFloat>(contentHeight() - height, 0);
+        y = std::clamp<CGFloat>(y, 0, limit);
+        if (pass > 0 && y == contentOffset().y)
             break;
+        setContentOffset({contentOffset().x, y});
+        tile();
     }
-    const CGFloat limit = std::max<CGFloat>(contentHeight() - height, 0);
-    setContentOffset({contentOffset().x, std::clamp<CGFloat>(y, 0, limit)});
-    tile();
 }
 
 void UITableView::setBackgroundView(std::shared_ptr<UIView> view) {

@@ -5,7 +5,8 @@
 // cell back to a reuse queue, from which the next row to show dequeues it. Rows up to a screen
 // beyond the visible ones are announced once to the prefetching data source. Headers and rows lie
 // one under the other (rows without a cell at their last or estimated height) and the content
-// size follows. Main thread only.
+// size follows. A table with an estimated row height asks the delegate the height of a row only
+// when it comes into view. Main thread only.
 
 #include <compare>
 #include <cstddef>
@@ -242,12 +243,16 @@ class UITableView : public UIScrollView {
     // The height of rows without a delegate to ask; 44 until set.
     CGFloat rowHeight() const { return rowHeight_; }
     void setRowHeight(CGFloat height);
-    // The height an automatic row counts with until its cell was measured; 44 until set.
+    // The height an automatic row counts with until its cell was measured; 44 until set. Once
+    // set above 0 it is also the height of every row until the row first comes into view: only
+    // then is the delegate asked for its height, so that a reload costs what the rows in view
+    // cost, not what the whole table does. Unset or 0, a reload asks of every row.
     CGFloat estimatedRowHeight() const { return estimatedRowHeight_; }
     void setEstimatedRowHeight(CGFloat height);
 
     // Asks the data source again for every section's rows and headers, and the delegate for
-    // their heights; the rows in view get their cells at once.
+    // their heights (with estimates, of the rows in view only); the rows in view get their cells
+    // at once.
     void reloadData();
     std::size_t reloadCount() const { return reloads_; }
     // The cells of the rows in view, in order.
@@ -268,7 +273,8 @@ class UITableView : public UIScrollView {
     CGRect rectForRowAt(IndexPath path) const;
     enum class ScrollPosition { none, top, middle, bottom };
     // Moves the content so that the row shows (at the top, middle or bottom of the bounds, or as
-    // little as needed), and gives the rows now in view their cells.
+    // little as needed), and gives the rows now in view their cells; rows that turn out taller
+    // or shorter than their estimate as they come into view move it again until it lies there.
     void scrollToRowAt(IndexPath path, ScrollPosition position, bool animated);
     CGFloat heightOfRow(std::size_t row) const { return heightOfRowAt({0, row}); }
     // The section's header view, if it has one.
@@ -334,8 +340,11 @@ class UITableView : public UIScrollView {
         CGFloat headerHeight = 0;  // automatic until measured
         std::vector<CGFloat> heights;
         std::vector<bool> automatic;  // measured from the cell while it shows
+        std::vector<bool> asked;      // the delegate gave the row's height
         std::vector<bool> prefetched;
     };
+    // The delegate's height for a row it was not asked about yet.
+    void askHeight(IndexPath path, UITableViewDelegate* delegate);
     // Measures automatic header heights at the table's width.
     void measureHeaders(CGFloat width);
     // Cells for the rows the bounds show, queued cells for the rest.
@@ -362,6 +371,7 @@ class UITableView : public UIScrollView {
     UITableViewCellSeparatorStyle separatorStyle_ = UITableViewCellSeparatorStyle::singleLine;
     CGFloat rowHeight_ = 44;
     CGFloat estimatedRowHeight_ = 44;
+    bool estimatesRows_ = false;
     std::vector<Section> sections_;
     std::map<IndexPath, std::shared_ptr<UITableViewCell>> shown_;
     std::vector<std::shared_ptr<UITableViewCell>> cells_;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "Platform/UIKit/NSLayoutConstraint.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UISearchController.h"
 #include "Platform/UIKit/UITableView.h"
@@ -227,6 +231,168 @@ TEST_F(TableReuse, AnOffsetObserverHearsEachMove) {
     table->scrollToRowAt({0, 100}, UITableView::ScrollPosition::top, false);
     EXPECT_EQ(moves, 2);
     EXPECT_EQ(table->contentOffset().y, 4400);
+}
+
+// A cell whose content is a block of 90 points, which an automatic row measures.
+class BlockCell final : public UITableViewCell {
+  public:
+    BlockCell(Style style, std::string reuse) : UITableViewCell(style, std::move(reuse)) {
+        auto block = UIView::make();
+        block->setTranslatesAutoresizingMaskIntoConstraints(false);
+        contentView()->addSubview(block);
+        NSLayoutConstraint::activate({
+            block->topAnchor().constraintEqualTo(contentView()->topAnchor()),
+            block->bottomAnchor().constraintEqualTo(contentView()->bottomAnchor()),
+            block->heightAnchor().constraintEqualToConstant(90),
+        });
+    }
+};
+
+// Rows of one height (automatic: measured from their cells), recording each row whose height the
+// table asked for.
+struct CountedRows : ManyRows {
+    CGFloat height = 60;
+    std::vector<std::size_t> asked;
+    CGFloat heightForRowAt(UITableView&, IndexPath path) override {
+        asked.push_back(path.row);
+        return height;
+    }
+};
+
+// Ten thousand such rows in a table of 440 points, with the row estimate given (none: unset).
+struct EstimatedTable {
+    EstimatedTable(CGFloat height, std::optional<CGFloat> estimate) {
+        rows->height = height;
+        table->registerCell<BlockCell>("row");
+        if (estimate)
+            table->setEstimatedRowHeight(*estimate);
+        table->setFrame(CGRect::make(0, 0, 320, 440));
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        window->addSubview(table);
+        table->reloadData();
+        window->layoutIfNeeded();
+    }
+    std::set<std::size_t> shownRows() const {
+        std::set<std::size_t> shown;
+        for (const auto& path : table->indexPathsForVisibleRows())
+            shown.insert(path.row);
+        return shown;
+    }
+
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 320, 480));
+    std::shared_ptr<UITableView> table = UITableView::make();
+    std::shared_ptr<CountedRows> rows = std::make_shared<CountedRows>();
+};
+
+struct RowsCase {
+    CGFloat height;
+    std::optional<CGFloat> estimate;
+    CGFloat shownHeight;
+    const char* what;
+};
+const RowsCase rowsCases[] = {
+    {60, 44, 60, "rows of 60 estimated at 44"},
+    {UITableViewAutomaticDimension, std::nullopt, 90, "rows measured at 90, no estimate set"},
+    {UITableViewAutomaticDimension, 120, 90, "rows measured at 90 estimated at 120"},
+};
+
+TEST(TableEstimates, AReloadWithAnEstimateAsksTheHeightsOfTheRowsInViewOnly) {
+    struct Case {
+        std::optional<CGFloat> estimate;
+        std::size_t asked;
+        CGFloat content;
+        const char* what;
+    };
+    for (const auto& c : {Case{std::nullopt, 10'000, 10'000 * 60.0, "no estimate set"},
+                          Case{0.0, 10'000, 10'000 * 60.0, "estimates turned off"},
+                          Case{44.0, 8, 8 * 60 + 9'992 * 44.0, "an estimate of 44"}}) {
+        EstimatedTable shown(60, c.estimate);
+        // 440 points show eight rows of 60, the last in part.
+        ASSERT_EQ(shown.table->visibleCells().size(), 8u) << c.what;
+        EXPECT_EQ(shown.rows->asked.size(), c.asked) << c.what;
+        EXPECT_EQ(shown.table->contentSize().height, c.content) << c.what;
+        EXPECT_EQ(shown.table->cellForRow(7)->frame(), CGRect::make(0, 420, 320, 60)) << c.what;
+    }
+}
+
+TEST(TableEstimates, RowsAreAskedOnceAsTheyScrollIntoViewAndTheContentCountsTheirHeights) {
+    EstimatedTable shown(60, 44);
+    std::set<std::size_t> seen = shown.shownRows();
+    for (CGFloat y = 0; y < 5'000; y += 150) {
+        shown.table->setContentOffset({0, y});
+        shown.window->layoutIfNeeded();
+        const auto now = shown.shownRows();
+        seen.insert(now.begin(), now.end());
+    }
+    const std::set<std::size_t> asked(shown.rows->asked.begin(), shown.rows->asked.end());
+    EXPECT_EQ(asked.size(), shown.rows->asked.size()) << "a row asked twice";
+    EXPECT_EQ(asked, seen);
+    EXPECT_EQ(shown.table->contentSize().height,
+              CGFloat(seen.size()) * 60 + CGFloat(10'000 - seen.size()) * 44);
+    // A reload forgets the heights.
+    shown.rows->asked.clear();
+    shown.table->reloadData();
+    EXPECT_EQ(shown.rows->asked.size(), shown.table->visibleCells().size());
+}
+
+// The row lies where it was asked to once the rows in view have their own heights, however far
+// those are from the estimate.
+TEST(TableEstimates, ScrollingToARowPlacesItWhereAskedWithTheRowsInViewMeasured) {
+    using Position = UITableView::ScrollPosition;
+    struct Target {
+        std::size_t row;
+        Position position;
+    };
+    for (const auto& rows : rowsCases) {
+        for (const auto& target : {Target{5'000, Position::top}, Target{5'000, Position::middle},
+                                   Target{5'000, Position::bottom}, Target{9'999, Position::none},
+                                   Target{9'999, Position::bottom}}) {
+            EstimatedTable shown(rows.height, rows.estimate);
+            shown.table->scrollToRowAt({0, target.row}, target.position, false);
+            const auto what = std::string(rows.what) + ", row " + std::to_string(target.row) +
+                              " at " + std::to_string(int(target.position));
+            const auto cell = shown.table->cellForRow(target.row);
+            ASSERT_TRUE(cell) << what;
+            const CGRect at = cell->frame();
+            const CGFloat offset = shown.table->contentOffset().y;
+            EXPECT_EQ(at, shown.table->rectForRowAt({0, target.row})) << what;
+            EXPECT_EQ(at.size.height, rows.shownHeight) << what;
+            switch (target.position) {
+                case Position::top:
+                    EXPECT_EQ(at.origin.y, offset) << what;
+                    break;
+                case Position::middle:
+                    EXPECT_EQ(at.origin.y + at.size.height / 2, offset + 220) << what;
+                    break;
+                default:
+                    EXPECT_EQ(at.origin.y + at.size.height, offset + 440) << what;
+            }
+            if (target.row == 9'999) {
+                EXPECT_EQ(shown.table->contentSize().height, at.origin.y + at.size.height) << what;
+            }
+        }
+    }
+}
+
+TEST(TableEstimates, ScrollingToTheEndShowsTheLastRowWhereTheContentEnds) {
+    for (const auto& rows : rowsCases) {
+        EstimatedTable shown(rows.height, rows.estimate);
+        // As far as the content goes, again while measured rows make it longer or shorter.
+        for (int fling = 0; fling < 20; ++fling) {
+            const CGPoint end = shown.table->maximumContentOffset();
+            if (end.y == shown.table->contentOffset().y)
+                break;
+            shown.table->setContentOffset(end);
+            shown.window->layoutIfNeeded();
+        }
+        const auto last = shown.table->cellForRow(9'999);
+        ASSERT_TRUE(last) << rows.what;
+        const CGFloat bottom = last->frame().origin.y + last->frame().size.height;
+        EXPECT_EQ(last->frame().size.height, rows.shownHeight) << rows.what;
+        EXPECT_EQ(shown.table->contentSize().height, bottom) << rows.what;
+        EXPECT_EQ(shown.table->contentOffset().y + 440, bottom) << rows.what;
+    }
 }
 
 }  // namespace

@@ -150,6 +150,9 @@ void OrvaneListController::viewDidLoad() {
     tableView_->setDataSource(self);
     tableView_->setDelegate(self);
     tableView_->setRowHeight(UITableViewAutomaticDimension);
+    // Rows are measured from their cells as they come into view, so a reload of a long list
+    // costs what its visible rows cost; until then a row counts at the platform's row height.
+    tableView_->setEstimatedRowHeight(44);
     for (const auto layout : {CellLayout::titleWithImage, CellLayout::titleAndSubtitleWithImage})
         tableView_->registerCell(
             [](std::string identifier) { return DefaultListCellView::make(std::move(identifier)); },
