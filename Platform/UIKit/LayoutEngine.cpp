@@ -60,14 +60,17 @@ void canonicalize(Expression& expression) {
     auto& terms = expression.terms;
     std::sort(terms.begin(), terms.end(),
               [](const auto& a, const auto& b) { return a.variable.id < b.variable.id; });
-    std::vector<cassowary::Term> merged;
+    Expression::Terms merged;
     for (const auto& term : terms) {
         if (!merged.empty() && merged.back().variable == term.variable)
             merged.back().coefficient += term.coefficient;
         else
             merged.push_back(term);
     }
-    std::erase_if(merged, [](const auto& term) { return std::abs(term.coefficient) < 1e-12; });
+    merged.erase(
+        std::remove_if(merged.begin(), merged.end(),
+                       [](const auto& term) { return std::abs(term.coefficient) < 1e-12; }),
+        merged.end());
     terms = std::move(merged);
 }
 
@@ -258,7 +261,7 @@ class LayoutEngine::Builder {
         const Node* space = secondNode ? commonAncestor(firstNode, secondNode)
                                        : (firstNode->parent ? firstNode->parent : firstNode);
         // Between a scroll view and its content, the scroll view's far edges are its content's.
-        const bool scrolls = dynamic_cast<const UIScrollView*>(space->view) != nullptr;
+        const bool scrolls = space->scroll;
         const bool firstIsContentEdge =
             scrolls && first == space->view && secondNode && secondNode != space;
         const bool secondIsContentEdge = scrolls && second == space->view && firstNode != space;
@@ -497,9 +500,12 @@ void LayoutEngine::join(UIView& view, Node* parent) {
         auto [current, above] = pending.back();
         pending.pop_back();
         Node& added = nodes_[current];
-        added = Node{current, above, above ? above->depth + 1 : 0,
+        added = Node{current,
+                     above,
+                     above ? above->depth + 1 : 0,
                      above && !current->translatesAutoresizingMaskIntoConstraints(),
-                     dynamic_cast<const UIStackView*>(current) != nullptr};
+                     dynamic_cast<const UIStackView*>(current) != nullptr,
+                     dynamic_cast<const UIScrollView*>(current) != nullptr};
         if (persistent())
             current->treeEngine_ = this;
         if (added.placed)

@@ -81,7 +81,8 @@ class LayoutEngine {
         Node* parent = nullptr;
         int depth = 0;
         bool placed = false;
-        bool stack = false;  // a UIStackView
+        bool stack = false;   // a UIStackView
+        bool scroll = false;  // a UIScrollView
     };
     // A stack view's visible arranged views. A vertical stack that fills its length (the fill
     // distributions) `sums`: the top of each view is the stack's start, the heights above and

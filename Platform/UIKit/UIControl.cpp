@@ -232,6 +232,7 @@ std::shared_ptr<UILabel> UIButton::titleLabel() {
 
 void UILabel::contentChanged() {
     measured_.reset();
+    unwrapped_.reset();
     invalidateIntrinsicContentSize();
     setNeedsDisplay();
 }
@@ -351,7 +352,9 @@ CGSize UILabel::intrinsicContentSize() {
         return measured_->size;
     const NSAttributedString text = displayedText();
     TextStyle style = textStyle();
-    CGSize size = TextLayout::measure(text, style, 0);
+    if (!unwrapped_)
+        unwrapped_ = TextLayout::measure(text, style, 0);
+    CGSize size = *unwrapped_;
     if (wrapWidth > 0 && size.width > wrapWidth) {
         size.height = TextLayout::measure(text, style, wrapWidth).height;
         // A width the label was told to wrap at bounds it; its own width only sets the height,

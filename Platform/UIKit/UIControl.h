@@ -158,12 +158,14 @@ class UILabel : public UIView {
     bool adjustsFont_ = false;
     bool fitsWidth_ = false;
     CGFloat minimumScaleFactor_ = 0;
-    // The last measurement, while the content and the width it wrapped at stay.
+    // The last measurement, while the content and the width it wrapped at stay; the size on one
+    // line a paragraph, which no width changes, while the content stays.
     struct Measured {
         CGFloat wrapWidth = -1;
         CGSize size;
     };
     std::optional<Measured> measured_;
+    std::optional<CGSize> unwrapped_;
 };
 
 // Where a button's content sits across it: centred (the default), or at one edge; leading and

@@ -1,8 +1,9 @@
 #pragma once
 // Linear expressions over the variables of a Cassowary solver, and the constraints made of them.
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstdint>
-#include <vector>
 
 namespace cassowary {
 
@@ -20,9 +21,11 @@ struct Term {
 };
 
 // constant + Σ coefficient · variable. A variable may appear in more than one term; the solver
-// adds them up.
+// adds them up. A layout constraint's expression rarely holds more than a few terms, which live
+// in place: building one from a view's frame allocates nothing.
 struct Expression {
-    std::vector<Term> terms;
+    using Terms = boost::container::small_vector<Term, 4>;
+    Terms terms;
     double constant = 0;
 
     Expression() = default;

@@ -4,12 +4,12 @@
 
 namespace cassowary {
 
-std::vector<Row::Cell>::iterator Row::find(Symbol symbol) {
+Row::Cells::iterator Row::find(Symbol symbol) {
     return std::lower_bound(cells_.begin(), cells_.end(), symbol,
                             [](const Cell& cell, Symbol key) { return cell.first < key; });
 }
 
-std::vector<Row::Cell>::const_iterator Row::find(Symbol symbol) const {
+Row::Cells::const_iterator Row::find(Symbol symbol) const {
     return std::lower_bound(cells_.begin(), cells_.end(), symbol,
                             [](const Cell& cell, Symbol key) { return cell.first < key; });
 }
@@ -29,7 +29,9 @@ void Row::addCells(std::vector<Cell> cells) {
         else
             sum.cells_.push_back(cell);
     }
-    std::erase_if(sum.cells_, [](const Cell& cell) { return nearZero(cell.second); });
+    sum.cells_.erase(std::remove_if(sum.cells_.begin(), sum.cells_.end(),
+                                    [](const Cell& cell) { return nearZero(cell.second); }),
+                     sum.cells_.end());
     add(sum, 1.0);
 }
 

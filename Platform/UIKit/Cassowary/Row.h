@@ -3,6 +3,8 @@
 // dummy variables) and rows `basic = constant + Σ coefficient · parameter`, kept sorted by symbol
 // so that merging two rows is one linear pass.
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -56,12 +58,14 @@ inline bool nearZero(double value) {
 class Row {
   public:
     using Cell = std::pair<Symbol, double>;
+    // Most rows of a layout hold a few cells: those live in place.
+    using Cells = boost::container::small_vector<Cell, 4>;
 
     explicit Row(double constant = 0) : constant_(constant) {}
 
     double constant() const { return constant_; }
     void addToConstant(double value) { constant_ += value; }
-    const std::vector<Cell>& cells() const { return cells_; }
+    const Cells& cells() const { return cells_; }
     bool hasParameters() const { return !cells_.empty(); }
     double coefficientFor(Symbol symbol) const;
 
@@ -92,11 +96,11 @@ class Row {
 
   private:
     static constexpr auto ignore = [](Symbol, bool) {};
-    std::vector<Cell>::iterator find(Symbol symbol);
-    std::vector<Cell>::const_iterator find(Symbol symbol) const;
+    Cells::iterator find(Symbol symbol);
+    Cells::const_iterator find(Symbol symbol) const;
 
     double constant_;
-    std::vector<Cell> cells_;  // sorted by symbol, no zero coefficients
+    Cells cells_;  // sorted by symbol, no zero coefficients
 };
 
 template <class Changed>
@@ -125,7 +129,7 @@ void Row::add(const Row& other, double factor, Changed&& changed) {
         add(other.cells_.front().first, other.cells_.front().second * factor, changed);
         return;
     }
-    std::vector<Cell> merged;
+    Cells merged;
     merged.reserve(cells_.size() + other.cells_.size());
     auto mine = cells_.begin();
     auto theirs = other.cells_.begin();

@@ -207,11 +207,11 @@ void Solver::addToRow(Symbol basic, Row& row, const Row& other, double factor) {
     noteChanged(basic);
 }
 
-std::vector<Symbol> Solver::takeColumn(Symbol symbol) {
+Solver::Holders Solver::takeColumn(Symbol symbol) {
     const auto found = columns_.find(symbol);
     if (found == columns_.end())
         return {};
-    std::vector<Symbol> holders = std::move(found->second.holders);
+    Holders holders = std::move(found->second.holders);
     columns_.erase(found);
     return holders;
 }
@@ -254,7 +254,7 @@ void Solver::dropFromColumn(Symbol symbol, Symbol basic) {
         columns_.erase(found);
 }
 
-const std::vector<Symbol>* Solver::column(Symbol symbol) const {
+const Solver::Holders* Solver::column(Symbol symbol) const {
     const auto found = columns_.find(symbol);
     return found == columns_.end() ? nullptr : &found->second.holders;
 }

@@ -8,6 +8,7 @@
 // in, so that a pivot or a moved constant touches only those rows: the cost of a change follows
 // what it touches, not the size of the problem. Not thread-safe: one owner uses it.
 
+#include <boost/container/small_vector.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <cstddef>
@@ -110,10 +111,12 @@ class Solver {
     // Adds `factor · other` to the tableau's row of `basic`.
     void addToRow(Symbol basic, Row& row, const Row& other, double factor);
     // The rows the symbol appears in, taken out of the index (the symbol is leaving them all).
-    std::vector<Symbol> takeColumn(Symbol symbol);
+    // A parameter is mostly held by a few rows: those live in place.
+    using Holders = boost::container::small_vector<Symbol, 4>;
+    Holders takeColumn(Symbol symbol);
     void addToColumn(Symbol symbol, Symbol basic);
     void dropFromColumn(Symbol symbol, Symbol basic);
-    const std::vector<Symbol>* column(Symbol symbol) const;
+    const Holders* column(Symbol symbol) const;
     void noteChanged(Symbol basic);
     void addErrorToObjective(Symbol error, double priority);
     void removeErrorFromObjective(Symbol error, double priority);
@@ -142,7 +145,7 @@ class Solver {
     struct Column {
         using Positions = boost::unordered_flat_map<Symbol, std::size_t, SymbolHash>;
         static constexpr std::size_t indexedFrom = 32;
-        std::vector<Symbol> holders;
+        Holders holders;
         std::unique_ptr<Positions> positions;
     };
     // For each parameter, the rows it appears in.
