@@ -84,6 +84,8 @@ bool samePixels(const UIImage& a, const UIImage& b) {
 }
 
 TEST(ProgramOverlay, EachPictureEqualsTheOneDrawnWholeAndRedrawsOnlyWhatChanged) {
+    auto clock = std::make_shared<VirtualClock>();
+    Clock::setCurrent(clock);
     Screen screen(UIColor::whiteColor());
     const auto first = picture(true);
     ASSERT_TRUE(first.image && first.image->bitmap());
@@ -99,6 +101,13 @@ TEST(ProgramOverlay, EachPictureEqualsTheOneDrawnWholeAndRedrawsOnlyWhatChanged)
         {"the keyboard shown", [&] { screen.field->becomeFirstResponder(); }, false},
         {"a key typed", [&] { UIKeyboard::typeText("x"); }, true},
         {"a change beside the keyboard", [&] { screen.line->setText("Saved twice"); }, true},
+        // The system's window alone changes.
+        {"the time moved on",
+         [&] {
+             clock->advance(std::chrono::minutes(1));
+             UISystemWindow::shared()->updateStatusBar();
+         },
+         true},
         {"the keyboard hidden again", [&] { screen.field->resignFirstResponder(); }, false},
         {"the window drawn whole", [] {}, false},
     };
@@ -119,6 +128,7 @@ TEST(ProgramOverlay, EachPictureEqualsTheOneDrawnWholeAndRedrawsOnlyWhatChanged)
     EXPECT_EQ(again.image, before.image);
     ASSERT_TRUE(again.redrawn);
     EXPECT_EQ(again.redrawn->width * again.redrawn->height, 0u);
+    Clock::setCurrent(nullptr);
 }
 
 TEST(ProgramOverlay, TheStatusBarIsLightOverADarkHeaderAndDarkOverALightOne) {
