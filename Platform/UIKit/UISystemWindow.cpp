@@ -1,6 +1,10 @@
 #include "Platform/UIKit/UISystemWindow.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <ctime>
 
 #include "Platform/Foundation/Clock.h"
