@@ -75,7 +75,6 @@ int main(int argc, char** argv) {
     // up), and the touch indicator's circles, while it shows them, in a window of their own.
     static const auto screen = ProgramScreen::start(*port, [] {
         auto system = UISystemWindow::shared();
-        system->updateStatusBar();
         system->layoutIfNeeded();
         std::vector<std::shared_ptr<UIWindow>> windows{system};
         auto main =

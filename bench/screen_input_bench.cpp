@@ -193,7 +193,6 @@ struct Screen {
     Form form;
     std::unique_ptr<ProgramScreen> screen = ProgramScreen::start(0, [] {
         auto system = UISystemWindow::shared();
-        system->updateStatusBar();
         system->layoutIfNeeded();
         return std::vector<std::shared_ptr<UIWindow>>{system};
     });

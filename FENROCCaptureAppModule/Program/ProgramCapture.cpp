@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "FENROCCaptureAppModule/Program/ScreenServer.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -17,6 +19,8 @@
 #include "Platform/UIKit/UIApplicationMain.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
 #include "Platform/UIKit/UIImage.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UISystemWindow.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKWebView.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -48,23 +52,6 @@ void visibleWebViews(const std::shared_ptr<UIView>& view,
         visibleWebViews(subview, found);
 }
 
-// `top` laid over the opaque `base` of the same size, as a transparent window lies over another.
-void blendOver(UIImageBitmap& base, const UIImageBitmap& top) {
-    if (top.width != base.width || top.height != base.height)
-        return;
-    for (std::size_t i = 0; i < base.pixels.size(); ++i) {
-        const auto& over = top.pixels[i];
-        if (over.alpha == 0)
-            continue;
-        auto& under = base.pixels[i];
-        const auto mix = [a = over.alpha](std::uint8_t from, std::uint8_t to) {
-            return static_cast<std::uint8_t>((to * a + from * (255 - a) + 127) / 255);
-        };
-        under = {mix(under.red, over.red), mix(under.green, over.green), mix(under.blue, over.blue),
-                 255};
-    }
-}
-
 // The smallest rectangle holding both; an empty one holds nothing.
 PictureRegion unite(const PictureRegion& a, const PictureRegion& b) {
     if (a.width == 0 || a.height == 0)
@@ -76,6 +63,165 @@ PictureRegion unite(const PictureRegion& a, const PictureRegion& b) {
     const std::size_t bottom = std::max(a.y + a.height, b.y + b.height);
     return {left, top, right - left, bottom - top};
 }
+
+// What both hold; empty when they do not meet.
+PictureRegion intersect(const PictureRegion& a, const PictureRegion& b) {
+    const std::size_t left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+    const std::size_t right = std::min(a.x + a.width, b.x + b.width);
+    const std::size_t bottom = std::min(a.y + a.height, b.y + b.height);
+    if (right <= left || bottom <= top)
+        return {};
+    return {left, top, right - left, bottom - top};
+}
+
+PictureRegion wholeOf(const UIImageBitmap& bitmap) {
+    return {0, 0, bitmap.width, bitmap.height};
+}
+
+// `top` laid over the opaque `base` of the same size within `region`, as a transparent window
+// lies over another.
+void blendOver(UIImageBitmap& base, const UIImageBitmap& top, const PictureRegion& region) {
+    if (top.width != base.width || top.height != base.height)
+        return;
+    const auto within = intersect(region, wholeOf(base));
+    for (std::size_t y = within.y; y < within.y + within.height; ++y) {
+        for (std::size_t i = y * base.width + within.x;
+             i < y * base.width + within.x + within.width; ++i) {
+            const auto& over = top.pixels[i];
+            if (over.alpha == 0)
+                continue;
+            auto& under = base.pixels[i];
+            const auto mix = [a = over.alpha](std::uint8_t from, std::uint8_t to) {
+                return static_cast<std::uint8_t>((to * a + from * (255 - a) + 127) / 255);
+            };
+            under = {mix(under.red, over.red), mix(under.green, over.green),
+                     mix(under.blue, over.blue), 255};
+        }
+    }
+}
+
+// The smallest rectangle within `region` that holds every pixel of `bitmap` that is not clear.
+PictureRegion contentOf(const UIImageBitmap& bitmap, const PictureRegion& region) {
+    const auto within = intersect(region, wholeOf(bitmap));
+    std::size_t left = within.x + within.width, right = within.x;
+    std::size_t top = within.y + within.height, bottom = within.y;
+    for (std::size_t y = within.y; y < within.y + within.height; ++y) {
+        const auto* row = bitmap.pixels.data() + y * bitmap.width;
+        for (std::size_t x = within.x; x < within.x + within.width; ++x) {
+            if (row[x].alpha == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x + 1);
+            top = std::min(top, y);
+            bottom = y + 1;
+        }
+    }
+    if (right <= left || bottom <= top)
+        return {};
+    return {left, top, right - left, bottom - top};
+}
+
+// The system's status bar reads over the window under it.
+void adaptStatusBars(const std::vector<std::shared_ptr<UIWindow>>& above, const UIImage& under) {
+    for (const auto& overlay : above)
+        if (auto system = std::dynamic_pointer_cast<UISystemWindow>(overlay))
+            system->adaptStatusBar(under);
+}
+
+// The screen's pictures, one after another: the window's, and the windows laid over it, each
+// drawn again only where it changed, and laid over the window only where either did and the
+// overlay has anything to show. Each is the same picture as one drawn whole and laid over whole.
+class LayeredPictures {
+  public:
+    ProgramCapture::Picture draw(UIWindow& window,
+                                 const std::vector<std::shared_ptr<UIWindow>>& above, bool whole) {
+        auto drawn = windowPictures_.draw(window, whole);
+        if (!drawn.image || !drawn.image->bitmap()) {
+            last_ = nullptr;
+            return {};
+        }
+        const UIImageBitmap& under = *drawn.image->bitmap();
+        const PictureRegion all = wholeOf(under);
+        // The same windows over the same window's picture as before: only what changed is laid
+        // again; otherwise everything is, and the picture is compared whole.
+        const bool same =
+            last_ && last_->bitmap() && last_->bitmap()->width == under.width &&
+            last_->bitmap()->height == under.height &&
+            std::ranges::equal(above, layers_, [](const auto& overlay, const auto& layer) {
+                return overlay == layer->window.lock();
+            });
+        if (!same) {
+            layers_.clear();
+            for (const auto& overlay : above)
+                layers_.push_back(std::make_unique<Layer>(overlay));
+        }
+        PictureRegion changed = same ? drawn.redrawn.value_or(PictureRegion{}) : all;
+        adaptStatusBars(above, *drawn.image);
+        for (std::size_t i = 0; i < above.size(); ++i) {
+            auto& layer = *layers_[i];
+            if (const auto redrawn = layer.draw(*above[i], window.bounds().size, under))
+                changed = unite(changed, *redrawn);
+        }
+        if (above.empty()) {
+            last_ = drawn.image;
+            return {last_, same ? std::optional(changed) : std::nullopt};
+        }
+        if (same && (changed.width == 0 || changed.height == 0))
+            return {last_, changed};
+        // The window's pixels where anything changed, the overlays laid over them there.
+        UIImageBitmap bitmap = same ? *last_->bitmap() : under;
+        if (same) {
+            for (std::size_t y = changed.y; y < changed.y + changed.height; ++y)
+                std::copy_n(under.pixels.begin() + std::ptrdiff_t(y * under.width + changed.x),
+                            changed.width,
+                            bitmap.pixels.begin() + std::ptrdiff_t(y * under.width + changed.x));
+        }
+        for (const auto& layer : layers_)
+            if (layer->image && layer->image->bitmap())
+                blendOver(bitmap, *layer->image->bitmap(), intersect(changed, layer->content));
+        last_ = UIImage::make(std::move(bitmap), drawn.image->scale());
+        return {last_, same ? std::optional(changed) : std::nullopt};
+    }
+
+  private:
+    struct Layer {
+        explicit Layer(const std::shared_ptr<UIWindow>& overlay) : window(overlay) {}
+
+        // Draws the overlay again where it changed; the pixels that changed, nothing when none.
+        std::optional<PictureRegion> draw(UIWindow& overlay, CGSize size,
+                                          const UIImageBitmap& under) {
+            overlay.layoutIfNeeded();
+            const auto scale = UIScreen::mainScreenScale();
+            if (overlay.bounds().size != size) {
+                // Not the window's size: drawn whole at its size, as it is laid over it.
+                image = UIGraphicsImageRenderer(size, {scale, false}).image(overlay);
+                if (!image || !image->bitmap())
+                    return wholeOf(under);
+                content = contentOf(*image->bitmap(), wholeOf(*image->bitmap()));
+                return wholeOf(under);
+            }
+            auto drawn = pictures.draw(overlay);
+            image = std::move(drawn.image);
+            if (!drawn.redrawn || !image || !image->bitmap())
+                return drawn.redrawn;
+            const auto& bitmap = *image->bitmap();
+            // Where it shows anything: what it drew whole, or grown by what it drew now.
+            content = *drawn.redrawn == wholeOf(bitmap)
+                          ? contentOf(bitmap, *drawn.redrawn)
+                          : unite(content, contentOf(bitmap, *drawn.redrawn));
+            return drawn.redrawn;
+        }
+
+        std::weak_ptr<UIWindow> window;
+        UIWindowPictureRenderer pictures{0, false};
+        std::shared_ptr<UIImage> image;
+        PictureRegion content;
+    };
+
+    UIWindowPictureRenderer windowPictures_;
+    std::vector<std::unique_ptr<Layer>> layers_;
+    std::shared_ptr<UIImage> last_;
+};
 
 void write(const std::filesystem::path& path, std::string_view bytes, std::string_view what) {
     if (writeFileAtomically(path, bytes) != 0) {
@@ -190,61 +336,29 @@ void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
             // As a screen shows it: what no view covers is white.
             window->layoutIfNeeded();
             const UIGraphicsImageRenderer renderer(window->bounds().size, {0, true});
-            if (above.empty() && drawing == Drawing::png)
-                return std::exchange(done, nullptr)({renderer.pngData(*window), {}});
-            // The screen's pictures follow one another: only what changed is drawn again.
-            static NoDestructor<UIWindowPictureRenderer> pictures;
-            // The windows laid over the last picture, as they were drawn.
-            struct Overlay {
-                std::weak_ptr<UIWindow> window;
-                std::shared_ptr<UIImage> image;
-            };
-            static NoDestructor<std::vector<Overlay>> overlaysBefore;
-            std::shared_ptr<UIImage> picture;
-            std::optional<PictureRegion> redrawn;
             if (drawing == Drawing::picture) {
-                auto drawn = pictures->draw(*window, whole);
-                picture = std::move(drawn.image);
-                // Nothing drawn again (no area): the same picture as before.
-                redrawn = drawn.redrawn.value_or(PictureRegion{});
-            } else {
-                picture = renderer.image(*window);
+                // The screen's pictures follow one another: only what changed is drawn again.
+                static NoDestructor<LayeredPictures> pictures;
+                auto picture = pictures->draw(*window, above, whole);
+                return std::exchange(done, nullptr)({{}, std::move(picture)});
             }
+            if (above.empty())
+                return std::exchange(done, nullptr)({renderer.pngData(*window), {}});
+            const auto picture = renderer.image(*window);
             if (!picture || !picture->bitmap())
                 return std::exchange(done, nullptr)({});
-            std::vector<Overlay> overlays;
-            if (!above.empty()) {
-                UIImageBitmap bitmap = *picture->bitmap();
-                for (const auto& overlay : above) {
-                    overlay->layoutIfNeeded();
-                    auto drawn =
-                        UIGraphicsImageRenderer(window->bounds().size, {0, false}).image(*overlay);
-                    if (!drawn || !drawn->bitmap())
-                        continue;
-                    blendOver(bitmap, *drawn->bitmap());
-                    overlays.push_back({overlay, std::move(drawn)});
-                }
-                picture = UIImage::make(std::move(bitmap), picture->scale());
+            adaptStatusBars(above, *picture);
+            UIImageBitmap bitmap = *picture->bitmap();
+            for (const auto& overlay : above) {
+                overlay->layoutIfNeeded();
+                const auto drawn =
+                    UIGraphicsImageRenderer(window->bounds().size, {0, false}).image(*overlay);
+                if (drawn && drawn->bitmap())
+                    blendOver(bitmap, *drawn->bitmap(), wholeOf(bitmap));
             }
-            if (drawing == Drawing::picture) {
-                // What changed is what changed in the window and in each window over it, as long
-                // as the same windows lie over it; otherwise the picture is compared whole.
-                const bool sameOverlays = std::ranges::equal(
-                    overlays, *overlaysBefore, [](const Overlay& now, const Overlay& before) {
-                        return now.window.lock() == before.window.lock();
-                    });
-                for (std::size_t i = 0; sameOverlays && redrawn && i < overlays.size(); ++i) {
-                    if (const auto changed = changedRegion(*(*overlaysBefore)[i].image->bitmap(),
-                                                           *overlays[i].image->bitmap()))
-                        redrawn = unite(*redrawn, *changed);
-                }
-                if (!sameOverlays)
-                    redrawn.reset();
-                *overlaysBefore = std::move(overlays);
-            }
-            if (drawing == Drawing::picture)
-                return std::exchange(done, nullptr)({{}, {std::move(picture), redrawn}});
-            std::exchange(done, nullptr)({UIGraphicsImageRenderer::pngData(*picture), {}});
+            std::exchange(done, nullptr)({UIGraphicsImageRenderer::pngData(
+                                              *UIImage::make(std::move(bitmap), picture->scale())),
+                                          {}});
         }
     };
     if (webViews.empty())

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -59,6 +60,8 @@ struct ProgramScreen::Frames : std::enable_shared_from_this<Frames> {
     std::function<std::vector<std::shared_ptr<UIWindow>>()> windowsAbove;
     std::weak_ptr<UIWindow> watched;
     ObservationToken changes;
+    // The windows over it change by themselves too (the status bar's clock).
+    std::vector<std::pair<std::weak_ptr<UIWindow>, ObservationToken>> aboveWatched;
     Clock::TimePoint last{};
     bool scheduled = false;
     bool drawing = false;
@@ -100,6 +103,8 @@ struct ProgramScreen::Frames : std::enable_shared_from_this<Frames> {
         }
         drawing = true;
         last = Clock::current()->now();
+        auto above = windowsAbove ? windowsAbove() : std::vector<std::shared_ptr<UIWindow>>{};
+        watchAbove(above);
         ProgramCapture::drawKeyWindowPicture(
             [weak = weak_from_this()](ProgramCapture::Picture picture) {
                 auto self = weak.lock();
@@ -111,8 +116,23 @@ struct ProgramScreen::Frames : std::enable_shared_from_this<Frames> {
                 if (std::exchange(self->again, false))
                     self->schedule();
             },
-            windowsAbove ? windowsAbove() : std::vector<std::shared_ptr<UIWindow>>{},
-            std::exchange(wholeNext, false));
+            std::move(above), std::exchange(wholeNext, false));
+    }
+
+    void watchAbove(const std::vector<std::shared_ptr<UIWindow>>& above) {
+        std::erase_if(aboveWatched, [&](const auto& watchedAbove) {
+            return std::ranges::find(above, watchedAbove.first.lock()) == above.end();
+        });
+        for (const auto& window : above) {
+            if (std::ranges::any_of(aboveWatched, [&](const auto& watchedAbove) {
+                    return watchedAbove.first.lock() == window;
+                }))
+                continue;
+            aboveWatched.emplace_back(window, window->observeChanges([weak = weak_from_this()] {
+                if (auto self = weak.lock())
+                    self->schedule();
+            }));
+        }
     }
 };
 

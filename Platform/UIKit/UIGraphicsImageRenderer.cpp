@@ -67,8 +67,8 @@ std::vector<std::uint8_t> UIGraphicsImageRenderer::pngData(const UIImage& image)
     return surface ? pngDataOfCairoSurface(surface.get()) : std::vector<std::uint8_t>{};
 }
 
-UIWindowPictureRenderer::UIWindowPictureRenderer(CGFloat scale)
-    : scale_(scale > 0 ? scale : UIScreen::mainScreenScale()) {}
+UIWindowPictureRenderer::UIWindowPictureRenderer(CGFloat scale, bool opaque)
+    : scale_(scale > 0 ? scale : UIScreen::mainScreenScale()), opaque_(opaque) {}
 
 UIWindowPictureRenderer::Picture UIWindowPictureRenderer::draw(UIWindow& window, bool whole) {
     veltra::checkOnMainThread();
@@ -109,8 +109,10 @@ UIWindowPictureRenderer::Picture UIWindowPictureRenderer::draw(UIWindow& window,
     {
         const CairoContext context(cairo_create(surface.get()));
         cairo_set_antialias(context.get(), CAIRO_ANTIALIAS_GRAY);
-        cairo_set_source_rgb(context.get(), 1, 1, 1);
-        cairo_paint(context.get());
+        if (opaque_) {
+            cairo_set_source_rgb(context.get(), 1, 1, 1);
+            cairo_paint(context.get());
+        }
         cairo_translate(context.get(), -double(region.x), -double(region.y));
         cairo_scale(context.get(), scale_, scale_);
         const CGRect points =

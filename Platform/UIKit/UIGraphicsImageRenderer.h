@@ -50,11 +50,11 @@ struct PictureRegion {
     bool operator==(const PictureRegion&) const = default;
 };
 
-// Pictures of one window, one after another, opaque (white where no view covers it) at the
-// screen's scale: each is the one before with only the part that changed drawn again (where the
-// views that changed, moved, joined or left were drawn and are drawn now), the same picture as
-// one drawn whole. It alone draws the window in part: another renderer drawing it so would take
-// the changes from it. Main thread only.
+// Pictures of one window, one after another, at the screen's scale, opaque (white where no view
+// covers it) or, for a window laid over another, clear there: each is the one before with only the
+// part that changed drawn again (where the views that changed, moved, joined or left were drawn and
+// are drawn now), the same picture as one drawn whole. It alone draws the window in part: another
+// renderer drawing it so would take the changes from it. Main thread only.
 class UIWindowPictureRenderer {
   public:
     struct Picture {
@@ -64,11 +64,12 @@ class UIWindowPictureRenderer {
         std::optional<PictureRegion> redrawn;
     };
 
-    explicit UIWindowPictureRenderer(CGFloat scale = 0);
+    explicit UIWindowPictureRenderer(CGFloat scale = 0, bool opaque = true);
     Picture draw(UIWindow& window, bool whole = false);
 
   private:
     CGFloat scale_;
+    bool opaque_;
     std::weak_ptr<UIWindow> window_;
     std::shared_ptr<UIImage> last_;
 };

@@ -1,14 +1,20 @@
 #include "Platform/UIKit/UISystemWindow.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <ctime>
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIViewController.h"
@@ -61,14 +67,28 @@ std::vector<std::string> keysOf(const char* characters) {
     return keys;
 }
 
-// The status bar's text is light over a screen that asks for it (a dark header).
-bool wantsLightStatusBar() {
+// The style the key window's top screen asks for: the default leaves it to what is under the bar.
+UIStatusBarStyle askedStatusBarStyle() {
     const auto window = UIApplication::shared()->keyWindow();
     auto controller = window ? window->rootViewController() : nullptr;
     while (controller && controller->presentedViewController() &&
            !controller->presentedViewController()->isBeingDismissed())
         controller = controller->presentedViewController();
-    return controller && controller->preferredStatusBarStyle() == UIStatusBarStyle::lightContent;
+    return controller ? controller->preferredStatusBarStyle() : UIStatusBarStyle::defaultStyle;
+}
+
+// Whether the picture's top `height` pixels are dark on the whole: their mean luma (BT.709
+// weights on the stored values) below the middle grey.
+bool isDarkStrip(const UIImageBitmap& bitmap, std::size_t height) {
+    height = std::min(height, bitmap.height);
+    if (height == 0 || bitmap.width == 0)
+        return false;
+    std::uint64_t luma = 0;
+    for (std::size_t i = 0; i < height * bitmap.width; ++i) {
+        const auto& pixel = bitmap.pixels[i];
+        luma += 2126u * pixel.red + 7152u * pixel.green + 722u * pixel.blue;
+    }
+    return luma < std::uint64_t(128) * 10000 * height * bitmap.width;
 }
 
 }  // namespace
@@ -89,6 +109,11 @@ std::shared_ptr<UISystemWindow> UISystemWindow::existing() {
 }
 
 UISystemWindow::UISystemWindow() : UIWindow(UIScreen::mainScreenBounds()) {}
+
+UISystemWindow::~UISystemWindow() {
+    if (nextMinute_)
+        nextMinute_->cancel();
+}
 
 std::weak_ptr<UISystemWindow> UISystemWindow::weakSelf() {
     return std::static_pointer_cast<UISystemWindow>(shared_from_this());
@@ -129,6 +154,7 @@ void UISystemWindow::build() {
             if (auto self = weak.lock())
                 self->setNeedsLayout();
         });
+    setStatusBarLight(false);
     updateStatusBar();
 }
 
@@ -217,15 +243,63 @@ void UISystemWindow::updateStatusBar() {
     const auto now = std::chrono::system_clock::to_time_t(Clock::current()->date());
     std::tm local{};
     localtime_r(&now, &local);
+    // Only what changed is drawn again: the same text or frame marks nothing.
     time_->setText(std::to_string(local.tm_hour) + ":" + (local.tm_min < 10 ? "0" : "") +
                    std::to_string(local.tm_min));
-    const UIColor ink = wantsLightStatusBar() ? UIColor::whiteColor() : UIColor::blackColor();
+    layOutBatteryLevel();
+    scheduleNextMinute();
+}
+
+// At the next minute of the clock's date; a clock moved on (the device slept) fires it at once.
+void UISystemWindow::scheduleNextMinute() {
+    if (nextMinute_)
+        nextMinute_->cancel();
+    const auto clock = Clock::current();
+    const auto date = clock->date();
+    const auto next = std::chrono::floor<std::chrono::minutes>(date) + std::chrono::minutes(1);
+    nextMinute_ = DispatchQueue::main()->asyncAfter(
+        clock->now() + std::chrono::duration_cast<Clock::Duration>(next - date),
+        [weak = weakSelf()] {
+            if (auto self = weak.lock())
+                self->updateStatusBar();
+        });
+}
+
+void UISystemWindow::adaptStatusBar(const UIImage& under) {
+    switch (askedStatusBarStyle()) {
+        case UIStatusBarStyle::lightContent:
+            return setStatusBarLight(true);
+        case UIStatusBarStyle::darkContent:
+            return setStatusBarLight(false);
+        case UIStatusBarStyle::defaultStyle:
+            break;
+    }
+    const auto bitmap = under.bitmap();
+    if (!bitmap)
+        return;
+    const double height = std::ceil(UIScreen::safeAreaInsets().top * under.scale());
+    setStatusBarLight(isDarkStrip(*bitmap, std::size_t(std::max(height, 0.0))));
+}
+
+void UISystemWindow::setStatusBarLight(bool light) {
+    if (light == lightContent_ && time_->textColor())
+        return;
+    lightContent_ = light;
+    const UIColor ink = light ? UIColor::whiteColor() : UIColor::blackColor();
     time_->setTextColor(ink);
     for (const auto& bar : signalBars_)
         bar->setBackgroundColor(ink);
     battery_->layer().borderColor = ink.withAlphaComponent(0.5);
+    battery_->setNeedsDisplay();
     batteryLevel_->setBackgroundColor(ink);
-    setNeedsLayout();
+}
+
+void UISystemWindow::layOutBatteryLevel() {
+    float level = UIDevice::current().batteryLevel();
+    if (level < 0)
+        level = 1;
+    const CGSize size = battery_->bounds().size;
+    batteryLevel_->setFrame(CGRect::make(2, 2, (size.width - 4) * level, size.height - 4));
 }
 
 void UISystemWindow::layoutSubviews() {
@@ -240,10 +314,7 @@ void UISystemWindow::layoutSubviews() {
     const CGFloat batteryWidth = 25, batteryHeight = 12;
     battery_->setFrame(CGRect::make(right - batteryWidth, top / 2 - batteryHeight / 2, batteryWidth,
                                     batteryHeight));
-    float level = UIDevice::current().batteryLevel();
-    if (level < 0)
-        level = 1;
-    batteryLevel_->setFrame(CGRect::make(2, 2, (batteryWidth - 4) * level, batteryHeight - 4));
+    layOutBatteryLevel();
     for (std::size_t bar = 0; bar < signalBars_.size(); ++bar) {
         const CGFloat height = 4 + 2.5 * CGFloat(bar);
         signalBars_[bar]->setFrame(CGRect::make(right - batteryWidth - 30 + 5 * CGFloat(bar),

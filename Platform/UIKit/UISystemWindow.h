@@ -3,7 +3,9 @@
 // time, the network's bars, the battery) in the top of the safe area, and the software
 // keyboard's keys along the bottom while the keyboard is up (UIKeyboard's frame). Its keys type
 // into the key window's first responder as the keyboard's keys do (UIKeyboard::typeText, ...).
-// Elsewhere it takes no touch: the window under it gets those. Main thread only.
+// Elsewhere it takes no touch: the window under it gets those. The time moves on at each minute
+// of the clock; the bar's text is light over a dark screen and dark over a light one. Main
+// thread only.
 
 #include <memory>
 #include <string>
@@ -12,7 +14,9 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIWindow.h"
 
+class DispatchWorkItem;
 class UIButton;
+class UIImage;
 class UILabel;
 
 class UISystemWindow final : public UIWindow {
@@ -23,13 +27,19 @@ class UISystemWindow final : public UIWindow {
     static std::shared_ptr<UISystemWindow> existing();
 
     UISystemWindow();
+    ~UISystemWindow() override;
     std::string kind() const override { return "UISystemWindow"; }
 
     // The system's view a finger at `point` (in window coordinates) lands on: a key of the
     // keyboard while it is up; null where the application's window takes the touch.
     std::shared_ptr<UIView> viewTaking(CGPoint point);
-    // Shows the time of the clock now, and the battery's level.
+    // Shows the time of the clock now, and the battery's level; runs by itself at each minute.
     void updateStatusBar();
+    // The bar's text takes the style the key window's top screen asks for, else the one that
+    // reads over `under`, a picture of the window under this one: light text over a dark strip,
+    // dark over a light one.
+    void adaptStatusBar(const UIImage& under);
+    bool isStatusBarLight() const { return lightContent_; }
     bool isKeyboardShown() const;
 
     void layoutSubviews() override;
@@ -39,6 +49,9 @@ class UISystemWindow final : public UIWindow {
     void build();
     void buildKeys();
     void press(const std::string& key);
+    void scheduleNextMinute();
+    void layOutBatteryLevel();
+    void setStatusBarLight(bool light);
     std::weak_ptr<UISystemWindow> weakSelf();
 
     std::shared_ptr<UIView> statusBar_;
@@ -49,5 +62,7 @@ class UISystemWindow final : public UIWindow {
     std::shared_ptr<UIView> keyboard_;
     std::vector<std::vector<std::shared_ptr<UIButton>>> rows_;
     Layout layout_ = Layout::letters;
+    bool lightContent_ = false;
+    std::shared_ptr<DispatchWorkItem> nextMinute_;
     ObservationToken keyboardObservation_;
 };

@@ -738,8 +738,9 @@ TEST(ViewRendering, BadInputIsLoggedAndTheRestStillDraws) {
 }
 
 // A window's picture drawn again only where views changed equals the picture drawn whole, after
-// each of a run of changes, and the part drawn again is small for a small change.
-TEST(ViewRendering, APictureDrawnInPartEqualsOneDrawnWhole) {
+// each of a run of changes, and the part drawn again is small for a small change; opaque, or
+// clear where no view covers it, as a window laid over another.
+void expectPicturesInPartEqualPicturesDrawnWhole(bool opaque) {
     auto clock = std::make_shared<VirtualClock>();
     Clock::setCurrent(clock);
     auto window = UIWindow::make(CGRect::make(0, 0, 200, 380));
@@ -815,13 +816,14 @@ TEST(ViewRendering, APictureDrawnInPartEqualsOneDrawnWhole) {
         {"an animation step", [&] { clock->advance(std::chrono::milliseconds(300)); }, true},
         {"an animation ends", [&] { clock->advance(std::chrono::seconds(1)); }, true},
     };
-    UIWindowPictureRenderer pictures;
+    UIWindowPictureRenderer pictures(0, opaque);
     const CGFloat scale = pictures.draw(*window).image->scale();
     const std::size_t whole = std::size_t(200 * scale) * std::size_t(380 * scale);
     for (const auto& step : changes) {
         step.change();
         const auto drawn = pictures.draw(*window);
-        const auto full = UIGraphicsImageRenderer(window->bounds().size, {0, true}).image(*window);
+        const auto full =
+            UIGraphicsImageRenderer(window->bounds().size, {0, opaque}).image(*window);
         ASSERT_TRUE(drawn.image && full) << step.what;
         EXPECT_TRUE(drawn.image->bitmap()->pixels == full->bitmap()->pixels) << step.what;
         if (step.small) {
@@ -832,6 +834,14 @@ TEST(ViewRendering, APictureDrawnInPartEqualsOneDrawnWhole) {
     // Nothing changed since: nothing is drawn.
     EXPECT_FALSE(pictures.draw(*window).redrawn);
     Clock::setCurrent(nullptr);
+}
+
+TEST(ViewRendering, APictureDrawnInPartEqualsOneDrawnWhole) {
+    expectPicturesInPartEqualPicturesDrawnWhole(true);
+}
+
+TEST(ViewRendering, AClearPictureDrawnInPartEqualsOneDrawnWhole) {
+    expectPicturesInPartEqualPicturesDrawnWhole(false);
 }
 
 }  // namespace
