@@ -423,15 +423,24 @@ TEST_F(EngineWiringIntegration, ASubmitChecksItsFieldsWhereTheMainThreadHoldsThe
     ASSERT_NE(form, nullptr) << problems();
     auto note = fieldNamed(*form, "Note");
     ASSERT_NE(note, nullptr);
+    // The handler thread is held until the value is on the main queue: the submit goes from the
+    // main queue to the handler, which could otherwise take it up, and queue its check, before
+    // the value.
+    auto valueQueued = std::make_shared<std::promise<void>>();
+    handlerExecutor()->post([queued = valueQueued->get_future().share()] {
+        EXPECT_EQ(queued.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    });
     views->form->dispatch(FormTaskAdvance{form->refreshParams(), true});
     // Behind the task on the main queue: the value queued there, then the main thread held until
     // the handler has taken the submit up.
     const ExecutorPtr main = note->viewModel()->dispatchers()->main();
-    main->post([main, note] {
+    main->post([main, note, valueQueued] {
         main->post([note] { note->setValue("Typed just before"); });
+        valueQueued->set_value();
         auto handled = std::make_shared<std::promise<void>>();
         handlerExecutor()->post([handled] { handled->set_value(); });
-        handled->get_future().wait_for(std::chrono::seconds(10));
+        EXPECT_EQ(handled->get_future().wait_for(std::chrono::seconds(10)),
+                  std::future_status::ready);
     });
     EXPECT_EQ(submittedNote(), "Typed just before");
 }

@@ -5,6 +5,7 @@
 #include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/FastForward.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "TestSupport/WindowTouches.h"
@@ -64,10 +65,10 @@ class FABTest : public VeltraTest {
         FABItem::shared().view()->detach();
         UIView::setCompletesAnimationsOnClock(false);
     }
-    void settle() {
-        clock().advance(1s);
-        drainMainQueue();
-    }
+    // An animation's completion may start the queued one, whose own completion is due on the
+    // clock after it: each must run before the clock moves on, or it is left for the next test,
+    // whose fresh clock would not reach it.
+    void settle() { EXPECT_TRUE(fastForwardBy(1s)); }
     FABConfiguration configuration(std::string userInfo) {
         return FABConfiguration{std::nullopt, std::nullopt, UIImage::make({45, 45}),
                                 VKTJSValue(std::move(userInfo)), taps};
