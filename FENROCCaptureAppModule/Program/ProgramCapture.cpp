@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UISystemWindow.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "Platform/WebKit/WKError.h"
 #include "Platform/WebKit/WKWebView.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 
@@ -298,11 +300,16 @@ void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
         Drawing drawing;
         bool whole;
         UniqueFunction<void(Drawn)> done;
-        std::vector<std::weak_ptr<WKWebView>> owing;
+        // The pages asked for a picture that did not give it yet, with what they showed then.
+        struct Owed {
+            std::weak_ptr<WKWebView> page;
+            std::string url;
+        };
+        std::vector<Owed> owing;
 
         void answered(const std::weak_ptr<WKWebView>& page) {
-            std::erase_if(owing, [&](const auto& other) {
-                return !other.owner_before(page) && !page.owner_before(other);
+            std::erase_if(owing, [&](const Owed& other) {
+                return !other.page.owner_before(page) && !page.owner_before(other.page);
             });
             if (owing.empty())
                 draw();
@@ -312,8 +319,8 @@ void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
         bool dropGone() {
             std::vector<std::shared_ptr<WKWebView>> shown;
             visibleWebViews(window, shown);
-            std::erase_if(owing, [&](const auto& page) {
-                const auto locked = page.lock();
+            std::erase_if(owing, [&](const Owed& owed) {
+                const auto locked = owed.page.lock();
                 return !locked || std::find(shown.begin(), shown.end(), locked) == shown.end();
             });
             return owing.empty();
@@ -363,30 +370,39 @@ void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
     };
     if (webViews.empty())
         return Pending{window, std::move(above), drawing, whole, std::move(done), {}}.draw();
-    auto pending = std::make_shared<Pending>(Pending{window,
-                                                     std::move(above),
-                                                     drawing,
-                                                     whole,
-                                                     std::move(done),
-                                                     {webViews.begin(), webViews.end()}});
+    std::vector<Pending::Owed> owing;
+    for (const auto& webView : webViews) {
+        const auto url = webView->url();
+        owing.push_back({webView, url ? url->absoluteString() : "no address"});
+    }
+    auto pending = std::make_shared<Pending>(
+        Pending{window, std::move(above), drawing, whole, std::move(done), std::move(owing)});
     // A page that gives no picture in time is drawn as it last did, rather than holding the
     // window's picture back.
     DispatchQueue::main()->asyncAfter(pagePictureLimit(), [pending] {
         if (!pending->done)
             return;
-        VKTLogWarning(captureLogTag, "A page gave no picture in time: drawn as it last did.");
+        VKTLogWarning(captureLogTag, [&] {
+            std::string pages;
+            for (const auto& owed : pending->owing)
+                pages += (pages.empty() ? "" : ", ") + owed.url;
+            return "A page gave no picture in time: drawn as it last did (" + pages + ").";
+        });
         pending->draw();
     });
     Pending::watch(pending);
     for (const auto& webView : webViews) {
-        webView->updateDisplayedSnapshot(
-            [pending, page = std::weak_ptr<WKWebView>(webView)](ErrorPtr error) {
-                if (error) {
-                    VKTLogError(captureLogTag, [&] {
-                        return "Cannot take a picture of a page: " + error->localizedDescription();
-                    });
-                }
-                pending->answered(page);
-            });
+        webView->updateDisplayedSnapshot([pending, page = std::weak_ptr<WKWebView>(webView)](
+                                             ErrorPtr error) {
+            // A page that closed meanwhile owes no picture.
+            if (error &&
+                !(error->domain() == WKErrorDomain &&
+                  error->code() == static_cast<std::int64_t>(WKErrorCode::webViewInvalidated))) {
+                VKTLogError(captureLogTag, [&] {
+                    return "Cannot take a picture of a page: " + error->localizedDescription();
+                });
+            }
+            pending->answered(page);
+        });
     }
 }

@@ -933,10 +933,17 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
             // notification tells of it.
             UIScreen::setScreens({UIScreen::State{.captured = on->get_bool()}});
             NotificationCenter::defaultCenter()->post(UIScreen::capturedDidChangeNotification);
+        } else if (name == "pagePictures") {
+            const auto* on = command.if_contains("on");
+            const auto path = text(command, "path");
+            if (!on || !on->is_bool() || (!on->get_bool() && !path))
+                refuse(400, "\"on\" must be true or false, and \"path\" names the pages when off.");
+            // As a page too busy to paint: the browser's pictures of it come no more.
+            WKWebView::holdSnapshotAnswers(on->get_bool() ? std::nullopt : path);
         } else {
             refuse(400,
                    "\"name\" is one of \"background\", \"foreground\", \"sleep\", \"network\", "
-                   "\"openURL\", \"push\" and \"captured\".");
+                   "\"openURL\", \"push\", \"captured\" and \"pagePictures\".");
         }
         return ok();
     }

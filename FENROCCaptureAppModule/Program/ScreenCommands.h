@@ -12,7 +12,9 @@
 //   type {text}, key {key: "return" | "backspace" | "tab"}   to the first responder
 //   back                            the visible navigation stack goes back one page
 //   control {name: "background" | "foreground" | "sleep" (seconds) | "network" (on)
-//            | "openURL" (url) | "push" (payload) | "captured" (on)}
+//            | "openURL" (url) | "push" (payload) | "captured" (on)
+//            | "pagePictures" (on, path: the browser gives no more pictures of the pages at
+//              that path while off, as for a page too busy to paint)}
 //   wait {id | text, seconds, gone, selected}   until such a view is visible (and, with
 //                                  "selected", a tab bar item or control selected or not), or
 //                                  with "gone" no longer visible (at most 30 seconds)

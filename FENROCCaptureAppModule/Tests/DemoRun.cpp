@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "Platform/UIKit/UIImage.h"
 
@@ -221,6 +222,26 @@ int DemoRun::postToSwitch(const ProgramProcess& server, const std::string& path,
     httplib::Client demo(originOf(server));
     const auto answer = demo.Post(path, body, "text/plain");
     return answer ? answer->status : 0;
+}
+
+void DemoRun::openTheHelpPage(const ScreenDriver& screen, ProgramProcess& program) {
+    const auto help = waitForPatch(screen, helpButton);
+    ASSERT_TRUE(help) << "no help button on the device page";
+    ASSERT_EQ(screen.tap({{"x", help->x}, {"y", help->y}}).status, 200);
+    ASSERT_EQ(screen.wait({{"text", "Done"}}).status, 200) << program.output();
+    ASSERT_TRUE(waitForPatch(screen, helpHeader)) << "no help page in the browser";
+}
+
+bool DemoRun::waitForPicture(const ScreenDriver& screen,
+                             const std::function<bool(const std::string& png)>& shows) {
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < deadline;) {
+        const auto frame = screen.get("/frame.png", screen.token());
+        if (frame.status == 200 && shows(frame.body))
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
 }
 
 void DemoRun::pressTheDocumentButton(const ScreenDriver& screen, ProgramProcess& program) {

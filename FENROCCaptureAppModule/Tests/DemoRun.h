@@ -7,7 +7,9 @@
 #include <boost/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -96,6 +98,14 @@ class DemoRun {
     // Opens the portal's device page by its bottom button, then presses the page's document
     // button above that one, by taps on the screen. The documents menu then shows.
     static void pressTheDocumentButton(const ScreenDriver& screen, ProgramProcess& program);
+    // The device page's help button and the in-app browser's help page, in the screen's picture.
+    static constexpr std::uint32_t helpButton = 0xc2185b, helpHeader = 0x00695c;
+    // Presses the help button of the device page on the screen: the in-app browser then shows
+    // the help page, in the picture too.
+    static void openTheHelpPage(const ScreenDriver& screen, ProgramProcess& program);
+    // Takes the screen's pictures until one `shows` what the caller looks for; false after 30 s.
+    static bool waitForPicture(const ScreenDriver& screen,
+                               const std::function<bool(const std::string& png)>& shows);
 
   private:
     TemporaryDirectory directory_;

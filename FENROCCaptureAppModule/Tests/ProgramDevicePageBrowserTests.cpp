@@ -145,26 +145,14 @@ TEST_F(ProgramBrowserTest, ThePictureAfterTheBrowserClosedWaitsForNoPage) {
     ASSERT_TRUE(screen);
     const auto page = devicePageOnScreen(*program, *screen);
     ASSERT_TRUE(page);
-    constexpr std::uint32_t helpButton = 0xc2185b, helpHeader = 0x00695c;
-    const auto help = waitForPatch(*screen, helpButton);
-    ASSERT_TRUE(help) << "no help button on the device page";
-    ASSERT_EQ(screen->tap({{"x", help->x}, {"y", help->y}}).status, 200);
-    ASSERT_EQ(screen->wait({{"text", "Done"}}).status, 200) << program->output();
-    ASSERT_TRUE(waitForPatch(*screen, helpHeader)) << "no help page in the browser";
+    ASSERT_NO_FATAL_FAILURE(openTheHelpPage(*screen, *program));
 
     ASSERT_EQ(screen->tapText("Done").status, 200);
     // The pictures the screen's page shows: the help page leaves them, and none was held back
     // for the closed browser's page.
-    bool left = false;
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
-         !left && std::chrono::steady_clock::now() < deadline;) {
-        const auto frame = screen->get("/frame.png", screen->token());
-        ASSERT_EQ(frame.status, 200);
-        left = !patchOf(frame.body, helpHeader);
-        if (!left)
-            std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_TRUE(left) << "the help page stays in the picture";
+    EXPECT_TRUE(waitForPicture(*screen, [](const std::string& png) {
+        return !patchOf(png, helpHeader);
+    })) << "the help page stays in the picture";
     EXPECT_EQ(program->occurrences("A page gave no picture in time"), 0u) << program->output();
 
     stop(*program, "Application will terminate.");

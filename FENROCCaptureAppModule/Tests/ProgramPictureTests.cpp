@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <thread>
+#include <functional>
+#include <sstream>
+#include <string>
 
 #include "FENROCCaptureAppModule/Tests/DemoRun.h"
 
@@ -14,6 +16,22 @@ namespace {
 using namespace std::chrono_literals;
 
 class ProgramPictureTest : public ::testing::Test, protected DemoRun {};
+
+// The device page again, the help page gone from it.
+bool leftTheHelpPage(const std::string& png) {
+    return !patchOf(png, DemoRun::helpHeader) && patchOf(png, DemoRun::helpButton);
+}
+
+// The lines of the program's output that say the screen drew without the picture of a page at
+// `path`, because that page gave none in time.
+std::size_t picturesLateFor(const ProgramProcess& program, const std::string& path) {
+    std::istringstream lines(program.output());
+    std::size_t late = 0;
+    for (std::string line; std::getline(lines, line);)
+        late += line.find("A page gave no picture in time") != std::string::npos &&
+                line.find(path) != std::string::npos;
+    return late;
+}
 
 // The in-app browser over the device page, closed by its "Done": the next pictures show the
 // device page at once. A picture waiting for the closed browser's page would wait for as long as
@@ -24,31 +42,83 @@ TEST_F(ProgramPictureTest, ThePictureAfterTheBrowserClosedShowsThePageUnderIt) {
     ASSERT_TRUE(run.page);
     auto& program = run.program;
     const auto& screen = run.screen;
-    const auto& page = run.page;
-    ASSERT_EQ(screen->command(tapOnPageButton(*page, 16)).status, 200);
+    ASSERT_EQ(screen->command(tapOnPageButton(*run.page, 16)).status, 200);
     ASSERT_TRUE(program->waitForOutput("/kxweb/KXAuth/device", 30s)) << program->output();
-    constexpr std::uint32_t helpButton = 0xc2185b, helpHeader = 0x00695c;
 
     // Twice: the browser's first and a later page.
     for (int round = 0; round < 2; ++round) {
-        const auto help = waitForPatch(*screen, helpButton);
-        ASSERT_TRUE(help) << "no help button on the device page";
-        ASSERT_EQ(screen->tap({{"x", help->x}, {"y", help->y}}).status, 200);
-        ASSERT_EQ(screen->wait({{"text", "Done"}}).status, 200) << program->output();
-        ASSERT_TRUE(waitForPatch(*screen, helpHeader)) << "no help page in the browser";
-        const auto closed = std::chrono::steady_clock::now();
+        ASSERT_NO_FATAL_FAILURE(openTheHelpPage(*screen, *program));
         ASSERT_EQ(screen->tapText("Done").status, 200);
-        bool left = false;
-        while (!left && std::chrono::steady_clock::now() < closed + 30s) {
-            const auto frame = screen->get("/frame.png", screen->token());
-            ASSERT_EQ(frame.status, 200);
-            left = !patchOf(frame.body, helpHeader) && patchOf(frame.body, helpButton);
-            if (!left)
-                std::this_thread::sleep_for(50ms);
-        }
-        ASSERT_TRUE(left) << "the help page stays in the picture";
+        ASSERT_TRUE(waitForPicture(*screen, leftTheHelpPage))
+            << "the help page stays in the picture";
     }
     EXPECT_EQ(program->occurrences("A page gave no picture in time"), 0u) << program->output();
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// Holds the browser's pictures of the pages at `path` back (as a page too busy to paint holds
+// them) until one was asked for and held, then closes the sheet that shows it by `close`: the
+// screen's pictures come to show `closed` at once, not once the picture's time for pages ran out
+// (three seconds in these tests).
+void closeWhileItsPictureIsHeld(ProgramProcess& program, const ScreenDriver& screen,
+                                const std::string& path,
+                                const std::function<ScreenDriver::Answer()>& close,
+                                const std::function<bool(const std::string& png)>& closed) {
+    // The control acts on the screen, which asks the page for its picture again.
+    ASSERT_EQ(screen.control({{"name", "pagePictures"}, {"on", false}, {"path", path}}).status,
+              200);
+    ASSERT_TRUE(program.waitForOutput(" is held back.", 30s)) << program.output();
+    ASSERT_EQ(picturesLateFor(program, path), 0u)
+        << "the picture's time ran out before the sheet closed: " << program.output();
+    ASSERT_EQ(close().status, 200) << program.output();
+    EXPECT_TRUE(DemoRun::waitForPicture(screen, closed)) << "the closed sheet stays in the picture";
+    EXPECT_EQ(picturesLateFor(program, path), 0u) << program.output();
+    ASSERT_EQ(screen.control({{"name", "pagePictures"}, {"on", true}}).status, 200);
+}
+
+// The browser is asked for the help page's picture, and the in-app browser closes by its "Done"
+// before the answer comes (the browser never answers for a page it closed): the screen's next
+// picture shows the device page at once.
+TEST_F(ProgramPictureTest, APictureAskedOfTheInAppBrowserAsItClosesWaitsForItNoLonger) {
+    auto server = startServer();
+    auto run = programOnThePortal({{"VELTRA_PAGE_PICTURE_LIMIT", "3"}});
+    ASSERT_TRUE(run.page);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+    ASSERT_EQ(screen->command(tapOnPageButton(*run.page, 16)).status, 200);
+    ASSERT_TRUE(program->waitForOutput("/kxweb/KXAuth/device", 30s)) << program->output();
+    ASSERT_NO_FATAL_FAILURE(openTheHelpPage(*screen, *program));
+    ASSERT_NO_FATAL_FAILURE(closeWhileItsPictureIsHeld(
+        *program, *screen, "/kxweb/KXAuth/help", [&] { return screen->tapText("Done"); },
+        leftTheHelpPage));
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// The same for the sign-in sheet, which goes when Return sends its form.
+TEST_F(ProgramPictureTest, APictureAskedOfTheSignInSheetAsReturnSignsInWaitsForItNoLonger) {
+    auto server = startServer();
+    useOAuth();
+    auto program = startProgram({}, {{"VELTRA_PAGE_PICTURE_LIMIT", "3"}});
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "Get started"}}, 30).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Get started").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Sign in"}}, 30).status, 200) << program->output();
+    constexpr std::uint32_t signInButton = 0x0b5cab;
+    ASSERT_TRUE(waitForPatch(*screen, signInButton)) << "no login page in the sheet";
+    ASSERT_EQ(screen->tap({{"id", "veltra_web_authentication_page"}}).status, 200);
+    EXPECT_EQ(screen->key("tab").status, 200);
+    EXPECT_EQ(screen->type("qx-demo").status, 200);
+    EXPECT_EQ(screen->key("tab").status, 200);
+    EXPECT_EQ(screen->type("qx-demo-password").status, 200);
+    ASSERT_NO_FATAL_FAILURE(closeWhileItsPictureIsHeld(
+        *program, *screen, "/kxweb/KXRestService/oauth2/v1/authorize",
+        [&] { return screen->key("return"); },
+        [&](const std::string& png) { return !patchOf(png, signInButton); }));
+    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit))
+        << program->output();
     stop(*program, "Application will terminate.");
     stop(*server);
 }

@@ -44,8 +44,8 @@ class WKWebView : public UIView, public UIKeyInput {
         std::shared_ptr<WKWebViewConfiguration> configuration = WKWebViewConfiguration::make()) {
         return std::make_shared<WKWebView>(frame, std::move(configuration));
     }
-    // Closes the page: running scheme tasks are stopped and pending evaluations fail with
-    // WKErrorCode::webViewInvalidated.
+    // Closes the page: running scheme tasks are stopped and pending evaluations and snapshots
+    // fail with WKErrorCode::webViewInvalidated.
     ~WKWebView() override;
 
     // True for the schemes the web view loads itself (http, https, file, data, about, blob, ws,
@@ -103,6 +103,11 @@ class WKWebView : public UIView, public UIKeyInput {
     // Takes a snapshot and shows it as the view's picture (its layer's contents), which drawing
     // the window shows at the view's frame; the handler hears whether it worked.
     void updateDisplayedSnapshot(UniqueFunction<void(ErrorPtr)> completionHandler);
+    // For tests: from now on the browser's answers to the snapshots of pages whose URL path is
+    // `path` are held back, as a page too busy to paint holds them (nothing: answers are given
+    // again). An answer held back never comes; the log says when one was. A snapshot that is
+    // still unanswered when its web view goes fails with WKErrorCode::webViewInvalidated.
+    static void holdSnapshotAnswers(std::optional<std::string> path);
     // The page lays out at the view's size and the screen's scale, so that its pictures fit the
     // frame.
     void layoutSubviews() override;

@@ -3,8 +3,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UITouch.h"
@@ -708,6 +711,37 @@ TEST_F(WebKitBrowserTest, LinksTappedWhilePicturesAreTakenNavigate) {
     }
     // A picture asked for as its document went is taken of the next one, not lost.
     EXPECT_TRUE(pumpMainQueueUntil([&] { return pictures == 3; })) << pictures << " pictures";
+}
+
+// A snapshot the browser has not answered when its web view goes (held back here, as a busy
+// page's; the browser never answers for a target it closed) fails then as invalidated.
+TEST_F(WebKitBrowserTest, ASnapshotUnansweredWhenItsWebViewGoesFailsAsInvalidated) {
+    handler->page(indexURL, "<p>held back</p>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    auto log = CapturingOSLogSink::install();
+    struct Hold {
+        Hold() { WKWebView::holdSnapshotAnswers("/index.html"); }
+        ~Hold() { WKWebView::holdSnapshotAnswers(std::nullopt); }
+    } hold;
+    std::optional<ErrorPtr> held;
+    webView->updateDisplayedSnapshot([&](ErrorPtr error) { held = std::move(error); });
+    const bool heldBack = pumpMainQueueUntil([&] {
+        for (const auto& message : log->messages(OSLogEntry::Source::osLog)) {
+            if (message == "The browser's snapshot of " + std::string(indexURL) + " is held back.")
+                return true;
+        }
+        return false;
+    });
+    log->uninstall();
+    ASSERT_TRUE(heldBack);
+    drainMainQueue();
+    EXPECT_FALSE(held);
+
+    webView.reset();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return held.has_value(); }));
+    ASSERT_NE(*held, nullptr);
+    EXPECT_EQ((*held)->domain(), WKErrorDomain);
+    EXPECT_EQ((*held)->code(), static_cast<std::int64_t>(WKErrorCode::webViewInvalidated));
 }
 
 }  // namespace

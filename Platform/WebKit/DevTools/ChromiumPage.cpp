@@ -545,6 +545,8 @@ void ChromiumPage::close() {
     documentWatch_.clear();
     markingWatch_.invalidate();
     failEvaluations(WKErrorCode::webViewInvalidated, true);
+    // The browser never answers a capture of a target it closes.
+    failSnapshots(WKErrorCode::webViewInvalidated);
     for (const auto& [id, _] : sessions_)
         SessionDirectory::shared().remove(id);
     sessions_.clear();

@@ -439,6 +439,10 @@ class ChromiumPage final : public WebPage,
     std::vector<ObservationToken> documentWatch_;
     ObservationToken markingWatch_;
     void capture(const std::shared_ptr<SnapshotBatch>& batch);
+    // The captures asked for that may not have answered yet.
+    std::vector<std::weak_ptr<SnapshotBatch>> captures_;
+    // Every snapshot not answered yet fails with `code`, on a later turn of the main queue.
+    void failSnapshots(WKErrorCode code);
     std::map<std::string, Session> sessions_;
     std::map<std::string, Frame> frames_;
     std::map<std::string, std::shared_ptr<TaskRecord>> tasks_;     // by session and network id

@@ -1,8 +1,17 @@
 // Snapshots of the page's visible area (Page.captureScreenshot), each capture in a turn of its
 // own beside the input, and shared by every request made before it started.
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "Platform/Foundation/Base64.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/NoDestructor.h"
+#include "Platform/OSLog/OSLog.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 
@@ -75,12 +84,47 @@ class SnapshotBatch {
             pending->complete(makeWKError(WKErrorCode::unknown, std::move(info)));
         }
     }
+    // Main thread: every snapshot not answered yet fails with `code`, on a later turn of the
+    // main queue (the web view that asked may be going away now).
+    void fail(WKErrorCode code) {
+        std::vector<std::shared_ptr<PendingSnapshot>> failed;
+        {
+            veltra::MutexLock lock(mutex_);
+            failed.swap(pending_);
+        }
+        if (failed.empty())
+            return;
+        DispatchQueue::main()->async([failed = std::move(failed), code] {
+            for (const auto& pending : failed)
+                pending->complete(makeWKError(code));
+        });
+    }
 
   private:
     veltra::Mutex mutex_;
     bool started_ GUARDED_BY(mutex_) = false;
     std::vector<std::shared_ptr<PendingSnapshot>> pending_ GUARDED_BY(mutex_);
 };
+
+namespace {
+
+const OSLog& snapshotLog() {
+    static const NoDestructor<OSLog> log("com.veltra.WebKit", "Snapshot");
+    return *log;
+}
+
+// The path whose pages' answers are held back (main thread), and the captures held back: an
+// answer that never comes keeps its capture waiting, as the browser's own would.
+std::optional<std::string>& heldPath() {
+    static NoDestructor<std::optional<std::string>> path;
+    return *path;
+}
+std::vector<std::shared_ptr<SnapshotBatch>>& heldCaptures() {
+    static NoDestructor<std::vector<std::shared_ptr<SnapshotBatch>>> captures;
+    return *captures;
+}
+
+}  // namespace
 
 void ChromiumPage::takeSnapshot(WKWebView::SnapshotHandler completionHandler) {
     auto pending = std::make_shared<PendingSnapshot>(std::move(completionHandler));
@@ -93,6 +137,8 @@ void ChromiumPage::takeSnapshot(WKWebView::SnapshotHandler completionHandler) {
         return;
     nextCapture_ = std::make_shared<SnapshotBatch>();
     nextCapture_->join(std::move(pending));
+    std::erase_if(captures_, [](const auto& capture) { return capture.expired(); });
+    captures_.push_back(nextCapture_);
     whenReady([weak = weak_from_this(), batch = nextCapture_] {
         if (auto page = weak.lock())
             page->capture(batch);
@@ -102,10 +148,24 @@ void ChromiumPage::takeSnapshot(WKWebView::SnapshotHandler completionHandler) {
 void ChromiumPage::capture(const std::shared_ptr<SnapshotBatch>& batch) {
     sendInTurn(
         "Page.captureScreenshot", {{"format", "png"}, {"captureBeyondViewport", false}},
-        onMain([batch](ChromiumPage&, const json::object* result, ErrorPtr error) {
+        onMain([batch](ChromiumPage& page, const json::object* result, ErrorPtr error) {
+            if (heldPath() && page.url_ && page.url_->path() == *heldPath()) {
+                heldCaptures().push_back(batch);
+                os_log_with_type(
+                    snapshotLog(), OSLogType::defaultType,
+                    "The browser's snapshot of " + page.url_->absoluteString() + " is held back.");
+                return;
+            }
             batch->complete(result, error);
         }),
         [batch] { batch->start(); }, true);
+}
+
+void ChromiumPage::failSnapshots(WKErrorCode code) {
+    for (const auto& capture : std::exchange(captures_, {})) {
+        if (auto locked = capture.lock())
+            locked->fail(code);
+    }
 }
 
 std::vector<ObservationToken> watchMainDocument(DevToolsConnection& connection,
@@ -168,3 +228,8 @@ std::vector<ObservationToken> watchMainDocument(DevToolsConnection& connection,
 }
 
 }  // namespace webpage
+
+void WKWebView::holdSnapshotAnswers(std::optional<std::string> path) {
+    veltra::checkOnMainThread();
+    webpage::heldPath() = std::move(path);
+}
