@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/VeltraTest.h"

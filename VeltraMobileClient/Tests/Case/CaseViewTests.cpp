@@ -25,6 +25,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseViewProxy.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/UserDetailsController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsHandler.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/CollapsingBarController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ComposedPresenter.h"
