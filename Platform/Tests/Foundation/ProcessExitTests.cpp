@@ -13,6 +13,10 @@
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
+#include "Platform/URLLoading/URLCachePolicy.h"
+#include "Platform/URLLoading/URLError.h"
+#include "Platform/URLLoading/URLRequest.h"
+#include "Platform/URLLoading/URLResponse.h"
 #include "Platform/URLLoading/URLSession.h"
 #include "TestSupport/TemporaryHome.h"
 #include "TestSupport/TestProcess.h"
@@ -30,6 +34,12 @@ void processExitUseSingletons() {
     (void)HTTPCookieStorage::shared()->cookies();
     (void)URLSession::shared()->configuration();
     (void)OperationQueue::main();
+    // What a loading thread reads of a response as it arrives.
+    const auto url = *URL::make("http://127.0.0.1/qx");
+    (void)cachepolicy::isStorable(URLRequest(url),
+                                  HTTPURLResponse(url, 200, "HTTP/1.1", {}, std::nullopt));
+    (void)HTTPURLResponse::localizedString(404);
+    (void)URLError::localizedDescription(URLError::timedOut);
 }
 
 // Exits while its threads go on using the singletons.
