@@ -18,6 +18,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIScreen.h"
@@ -25,6 +26,7 @@
 #include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/PumpMainQueue.h"
 
 namespace {
 
@@ -223,6 +225,33 @@ TEST(ProgramOverlay, TheTimeIsRedrawnAtTheMinute) {
         drain();
         EXPECT_EQ(changes, 2);
     }
+    Clock::setCurrent(nullptr);
+}
+
+TEST(ProgramOverlay, TheBatteryIsRedrawnAsItsLevelChanges) {
+    Clock::setCurrent(std::make_shared<VirtualClock>());
+    auto& device = UIDevice::current();
+    device.setBatteryMonitoringEnabled(true);
+    device.setSimulatedBattery(1, UIDevice::BatteryState::full);
+    {
+        Screen screen(UIColor::whiteColor());
+        picture(true);
+        device.setSimulatedBattery(0.25f, UIDevice::BatteryState::unplugged);
+        std::optional<ProgramCapture::Picture> changed;
+        ASSERT_TRUE(pumpMainQueueUntil([&] {
+            auto next = picture();
+            if (next.redrawn && next.redrawn->width * next.redrawn->height > 0)
+                changed = std::move(next);
+            return changed.has_value();
+        })) << "the battery's new level was never drawn";
+        EXPECT_LE(changed->redrawn->y + changed->redrawn->height,
+                  std::size_t(UIScreen::safeAreaInsets().top * UIScreen::mainScreenScale()));
+        const auto reference = drawnWhole();
+        ASSERT_TRUE(changed->image && reference);
+        EXPECT_TRUE(samePixels(*changed->image, *reference));
+    }
+    device.setSimulatedBattery(1, UIDevice::BatteryState::full);
+    device.setBatteryMonitoringEnabled(false);
     Clock::setCurrent(nullptr);
 }
 

@@ -154,6 +154,15 @@ void UISystemWindow::build() {
             if (auto self = weak.lock())
                 self->setNeedsLayout();
         });
+    // Posted on a global queue.
+    batteryObservation_ = NotificationCenter::defaultCenter()->addObserver(
+        UIDevice::batteryLevelDidChangeNotification, nullptr,
+        [weak = weakSelf()](const Notification&) {
+            DispatchQueue::main()->async([weak] {
+                if (auto self = weak.lock())
+                    self->layOutBatteryLevel();
+            });
+        });
     setStatusBarLight(false);
     updateStatusBar();
 }

@@ -4,8 +4,8 @@
 // keyboard's keys along the bottom while the keyboard is up (UIKeyboard's frame). Its keys type
 // into the key window's first responder as the keyboard's keys do (UIKeyboard::typeText, ...).
 // Elsewhere it takes no touch: the window under it gets those. The time moves on at each minute
-// of the clock; the bar's text is light over a dark screen and dark over a light one. Main
-// thread only.
+// of the clock and the battery as its level changes; the bar's text is light over a dark screen and
+// dark over a light one. Main thread only.
 
 #include <memory>
 #include <string>
@@ -65,4 +65,5 @@ class UISystemWindow final : public UIWindow {
     bool lightContent_ = false;
     std::shared_ptr<DispatchWorkItem> nextMinute_;
     ObservationToken keyboardObservation_;
+    ObservationToken batteryObservation_;
 };
