@@ -114,7 +114,7 @@ void startTransfer(const TaskPtr& task) {
     spec.credential = run.credential;
     spec.headerLines = std::exchange(run.headerLines, std::nullopt);
     run.client.bind(task);
-    run.transfer = std::make_unique<CurlTransfer>(std::move(spec), run.client);
+    run.transfer.emplace(std::move(spec), run.client);
     run.hopRecorded = false;
     run.hopFetchStart = Clock::current()->date();
     {
@@ -244,7 +244,8 @@ void sendHop(const TaskPtr& task, URLRequest request, std::optional<HopPreparati
     const URL& url = *run.hopRequest.url();
     noteActivity(task);
     armTimer(task);
-    if (lowerScheme(url) == "https") {
+    // The host key is the URL's origin, its scheme in lower case: no second parse of the URL.
+    if (run.hostKey.starts_with("https://")) {
         auto& state = sessionOf(*task).trust[run.hostKey];
         if (!state.decided) {
             run.waitingForTrust = true;

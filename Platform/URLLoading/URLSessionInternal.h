@@ -61,9 +61,10 @@ struct RunState {
     std::optional<CurlHeaderLines> headerLines;
     std::shared_ptr<BodySource> bodySource;
     std::shared_ptr<InputStream> bodyStream;  // the stream bodySource was made from
-    // Outlives the transfer, which refers to it.
+    // Outlives the transfer, which refers to it. The transfer lives in place: a task makes one
+    // per hop.
     TaskTransferClient client;
-    std::unique_ptr<CurlTransfer> transfer;
+    std::optional<CurlTransfer> transfer;
     std::string hostKey;
     bool holdsHostSlot = false;
     bool waitingForSlot = false;
