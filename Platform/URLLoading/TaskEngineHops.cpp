@@ -227,7 +227,7 @@ void sendHop(const TaskPtr& task, URLRequest request, std::optional<HopPreparati
     run.abortError.reset();
     run.awaitingDecision = false;
     run.hopRequest = std::move(request);
-    if (NetworkPathSource::current()->refusesConnections())
+    if (NetworkPathSource::currentRefusesConnections())
         return finish(task, URLError::make(URLError::notConnectedToInternet, run.hopRequest.url()));
     if (!prepared || prepared->hasBody != (run.bodySource != nullptr)) {
         prepared = prepareHop(*task, run.hopRequest, run.conditional ? run.cached.get() : nullptr,
@@ -275,7 +275,7 @@ TransferClient::DataResult TaskTransferClient::transferDidReceiveData(const std:
     auto task = task_.lock();
     if (!task)
         return DataResult::abort;
-    if (NetworkPathSource::current()->refusesConnections()) {
+    if (NetworkPathSource::currentRefusesConnections()) {
         task->run.abortError =
             URLError::make(URLError::networkConnectionLost, task->run.hopRequest.url());
         return DataResult::abort;
