@@ -20,7 +20,7 @@ class NodeRoom final : public std::pmr::memory_resource {
     ~NodeRoom() override {
         for (auto& kind : kinds_) {
             while (kind.free)
-                release(std::exchange(kind.free, kind.free->next), kind.size, kind.alignment);
+                release(std::exchange(kind.free, kind.free->next), kind.alignment);
         }
     }
 
@@ -51,8 +51,9 @@ class NodeRoom final : public std::pmr::memory_resource {
     static void* take(std::size_t size, std::size_t alignment) {
         return ::operator new(std::max(size, sizeof(Free)), std::align_val_t(alignment));
     }
-    static void release(void* node, std::size_t size, std::size_t alignment) {
-        ::operator delete(node, std::max(size, sizeof(Free)), std::align_val_t(alignment));
+    // Unsized: clang declares sized deallocation only when asked to.
+    static void release(void* node, std::size_t alignment) {
+        ::operator delete(node, std::align_val_t(alignment));
     }
 
     void* do_allocate(std::size_t size, std::size_t alignment) override {
@@ -65,7 +66,7 @@ class NodeRoom final : public std::pmr::memory_resource {
             kind->free = ::new (node) Free{kind->free};
             return;
         }
-        release(node, size, alignment);
+        release(node, alignment);
     }
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
         return this == &other;
