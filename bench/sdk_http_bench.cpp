@@ -677,9 +677,9 @@ void printPerRequestCosts(const char* self) {
         const double sessionInstructions = instructionsPerRequest(self, Way::session, inFlight);
         const double rawInstructions = instructionsPerRequest(self, Way::rawMulti, inFlight);
         std::printf(
-            "  %2d in flight: heap allocations: session %.1f, raw multi %.1f (goal: "
-            "session at most 20)\n",
-            inFlight, sessionAllocations, rawAllocations);
+            "  %2d in flight: heap allocations: session %.1f, raw multi %.1f (the session's own "
+            "beyond libcurl's %.1f, goal at most 20)\n",
+            inFlight, sessionAllocations, rawAllocations, sessionAllocations - rawAllocations);
         if (sessionInstructions > 0 && rawInstructions > 0) {
             std::printf(
                 "                instructions (callgrind): session %.0f, raw multi %.0f "

@@ -69,21 +69,24 @@ class CallGate {
     bool closed_ GUARDED_BY(mutex_) = false;
 };
 
-// Callbacks registered through RAII tokens, called in registration order on the notifying
-// thread, outside any lock; a released callback is never called again (see CallGate).
+// The registrations of a CallbackList, wherever they live: in a list's own block, or inside an
+// object owned through std::shared_ptr, which then registers through a pointer that shares its
+// ownership (so that an object's observers cost no allocation of their own).
 template <class... Args>
-class CallbackList {
+class CallbackRegistry {
   public:
-    [[nodiscard]] ObservationToken add(std::function<void(Args...)> callback) {
+    // `self` points at this registry and keeps it alive; tokens hold it weakly.
+    [[nodiscard]] static ObservationToken add(const std::shared_ptr<CallbackRegistry>& self,
+                                              std::function<void(Args...)> callback) {
         auto entry = std::make_shared<Entry>(std::move(callback));
         {
-            veltra::MutexLock lock(state_->mutex);
-            state_->entries.push_back(entry);
+            veltra::MutexLock lock(self->mutex_);
+            self->entries_.push_back(entry);
         }
-        return ObservationToken([weakState = std::weak_ptr<State>(state_), entry] {
-            if (auto state = weakState.lock()) {
-                veltra::MutexLock lock(state->mutex);
-                std::erase(state->entries, entry);
+        return ObservationToken([weakSelf = std::weak_ptr<CallbackRegistry>(self), entry] {
+            if (auto registry = weakSelf.lock()) {
+                veltra::MutexLock lock(registry->mutex_);
+                std::erase(registry->entries_, entry);
             }
             entry->gate.close();
         });
@@ -92,8 +95,10 @@ class CallbackList {
     void notify(Args... args) const {
         std::vector<std::shared_ptr<Entry>> entries;
         {
-            veltra::MutexLock lock(state_->mutex);
-            entries = state_->entries;
+            veltra::MutexLock lock(mutex_);
+            if (entries_.empty())
+                return;
+            entries = entries_;
         }
         for (const auto& entry : entries) {
             entry->gate.run([&] { entry->callback(args...); });
@@ -106,11 +111,24 @@ class CallbackList {
         std::function<void(Args...)> callback;
         CallGate gate;
     };
-    struct State {
-        veltra::Mutex mutex;
-        std::vector<std::shared_ptr<Entry>> entries GUARDED_BY(mutex);
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
+    mutable veltra::Mutex mutex_;
+    std::vector<std::shared_ptr<Entry>> entries_ GUARDED_BY(mutex_);
+};
+
+// Callbacks registered through RAII tokens, called in registration order on the notifying
+// thread, outside any lock; a released callback is never called again (see CallGate).
+template <class... Args>
+class CallbackList {
+  public:
+    [[nodiscard]] ObservationToken add(std::function<void(Args...)> callback) {
+        return CallbackRegistry<Args...>::add(registry_, std::move(callback));
+    }
+
+    void notify(Args... args) const { registry_->notify(args...); }
+
+  private:
+    std::shared_ptr<CallbackRegistry<Args...>> registry_ =
+        std::make_shared<CallbackRegistry<Args...>>();
 };
 
 }  // namespace veltra

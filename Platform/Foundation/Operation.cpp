@@ -17,25 +17,7 @@ void runOnPool(UniqueFunction<void()> block) {
 
 }  // namespace
 
-struct Operation::State {
-    enum class Run { idle, executing, finished };
-
-    mutable veltra::Mutex mutex;
-    std::atomic<bool> cancelled{false};
-    std::atomic<Run> run{Run::idle};
-    // Set by the queue that accepted the operation; an operation joins one queue only.
-    bool enqueued GUARDED_BY(mutex) = false;
-    // The finish has been seen: dependents released, waiters woken, completion block taken.
-    bool settled GUARDED_BY(mutex) = false;
-    std::condition_variable settledChanged;
-    std::vector<std::shared_ptr<Operation>> dependencies GUARDED_BY(mutex);
-    std::vector<std::weak_ptr<Operation>> dependents GUARDED_BY(mutex);
-    UniqueFunction<void()> completionBlock;
-    std::string name;
-    veltra::CallbackList<Operation&, StateChange> observers;
-};
-
-Operation::Operation() : state_(std::make_unique<State>()) {}
+Operation::Operation() = default;
 
 Operation::~Operation() = default;
 
@@ -44,19 +26,19 @@ bool Operation::isReady() {
 }
 
 bool Operation::isExecuting() const {
-    return state_->run.load() == State::Run::executing;
+    return state_.run.load() == State::Run::executing;
 }
 
 bool Operation::isFinished() const {
-    return state_->run.load() == State::Run::finished;
+    return state_.run.load() == State::Run::finished;
 }
 
 bool Operation::isCancelled() const {
-    return state_->cancelled.load();
+    return state_.cancelled.load();
 }
 
 void Operation::start() {
-    const auto run = state_->run.load();
+    const auto run = state_.run.load();
     if (run == State::Run::finished)
         return;
     veltra::precondition(run != State::Run::executing,
@@ -67,7 +49,7 @@ void Operation::start() {
     }
     willChangeState();
     auto expected = State::Run::idle;
-    const bool claimed = state_->run.compare_exchange_strong(expected, State::Run::executing);
+    const bool claimed = state_.run.compare_exchange_strong(expected, State::Run::executing);
     veltra::precondition(claimed, "The operation was started twice at the same time.");
     didChangeState();
     main();
@@ -76,7 +58,7 @@ void Operation::start() {
 
 void Operation::finishBaseState() {
     willChangeState();
-    state_->run.store(State::Run::finished);
+    state_.run.store(State::Run::finished);
     didChangeState();
 }
 
@@ -84,7 +66,7 @@ void Operation::cancel() {
     if (isCancelled())
         return;
     willChangeState();
-    state_->cancelled.store(true);
+    state_.cancelled.store(true);
     didChangeState();
 }
 
@@ -95,8 +77,8 @@ void Operation::addDependency(std::shared_ptr<Operation> operation) {
     veltra::precondition(!self.expired(),
                          "An operation must be owned by a std::shared_ptr to take dependencies.");
     {
-        veltra::MutexLock lock(state_->mutex);
-        auto& dependencies = state_->dependencies;
+        veltra::MutexLock lock(state_.mutex);
+        auto& dependencies = state_.dependencies;
         if (std::find(dependencies.begin(), dependencies.end(), operation) != dependencies.end()) {
             return;
         }
@@ -105,9 +87,9 @@ void Operation::addDependency(std::shared_ptr<Operation> operation) {
     {
         // Registering under the dependency's lock closes the race with its settling: either it
         // has settled (and is finished), or it will find us among its dependents.
-        veltra::MutexLock lock(operation->state_->mutex);
-        if (!operation->state_->settled) {
-            auto& dependents = operation->state_->dependents;
+        veltra::MutexLock lock(operation->state_.mutex);
+        if (!operation->state_.settled) {
+            auto& dependents = operation->state_.dependents;
             std::erase_if(dependents, [](const auto& weak) { return weak.expired(); });
             dependents.push_back(std::move(self));
         }
@@ -119,16 +101,16 @@ void Operation::removeDependency(const std::shared_ptr<Operation>& operation) {
     if (!operation)
         return;
     {
-        veltra::MutexLock lock(state_->mutex);
-        auto& dependencies = state_->dependencies;
+        veltra::MutexLock lock(state_.mutex);
+        auto& dependencies = state_.dependencies;
         auto found = std::find(dependencies.begin(), dependencies.end(), operation);
         if (found == dependencies.end())
             return;
         dependencies.erase(found);
     }
     {
-        veltra::MutexLock lock(operation->state_->mutex);
-        std::erase_if(operation->state_->dependents, [this](const auto& weak) {
+        veltra::MutexLock lock(operation->state_.mutex);
+        std::erase_if(operation->state_.dependents, [this](const auto& weak) {
             auto dependent = weak.lock();
             return !dependent || dependent.get() == this;
         });
@@ -137,8 +119,8 @@ void Operation::removeDependency(const std::shared_ptr<Operation>& operation) {
 }
 
 std::vector<std::shared_ptr<Operation>> Operation::dependencies() const {
-    veltra::MutexLock lock(state_->mutex);
-    return state_->dependencies;
+    veltra::MutexLock lock(state_.mutex);
+    return state_.dependencies;
 }
 
 bool Operation::dependenciesFinished() const {
@@ -149,9 +131,9 @@ bool Operation::dependenciesFinished() const {
 
 void Operation::setCompletionBlock(UniqueFunction<void()> block) {
     {
-        veltra::MutexLock lock(state_->mutex);
-        if (!state_->settled) {
-            state_->completionBlock = std::move(block);
+        veltra::MutexLock lock(state_.mutex);
+        if (!state_.settled) {
+            state_.completionBlock = std::move(block);
             return;
         }
     }
@@ -162,9 +144,9 @@ void Operation::addCompletionBlock(UniqueFunction<void()> block) {
     if (!block)
         return;
     {
-        veltra::MutexLock lock(state_->mutex);
-        if (!state_->settled) {
-            auto& current = state_->completionBlock;
+        veltra::MutexLock lock(state_.mutex);
+        if (!state_.settled) {
+            auto& current = state_.completionBlock;
             if (!current) {
                 current = std::move(block);
             } else {
@@ -180,27 +162,31 @@ void Operation::addCompletionBlock(UniqueFunction<void()> block) {
 }
 
 UniqueFunction<void()> Operation::takeCompletionBlock() {
-    veltra::MutexLock lock(state_->mutex);
-    return std::move(state_->completionBlock);
+    veltra::MutexLock lock(state_.mutex);
+    return std::move(state_.completionBlock);
 }
 
 void Operation::waitUntilFinished() {
     settleIfFinished();
-    veltra::MutexLock lock(state_->mutex);
-    lock.wait(state_->settledChanged, [this]() REQUIRES(state_->mutex) { return state_->settled; });
+    veltra::MutexLock lock(state_.mutex);
+    lock.wait(state_.settledChanged, [this]() REQUIRES(state_.mutex) { return state_.settled; });
 }
 
 const std::string& Operation::name() const {
-    return state_->name;
+    return state_.name;
 }
 
 void Operation::setName(std::string name) {
-    veltra::MutexLock lock(state_->mutex);
-    state_->name = std::move(name);
+    veltra::MutexLock lock(state_.mutex);
+    state_.name = std::move(name);
 }
 
 ObservationToken Operation::observeState(std::function<void(Operation&, StateChange)> observer) {
-    return state_->observers.add(std::move(observer));
+    auto self = weak_from_this().lock();
+    veltra::precondition(self != nullptr,
+                         "An operation must be owned by a std::shared_ptr to be observed.");
+    return Observers::add(std::shared_ptr<Observers>(std::move(self), &state_.observers),
+                          std::move(observer));
 }
 
 void Operation::willChangeState() {
@@ -213,7 +199,7 @@ void Operation::didChangeState() {
 }
 
 void Operation::notifyObservers(StateChange change) {
-    state_->observers.notify(*this, change);
+    state_.observers.notify(*this, change);
 }
 
 void Operation::settleIfFinished() {
@@ -222,14 +208,14 @@ void Operation::settleIfFinished() {
     UniqueFunction<void()> completion;
     std::vector<std::weak_ptr<Operation>> dependents;
     {
-        veltra::MutexLock lock(state_->mutex);
-        if (state_->settled)
+        veltra::MutexLock lock(state_.mutex);
+        if (state_.settled)
             return;
-        state_->settled = true;
-        completion = std::move(state_->completionBlock);
-        dependents.swap(state_->dependents);
+        state_.settled = true;
+        completion = std::move(state_.completionBlock);
+        dependents.swap(state_.dependents);
     }
-    state_->settledChanged.notify_all();
+    state_.settledChanged.notify_all();
     for (const auto& weak : dependents) {
         if (auto dependent = weak.lock())
             dependent->announceReadinessChange();
@@ -238,8 +224,8 @@ void Operation::settleIfFinished() {
 }
 
 bool Operation::markEnqueued() {
-    veltra::MutexLock lock(state_->mutex);
-    return !std::exchange(state_->enqueued, true);
+    veltra::MutexLock lock(state_.mutex);
+    return !std::exchange(state_.enqueued, true);
 }
 
 void Operation::announceReadinessChange() {

@@ -5,6 +5,7 @@
 // willChangeState() / didChangeState(), which is how queues and dependents learn of it.
 // Operations are always owned through std::shared_ptr (std::make_shared).
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
@@ -72,7 +74,27 @@ class Operation : public std::enable_shared_from_this<Operation> {
 
   private:
     friend class OperationQueue;
-    struct State;
+    using Observers = veltra::CallbackRegistry<Operation&, StateChange>;
+
+    // In the operation's own block: queues make operations by the thousand.
+    struct State {
+        enum class Run { idle, executing, finished };
+
+        mutable veltra::Mutex mutex;
+        std::atomic<bool> cancelled{false};
+        std::atomic<Run> run{Run::idle};
+        // Set by the queue that accepted the operation; an operation joins one queue only.
+        bool enqueued GUARDED_BY(mutex) = false;
+        // The finish has been seen: dependents released, waiters woken, completion block taken.
+        bool settled GUARDED_BY(mutex) = false;
+        std::condition_variable settledChanged;
+        std::vector<std::shared_ptr<Operation>> dependencies GUARDED_BY(mutex);
+        std::vector<std::weak_ptr<Operation>> dependents GUARDED_BY(mutex);
+        UniqueFunction<void()> completionBlock;
+        std::string name;
+        // Reached through the operation's own ownership, which tokens hold weakly.
+        Observers observers;
+    };
 
     void notifyObservers(StateChange change);
     // Once the operation is finished: releases dependents, wakes waiters, schedules the
@@ -83,7 +105,7 @@ class Operation : public std::enable_shared_from_this<Operation> {
     // For the accepting queue: false when another queue has accepted the operation already.
     bool markEnqueued();
 
-    std::unique_ptr<State> state_;
+    State state_;
 };
 
 // An operation that runs blocks, in order, on the thread that starts it.

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,6 +25,9 @@ std::shared_ptr<NetworkPathSource>& installed() {
     static NoDestructor<std::shared_ptr<NetworkPathSource>> source;
     return *source;
 }
+
+// Whether a source was installed: until then the system's serves.
+std::atomic<bool> sourceInstalled{false};
 
 NWInterfaceType interfaceType(const std::string& name, unsigned flags) {
     if (flags & IFF_LOOPBACK)
@@ -65,8 +69,15 @@ std::shared_ptr<NetworkPathSource> NetworkPathSource::current() {
     return source;
 }
 
+bool NetworkPathSource::currentRefusesConnections() {
+    if (!sourceInstalled.load(std::memory_order_acquire))
+        return false;
+    return current()->refusesConnections();
+}
+
 void NetworkPathSource::setCurrent(std::shared_ptr<NetworkPathSource> source) {
     veltra::MutexLock lock(currentMutex());
+    sourceInstalled.store(source != nullptr, std::memory_order_release);
     installed() = std::move(source);
 }
 

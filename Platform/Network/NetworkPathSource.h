@@ -27,6 +27,9 @@ class NetworkPathSource {
 
     // The process's source: the system's unless a test installed another.
     static std::shared_ptr<NetworkPathSource> current();
+    // current()->refusesConnections(), asked of every load and its every body piece: without a
+    // lock while the system's source serves, which never refuses.
+    static bool currentRefusesConnections();
     // Monitors started afterwards use `source`; nullptr restores the system's.
     static void setCurrent(std::shared_ptr<NetworkPathSource> source);
 };

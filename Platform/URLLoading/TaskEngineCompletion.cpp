@@ -59,7 +59,6 @@ bool stopRunning(TaskCore& task) {
     releaseSlot(task);
     recordTransaction(run);
     run.transfer.reset();
-    run.client.reset();
     run.waitingForSlot = false;
     run.waitingForTrust = false;
     closeFile(run);
@@ -127,7 +126,6 @@ void completeDownload(const TaskPtr& task) {
 void deliverWhole(const TaskPtr& task, URLResponsePtr response, Bytes body) {
     RunState& run = task->run;
     run.transfer.reset();
-    run.client.reset();
     run.synthetic = true;
     run.hopResponse = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
     if (task->kind == TaskKind::download) {

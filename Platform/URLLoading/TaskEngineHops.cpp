@@ -13,51 +13,6 @@
 
 namespace engine::detail {
 
-// --- Events of the current hop's transfer.
-
-namespace {
-
-class HopClient final : public TransferClient {
-  public:
-    explicit HopClient(const TaskPtr& task) : task_(task) {}
-
-    bool transferDidReceiveHeaders(int statusCode, std::string httpVersion,
-                                   HeaderLines lines) override {
-        auto task = task_.lock();
-        return task && onHeaders(task, statusCode, std::move(httpVersion), std::move(lines));
-    }
-    DataResult transferDidReceiveData(const std::uint8_t* data, std::size_t length) override {
-        auto task = task_.lock();
-        if (!task)
-            return DataResult::abort;
-        if (NetworkPathSource::current()->refusesConnections()) {
-            task->run.abortError =
-                URLError::make(URLError::networkConnectionLost, task->run.hopRequest.url());
-            return DataResult::abort;
-        }
-        if (onData(task, data, length))
-            return DataResult::accepted;
-        return task->run.abortError ? DataResult::abort : DataResult::pause;
-    }
-    void transferDidMakeProgress(std::int64_t totalBodyBytesSent) override {
-        auto task = task_.lock();
-        if (!task)
-            return;
-        noteActivity(task);
-        reportSent(task, totalBodyBytesSent);
-    }
-    void transferDidComplete(CURLcode result) override {
-        // Last use of this object: the engine may destroy it.
-        if (auto task = task_.lock())
-            onTransferComplete(task, result);
-    }
-
-  private:
-    std::weak_ptr<TaskCore> task_;
-};
-
-}  // namespace
-
 // --- Cookies.
 
 namespace {
@@ -158,10 +113,8 @@ void startTransfer(const TaskPtr& task) {
     spec.decodeContent = task->kind != TaskKind::download;
     spec.credential = run.credential;
     spec.headerLines = std::exchange(run.headerLines, std::nullopt);
-    // One client serves every hop of the task: it finds the task's current state.
-    if (!run.client)
-        run.client = std::make_unique<HopClient>(task);
-    run.transfer = std::make_unique<CurlTransfer>(std::move(spec), *run.client);
+    run.client.bind(task);
+    run.transfer.emplace(std::move(spec), run.client);
     run.hopRecorded = false;
     run.hopFetchStart = Clock::current()->date();
     {
@@ -274,7 +227,7 @@ void sendHop(const TaskPtr& task, URLRequest request, std::optional<HopPreparati
     run.abortError.reset();
     run.awaitingDecision = false;
     run.hopRequest = std::move(request);
-    if (NetworkPathSource::current()->refusesConnections())
+    if (NetworkPathSource::currentRefusesConnections())
         return finish(task, URLError::make(URLError::notConnectedToInternet, run.hopRequest.url()));
     if (!prepared || prepared->hasBody != (run.bodySource != nullptr)) {
         prepared = prepareHop(*task, run.hopRequest, run.conditional ? run.cached.get() : nullptr,
@@ -291,7 +244,8 @@ void sendHop(const TaskPtr& task, URLRequest request, std::optional<HopPreparati
     const URL& url = *run.hopRequest.url();
     noteActivity(task);
     armTimer(task);
-    if (lowerScheme(url) == "https") {
+    // The host key is the URL's origin, its scheme in lower case: no second parse of the URL.
+    if (run.hostKey.starts_with("https://")) {
         auto& state = sessionOf(*task).trust[run.hostKey];
         if (!state.decided) {
             run.waitingForTrust = true;
@@ -306,3 +260,41 @@ void sendHop(const TaskPtr& task, URLRequest request, std::optional<HopPreparati
 }
 
 }  // namespace engine::detail
+
+// --- Events of the current hop's transfer.
+
+bool TaskTransferClient::transferDidReceiveHeaders(int statusCode, std::string httpVersion,
+                                                   HeaderLines lines) {
+    auto task = task_.lock();
+    return task &&
+           engine::detail::onHeaders(task, statusCode, std::move(httpVersion), std::move(lines));
+}
+
+TransferClient::DataResult TaskTransferClient::transferDidReceiveData(const std::uint8_t* data,
+                                                                      std::size_t length) {
+    auto task = task_.lock();
+    if (!task)
+        return DataResult::abort;
+    if (NetworkPathSource::currentRefusesConnections()) {
+        task->run.abortError =
+            URLError::make(URLError::networkConnectionLost, task->run.hopRequest.url());
+        return DataResult::abort;
+    }
+    if (engine::detail::onData(task, data, length))
+        return DataResult::accepted;
+    return task->run.abortError ? DataResult::abort : DataResult::pause;
+}
+
+void TaskTransferClient::transferDidMakeProgress(std::int64_t totalBodyBytesSent) {
+    auto task = task_.lock();
+    if (!task)
+        return;
+    engine::detail::noteActivity(task);
+    engine::detail::reportSent(task, totalBodyBytesSent);
+}
+
+void TaskTransferClient::transferDidComplete(CURLcode result) {
+    // Last use of the transfer: the engine may destroy it.
+    if (auto task = task_.lock())
+        engine::detail::onTransferComplete(task, result);
+}

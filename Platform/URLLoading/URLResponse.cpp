@@ -43,15 +43,19 @@ ContentType parseContentType(std::string_view value) {
     const auto semicolon = value.find(';');
     if (const auto type = http::trim(value.substr(0, semicolon)); !type.empty())
         result.mimeType = asciiLowercase(type);
-    while (semicolon != std::string_view::npos && !value.empty()) {
-        value.remove_prefix(std::min(value.size(), value.find(';') + 1));
-        const auto parameter = value.substr(0, value.find(';'));
+    // The last charset parameter counts.
+    std::string_view rest =
+        semicolon == std::string_view::npos ? std::string_view() : value.substr(semicolon + 1);
+    while (!rest.empty()) {
+        const auto end = rest.find(';');
+        const auto parameter = rest.substr(0, end);
         const auto equals = parameter.find('=');
         if (equals != std::string_view::npos &&
             equalsIgnoringCase(http::trim(parameter.substr(0, equals)), "charset"))
             result.charset = std::string(http::trim(parameter.substr(equals + 1)));
-        if (value.find(';') == std::string_view::npos)
+        if (end == std::string_view::npos)
             break;
+        rest.remove_prefix(end + 1);
     }
     return result;
 }
@@ -90,27 +94,30 @@ HTTPURLResponse::HTTPURLResponse(const URL& url, int statusCode,
         std::call_once(headerFieldsMade_, [] {});
     }
     // A repeated Content-Type or Content-Length reads as its values joined, as the platform's.
-    auto single = [this](std::string_view field) -> std::optional<std::string_view> {
-        const std::string* found = nullptr;
-        for (const auto& [name, value] : headerLines_) {
-            if (!equalsIgnoringCase(name, field))
-                continue;
-            if (found)
-                return std::nullopt;
-            found = &value;
+    // One look at the lines finds both.
+    const std::string* typeLine = nullptr;
+    const std::string* lengthLine = nullptr;
+    int typeLines = 0;
+    int lengthLines = 0;
+    for (const auto& [name, value] : headerLines_) {
+        if (equalsIgnoringCase(name, "Content-Type")) {
+            typeLine = &value;
+            ++typeLines;
+        } else if (equalsIgnoringCase(name, "Content-Length")) {
+            lengthLine = &value;
+            ++lengthLines;
         }
-        return found ? std::optional<std::string_view>(*found) : std::nullopt;
-    };
-    auto withValue = [&](std::string_view field, auto&& use) {
-        if (const auto one = single(field))
-            use(*one);
-        else if (const auto joined = value(field))
-            use(std::string_view(*joined));
-    };
+    }
     ContentType type;
     std::int64_t length = -1;
-    withValue("Content-Type", [&](std::string_view text) { type = parseContentType(text); });
-    withValue("Content-Length", [&](std::string_view text) { length = parseContentLength(text); });
+    if (typeLines == 1)
+        type = parseContentType(*typeLine);
+    else if (typeLines > 1)
+        type = parseContentType(*value("Content-Type"));
+    if (lengthLines == 1)
+        length = parseContentLength(*lengthLine);
+    else if (lengthLines > 1)
+        length = parseContentLength(*value("Content-Length"));
     setContentFields(std::move(type.mimeType), length, std::move(type.charset));
 }
 

@@ -25,6 +25,24 @@
 
 enum class TaskKind { data, upload, download };
 
+struct TaskCore;
+
+// Hands the events of a task's current transfer to the task, whose current state it finds: one
+// serves every hop. Held in the task, so that a transfer costs no client of its own.
+class TaskTransferClient final : public TransferClient {
+  public:
+    void bind(const std::shared_ptr<TaskCore>& task) { task_ = task; }
+
+    bool transferDidReceiveHeaders(int statusCode, std::string httpVersion,
+                                   HeaderLines lines) override;
+    DataResult transferDidReceiveData(const std::uint8_t* data, std::size_t length) override;
+    void transferDidMakeProgress(std::int64_t totalBodyBytesSent) override;
+    void transferDidComplete(CURLcode result) override;
+
+  private:
+    std::weak_ptr<TaskCore> task_;
+};
+
 // What a task needs while it runs. Load loop thread only.
 struct RunState {
     enum class Phase { idle, running, finished };
@@ -43,8 +61,10 @@ struct RunState {
     std::optional<CurlHeaderLines> headerLines;
     std::shared_ptr<BodySource> bodySource;
     std::shared_ptr<InputStream> bodyStream;  // the stream bodySource was made from
-    std::unique_ptr<TransferClient> client;
-    std::unique_ptr<CurlTransfer> transfer;
+    // Outlives the transfer, which refers to it. The transfer lives in place: a task makes one
+    // per hop.
+    TaskTransferClient client;
+    std::optional<CurlTransfer> transfer;
     std::string hostKey;
     bool holdsHostSlot = false;
     bool waitingForSlot = false;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "LoopbackServer/BoundedWait.h"
@@ -197,6 +198,31 @@ TEST(OperationTest, BlockOperationRunsItsBlocksInOrderAndTheCompletionBlockOnce)
     EXPECT_TRUE(pumpMainQueueUntil([&] { return lateBlockRan.load(); }));
     EXPECT_TRUE(pumpMainQueueUntil([&] { return lateAddedBlockRan.load(); }));
     EXPECT_EQ(completions.load(), 2);
+}
+
+TEST(OperationTest, StateObserversHearEachChangeUntilReleasedAndMayOutliveTheOperation) {
+    using Change = Operation::StateChange;
+    auto operation = std::make_shared<BlockOperation>();
+    std::vector<std::pair<int, Change>> heard;
+    auto first =
+        operation->observeState([&](Operation&, Change change) { heard.emplace_back(1, change); });
+    auto second =
+        operation->observeState([&](Operation&, Change change) { heard.emplace_back(2, change); });
+    operation->cancel();
+    EXPECT_EQ(heard,
+              (std::vector<std::pair<int, Change>>{
+                  {1, Change::will}, {2, Change::will}, {1, Change::did}, {2, Change::did}}));
+
+    heard.clear();
+    first.invalidate();
+    operation->start();  // cancelled: finishes at once
+    EXPECT_EQ(heard, (std::vector<std::pair<int, Change>>{{2, Change::will}, {2, Change::did}}));
+
+    // The operation goes first; its observer's token ends afterwards, unheard.
+    operation.reset();
+    heard.clear();
+    second.invalidate();
+    EXPECT_TRUE(heard.empty());
 }
 
 TEST(OperationTest, DependenciesAcrossQueuesAndOutsideAnyQueueHoldBackTheDependent) {
@@ -610,4 +636,10 @@ TEST(OperationQueueDeathTest, ProgrammingErrorsStopTheProcess) {
         "cannot be added after the operation has started executing or finished");
     EXPECT_DEATH(std::make_shared<OperationQueue>()->setMaxConcurrentOperationCount(-2),
                  "must be -1 or more");
+    EXPECT_DEATH(
+        {
+            BlockOperation unowned;
+            auto token = unowned.observeState([](Operation&, Operation::StateChange) {});
+        },
+        "must be owned by a std::shared_ptr to be observed");
 }
