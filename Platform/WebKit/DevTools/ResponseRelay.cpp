@@ -32,22 +32,24 @@ constexpr int requestHeadTimeoutSeconds = 30;
 constexpr std::size_t maximumRequestHead = 64 * 1024;
 
 std::string reasonPhrase(int status) {
-    static const std::map<int, const char*> phrases = {{200, "OK"},
-                                                       {201, "Created"},
-                                                       {202, "Accepted"},
-                                                       {204, "No Content"},
-                                                       {206, "Partial Content"},
-                                                       {304, "Not Modified"},
-                                                       {400, "Bad Request"},
-                                                       {401, "Unauthorized"},
-                                                       {403, "Forbidden"},
-                                                       {404, "Not Found"},
-                                                       {409, "Conflict"},
-                                                       {500, "Internal Server Error"},
-                                                       {502, "Bad Gateway"},
-                                                       {503, "Service Unavailable"}};
-    auto found = phrases.find(status);
-    return found == phrases.end() ? std::string() : found->second;
+    // Never destroyed: the relay's threads may answer while the process exits.
+    static const NoDestructor<std::map<int, const char*>> phrases(
+        std::map<int, const char*>{{200, "OK"},
+                                   {201, "Created"},
+                                   {202, "Accepted"},
+                                   {204, "No Content"},
+                                   {206, "Partial Content"},
+                                   {304, "Not Modified"},
+                                   {400, "Bad Request"},
+                                   {401, "Unauthorized"},
+                                   {403, "Forbidden"},
+                                   {404, "Not Found"},
+                                   {409, "Conflict"},
+                                   {500, "Internal Server Error"},
+                                   {502, "Bad Gateway"},
+                                   {503, "Service Unavailable"}});
+    auto found = phrases->find(status);
+    return found == phrases->end() ? std::string() : found->second;
 }
 
 std::string randomToken() {
