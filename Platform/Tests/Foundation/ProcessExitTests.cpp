@@ -75,14 +75,22 @@ void keepUsing(int count, Use use) {
         std::this_thread::yield();
 }
 
-// A table of this test's own, destroyed by exit() as any function-local static is.
-const std::map<std::string, std::string>& processEndTable() {
-    static const std::map<std::string, std::string> table{{"qxKey", "qxValue"}};
-    return table;
-}
-
 constexpr int processEndStatus = 3;
 constexpr const char* processEndFile = "qx-process-end.txt";
+constexpr const char* processEndDestroyedFile = "qx-process-end-destroyed.txt";
+
+// A table of this test's own, destroyed by exit() as any function-local static is, while the
+// threads still read it; its destructor leaves a file that says so.
+struct ProcessEndTable {
+    std::map<std::string, std::string> entries{{"qxKey", "qxValue"}};
+    std::filesystem::path destroyedFile = ApplicationHome::root() / processEndDestroyedFile;
+    ~ProcessEndTable() { std::ofstream(destroyedFile) << "destroyed"; }
+};
+
+const std::map<std::string, std::string>& processEndTable() {
+    static const ProcessEndTable table;
+    return table.entries;
+}
 
 // Exits while its threads go on using the singletons.
 TEST(ProcessExitChild, DISABLED_ExitsWhileThreadsUseTheSingletons) {
@@ -113,14 +121,16 @@ TEST(ProcessExitChild, DISABLED_EndsWhileThreadsUseAStatic) {
 
 TEST(ProcessExit, EndsWithItsStatusAndItsEndStepsWhileThreadsUseStatics) {
     TemporaryHome home;
+    const auto root = ApplicationHome::root();
     for (int run = 0; run < 5; ++run) {
-        std::filesystem::remove(ApplicationHome::root() / processEndFile);
+        std::filesystem::remove(root / processEndFile);
         TestProcess child("ProcessExitChild.DISABLED_EndsWhileThreadsUseAStatic");
         EXPECT_EQ(child.wait(), processEndStatus) << "run " << run;
-        std::ifstream written(ApplicationHome::root() / processEndFile);
+        std::ifstream written(root / processEndFile);
         std::string text;
         std::getline(written, text);
         EXPECT_EQ(text, "qxValue") << "run " << run;
+        EXPECT_FALSE(std::filesystem::exists(root / processEndDestroyedFile)) << "run " << run;
     }
 }
 

@@ -54,11 +54,12 @@ std::string reasonPhrase(int status) {
 
 std::string randomToken() {
     static veltra::Mutex mutex;
-    static std::random_device device;
+    // Never destroyed, as the phrases: a response may be relayed while the process exits.
+    static NoDestructor<std::random_device> device;
     veltra::MutexLock lock(mutex);
     std::string token;
     for (int i = 0; i < 4; ++i)
-        token += fmt::format("{:08x}", device());
+        token += fmt::format("{:08x}", (*device)());
     return token;
 }
 
