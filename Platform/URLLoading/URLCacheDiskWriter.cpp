@@ -1,7 +1,6 @@
 #include "Platform/URLLoading/URLCacheDiskWriter.h"
 
 #include <chrono>
-#include <cstdlib>
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Mutex.h"

@@ -20,6 +20,7 @@
 #include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
+#include "Platform/URLLoading/URLCache.h"
 #include "Platform/URLLoading/URLCachePolicy.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLRequest.h"
@@ -78,6 +79,9 @@ void keepUsing(int count, Use use) {
 constexpr int processEndStatus = 3;
 constexpr const char* processEndFile = "qx-process-end.txt";
 constexpr const char* processEndDestroyedFile = "qx-process-end-destroyed.txt";
+// A URL cache folder whose response the child stores just before it ends.
+constexpr const char* processEndCacheFolder = "QxProcessEnd";
+constexpr const char* processEndCachedURL = "https://qx.example/end";
 
 // A table of this test's own, destroyed by exit() as any function-local static is, while the
 // threads still read it; its destructor leaves a file that says so.
@@ -109,13 +113,23 @@ TEST(ProcessExit, SingletonsOutliveStaticDestructionWhileThreadsUseThem) {
 }
 
 // Ends through ProcessEnd while its threads read a table that exit() would destroy; its end step
-// writes a file into the home.
+// writes a file into the home, and the URL cache's writes a response stored just before.
 TEST(ProcessExitChild, DISABLED_EndsWhileThreadsUseAStatic) {
     if (!TestProcess::isChild())
         GTEST_SKIP();
     const auto file = ApplicationHome::root() / processEndFile;
     ProcessEnd::add([file] { std::ofstream(file) << processEndTable().at("qxKey"); });
     keepUsing(processExitThreads, [] { (void)processEndTable().at("qxKey").size(); });
+    // Its file is still queued when the end begins: the cache's end step writes it.
+    URLCache cache(0, 1'000'000, processEndCacheFolder);
+    const auto url = *URL::make(processEndCachedURL);
+    const std::string body = "qxCached";
+    cache.storeCachedResponseWritingLater(
+        std::make_shared<const CachedURLResponse>(
+            HTTPURLResponse::make(url, 200, std::string("HTTP/1.1"),
+                                  HTTPURLResponse::HeaderLines{}),
+            Bytes(body.begin(), body.end())),
+        URLRequest(url));
     ProcessEnd::exit(processEndStatus);
 }
 
@@ -131,6 +145,11 @@ TEST(ProcessExit, EndsWithItsStatusAndItsEndStepsWhileThreadsUseStatics) {
         std::getline(written, text);
         EXPECT_EQ(text, "qxValue") << "run " << run;
         EXPECT_FALSE(std::filesystem::exists(root / processEndDestroyedFile)) << "run " << run;
+        URLCache reopened(0, 1'000'000, processEndCacheFolder);
+        const auto cached = reopened.cachedResponse(URLRequest(*URL::make(processEndCachedURL)));
+        ASSERT_TRUE(cached) << "run " << run;
+        EXPECT_EQ(std::string(cached->data().begin(), cached->data().end()), "qxCached");
+        reopened.removeAllCachedResponses();
     }
 }
 
