@@ -1,11 +1,14 @@
 // The program offline: the engine answered from the client store, the offline indicator, and a
-// synchronisation killed half way.
+// synchronisation killed or ended half way.
 // Each test starts the real `veltra` and demo server processes (ProgramBrowserFixture.h).
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <boost/json.hpp>
 
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "FENROCCaptureAppModule/Tests/ProgramBrowserFixture.h"
@@ -66,25 +69,38 @@ TEST_F(ProgramBrowserTest, TheOfflineIndicatorFollowsTheNetworkSwitchOnTheScreen
     stop(*server);
 }
 
+// The demo server's large synchronisation.
+class ProgramSynchronisationBrowserTest : public ProgramBrowserTest {
+  protected:
+    // Starts `program` on the large data set and waits until it has stored a part of it (before
+    // that, there is nothing to continue from); the line its whole store logs once complete.
+    std::string startLargeSynchronisation(ProgramProcess& server,
+                                          std::unique_ptr<ProgramProcess>& program,
+                                          std::map<std::string, std::string> environment = {}) {
+        EXPECT_EQ(postToSwitch(server, "/kxweb/sync/scenario", "large"), 200);
+        const std::string announced = "Demo sync: the large data set holds ";
+        EXPECT_TRUE(server.waitForOutput(announced, startLimit));
+        const auto count = lineStarting(server.output(), announced).substr(announced.size());
+        // The store's progress, which the client logs at the debug level.
+        editConfiguration({debugLog});
+        program = startProgram({}, std::move(environment));
+        EXPECT_TRUE(server.waitForOutput("Demo sync: the answer waits in the middle", startLimit))
+            << program->output();
+        EXPECT_TRUE(program->waitForOutput("Increasing number of processed items to: ", startLimit))
+            << program->output();
+        // Every item of the plan, its records and the channel's and pages' items.
+        return "Portal store: " + count.substr(0, count.find(' ')) + " items";
+    }
+};
+
 // A client killed in the middle of its first synchronisation of a few thousand records and started
 // again continues it: its store ends as that of a client whose synchronisation ran through.
-TEST_F(ProgramBrowserTest, AClientKilledInTheMiddleOfASynchronisationEndsWithTheSameStore) {
+TEST_F(ProgramSynchronisationBrowserTest,
+       AClientKilledInTheMiddleOfASynchronisationEndsWithTheSameStore) {
     auto server = startServer();
-    ASSERT_EQ(postToSwitch(*server, "/kxweb/sync/scenario", "large"), 200);
-    const std::string announced = "Demo sync: the large data set holds ";
-    ASSERT_TRUE(server->waitForOutput(announced, startLimit));
-    const auto count = lineStarting(server->output(), announced).substr(announced.size());
-    // Every item of the plan, its records and the channel's and pages' items.
-    const std::string whole = "Portal store: " + count.substr(0, count.find(' ')) + " items";
-    // The store's progress, which the client logs at the debug level.
-    editConfiguration({debugLog});
-
-    auto killed = startProgram();
-    ASSERT_TRUE(server->waitForOutput("Demo sync: the answer waits in the middle", startLimit))
-        << killed->output();
-    // Killed once it has stored a part: before that, there is nothing to continue from.
-    ASSERT_TRUE(killed->waitForOutput("Increasing number of processed items to: ", startLimit))
-        << killed->output();
+    std::unique_ptr<ProgramProcess> killed;
+    const auto whole = startLargeSynchronisation(*server, killed);
+    ASSERT_FALSE(HasFailure()) << killed->output();
     killed->signal(SIGKILL);
     EXPECT_EQ(killed->wait(demoStopLimit), 128 + SIGKILL);
     EXPECT_EQ(killed->occurrences("Portal store: "), 0u) << killed->output();
@@ -99,6 +115,31 @@ TEST_F(ProgramBrowserTest, AClientKilledInTheMiddleOfASynchronisationEndsWithThe
     EXPECT_EQ(lineStarting(uninterrupted->output(), whole), continued);
     stop(*uninterrupted, "Application will terminate.");
     // The restarted client went on where the first one stopped rather than starting again.
+    EXPECT_EQ(server->occurrences("Demo sync: continuing after "), 1u) << server->output();
+    stop(*server);
+}
+
+// A client asked to end while its synchronisation, its loads and its browser still run ends with
+// status 0 and no sanitizer report, having closed its browser (whose profile folder is gone), and
+// what it stored is there: started again, it continues.
+TEST_F(ProgramSynchronisationBrowserTest, AClientEndedInTheMiddleOfASynchronisationExitsCleanly) {
+    auto server = startServer();
+    const auto temporary = folder() / "ended-tmp";
+    std::filesystem::create_directories(temporary);
+    std::unique_ptr<ProgramProcess> ended;
+    const auto whole = startLargeSynchronisation(*server, ended, {{"TMPDIR", temporary.string()}});
+    ASSERT_FALSE(HasFailure()) << ended->output();
+    stop(*ended, "Application will terminate.");
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+        EXPECT_EQ(ended->occurrences(report), 0u) << ended->output();
+    EXPECT_EQ(ended->occurrences("Portal store: "), 0u) << ended->output();
+    for (const auto& entry : std::filesystem::directory_iterator(temporary))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("veltra-chromium-"))
+            << entry.path();
+
+    auto restarted = startProgram();
+    EXPECT_TRUE(restarted->waitForOutput(whole, startLimit)) << restarted->output();
+    stop(*restarted, "Application will terminate.");
     EXPECT_EQ(server->occurrences("Demo sync: continuing after "), 1u) << server->output();
     stop(*server);
 }

@@ -5,6 +5,7 @@
 
 #include "Orvane/DataKernel/UnifiedHashCode.h"
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane::kernel {
 
@@ -163,11 +164,12 @@ std::string FormatConstraint::toString() const {
 }
 
 namespace {
-// The rule's pattern, compiled once.
+// The rule's pattern, compiled once and never freed: engine threads may still validate while the
+// process exits.
 template <class Rule>
 bool matchesPattern(std::string_view text) {
-    static const Pattern compiled(Rule::pattern);
-    return compiled.find(text);
+    static const NoDestructor<Pattern> compiled(Rule::pattern);
+    return compiled->find(text);
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "Orvane/DataKernel/KernelValue.h"
 #include "Orvane/Model/OrderedMap.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane::kernel {
 
@@ -98,8 +99,10 @@ template <class Self>
 class FormatConstraintKind : public ConstraintKind<Self, FormatConstraint> {
   public:
     static const std::shared_ptr<const Self>& instance() {
-        static const auto value = std::make_shared<const Self>();
-        return value;
+        // Never destroyed: engine threads may still use it while the process exits.
+        static const NoDestructor<std::shared_ptr<const Self>> value(
+            std::make_shared<const Self>());
+        return *value;
     }
 };
 

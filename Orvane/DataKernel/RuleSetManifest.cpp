@@ -1,18 +1,21 @@
 #include "Orvane/DataKernel/RuleSetManifest.h"
 
 #include "Orvane/DataKernel/UnifiedHashCode.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane::kernel {
 
 const RuleSetManifest& RuleSetManifest::DEFAULT_PLATFORM() {
-    static const RuleSetManifest manifest{"GLOBAL",
-                                          "0.7.0",
-                                          "3f2b8c1e-5a4d-4c6b-9e7f-0d1a2b3c4d5e",
-                                          std::string(PLATFORM),
-                                          {},
-                                          Identifier::Format::CAMEL_CASE,
-                                          true};
-    return manifest;
+    // Never destroyed: engine threads may still use it while the process exits.
+    static const NoDestructor<RuleSetManifest> manifest(
+        RuleSetManifest{"GLOBAL",
+                        "0.7.0",
+                        "3f2b8c1e-5a4d-4c6b-9e7f-0d1a2b3c4d5e",
+                        std::string(PLATFORM),
+                        {},
+                        Identifier::Format::CAMEL_CASE,
+                        true});
+    return *manifest;
 }
 
 std::int32_t RuleSetManifest::hashCode() const {

@@ -582,7 +582,9 @@ SerializersModule buildBaseModule() {
 
 const ClosedFamilySerializer<YFunctionHandle>& functionHandleSerializer() {
     using F = YFunctionHandle;
-    static const ClosedFamilySerializer<F> family(
+    // Never destroyed, as the modules below: engine threads may still decode while the process
+    // exits.
+    static const NoDestructor<ClosedFamilySerializer<F>> family(ClosedFamilySerializer<F>(
         "com.veltra.data.kernel.typesystem.function.YFunctionHandle",
         {
             memberOf<YAnonymousRuleHandle, F>(YAnonymousRuleHandle::kSerialName,
@@ -598,13 +600,13 @@ const ClosedFamilySerializer<YFunctionHandle>& functionHandleSerializer() {
             memberOf<PlatformFunctionHandle, F>(PlatformFunctionHandle::kSerialName,
                                                 &decodePlatformHandle, &encodePlatformHandle),
         },
-        false);
-    return family;
+        false));
+    return *family;
 }
 
 const ClosedFamilySerializer<YGenericHandle>& genericHandleSerializer() {
     using G = YGenericHandle;
-    static const ClosedFamilySerializer<G> family = [] {
+    static const NoDestructor<ClosedFamilySerializer<G>> family([] {
         std::vector<ClosedFamilySerializer<G>::Member> members;
         // The six function handles, then the rule instance.
         for (const auto& m : functionHandleSerializer().members()) {
@@ -624,8 +626,8 @@ const ClosedFamilySerializer<YGenericHandle>& genericHandleSerializer() {
                                                            &encodeRuleInstanceHandle));
         return ClosedFamilySerializer<G>(
             "com.veltra.data.kernel.typesystem.function.YGenericHandle", std::move(members), false);
-    }();
-    return family;
+    }());
+    return *family;
 }
 
 const SerializersModule& identifierSerialModule() {

@@ -7,6 +7,7 @@
 #include "Orvane/DataKernel/ClassDefinition.h"
 #include "Orvane/DataKernel/DataProvider.h"
 #include "Orvane/Model/Json.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NumberText.h"
 
 namespace orvane::kernel {
@@ -67,11 +68,12 @@ double parseDoubleText(const std::string& text) {
 
 }  // namespace
 
-// Each conversion is one function object, made on first use (also under concurrent first use).
-#define ORVANE_CONVERTER(Name, From, To, ...)                                   \
-    const ValueConverters::Fn<From, To>& ValueConverters::Name() {              \
-        static const Fn<From, To> shared = [](const From& v) -> To __VA_ARGS__; \
-        return shared;                                                          \
+// Each conversion is one function object, made on first use (also under concurrent first use)
+// and never destroyed: engine threads may still convert while the process exits.
+#define ORVANE_CONVERTER(Name, From, To, ...)                                                \
+    const ValueConverters::Fn<From, To>& ValueConverters::Name() {                           \
+        static const NoDestructor<Fn<From, To>> shared([](const From& v) -> To __VA_ARGS__); \
+        return *shared;                                                                      \
     }
 
 ORVANE_CONVERTER(textToDate, std::string, YDate, { return YDateFormatter::ISO_8601().parse(v); })

@@ -4,6 +4,7 @@
 #include "Orvane/DataKernel/SerdeCodecs.h"
 #include "Orvane/DataKernel/SerializationModules.h"
 #include "Orvane/DataKernel/ValueReference.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 // The JSON forms of value references: the field-derived forms and the hand-written ones of the
 // indexed and fixed kinds, their registrations, and the closed family of the six kinds.
@@ -269,7 +270,8 @@ JsonElement encodeIndirectIndexedFieldDefinitionReference(
 
 const ClosedFamilySerializer<ValueReference>& valueReferenceSerializer() {
     using V = ValueReference;
-    static const ClosedFamilySerializer<V> family(
+    // Never destroyed: engine threads may still decode while the process exits.
+    static const NoDestructor<ClosedFamilySerializer<V>> family(ClosedFamilySerializer<V>(
         "com.veltra.data.kernel.typesystem.reference.ValueReference",
         {
             memberOf<DirectIndexedValueReference, V>(DirectIndexedValueReference::kSerialName,
@@ -286,8 +288,8 @@ const ClosedFamilySerializer<ValueReference>& valueReferenceSerializer() {
             memberOf<UnevaluatedIndexValueReference, V>(UnevaluatedIndexValueReference::kSerialName,
                                                         &decodeUnevaluated, &encodeUnevaluated),
         },
-        true);
-    return family;
+        true));
+    return *family;
 }
 
 namespace codecs {

@@ -15,6 +15,7 @@
 #include "Orvane/DataKernel/KernelValue.h"
 #include "Orvane/Model/Ref.h"
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane::kernel {
 
@@ -81,8 +82,10 @@ template <class Self>
 class YSingletonType : public YTypeKind<Self> {
   public:
     static const std::shared_ptr<const Self>& instance() {
-        static const auto value = std::make_shared<const Self>();
-        return value;
+        // Never destroyed: engine threads may still use it while the process exits.
+        static const NoDestructor<std::shared_ptr<const Self>> value(
+            std::make_shared<const Self>());
+        return *value;
     }
     TypeWidth width() const override { return TypeWidth::POINTER; }
 };

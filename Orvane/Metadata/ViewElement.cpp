@@ -34,7 +34,9 @@ struct Registration {
 
 // The registration table, in the order it is built.
 const std::vector<Registration>& registrations() {
-    static const std::vector<Registration> table{
+    // Never destroyed, as the tables below: views are decoded on engine threads while the
+    // process exits.
+    static const NoDestructor<std::vector<Registration>> table(std::vector<Registration>{
         {"Address", &decodeAs<Address>},
         {"Attachment", &decodeAs<Attachment>},
         {"AutoComplete", &decodeAs<AutoComplete>},
@@ -77,20 +79,20 @@ const std::vector<Registration>& registrations() {
         {"UserReference", &decodeAs<UserReference>},
         {"Utility", &decodeAs<Utility>},
         {"View", &decodeAs<View>},
-    };
-    return table;
+    });
+    return *table;
 }
 
 Decoder decoderForType(std::string_view type) {
-    static const std::unordered_map<std::string_view, Decoder> byType = [] {
+    static const NoDestructor<std::unordered_map<std::string_view, Decoder>> byType([] {
         std::unordered_map<std::string_view, Decoder> map;
         for (const Registration& r : registrations()) {
             map.emplace(r.type, r.decoder);
         }
         return map;
-    }();
-    auto it = byType.find(type);
-    return it == byType.end() ? &decodeUnknown : it->second;
+    }());
+    auto it = byType->find(type);
+    return it == byType->end() ? &decodeUnknown : it->second;
 }
 
 const JsonObject& requireObject(const JsonElement& element, std::string_view what) {
@@ -267,14 +269,14 @@ void ViewElementSerializer::encode(JsonWriter&, const ElementRef&) {
 }
 
 const std::vector<std::string_view>& registeredElementTypes() {
-    static const std::vector<std::string_view> types = [] {
+    static const NoDestructor<std::vector<std::string_view>> types([] {
         std::vector<std::string_view> out;
         for (const Registration& r : registrations()) {
             out.push_back(r.type);
         }
         return out;
-    }();
-    return types;
+    }());
+    return *types;
 }
 
 std::int32_t identityHash(const void* address) {

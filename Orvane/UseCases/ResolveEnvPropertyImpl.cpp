@@ -5,6 +5,7 @@
 #include "Orvane/Application/Injection/ApplicationShellService.h"
 #include "Orvane/Application/Injection/Context.h"
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane {
 namespace {
@@ -22,13 +23,14 @@ std::string_view toString(EnvPropertyKey key) {
 }
 
 const std::vector<EnvPropertyKey>& envPropertyKeys() {
-    static const std::vector<EnvPropertyKey> keys = [] {
+    // Never destroyed: engine threads may still use it while the process exits.
+    static const NoDestructor<std::vector<EnvPropertyKey>> keys([] {
         std::vector<EnvPropertyKey> all;
         for (std::size_t i = 0; i < kEnvPropertyNames.size(); ++i)
             all.push_back(static_cast<EnvPropertyKey>(i));
         return all;
-    }();
-    return keys;
+    }());
+    return *keys;
 }
 
 EnvPropertyKey envPropertyKeyOf(std::string_view name) {

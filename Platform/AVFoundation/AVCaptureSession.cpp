@@ -6,31 +6,34 @@
 #include "Platform/AVFoundation/MachineReadableCodes.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 
 namespace {
 
 // What the simulated camera recognises, code types first.
 const std::vector<AVMetadataObjectType>& recognisedTypes() {
-    static const std::vector<AVMetadataObjectType> types{
-        AVMetadataObjectTypeAztecCode,
-        AVMetadataObjectTypeCode128Code,
-        AVMetadataObjectTypeCode39Code,
-        AVMetadataObjectTypeCode39Mod43Code,
-        AVMetadataObjectTypeCode93Code,
-        AVMetadataObjectTypeDataMatrixCode,
-        AVMetadataObjectTypeEAN13Code,
-        AVMetadataObjectTypeEAN8Code,
-        AVMetadataObjectTypeInterleaved2of5Code,
-        AVMetadataObjectTypeITF14Code,
-        AVMetadataObjectTypePDF417Code,
-        AVMetadataObjectTypeQRCode,
-        AVMetadataObjectTypeUPCECode,
-        AVMetadataObjectTypeCodabarCode,
-        AVMetadataObjectTypeGS1DataBarCode,
-        AVMetadataObjectTypeFace,
-    };
-    return types;
+    // Never destroyed: the camera's queue may still read it while the process exits.
+    static const NoDestructor<std::vector<AVMetadataObjectType>> types(
+        std::vector<AVMetadataObjectType>{
+            AVMetadataObjectTypeAztecCode,
+            AVMetadataObjectTypeCode128Code,
+            AVMetadataObjectTypeCode39Code,
+            AVMetadataObjectTypeCode39Mod43Code,
+            AVMetadataObjectTypeCode93Code,
+            AVMetadataObjectTypeDataMatrixCode,
+            AVMetadataObjectTypeEAN13Code,
+            AVMetadataObjectTypeEAN8Code,
+            AVMetadataObjectTypeInterleaved2of5Code,
+            AVMetadataObjectTypeITF14Code,
+            AVMetadataObjectTypePDF417Code,
+            AVMetadataObjectTypeQRCode,
+            AVMetadataObjectTypeUPCECode,
+            AVMetadataObjectTypeCodabarCode,
+            AVMetadataObjectTypeGS1DataBarCode,
+            AVMetadataObjectTypeFace,
+        });
+    return *types;
 }
 
 template <class T, class U>

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 namespace {
@@ -18,7 +19,8 @@ std::atomic<bool>& lowPowerMode() {
 }  // namespace
 
 const std::vector<std::string>& ProcessInfo::arguments() {
-    static const std::vector<std::string> arguments = [] {
+    // Never destroyed: any thread may read the arguments while the process exits.
+    static const NoDestructor<std::vector<std::string>> arguments([] {
         // NUL-separated, each argument ending with a NUL.
         std::ifstream in("/proc/self/cmdline", std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(in),
@@ -33,8 +35,8 @@ const std::vector<std::string>& ProcessInfo::arguments() {
             start = end + 1;
         }
         return result;
-    }();
-    return arguments;
+    }());
+    return *arguments;
 }
 
 bool ProcessInfo::hasArgument(std::string_view argument) {

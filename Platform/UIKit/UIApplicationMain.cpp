@@ -11,6 +11,7 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/ProcessEnd.h"
 #include "Platform/Foundation/RunLoop.h"
 
 namespace {
@@ -100,8 +101,10 @@ int UIApplicationMain(int argc, char** argv, std::optional<std::string> principa
     application->setDelegate(delegate);
     DispatchQueue::main()->async([application] { application->launch(); });
     RunLoop::main().run();
-    // The delegate heard applicationWillTerminate; atexit handlers close the browser.
-    std::exit(exitStatus());
+    // The delegate heard applicationWillTerminate. The loading loop, the pools and the browser's
+    // reader still run: the process ends without destroying what they use, once what must be
+    // written is written and the browser is closed.
+    ProcessEnd::exit(exitStatus());
 }
 
 void UIApplicationBlockSignals() {

@@ -2,7 +2,8 @@
 // The application loop of a program without a screen. UIApplicationMain creates the application
 // object and its delegate by class name, launches the application on the main run loop and runs
 // it until the process is asked to stop:
-//   - SIGINT and SIGTERM: the delegate hears applicationWillTerminate, then the process exits 0;
+//   - SIGINT and SIGTERM: the delegate hears applicationWillTerminate, then the process ends with
+//     status 0 through ProcessEnd::exit (static objects stay alive for the threads that still run);
 //   - SIGUSR1: UIApplicationUserDidTakeScreenshotNotification is posted, as when a person takes
 //     a screenshot.
 // The application's arguments pass through unchanged (ProcessInfo::arguments()); the loop itself

@@ -1,11 +1,11 @@
 #include "Platform/URLLoading/URLCacheDiskWriter.h"
 
 #include <chrono>
-#include <cstdlib>
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/ProcessEnd.h"
 
 namespace {
 
@@ -32,7 +32,10 @@ void DiskWriter::write(const std::filesystem::path& directory, UniqueFunction<vo
     }
     if (!start)
         return;
-    static const bool flushesAtExit = [] { return std::atexit([] { shared().flush(); }); }();
+    static const bool flushesAtExit = [] {
+        ProcessEnd::add([] { shared().flush(); });
+        return true;
+    }();
     (void)flushesAtExit;
     queue_->async([this] { drain(); });
 }

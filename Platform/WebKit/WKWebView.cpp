@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -54,9 +55,9 @@ bool WKWebView::handlesURLScheme(const std::string& scheme) {
                 return *answer;
         }
     }
-    static const std::set<std::string> builtIn = {"http", "https", "file", "data", "about",
-                                                  "blob", "ws",    "wss",  "ftp",  "javascript"};
-    return builtIn.contains(lower);
+    constexpr std::string_view builtIn[] = {"http", "https", "file", "data", "about",
+                                            "blob", "ws",    "wss",  "ftp",  "javascript"};
+    return std::ranges::find(builtIn, lower) != std::end(builtIn);
 }
 
 void WKWebView::setHandlesURLSchemeHook(HandlesURLSchemeHook hook) {

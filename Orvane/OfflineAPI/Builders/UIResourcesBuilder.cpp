@@ -2,6 +2,7 @@
 
 #include "Orvane/OfflineAPI/Builders/ActionButtonsBuilder.h"
 #include "Orvane/OfflineAPI/Utils/PageValues.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane::offline {
 namespace {
@@ -9,8 +10,10 @@ namespace {
 constexpr std::string_view kCaseSummary = "qyCaseSummary";
 
 const std::set<std::string, std::less<>>& componentsToExclude() {
-    static const std::set<std::string, std::less<>> kinds{"view", "reference"};
-    return kinds;
+    // Never destroyed: engine threads may still use it while the process exits.
+    static const NoDestructor<std::set<std::string, std::less<>>> kinds(
+        std::set<std::string, std::less<>>{"view", "reference"});
+    return *kinds;
 }
 
 struct ViewWalk {

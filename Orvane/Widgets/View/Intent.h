@@ -23,6 +23,7 @@
 #include "Orvane/Widgets/View/ValueDependencies.h"
 #include "Orvane/Widgets/View/View.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane::view {
 
@@ -80,8 +81,10 @@ template <class Self, class Group>
 class SingletonIntent : public Group {
   public:
     static const std::shared_ptr<const Self>& instance() {
-        static const auto shared = std::make_shared<const Self>();
-        return shared;
+        // Never destroyed: engine threads may still use it while the process exits.
+        static const NoDestructor<std::shared_ptr<const Self>> shared(
+            std::make_shared<const Self>());
+        return *shared;
     }
     const char* name() const override { return Self::kName; }
     const std::type_info* family() const override { return &typeid(Group); }

@@ -24,6 +24,7 @@
 
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/ProcessEnd.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/WebKit/DevTools/MessageReader.h"
 #include "Platform/WebKit/DevTools/ResponseRelay.h"
@@ -333,7 +334,7 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
         if (const CGFloat scale = UIScreen::mainScreenScale(); scale > 0)
             options.extraArguments.push_back(fmt::format("--force-device-scale-factor={}", scale));
         auto launched = launch(options);
-        std::atexit([] { (*connection)->close(); });
+        ProcessEnd::add([] { (*connection)->close(); });
         runStartHooks(launched);
         return launched;
     }());

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/WebKit/WKUserScript.h"
 
@@ -207,14 +208,15 @@ void reviveDates(PropertyList& value) {
 }  // namespace
 
 const std::string& bridgeSource() {
-    static const std::string source = makeBridgeSource();
-    return source;
+    // Never destroyed: pages are prepared on other threads while the process exits.
+    static const NoDestructor<std::string> source(makeBridgeSource());
+    return *source;
 }
 
 const std::string& encodeThisFunctionSource() {
-    static const std::string source = std::string("function () {\n'use strict';\n") +
-                                      encodeFunction + "\nreturn encode(this, 0);\n}";
-    return source;
+    static const NoDestructor<std::string> source(std::string("function () {\n'use strict';\n") +
+                                                  encodeFunction + "\nreturn encode(this, 0);\n}");
+    return *source;
 }
 
 std::string injectedSource(const WKUserScript& script) {

@@ -5,11 +5,15 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
+#include <string_view>
 #include <tuple>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/URLOrigin.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
@@ -38,9 +42,9 @@ bool isFetchScheme(const std::string& scheme) {
 }
 
 bool isBrowserScheme(const std::string& scheme) {
-    static const std::set<std::string> schemes = {"http", "https", "about",      "data",
-                                                  "blob", "file",  "javascript", "chrome-error"};
-    return schemes.contains(scheme);
+    constexpr std::string_view schemes[] = {"http", "https", "about",      "data",
+                                            "blob", "file",  "javascript", "chrome-error"};
+    return std::ranges::find(schemes, scheme) != std::end(schemes);
 }
 
 bool sameDocument(const URL& a, const URL& b) {
@@ -67,22 +71,25 @@ WKSecurityOrigin securityOrigin(const std::string& origin) {
 }
 
 ErrorPtr urlErrorForNetError(const std::string& netError, const std::optional<URL>& url) {
-    static const std::map<std::string, URLError::Code> codes = {
-        {"net::ERR_ABORTED", URLError::cancelled},
-        {"net::ERR_NAME_NOT_RESOLVED", URLError::cannotFindHost},
-        {"net::ERR_CONNECTION_REFUSED", URLError::cannotConnectToHost},
-        {"net::ERR_CONNECTION_RESET", URLError::networkConnectionLost},
-        {"net::ERR_CONNECTION_CLOSED", URLError::networkConnectionLost},
-        {"net::ERR_EMPTY_RESPONSE", URLError::networkConnectionLost},
-        {"net::ERR_TIMED_OUT", URLError::timedOut},
-        {"net::ERR_CONNECTION_TIMED_OUT", URLError::timedOut},
-        {"net::ERR_INTERNET_DISCONNECTED", URLError::notConnectedToInternet},
-        {"net::ERR_UNKNOWN_URL_SCHEME", URLError::unsupportedURL},
-        {"net::ERR_INVALID_URL", URLError::badURL},
-        {"net::ERR_TOO_MANY_REDIRECTS", URLError::httpTooManyRedirects},
-    };
-    auto found = codes.find(netError);
-    URLError::Code code = found != codes.end() ? found->second
+    // Never destroyed, as the other tables the browser's reader thread uses while the process
+    // exits.
+    static const NoDestructor<std::map<std::string, URLError::Code>> codes(
+        std::map<std::string, URLError::Code>{
+            {"net::ERR_ABORTED", URLError::cancelled},
+            {"net::ERR_NAME_NOT_RESOLVED", URLError::cannotFindHost},
+            {"net::ERR_CONNECTION_REFUSED", URLError::cannotConnectToHost},
+            {"net::ERR_CONNECTION_RESET", URLError::networkConnectionLost},
+            {"net::ERR_CONNECTION_CLOSED", URLError::networkConnectionLost},
+            {"net::ERR_EMPTY_RESPONSE", URLError::networkConnectionLost},
+            {"net::ERR_TIMED_OUT", URLError::timedOut},
+            {"net::ERR_CONNECTION_TIMED_OUT", URLError::timedOut},
+            {"net::ERR_INTERNET_DISCONNECTED", URLError::notConnectedToInternet},
+            {"net::ERR_UNKNOWN_URL_SCHEME", URLError::unsupportedURL},
+            {"net::ERR_INVALID_URL", URLError::badURL},
+            {"net::ERR_TOO_MANY_REDIRECTS", URLError::httpTooManyRedirects},
+        });
+    auto found = codes->find(netError);
+    URLError::Code code = found != codes->end() ? found->second
                           : netError.starts_with("net::ERR_CERT_")
                               ? URLError::serverCertificateUntrusted
                               : URLError::unknown;
@@ -203,16 +210,25 @@ AddressSpace addressSpaceOf(const std::string& host) {
 }
 
 std::optional<std::string> fetchDestination(const std::string& resourceType, bool isMainFrame) {
-    static const std::map<std::string, std::string> destinations = {
-        {"Stylesheet", "style"}, {"Image", "image"},       {"Media", "video"},
-        {"Font", "font"},        {"Script", "script"},     {"TextTrack", "track"},
-        {"XHR", "empty"},        {"Fetch", "empty"},       {"EventSource", "empty"},
-        {"Ping", "empty"},       {"Manifest", "manifest"}, {"CSPViolationReport", "report"},
-    };
+    static const NoDestructor<std::map<std::string, std::string>> destinations(
+        std::map<std::string, std::string>{
+            {"Stylesheet", "style"},
+            {"Image", "image"},
+            {"Media", "video"},
+            {"Font", "font"},
+            {"Script", "script"},
+            {"TextTrack", "track"},
+            {"XHR", "empty"},
+            {"Fetch", "empty"},
+            {"EventSource", "empty"},
+            {"Ping", "empty"},
+            {"Manifest", "manifest"},
+            {"CSPViolationReport", "report"},
+        });
     if (resourceType == "Document")
         return isMainFrame ? "document" : "iframe";
-    auto found = destinations.find(resourceType);
-    if (found == destinations.end())
+    auto found = destinations->find(resourceType);
+    if (found == destinations->end())
         return std::nullopt;
     return found->second;
 }

@@ -32,31 +32,34 @@ constexpr int requestHeadTimeoutSeconds = 30;
 constexpr std::size_t maximumRequestHead = 64 * 1024;
 
 std::string reasonPhrase(int status) {
-    static const std::map<int, const char*> phrases = {{200, "OK"},
-                                                       {201, "Created"},
-                                                       {202, "Accepted"},
-                                                       {204, "No Content"},
-                                                       {206, "Partial Content"},
-                                                       {304, "Not Modified"},
-                                                       {400, "Bad Request"},
-                                                       {401, "Unauthorized"},
-                                                       {403, "Forbidden"},
-                                                       {404, "Not Found"},
-                                                       {409, "Conflict"},
-                                                       {500, "Internal Server Error"},
-                                                       {502, "Bad Gateway"},
-                                                       {503, "Service Unavailable"}};
-    auto found = phrases.find(status);
-    return found == phrases.end() ? std::string() : found->second;
+    // Never destroyed: the relay's threads may answer while the process exits.
+    static const NoDestructor<std::map<int, const char*>> phrases(
+        std::map<int, const char*>{{200, "OK"},
+                                   {201, "Created"},
+                                   {202, "Accepted"},
+                                   {204, "No Content"},
+                                   {206, "Partial Content"},
+                                   {304, "Not Modified"},
+                                   {400, "Bad Request"},
+                                   {401, "Unauthorized"},
+                                   {403, "Forbidden"},
+                                   {404, "Not Found"},
+                                   {409, "Conflict"},
+                                   {500, "Internal Server Error"},
+                                   {502, "Bad Gateway"},
+                                   {503, "Service Unavailable"}});
+    auto found = phrases->find(status);
+    return found == phrases->end() ? std::string() : found->second;
 }
 
 std::string randomToken() {
     static veltra::Mutex mutex;
-    static std::random_device device;
+    // Never destroyed, as the phrases: a response may be relayed while the process exits.
+    static NoDestructor<std::random_device> device;
     veltra::MutexLock lock(mutex);
     std::string token;
     for (int i = 0; i < 4; ++i)
-        token += fmt::format("{:08x}", device());
+        token += fmt::format("{:08x}", (*device)());
     return token;
 }
 

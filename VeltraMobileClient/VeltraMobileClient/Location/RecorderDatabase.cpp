@@ -8,6 +8,7 @@
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/PrettyJSON.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
@@ -153,10 +154,11 @@ void RecorderLocation::deleteRead(RecorderDatabase& database, std::int64_t lastR
 }
 
 const std::vector<std::string>& RecorderCache::columns() {
-    static const std::vector<std::string> names = {"timestamp", "latitude", "longitude",
-                                                   "altitude",  "accuracy", "altitudeAccuracy",
-                                                   "heading",   "speed"};
-    return names;
+    // Never destroyed: the recorder's queue may still write while the process exits.
+    static const NoDestructor<std::vector<std::string>> names(
+        std::vector<std::string>{"timestamp", "latitude", "longitude", "altitude", "accuracy",
+                                 "altitudeAccuracy", "heading", "speed"});
+    return *names;
 }
 
 std::string RecorderCache::locationText(const CLLocation& location) {

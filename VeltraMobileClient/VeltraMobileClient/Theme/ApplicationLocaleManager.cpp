@@ -9,6 +9,7 @@
 #include <boost/json.hpp>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/IcuText.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/PortalMetadata.h"
@@ -51,8 +52,10 @@ std::optional<std::string> stringMember(const boost::json::object& object, const
 }  // namespace
 
 std::shared_ptr<ApplicationLocaleManager> ApplicationLocaleManager::shared() {
-    static const auto instance = make(NotificationCenter::defaultCenter());
-    return instance;
+    // Never destroyed: formatting on other threads may still ask while the process exits.
+    static const NoDestructor<std::shared_ptr<ApplicationLocaleManager>> instance(
+        make(NotificationCenter::defaultCenter()));
+    return *instance;
 }
 
 std::shared_ptr<ApplicationLocaleManager> ApplicationLocaleManager::make(

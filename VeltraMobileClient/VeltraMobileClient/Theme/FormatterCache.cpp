@@ -323,12 +323,14 @@ std::shared_ptr<const NumberPresentation> numberFormat(const NumberSpec& spec) {
 }
 
 const NumberPresentation& modelNumberFormat() {
-    static const auto format = [] {
+    // Never destroyed, as the cache it comes from: other threads may still format while the
+    // process exits.
+    static const NoDestructor<std::shared_ptr<const NumberPresentation>> format([] {
         NumberSpec spec;
         spec.style = NumberStyle::model;
         return numberFormat(spec);
-    }();
-    return *format;
+    }());
+    return **format;
 }
 
 }  // namespace formatter_cache

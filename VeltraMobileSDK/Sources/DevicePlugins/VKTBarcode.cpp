@@ -1,5 +1,7 @@
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTBarcode.h"
 
+#include "Platform/Foundation/NoDestructor.h"
+
 #include <array>
 #include <utility>
 #include <vector>
@@ -44,23 +46,25 @@ std::optional<VKTBarcodeFormat> barcodeFormat(std::string_view rawValue) {
 }
 
 const std::map<AVMetadataObjectType, VKTBarcodeFormat>& formatsByObjectType() {
-    static const auto table = [] {
+    // Never destroyed, as the list below: the camera's queue may still read them while the
+    // process exits.
+    static const NoDestructor<std::map<AVMetadataObjectType, VKTBarcodeFormat>> table([] {
         std::map<AVMetadataObjectType, VKTBarcodeFormat> made;
         for (const auto& entry : formats)
             made.emplace(*entry.type, entry.format);
         return made;
-    }();
-    return table;
+    }());
+    return *table;
 }
 
 const std::vector<AVMetadataObjectType>& barcodeObjectTypes() {
-    static const auto types = [] {
+    static const NoDestructor<std::vector<AVMetadataObjectType>> types([] {
         std::vector<AVMetadataObjectType> made;
         for (const auto& entry : formats)
             made.push_back(*entry.type);
         return made;
-    }();
-    return types;
+    }());
+    return *types;
 }
 
 std::string VKTBarcode::description() const {

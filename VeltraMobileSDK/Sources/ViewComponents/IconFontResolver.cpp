@@ -10,6 +10,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/UIKit/UIGraphicsImageContext.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
@@ -161,12 +162,13 @@ std::string IconFontsMapping::jsonText() const {
 }
 
 std::shared_ptr<IconFontResolver> IconFontResolver::shared() {
-    static const auto resolver = [] {
+    // Never destroyed: a view drawn on another thread may still ask while the process exits.
+    static const NoDestructor<std::shared_ptr<IconFontResolver>> resolver([] {
         auto made = std::make_shared<IconFontResolver>();
         made->loadBundleMapping();
         return made;
-    }();
-    return resolver;
+    }());
+    return *resolver;
 }
 
 void IconFontResolver::loadBundleMapping() {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/URLOrigin.h"
 #include "Platform/WebKit/WKScriptMessage.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -17,9 +18,10 @@ veltra::Mutex& trustedMutex() {
     return mutex;
 }
 
+// Never destroyed: the browser's threads may still check an origin while the process exits.
 std::set<std::string>& trusted() {
-    static std::set<std::string> origins;
-    return origins;
+    static NoDestructor<std::set<std::string>> origins;
+    return *origins;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSEvent.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSValueJSON.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreBatchOperation.h"
@@ -137,21 +138,31 @@ const VKTJSExport& VKDClientStoreWebViewPlugin::exportTable() {
 }
 
 const std::map<int, std::string>& VKDClientStoreWebViewPlugin::publicErrorNames() {
-    static const std::map<int, std::string> names{
-        {1, "INTERNAL"},          {2, "NETWORK_FAILURE"},        {3, "SERVER_FAILURE"},
-        {4, "CLIENT_DB_FAILURE"}, {5, "CLIENT_PARSING_FAILURE"}, {6, "ALREADY_STARTED"},
-        {7, "NOT_CONFIGURED"},    {8, "AUTHENTICATION_FAILURE"}, {9, "ILLEGAL_ARGUMENTS"},
-        {10, "SESSION_EXPIRED"},  {11, "ITEM_NOT_FOUND"},        {12, "PROTOCOL_VERSION_TOO_HIGH"}};
-    return names;
+    // Never destroyed, as the phase names: the store's queues name errors while the process exits.
+    static const NoDestructor<std::map<int, std::string>> names(
+        std::map<int, std::string>{{1, "INTERNAL"},
+                                   {2, "NETWORK_FAILURE"},
+                                   {3, "SERVER_FAILURE"},
+                                   {4, "CLIENT_DB_FAILURE"},
+                                   {5, "CLIENT_PARSING_FAILURE"},
+                                   {6, "ALREADY_STARTED"},
+                                   {7, "NOT_CONFIGURED"},
+                                   {8, "AUTHENTICATION_FAILURE"},
+                                   {9, "ILLEGAL_ARGUMENTS"},
+                                   {10, "SESSION_EXPIRED"},
+                                   {11, "ITEM_NOT_FOUND"},
+                                   {12, "PROTOCOL_VERSION_TOO_HIGH"}});
+    return *names;
 }
 
 const std::map<int, std::string>& VKDClientStoreWebViewPlugin::publicPhaseNames() {
-    static const std::map<int, std::string> names{{3, "UPLOAD_STARTED"},
-                                                  {4, "UPLOAD_COMPLETED"},
-                                                  {5, "REQUEST_SENT"},
-                                                  {6, "RESPONSE_INCOMING"},
-                                                  {7, "RESPONSE_CONSUMED"}};
-    return names;
+    static const NoDestructor<std::map<int, std::string>> names(
+        std::map<int, std::string>{{3, "UPLOAD_STARTED"},
+                                   {4, "UPLOAD_COMPLETED"},
+                                   {5, "REQUEST_SENT"},
+                                   {6, "RESPONSE_INCOMING"},
+                                   {7, "RESPONSE_CONSUMED"}});
+    return *names;
 }
 
 std::string VKDClientStoreWebViewPlugin::publicErrorName(int code) {

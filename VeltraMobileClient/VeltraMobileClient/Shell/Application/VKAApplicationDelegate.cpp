@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/ProcessEnd.h"
 #include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -114,7 +115,7 @@ void VKAApplicationDelegate::exitIfDataResetRequested() {
     if (!UserDefaults::standard()->boolForKey(VKAApplication::resetDataOnNextLaunchKey))
         return;
     VKTLogWarning("VKAApplicationDelegate", dataResetMessage);
-    std::exit(0);
+    ProcessEnd::exit(0);
 }
 
 void VKAApplicationDelegate::applicationDidEnterBackground(UIApplication&) {

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/ProcessEnd.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -48,7 +49,7 @@ VKAWorkbenchApplicationDelegate::VKAWorkbenchApplicationDelegate(
     if (!dependencies_.httpSession)
         dependencies_.httpSession = VKTHTTPSession::shared();
     if (!dependencies_.exit)
-        dependencies_.exit = [](int status) { std::exit(status); };
+        dependencies_.exit = [](int status) { ProcessEnd::exit(status); };
 }
 
 UIApplicationDelegateMethods VKAWorkbenchApplicationDelegate::implementedMethods() const {

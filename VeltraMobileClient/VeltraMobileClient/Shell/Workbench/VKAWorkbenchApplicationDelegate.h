@@ -31,7 +31,7 @@ class VKAWorkbenchApplicationDelegate : public UIResponder, public UIApplication
 
     struct Dependencies {
         std::shared_ptr<VKTHTTPSession> httpSession;  // the SDK's shared session
-        std::function<void(int status)> exit;         // std::exit
+        std::function<void(int status)> exit;         // ProcessEnd::exit
         VKARootViewController::Dependencies root;     // for the channel's root
         std::shared_ptr<VKAFontsController> fonts;    // made on first use
     };
