@@ -26,11 +26,10 @@ class Pattern {
         context_ = pcre2_match_context_create(nullptr);
         pcre2_set_match_limit(context_, 1'000'000);
         pcre2_set_depth_limit(context_, 10'000);
-        jitStack_ = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
-        pcre2_jit_stack_assign(context_, nullptr, jitStack_);
+        // A JIT stack serves one match at a time: each thread matches on a stack of its own.
+        pcre2_jit_stack_assign(context_, &threadStack, nullptr);
     }
     ~Pattern() {
-        pcre2_jit_stack_free(jitStack_);
         pcre2_match_context_free(context_);
         pcre2_code_free(code_);
     }
@@ -46,9 +45,17 @@ class Pattern {
     }
 
   private:
+    static pcre2_jit_stack* threadStack(void*) {
+        struct Stack {
+            pcre2_jit_stack* stack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
+            ~Stack() { pcre2_jit_stack_free(stack); }
+        };
+        thread_local Stack stack;
+        return stack.stack;
+    }
+
     pcre2_code* code_ = nullptr;
     pcre2_match_context* context_ = nullptr;
-    pcre2_jit_stack* jitStack_ = nullptr;
 };
 
 std::string joined(const auto& values) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Orvane/DataKernel/Constraints.h"
@@ -87,6 +89,32 @@ TEST(Constraints, EmailAndUrlRulesStayBoundedOnHundredKilobyteInputs) {
     EXPECT_EQ(check(email, Value(words + "@" + words)).size(), 0u);
     EXPECT_EQ(check(rule, Value(url)).size(), 1u);
     EXPECT_EQ(check(rule, Value("https://" + words)).size(), 0u);
+}
+
+TEST(Constraints, FormatRulesAnswerThreadsCheckingAtOnce) {
+    std::string email;
+    for (int i = 0; i < 300; ++i) {
+        email += "qx.";
+    }
+    email += "a@host.org";
+    const std::vector<std::string> texts = {email, email + "!"};
+    const auto& rule = *ValidEmailConstraint::instance();
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2'000; ++i) {
+                const std::size_t which = (i + t) % 2;
+                if (check(rule, Value(texts[which])).size() != which) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
