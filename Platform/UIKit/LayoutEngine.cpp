@@ -60,18 +60,17 @@ void canonicalize(Expression& expression) {
     auto& terms = expression.terms;
     std::sort(terms.begin(), terms.end(),
               [](const auto& a, const auto& b) { return a.variable.id < b.variable.id; });
-    Expression::Terms merged;
+    std::size_t merged = 0;
     for (const auto& term : terms) {
-        if (!merged.empty() && merged.back().variable == term.variable)
-            merged.back().coefficient += term.coefficient;
+        if (merged > 0 && terms[merged - 1].variable == term.variable)
+            terms[merged - 1].coefficient += term.coefficient;
         else
-            merged.push_back(term);
+            terms[merged++] = term;
     }
-    merged.erase(
-        std::remove_if(merged.begin(), merged.end(),
-                       [](const auto& term) { return std::abs(term.coefficient) < 1e-12; }),
-        merged.end());
-    terms = std::move(merged);
+    terms.resize(merged);
+    terms.erase(std::remove_if(terms.begin(), terms.end(),
+                               [](const auto& term) { return std::abs(term.coefficient) < 1e-12; }),
+                terms.end());
 }
 
 bool isFinite(const Expression& expression) {
@@ -235,13 +234,6 @@ void arrange(const UIStackView& stack, std::vector<std::optional<cassowary::Cons
 
 }  // namespace
 
-struct LayoutEngine::Entry {
-    cassowary::Constraint constraint;
-    std::optional<cassowary::ConstraintId> id;  // nothing while it conflicts
-    const NSLayoutConstraint* source = nullptr;
-    std::uint64_t serial = 0;  // the order entries were made in
-};
-
 // Turns anchors into expressions over the engine's variables, noting what each reads.
 class LayoutEngine::Builder {
   public:
@@ -254,10 +246,13 @@ class LayoutEngine::Builder {
                                               NSLayoutRelation relation, const void* second,
                                               NSLayoutAttribute secondAttribute, double multiplier,
                                               double constant, double priority) {
+        // Built where it is returned: a layout constraint's expression is moved several times
+        // on its way into the solver, each move a copy of the terms it holds in place.
+        std::optional<cassowary::Constraint> made;
         const Node* firstNode = nodeOfItem(first);
         const Node* secondNode = second ? nodeOfItem(second) : nullptr;
         if (!firstNode || (second && !secondNode))
-            return std::nullopt;
+            return made;
         const Node* space = secondNode ? commonAncestor(firstNode, secondNode)
                                        : (firstNode->parent ? firstNode->parent : firstNode);
         // Between a scroll view and its content, the scroll view's far edges are its content's.
@@ -267,16 +262,27 @@ class LayoutEngine::Builder {
         const bool secondIsContentEdge = scrolls && second == space->view && firstNode != space;
         const bool flip = rightToLeft_ && (isLeadingOrTrailing(firstAttribute) ||
                                            (second && isLeadingOrTrailing(secondAttribute)));
-        Expression expression = value(first, firstAttribute, *space, firstIsContentEdge, flip);
+        Expression& expression = made.emplace().expression;
+        valueInto(expression, first, firstAttribute, *space, firstIsContentEdge, flip);
         if (second) {
-            expression -=
-                value(second, secondAttribute, *space, secondIsContentEdge, flip) * multiplier;
+            // `expression -= value × multiplier`, term by term, with the same arithmetic.
+            Expression& other = scratch_;
+            other.terms.clear();
+            other.constant = 0;
+            valueInto(other, second, secondAttribute, *space, secondIsContentEdge, flip);
+            for (const auto& term : other.terms)
+                expression.terms.push_back({term.variable, -(term.coefficient * multiplier)});
+            expression.constant += -(other.constant * multiplier);
         }
-        expression -= constant;
-        if (!isFinite(expression) || std::isnan(priority))
-            return std::nullopt;
+        expression.constant += -constant;
+        if (!isFinite(expression) || std::isnan(priority)) {
+            made.reset();
+            return made;
+        }
         canonicalize(expression);
-        return cassowary::Constraint{std::move(expression), relationOf(relation), priority};
+        made->relation = relationOf(relation);
+        made->priority = priority;
+        return made;
     }
 
   private:
@@ -343,15 +349,18 @@ class LayoutEngine::Builder {
     // holds.
     Expression position(const Node* node, const Node& space, bool horizontal) {
         Expression sum;
+        addPosition(sum, node, space, horizontal);
+        return sum;
+    }
+    void addPosition(Expression& sum, const Node* node, const Node& space, bool horizontal) {
         while (node && node != &space) {
             sum += frameValue(*node, horizontal ? 0 : 1);
             node = node->parent;
             if (node && node != &space) {
                 const CGPoint origin = node->view->boundsOrigin();
-                sum -= Expression(horizontal ? origin.x : origin.y);
+                sum.constant -= horizontal ? origin.x : origin.y;
             }
         }
-        return sum;
     }
 
     struct Rect {
@@ -389,6 +398,46 @@ class LayoutEngine::Builder {
         rect.width -= insets.left + insets.right;
         rect.height -= insets.top + insets.bottom;
         return rect;
+    }
+
+    // `out`, empty, becomes value(…). A view's edge or length, read left to right, is built in
+    // place: only the parts it names, in the order value() meets them (variables are made in
+    // that order), with the same sums.
+    void valueInto(Expression& out, const void* item, NSLayoutAttribute attribute,
+                   const Node& space, bool contentEdge, bool flip) {
+        using A = NSLayoutAttribute;
+        const Node* view = engine_.node(static_cast<const UIView*>(item));
+        if (!view || flip || attribute == A::centerX || attribute == A::centerY) {
+            out = value(item, attribute, space, contentEdge, flip);
+            return;
+        }
+        const bool horizontal = attribute == A::leading || attribute == A::trailing;
+        const bool vertical = attribute == A::top || attribute == A::bottom;
+        if (view != &space && (horizontal || vertical))
+            addPosition(out, view, space, horizontal);
+        const Expression width = frameValue(*view, 2);
+        const Expression height = frameValue(*view, 3);
+        switch (attribute) {
+            case A::top:
+            case A::leading:
+                return;
+            case A::bottom:
+            case A::trailing:
+                if (contentEdge)
+                    out = Expression(engine_.contentVariable(*space.view, horizontal));
+                else
+                    out += horizontal ? width : height;
+                return;
+            case A::width:
+                out += width;
+                return;
+            case A::height:
+                out += height;
+                return;
+            case A::centerX:
+            case A::centerY:
+                break;
+        }
     }
 
     Expression value(const void* item, NSLayoutAttribute attribute, const Node& space,
@@ -432,6 +481,7 @@ class LayoutEngine::Builder {
     LayoutEngine& engine_;
     SourceState& state_;
     bool rightToLeft_;
+    Expression scratch_;
 };
 
 LayoutEngine::LayoutEngine(UIView& root) : root_(root) {}
@@ -504,8 +554,8 @@ void LayoutEngine::join(UIView& view, Node* parent) {
                      above,
                      above ? above->depth + 1 : 0,
                      above && !current->translatesAutoresizingMaskIntoConstraints(),
-                     dynamic_cast<const UIStackView*>(current) != nullptr,
-                     dynamic_cast<const UIScrollView*>(current) != nullptr};
+                     current->asStackView() != nullptr,
+                     current->asScrollView() != nullptr};
         if (persistent())
             current->treeEngine_ = this;
         if (added.placed)
@@ -620,7 +670,7 @@ void LayoutEngine::viewNeedsLayout(const UIView& view) {
     markDirty({&view, SourceKind::intrinsic});
     // A proportional stack shares its length by its views' intrinsic sizes.
     if (found->parent) {
-        if (const auto* stack = dynamic_cast<const UIStackView*>(found->parent->view);
+        if (const auto* stack = found->parent->view->asStackView();
             stack && stack->distribution() == UIStackViewDistribution::fillProportionally)
             markDirty({stack, SourceKind::stack});
     }
@@ -743,9 +793,13 @@ void LayoutEngine::collect(Source source, std::vector<Wanted>& wanted, SourceSta
         return builder.make(first, firstAttribute, relation, second, secondAttribute, multiplier,
                             constant, priority);
     };
-    const auto add = [&](const void* owner, std::uint32_t tag, cassowary::Constraint constraint,
+    const auto add = [&](const void* owner, std::uint32_t tag, cassowary::Constraint&& constraint,
                          const NSLayoutConstraint* layoutConstraint = nullptr) {
-        wanted.push_back({owner, tag, std::move(constraint), layoutConstraint});
+        Wanted& want = wanted.emplace_back();
+        want.owner = owner;
+        want.tag = tag;
+        want.constraint = std::move(constraint);
+        want.source = layoutConstraint;
         state.tags.push_back(tag);
     };
     switch (source.kind) {
@@ -859,6 +913,7 @@ void LayoutEngine::rebuildSolver() {
 void LayoutEngine::apply(std::vector<Wanted>& wanted, const std::vector<Source>& sources,
                          const std::vector<SourceState>& before) {
     boost::unordered_flat_set<Key, KeyHash> kept;
+    kept.reserve(wanted.size());
     for (const auto& want : wanted) {
         const auto found = entries_.find(Key{want.owner, want.tag});
         if (found != entries_.end() && sameShape(found->second.constraint, want.constraint))
@@ -889,6 +944,8 @@ void LayoutEngine::apply(std::vector<Wanted>& wanted, const std::vector<Source>&
         try {
             if (entry.id) {
                 solver_.setConstant(*entry.id, constant);
+            } else if (constant == entry.constraint.expression.constant) {
+                entry.id = solver_.add(entry.constraint);
             } else {
                 cassowary::Constraint constraint = entry.constraint;
                 constraint.expression.constant = constant;
@@ -902,6 +959,7 @@ void LayoutEngine::apply(std::vector<Wanted>& wanted, const std::vector<Source>&
         return true;
     };
     boost::unordered_flat_set<Key, KeyHash> asked;
+    asked.reserve(wanted.size());
     for (auto& want : wanted) {
         const Key key{want.owner, want.tag};
         asked.insert(key);
@@ -921,10 +979,13 @@ void LayoutEngine::apply(std::vector<Wanted>& wanted, const std::vector<Source>&
             continue;
         }
         changed = true;
-        Entry entry{want.constraint, std::nullopt, want.source, ++entrySerial_};
+        // What a failure reports of `want` is its owner, tag and source: the constraint moves.
+        Entry& entry = entries_
+                           .insert_or_assign(key, Entry{std::move(want.constraint), std::nullopt,
+                                                        want.source, ++entrySerial_})
+                           .first->second;
         std::vector<cassowary::ConstraintId> blocking;
         const bool added = change(entry, constant, blocking);
-        entries_.insert_or_assign(key, std::move(entry));
         if (!added)
             failures.push_back({key, constant, &want, std::move(blocking), false});
     }
@@ -996,14 +1057,15 @@ void LayoutEngine::report(const Wanted& wanted,
 }
 
 void LayoutEngine::updateReads(Source source, const SourceState& before, const SourceState& after) {
-    std::vector<const UIView*> gone, added;
+    boost::container::small_vector<const UIView*, 8> gone, added;
     std::set_difference(before.reads.begin(), before.reads.end(), after.reads.begin(),
                         after.reads.end(), std::back_inserter(gone));
     std::set_difference(after.reads.begin(), after.reads.end(), before.reads.begin(),
                         before.reads.end(), std::back_inserter(added));
     for (const UIView* view : gone) {
         if (const auto found = dependents_.find(view); found != dependents_.end()) {
-            std::erase(found->second, source);
+            auto& sources = found->second;
+            sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
             if (found->second.empty())
                 dependents_.erase(found);
         }
@@ -1095,6 +1157,8 @@ bool LayoutEngine::update() {
     std::vector<SourceState> before, after(sources.size());
     before.reserve(sources.size());
     std::vector<Wanted> wanted;
+    // Most sources make one or two constraints.
+    wanted.reserve(2 * sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const auto state = sources_.find(sources[i]);
         before.push_back(state == sources_.end() ? SourceState{} : std::move(state->second));

@@ -11,6 +11,7 @@
 // looked at again. A required constraint that cannot hold is reported once, with the constraints
 // it conflicts with, and left out. Main thread only.
 
+#include <boost/container/small_vector.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
@@ -120,9 +121,10 @@ class LayoutEngine {
         CGFloat height;
         bool operator==(const GuideRead&) const = default;
     };
+    // A source makes a few constraints that read a few views: those live in place.
     struct SourceState {
-        std::vector<std::uint32_t> tags;   // of the constraints it made last
-        std::vector<const UIView*> reads;  // views whose placement they read
+        boost::container::small_vector<std::uint32_t, 4> tags;   // of the constraints it made last
+        boost::container::small_vector<const UIView*, 8> reads;  // views whose placement they read
         std::vector<GuideRead> guides;
         bool leaving = false;  // its owner left: its constraints go at the update
     };
@@ -133,7 +135,12 @@ class LayoutEngine {
         cassowary::Constraint constraint;
         const NSLayoutConstraint* source = nullptr;
     };
-    struct Entry;
+    struct Entry {
+        cassowary::Constraint constraint;
+        std::optional<cassowary::ConstraintId> id;  // nothing while it conflicts
+        const NSLayoutConstraint* source = nullptr;
+        std::uint64_t serial = 0;  // the order entries were made in
+    };
     class Builder;
 
     bool persistent() const { return !fitting_; }
@@ -171,7 +178,7 @@ class LayoutEngine {
     bool rightToLeft_ = false;
     cassowary::Solver solver_;
     std::unordered_map<const UIView*, Node> nodes_;  // node addresses stay put
-    std::unordered_map<const UIView*, ViewVariables> variables_;
+    boost::unordered_flat_map<const UIView*, ViewVariables> variables_;
     // Which view and edge (x, y, width, height) each variable is, to find the frames a solution
     // moved.
     boost::unordered_flat_map<std::uint32_t, std::pair<const UIView*, int>> variableViews_;
@@ -189,11 +196,11 @@ class LayoutEngine {
             return std::hash<const void*>()(key.owner) * 31 + key.tag;
         }
     };
-    std::unordered_map<Key, Entry, KeyHash> entries_;
+    boost::unordered_flat_map<Key, Entry, KeyHash> entries_;
     boost::unordered_flat_set<Key, KeyHash> leftOut_;  // entries that conflict, tried again
     std::unordered_map<Source, SourceState, SourceHash> sources_;
     // For each view, the sources whose constraints read its placement.
-    std::unordered_map<const UIView*, std::vector<Source>> dependents_;
+    boost::unordered_flat_map<const UIView*, boost::container::small_vector<Source, 4>> dependents_;
     std::vector<Source> polled_;  // sources that read guides of the second kind
     // What changed since the last update, in the order it changed.
     std::vector<Source> dirty_;

@@ -51,6 +51,7 @@ class UIScrollView : public UIView {
   public:
     using UIView::UIView;
     std::string kind() const override { return "UIScrollView"; }
+    const UIScrollView* asScrollView() const override { return this; }
     static std::shared_ptr<UIScrollView> make() { return std::make_shared<UIScrollView>(); }
 
     bool bounces() const { return bounces_; }

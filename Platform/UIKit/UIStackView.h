@@ -25,6 +25,7 @@ class UIStackView : public UIView {
     using UIView::UIView;
     static std::shared_ptr<UIStackView> make() { return std::make_shared<UIStackView>(); }
     std::string kind() const override { return "UIStackView"; }
+    const UIStackView* asStackView() const override { return this; }
 
     UILayoutConstraintAxis axis() const { return axis_; }
     void setAxis(UILayoutConstraintAxis axis);

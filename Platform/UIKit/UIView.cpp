@@ -355,8 +355,8 @@ void UIView::scheduleWindowChange() {
     std::shared_ptr<UIView> parent;
     while ((parent = view->superview_.lock()))
         view = parent.get();
-    if (const auto* window = dynamic_cast<const UIWindow*>(view))
-        const_cast<UIWindow*>(window)->scheduleChangeNotification();
+    if (auto* window = const_cast<UIView*>(view)->asWindow())
+        window->scheduleChangeNotification();
 }
 
 void UIView::layoutSubviews() {
@@ -708,7 +708,8 @@ std::shared_ptr<UIWindow> UIView::window() {
     std::shared_ptr<UIView> root = std::static_pointer_cast<UIView>(shared_from_this());
     while (auto parent = root->superview())
         root = std::move(parent);
-    return std::dynamic_pointer_cast<UIWindow>(root);
+    UIWindow* window = root->asWindow();
+    return window ? std::shared_ptr<UIWindow>(std::move(root), window) : nullptr;
 }
 
 bool UIView::becomeFirstResponder() {

@@ -29,6 +29,8 @@ class LayoutEngine;
 class UIGestureRecognizer;
 class UIViewController;
 class UIWindow;
+class UIStackView;
+class UIScrollView;
 template <class Key, class... Args>
 class ObserverList;
 
@@ -347,6 +349,11 @@ class UIView : public UIResponder {
     virtual std::string kind() const { return "UIView"; }
     // The window at the root of this view's tree, if it is in one.
     virtual std::shared_ptr<UIWindow> window();
+    // This view as a window, a stack view, a scroll view; null when it is none. Asked on every
+    // change while a tree is built, where a cast would compare type names.
+    virtual UIWindow* asWindow() { return nullptr; }
+    virtual const UIStackView* asStackView() const { return nullptr; }
+    virtual const UIScrollView* asScrollView() const { return nullptr; }
 
     // The controller whose root view this is, else the superview.
     std::shared_ptr<UIResponder> nextResponder() const override;

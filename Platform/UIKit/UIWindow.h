@@ -55,6 +55,7 @@ class UIWindow : public UIView {
     bool makeFirstResponder(const std::shared_ptr<UIView>& view);
 
     std::shared_ptr<UIWindow> window() override;
+    UIWindow* asWindow() override { return this; }
     std::string kind() const override { return "UIWindow"; }
     // The screen's safe area where the window covers it.
     UIEdgeInsets safeAreaInsets() const override;

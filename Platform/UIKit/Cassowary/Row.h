@@ -58,8 +58,9 @@ inline bool nearZero(double value) {
 class Row {
   public:
     using Cell = std::pair<Symbol, double>;
-    // Most rows of a layout hold a few cells: those live in place.
-    using Cells = boost::container::small_vector<Cell, 4>;
+    // Most rows of a layout hold a few cells (a view's edge and the slack and error symbols of
+    // its neighbours' constraints): those live in place.
+    using Cells = boost::container::small_vector<Cell, 8>;
 
     explicit Row(double constant = 0) : constant_(constant) {}
 

@@ -153,7 +153,7 @@ void Solver::insertConstraint(ConstraintId id, const Constraint& constraint) {
     optimize(objective_);
 }
 
-void Solver::addRecord(ConstraintId id, Record record) {
+void Solver::addRecord(ConstraintId id, Record&& record) {
     owners_[record.marker] = id;
     if (record.other.isValid())
         owners_[record.other] = id;
@@ -436,10 +436,11 @@ Symbol Solver::markerLeavingRow(Symbol marker) const {
 }
 
 bool Solver::remove(ConstraintId constraint) {
-    auto node = records_.extract(constraint);
-    if (node.empty())
+    const auto found = records_.find(constraint);
+    if (found == records_.end())
         return false;
-    const Record& record = node.mapped();
+    const Record record = std::move(found->second);
+    records_.erase(found);
     owners_.erase(record.marker);
     if (record.other.isValid())
         owners_.erase(record.other);
@@ -598,8 +599,11 @@ void Solver::addEditVariable(Variable variable, double priority) {
 }
 
 void Solver::removeEditVariable(Variable variable) {
-    if (auto node = edits_.extract(variable.id); !node.empty())
-        remove(node.mapped().constraint);
+    if (const auto found = edits_.find(variable.id); found != edits_.end()) {
+        const ConstraintId constraint = found->second.constraint;
+        edits_.erase(found);
+        remove(constraint);
+    }
 }
 
 bool Solver::hasEditVariable(Variable variable) const {

@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "Platform/Foundation/Error.h"
@@ -111,8 +110,9 @@ class Solver {
     // Adds `factor · other` to the tableau's row of `basic`.
     void addToRow(Symbol basic, Row& row, const Row& other, double factor);
     // The rows the symbol appears in, taken out of the index (the symbol is leaving them all).
-    // A parameter is mostly held by a few rows: those live in place.
-    using Holders = boost::container::small_vector<Symbol, 4>;
+    // A parameter is mostly held by a few rows (a view's edge by its own constraints and those
+    // of its neighbours): those live in place.
+    using Holders = boost::container::small_vector<Symbol, 8>;
     Holders takeColumn(Symbol symbol);
     void addToColumn(Symbol symbol, Symbol basic);
     void dropFromColumn(Symbol symbol, Symbol basic);
@@ -135,7 +135,7 @@ class Solver {
     std::vector<ConstraintId> requiredOwners(Symbol basic, const Row& row) const;
     // Adds the constraint under the given name; throws RequiredConflict as add().
     void insertConstraint(ConstraintId id, const Constraint& constraint);
-    void addRecord(ConstraintId id, Record record);
+    void addRecord(ConstraintId id, Record&& record);
 
     std::uint32_t nextSerial_ = 1;
     ConstraintId nextConstraint_ = 1;
@@ -150,9 +150,9 @@ class Solver {
     };
     // For each parameter, the rows it appears in.
     boost::unordered_flat_map<Symbol, Column, SymbolHash> columns_;
-    std::unordered_map<ConstraintId, Record> records_;
-    std::unordered_map<Symbol, ConstraintId, SymbolHash> owners_;  // marker and other symbols
-    std::unordered_map<std::uint32_t, Edit> edits_;                // by variable
+    boost::unordered_flat_map<ConstraintId, Record> records_;
+    boost::unordered_flat_map<Symbol, ConstraintId, SymbolHash> owners_;  // marker and other
+    boost::unordered_flat_map<std::uint32_t, Edit> edits_;                // by variable
     std::vector<Symbol> infeasible_;
     Objective objective_;
     // While a row is added through an artificial variable, the objective that drives it to zero.
