@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -59,6 +60,8 @@ class Solver {
     // Forgets every constraint and edit variable at once, far cheaper than removing them one by
     // one; variables keep their names and are all 0 again.
     void clear();
+    // As a new solver, variables' names included, but keeping its tables' storage.
+    void reset();
     bool contains(ConstraintId constraint) const;
     // Gives the constraint's expression a new constant and re-solves from the current solution.
     // Throws RequiredConflict, keeping the old constant, when a required constraint can then no
@@ -137,6 +140,9 @@ class Solver {
     void insertConstraint(ConstraintId id, const Constraint& constraint);
     void addRecord(ConstraintId id, Record record);
 
+    // The nodes of the maps below: freed nodes are handed out again by this solver, whatever
+    // else the heap went through.
+    std::pmr::unsynchronized_pool_resource pool_;
     std::uint32_t nextSerial_ = 1;
     ConstraintId nextConstraint_ = 1;
     boost::unordered_flat_map<Symbol, Row, SymbolHash> rows_;
@@ -150,9 +156,9 @@ class Solver {
     };
     // For each parameter, the rows it appears in.
     boost::unordered_flat_map<Symbol, Column, SymbolHash> columns_;
-    std::unordered_map<ConstraintId, Record> records_;
-    std::unordered_map<Symbol, ConstraintId, SymbolHash> owners_;  // marker and other symbols
-    std::unordered_map<std::uint32_t, Edit> edits_;                // by variable
+    std::pmr::unordered_map<ConstraintId, Record> records_{&pool_};
+    std::pmr::unordered_map<Symbol, ConstraintId, SymbolHash> owners_{&pool_};  // marker, other
+    std::pmr::unordered_map<std::uint32_t, Edit> edits_{&pool_};                // by variable
     std::vector<Symbol> infeasible_;
     Objective objective_;
     // While a row is added through an artificial variable, the objective that drives it to zero.
