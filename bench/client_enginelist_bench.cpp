@@ -2,7 +2,8 @@
 // a name, a city and a status each) turned into rows by OrvaneListItems, beside the same texts
 // read from the same widgets and joined by hand; and the screen's reload with the layout of its
 // visible rows in a phone-sized window, beside a plain table of the same row count whose cells
-// hold two labels. Prints the ratio of each pair.
+// hold two labels; and the 1,000-item reload beside an unused 10,000-item list. Prints the ratio
+// of each pair.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,8 +180,14 @@ std::shared_ptr<UIWindow> phoneWindow() {
     return UIWindow::make(CGRect::make(0, 0, 390, 844));
 }
 
-void BM_ListScreenReload(benchmark::State& state, std::size_t count) {
+// `beside`: an unused list of that many items is built first, leaving the heap as big and as
+// holed as a big list's does, so that a reload's growth with the item count can be told apart
+// from the heap's.
+void BM_ListScreenReload(benchmark::State& state, std::size_t count, std::size_t beside = 0) {
     registerClientResources();
+    std::optional<EngineList> unused;
+    if (beside > 0)
+        unused.emplace(beside);
     EngineList list(count);
     auto screen = OrvaneListController::make(OrvaneListModel::make(list.widget));
     list.drain();
@@ -200,6 +208,7 @@ void BM_ListScreenReload(benchmark::State& state, std::size_t count) {
 }
 BENCHMARK_CAPTURE(BM_ListScreenReload, 1000, 1'000)->Apply(rowSettings);
 BENCHMARK_CAPTURE(BM_ListScreenReload, 10000, 10'000)->Apply(rowSettings);
+BENCHMARK_CAPTURE(BM_ListScreenReload, 1000BesideUnused10000, 1'000, 10'000)->Apply(rowSettings);
 
 class TwoLabelCell final : public UITableViewCell {
   public:
@@ -287,5 +296,11 @@ int main(int argc, char** argv) {
             "the list screen's reload, 10000 items against 1000",
             reload("BM_ListScreenReload", "10000") / reload("BM_ListScreenReload", "1000"),
             sidebyside::Goal::atMost(1.2));
+    if (reload("BM_ListScreenReload", "1000") > 0 &&
+        reload("BM_ListScreenReload", "1000BesideUnused10000") > 0)
+        std::printf(
+            "a 1000-item reload beside an unused 10000-item list against one alone: %.2fx\n",
+            reload("BM_ListScreenReload", "1000BesideUnused10000") /
+                reload("BM_ListScreenReload", "1000"));
     return 0;
 }

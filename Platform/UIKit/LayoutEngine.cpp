@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/Precondition.h"
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKeyboard.h"
@@ -322,7 +323,7 @@ class LayoutEngine::Builder {
                                                 variables.height};
             return list[component];
         }
-        if (node.view == &engine_.root_ && engine_.fitting_) {
+        if (node.view == engine_.root_ && engine_.fitting_) {
             if (component < 2)
                 return 0.0;
             const auto& variables = engine_.variablesFor(*node.view);
@@ -484,14 +485,75 @@ class LayoutEngine::Builder {
     Expression scratch_;
 };
 
-LayoutEngine::LayoutEngine(UIView& root) : root_(root) {}
+LayoutEngine::LayoutEngine(UIView& root) : root_(&root) {}
 
 LayoutEngine::LayoutEngine(UIView& root, CGSize fittingTarget, UILayoutPriority horizontalPriority,
                            UILayoutPriority verticalPriority)
-    : root_(root),
+    : root_(&root),
       fitting_(true),
       fittingTarget_(fittingTarget),
       fittingPriorities_{horizontalPriority, verticalPriority} {}
+
+CGSize LayoutEngine::measureFitting(UIView& root, CGSize fittingTarget,
+                                    UILayoutPriority horizontalPriority,
+                                    UILayoutPriority verticalPriority) {
+    veltra::checkOnMainThread();
+    // A view's intrinsic size may measure another tree while this one is measured: one engine
+    // per depth.
+    thread_local std::vector<std::unique_ptr<LayoutEngine>> engines;
+    thread_local std::size_t depth = 0;
+    struct Level {
+        std::size_t& depth;
+        explicit Level(std::size_t& at) : depth(at) { ++depth; }
+        ~Level() { --depth; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+    };
+    const std::size_t at = depth;
+    const Level level(depth);
+    if (at == engines.size()) {
+        engines.push_back(std::make_unique<LayoutEngine>(root, fittingTarget, horizontalPriority,
+                                                         verticalPriority));
+    } else {
+        engines[at]->resetFitting(root, fittingTarget, horizontalPriority, verticalPriority);
+    }
+    LayoutEngine& engine = *engines[at];
+    engine.update();
+    return engine.fittingSize();
+}
+
+void LayoutEngine::resetFitting(UIView& root, CGSize fittingTarget,
+                                UILayoutPriority horizontalPriority,
+                                UILayoutPriority verticalPriority) {
+    veltra::checkOnMainThread();
+    veltra::precondition(fitting_, "only a fitting engine is reset");
+    root_ = &root;
+    fittingTarget_ = fittingTarget;
+    fittingPriorities_[0] = horizontalPriority;
+    fittingPriorities_[1] = verticalPriority;
+    built_ = false;
+    rightToLeft_ = false;
+    solver_.reset();
+    nodes_.clear();
+    variables_.clear();
+    variableViews_.clear();
+    arrangements_.clear();
+    contentWidths_.clear();
+    contentHeights_.clear();
+    entries_.clear();
+    leftOut_.clear();
+    sources_.clear();
+    dependents_.clear();
+    polled_.clear();
+    dirty_.clear();
+    dirtySet_.clear();
+    leaving_.clear();
+    recheck_.clear();
+    restack_.clear();
+    frames_.clear();
+    collected_ = 0;
+    entrySerial_ = 0;
+}
 
 LayoutEngine::~LayoutEngine() {
     veltra::checkOnMainThread();
@@ -538,9 +600,9 @@ void LayoutEngine::build() {
     built_ = true;
     rightToLeft_ = UIApplication::shared()->userInterfaceLayoutDirection() ==
                    UIUserInterfaceLayoutDirection::rightToLeft;
-    join(root_, nullptr);
+    join(*root_, nullptr);
     if (fitting_)
-        markDirty({&root_, SourceKind::fitting});
+        markDirty({root_, SourceKind::fitting});
 }
 
 void LayoutEngine::join(UIView& view, Node* parent) {
@@ -852,17 +914,17 @@ void LayoutEngine::collect(Source source, std::vector<Wanted>& wanted, SourceSta
             break;
         }
         case SourceKind::fitting: {
-            const auto& variables = variablesFor(root_);
-            add(&root_, fittingWidth,
+            const auto& variables = variablesFor(*root_);
+            add(root_, fittingWidth,
                 {Expression(variables.width) - fittingTarget_.width, Relation::equal,
                  fittingPriorities_[0]});
-            add(&root_, fittingHeight,
+            add(root_, fittingHeight,
                 {Expression(variables.height) - fittingTarget_.height, Relation::equal,
                  fittingPriorities_[1]});
             // A size below zero means nothing.
-            add(&root_, fittingWidth + 100,
+            add(root_, fittingWidth + 100,
                 {Expression(variables.width), Relation::greaterOrEqual, cassowary::required});
-            add(&root_, fittingHeight + 100,
+            add(root_, fittingHeight + 100,
                 {Expression(variables.height), Relation::greaterOrEqual, cassowary::required});
             break;
         }
@@ -1316,9 +1378,9 @@ std::optional<CGRect> LayoutEngine::frame(const UIView& view) const {
 
 CGSize LayoutEngine::fittingSize() const {
     veltra::checkOnMainThread();
-    const auto found = variables_.find(&root_);
+    const auto found = variables_.find(root_);
     if (found == variables_.end())
-        return root_.frame().size;
+        return root_->frame().size;
     return {std::ceil(solver_.value(found->second.width) * 2) / 2,
             std::ceil(solver_.value(found->second.height) * 2) / 2};
 }

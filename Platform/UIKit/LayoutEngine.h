@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -39,6 +40,16 @@ class LayoutEngine {
     ~LayoutEngine();
     LayoutEngine(const LayoutEngine&) = delete;
     LayoutEngine& operator=(const LayoutEngine&) = delete;
+
+    // Measures the tree under `root` once with a fitting engine of this thread, which forgets
+    // everything between measurements but keeps its tables' storage: measuring one row after
+    // another asks the heap for no large blocks again. The same as a fresh engine's answer.
+    static CGSize measureFitting(UIView& root, CGSize fittingTarget,
+                                 UILayoutPriority horizontalPriority,
+                                 UILayoutPriority verticalPriority);
+    // A fitting engine made as though new for another measurement, its storage kept.
+    void resetFitting(UIView& root, CGSize fittingTarget, UILayoutPriority horizontalPriority,
+                      UILayoutPriority verticalPriority);
 
     // Brings the solver in line with the tree and solves. Marks as needing layout the superview
     // of every view whose solved frame differs from its frame, and sets the content size of
@@ -170,21 +181,24 @@ class LayoutEngine {
     ViewVariables& variablesFor(const UIView& view);
     cassowary::Variable contentVariable(const UIView& scrollView, bool horizontal);
 
-    UIView& root_;
+    UIView* root_;
     bool fitting_ = false;
     CGSize fittingTarget_;
     UILayoutPriority fittingPriorities_[2] = {};
     bool built_ = false;
     bool rightToLeft_ = false;
     cassowary::Solver solver_;
-    std::unordered_map<const UIView*, Node> nodes_;  // node addresses stay put
+    // The nodes of the maps below: a fitting engine measuring one row after another reuses its
+    // own rather than taking whatever the heap has.
+    std::pmr::unsynchronized_pool_resource pool_;
+    std::pmr::unordered_map<const UIView*, Node> nodes_{&pool_};  // node addresses stay put
     boost::unordered_flat_map<const UIView*, ViewVariables> variables_;
     // Which view and edge (x, y, width, height) each variable is, to find the frames a solution
     // moved.
     boost::unordered_flat_map<std::uint32_t, std::pair<const UIView*, int>> variableViews_;
-    std::unordered_map<const UIView*, Arrangement> arrangements_;  // by stack; addresses stay
-    std::unordered_map<const UIView*, cassowary::Variable> contentWidths_;
-    std::unordered_map<const UIView*, cassowary::Variable> contentHeights_;
+    std::pmr::unordered_map<const UIView*, Arrangement> arrangements_{&pool_};  // addresses stay
+    std::pmr::unordered_map<const UIView*, cassowary::Variable> contentWidths_{&pool_};
+    std::pmr::unordered_map<const UIView*, cassowary::Variable> contentHeights_{&pool_};
     // What the solver holds, by owner and tag.
     struct Key {
         const void* owner;
@@ -198,7 +212,7 @@ class LayoutEngine {
     };
     boost::unordered_flat_map<Key, Entry, KeyHash> entries_;
     boost::unordered_flat_set<Key, KeyHash> leftOut_;  // entries that conflict, tried again
-    std::unordered_map<Source, SourceState, SourceHash> sources_;
+    std::pmr::unordered_map<Source, SourceState, SourceHash> sources_{&pool_};
     // For each view, the sources whose constraints read its placement.
     boost::unordered_flat_map<const UIView*, boost::container::small_vector<Source, 4>> dependents_;
     std::vector<Source> polled_;  // sources that read guides of the second kind

@@ -448,9 +448,7 @@ bool UIView::layoutTree() {
 CGSize UIView::systemLayoutSizeFitting(CGSize targetSize, UILayoutPriority horizontalPriority,
                                        UILayoutPriority verticalPriority) {
     veltra::checkOnMainThread();
-    LayoutEngine engine(*this, targetSize, horizontalPriority, verticalPriority);
-    engine.update();
-    return engine.fittingSize();
+    return LayoutEngine::measureFitting(*this, targetSize, horizontalPriority, verticalPriority);
 }
 
 CGPoint UIView::convertPoint(CGPoint point, const UIView* view) const {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "Platform/OSLog/CapturingOSLogSink.h"
@@ -449,6 +450,94 @@ TEST_F(AutoLayout, FittingSizeFollowsTheConstraintsOfTheSubtree) {
     EXPECT_EQ(size.height, 12 + title->intrinsicContentSize().height + 4 +
                                detail->intrinsicContentSize().height + 12);
     EXPECT_EQ(cell->frame(), CGRectZero);  // measured, not moved
+}
+
+// A cell of a title and a wrapping detail, as a list's row is.
+std::shared_ptr<UIView> textCell(const std::string& detailText) {
+    auto cell = UIView::make();
+    auto title = label(cell, "Title");
+    auto detail = label(cell, detailText);
+    detail->setNumberOfLines(0);
+    NSLayoutConstraint::activate({
+        title->topAnchor().constraintEqualTo(cell->topAnchor(), 12),
+        title->leadingAnchor().constraintEqualTo(cell->leadingAnchor(), 16),
+        detail->topAnchor().constraintEqualTo(title->bottomAnchor(), 4),
+        detail->leadingAnchor().constraintEqualTo(title->leadingAnchor()),
+        detail->trailingAnchor().constraintEqualTo(cell->trailingAnchor(), -16),
+        detail->bottomAnchor().constraintEqualTo(cell->bottomAnchor(), -12),
+    });
+    return cell;
+}
+
+// A bigger cell: a stack of rows, one of them held by a conflicting pair of heights.
+std::shared_ptr<UIView> stackCell() {
+    auto cell = UIView::make();
+    auto stack = UIStackView::make();
+    stack->setTranslatesAutoresizingMaskIntoConstraints(false);
+    stack->setAxis(UILayoutConstraintAxis::vertical);
+    stack->setSpacing(6);
+    cell->addSubview(stack);
+    for (int i = 0; i < 6; ++i) {
+        auto row = UIView::make();
+        row->heightAnchor().constraintEqualToConstant(20 + 3 * i)->setActive(true);
+        stack->addArrangedSubview(row);
+    }
+    auto odd = stack->arrangedSubviews().back();
+    odd->heightAnchor().constraintEqualToConstant(90)->setActive(true);
+    NSLayoutConstraint::activate({
+        stack->topAnchor().constraintEqualTo(cell->topAnchor(), 8),
+        stack->leadingAnchor().constraintEqualTo(cell->leadingAnchor(), 8),
+        stack->trailingAnchor().constraintEqualTo(cell->trailingAnchor(), -8),
+        stack->bottomAnchor().constraintEqualTo(cell->bottomAnchor(), -8),
+    });
+    return cell;
+}
+
+TEST_F(AutoLayout, AFittingEngineResetForAnotherMeasurementAnswersAsAFreshOne) {
+    auto sink = CapturingOSLogSink::install();  // the stack cell's conflict is reported
+    const auto fresh = [](UIView& view, CGSize target) {
+        LayoutEngine engine(view, target, UILayoutPriorityRequired,
+                            UILayoutPriorityFittingSizeLevel);
+        engine.update();
+        return std::tuple{engine.fittingSize(), engine.constraintCount(), engine.pivotCount(),
+                          engine.collectedCount()};
+    };
+    auto shortCell = textCell("Short");
+    auto longCell = textCell("A detail long enough to wrap onto a second and a third line here");
+    auto stacked = stackCell();
+    struct Case {
+        const char* name;
+        UIView* before;
+        CGSize beforeTarget;
+        UIView* after;
+        CGSize afterTarget;
+    };
+    const Case cases[] = {
+        {"the same cell, narrower", longCell.get(), {390, 0}, longCell.get(), {160, 0}},
+        {"a small cell after a big one", stacked.get(), {390, 0}, shortCell.get(), {320, 0}},
+        {"a big cell after a small one", shortCell.get(), {320, 0}, stacked.get(), {390, 0}},
+        {"a text cell after a stack", stacked.get(), {200, 0}, longCell.get(), {240, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expected = fresh(*c.after, c.afterTarget);
+        LayoutEngine engine(*c.before, c.beforeTarget, UILayoutPriorityRequired,
+                            UILayoutPriorityFittingSizeLevel);
+        engine.update();
+        engine.resetFitting(*c.after, c.afterTarget, UILayoutPriorityRequired,
+                            UILayoutPriorityFittingSizeLevel);
+        engine.update();
+        EXPECT_EQ(std::tuple(engine.fittingSize(), engine.constraintCount(), engine.pivotCount(),
+                             engine.collectedCount()),
+                  expected);
+        // The view's own measurement, which reuses this thread's engine, answers the same.
+        c.before->systemLayoutSizeFitting(c.beforeTarget, UILayoutPriorityRequired,
+                                          UILayoutPriorityFittingSizeLevel);
+        EXPECT_EQ(c.after->systemLayoutSizeFitting(c.afterTarget, UILayoutPriorityRequired,
+                                                   UILayoutPriorityFittingSizeLevel),
+                  std::get<0>(expected));
+    }
+    sink->uninstall();
 }
 
 class SectionedSource : public UITableViewDataSource, public UITableViewDelegate {

@@ -4,6 +4,11 @@
 
 namespace cassowary {
 
+void Objective::clear() {
+    levels_.clear();
+    candidates_.clear();
+}
+
 void Objective::Level::add(Symbol symbol, double coefficient) {
     const auto [found, inserted] = cells.try_emplace(symbol, coefficient);
     if (inserted) {

@@ -16,6 +16,8 @@ namespace cassowary {
 
 class Objective {
   public:
+    // Empty again, keeping storage.
+    void clear();
     // Adds `coefficient · symbol` at the priority's level.
     void add(Symbol symbol, double coefficient, double priority);
     // Adds `factor · row` (its parameters; constants do not matter to the optimum).

@@ -480,8 +480,17 @@ void Solver::clear() {
     owners_.clear();
     edits_.clear();
     infeasible_.clear();
-    objective_ = Objective();
+    objective_.clear();
     artificial_.reset();
+}
+
+void Solver::reset() {
+    clear();
+    nextSerial_ = 1;
+    nextConstraint_ = 1;
+    pivots_ = 0;
+    changed_.clear();
+    changedMarks_.clear();
 }
 
 bool Solver::contains(ConstraintId constraint) const {

@@ -58,6 +58,8 @@ class Solver {
     // Forgets every constraint and edit variable at once, far cheaper than removing them one by
     // one; variables keep their names and are all 0 again.
     void clear();
+    // As a new solver, variables' names included, but keeping its tables' storage.
+    void reset();
     bool contains(ConstraintId constraint) const;
     // Gives the constraint's expression a new constant and re-solves from the current solution.
     // Throws RequiredConflict, keeping the old constant, when a required constraint can then no
