@@ -221,7 +221,7 @@ TEST_F(ProgramBrowserTest, TheDevicePagesSearchListsTheServersOrdersAndThePageHe
     stop(*program, "Application will terminate.");
     stop(*server);
     const auto requests = readRecord(record());
-    EXPECT_EQ(count(requests, chosen), 1);
+    EXPECT_EQ(count(requests, chosen), 1) << program->output() << server->output();
 }
 
 }  // namespace

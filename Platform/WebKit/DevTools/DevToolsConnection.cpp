@@ -242,9 +242,13 @@ void DevToolsConnection::State::terminate() {
         watchdog = -1;
     }
     lifeline.reset();
+    // Killed, not let go: a browser that loses its command pipe sends every request it still
+    // holds paused for us to the network itself, one a handler may already have sent.
+    if (pid > 0)
+        ::kill(-pid, SIGKILL);
     {
         veltra::MutexLock lock(writeMutex);
-        writeFd.reset();  // Chromium exits when its command pipe closes
+        writeFd.reset();
     }
     if (pid > 0) {
         int status = 0;
