@@ -468,6 +468,18 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
         return pendingWrites.contains(name);
     }
 
+    // Stores an answer equal to the one in memory, if any, in its place: the same size, the
+    // newest date and user info.
+    void refreshInMemory(const std::string& key, CachedURLResponsePtr cached, VaryValues vary)
+        REQUIRES(mutex) {
+        auto found = memoryIndex.find(key);
+        if (found == memoryIndex.end() || found->second->vary != vary ||
+            !sameAnswer(*found->second->cached, *cached))
+            return storeInMemory(key, std::move(cached), std::move(vary));
+        found->second->cached = std::move(cached);
+        memory.splice(memory.begin(), memory, found->second);
+    }
+
     void nameInMemory(const std::string& key, const std::string& name) REQUIRES(mutex) {
         if (auto found = memoryIndex.find(key); found != memoryIndex.end())
             found->second->name = name;
@@ -743,7 +755,7 @@ void URLCache::store(CachedURLResponsePtr cachedResponse, const URLRequest& requ
     if (later && vary &&
         cachedResponse->storagePolicy() == CachedURLResponse::StoragePolicy::allowed &&
         state_->storesSameAnswer(key, cachedResponse, *vary)) {
-        state_->storeInMemory(key, std::move(cachedResponse), std::move(*vary));
+        state_->refreshInMemory(key, std::move(cachedResponse), std::move(*vary));
         return;
     }
     state_->dropPendingStore(key);
