@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include <atomic>
 #include <fstream>
 #include <list>
 #include <map>
@@ -17,6 +18,7 @@
 #include "Platform/URLLoading/Hashing.h"
 #include "Platform/URLLoading/RequestCoding.h"
 #include "Platform/URLLoading/URLCacheDiskWriter.h"
+#include "Platform/URLLoading/URLSessionTesting.h"
 
 namespace {
 
@@ -76,8 +78,15 @@ std::int64_t toMilliseconds(Clock::Date date) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
 }
 
-std::string encodeMetadata(const std::string& key, const CachedURLResponse& cached,
-                           const VaryValues& vary) {
+// The metadata line of an entry's file, and a digest of the file but for the date: two stores
+// of one answer have the same digest.
+struct EncodedEntry {
+    std::string meta;
+    std::string digest;
+};
+
+boost::json::object describe(const std::string& key, const CachedURLResponse& cached,
+                             const VaryValues& vary) {
     boost::json::object meta;
     meta["key"] = key;
     const auto& response = *cached.response();
@@ -95,7 +104,6 @@ std::string encodeMetadata(const std::string& key, const CachedURLResponse& cach
             meta["textEncoding"] = *response.textEncodingName();
         meta["expectedLength"] = response.expectedContentLength();
     }
-    meta["date"] = toMilliseconds(cached.date());
     boost::json::object varyObject;
     for (const auto& [name, value] : vary) {
         if (value)
@@ -104,7 +112,38 @@ std::string encodeMetadata(const std::string& key, const CachedURLResponse& cach
             varyObject[name] = nullptr;
     }
     meta["vary"] = std::move(varyObject);
-    return boost::json::serialize(meta);
+    return meta;
+}
+
+EncodedEntry encodeEntry(const std::string& key, const CachedURLResponse& cached,
+                         const VaryValues& vary) {
+    boost::json::object meta = describe(key, cached, vary);
+    const auto& data = cached.data();
+    std::string digest = sha256Hex(boost::json::serialize(meta)) +
+                         sha256Hex({reinterpret_cast<const char*>(data.data()), data.size()});
+    meta["date"] = toMilliseconds(cached.date());
+    return EncodedEntry{boost::json::serialize(meta), sha256Hex(digest)};
+}
+
+// What an entry's file holds but for the date: status, version, header lines and body for HTTP,
+// the description otherwise.
+bool sameAnswer(const CachedURLResponse& a, const CachedURLResponse& b) {
+    if (&a == &b)
+        return true;
+    const URLResponse& left = *a.response();
+    const URLResponse& right = *b.response();
+    if (left.url() != right.url() || a.data() != b.data())
+        return false;
+    auto leftHTTP = dynamic_cast<const HTTPURLResponse*>(&left);
+    auto rightHTTP = dynamic_cast<const HTTPURLResponse*>(&right);
+    if (!leftHTTP || !rightHTTP) {
+        return !leftHTTP && !rightHTTP && left.mimeType() == right.mimeType() &&
+               left.textEncodingName() == right.textEncodingName() &&
+               left.expectedContentLength() == right.expectedContentLength();
+    }
+    return leftHTTP->statusCode() == rightHTTP->statusCode() &&
+           leftHTTP->httpVersion() == rightHTTP->httpVersion() &&
+           leftHTTP->headerLines() == rightHTTP->headerLines();
 }
 
 struct DiskEntry {
@@ -120,7 +159,12 @@ std::optional<std::string> stringMember(const boost::json::object& object, std::
     return std::string(found->value().get_string());
 }
 
-std::optional<DiskEntry> decodeEntry(const std::string& text) {
+struct ParsedFile {
+    boost::json::object meta;
+    std::size_t bodyStart;
+};
+
+std::optional<ParsedFile> parseFile(const std::string& text) {
     if (!text.starts_with(fileMagic))
         return std::nullopt;
     const auto metaEnd = text.find('\n', fileMagic.size());
@@ -131,7 +175,16 @@ std::optional<DiskEntry> decodeEntry(const std::string& text) {
         std::string_view(text).substr(fileMagic.size(), metaEnd - fileMagic.size()), error);
     if (error || !parsed.is_object())
         return std::nullopt;
-    const auto& meta = parsed.get_object();
+    return ParsedFile{std::move(parsed.get_object()), metaEnd + 1};
+}
+
+// `newerDate`, when given, replaces the date in the file (an equal answer stored since).
+std::optional<DiskEntry> decodeEntry(const std::string& text,
+                                     std::optional<Clock::Date> newerDate = std::nullopt) {
+    auto parsed = parseFile(text);
+    if (!parsed)
+        return std::nullopt;
+    const auto& meta = parsed->meta;
     auto key = stringMember(meta, "key");
     auto urlText = stringMember(meta, "url");
     std::optional<URL> url = urlText ? URL::make(*urlText) : std::nullopt;
@@ -159,6 +212,7 @@ std::optional<DiskEntry> decodeEntry(const std::string& text) {
     Clock::Date date{};
     if (auto found = meta.find("date"); found != meta.end() && found->value().is_int64())
         date = Clock::Date{std::chrono::milliseconds(found->value().get_int64())};
+    date = newerDate.value_or(date);
     VaryValues vary;
     if (auto found = meta.find("vary"); found != meta.end() && found->value().is_object()) {
         for (const auto& member : found->value().get_object()) {
@@ -168,7 +222,7 @@ std::optional<DiskEntry> decodeEntry(const std::string& text) {
                 vary.emplace(std::string(member.key()), std::nullopt);
         }
     }
-    Bytes body(text.begin() + static_cast<std::ptrdiff_t>(metaEnd + 1), text.end());
+    Bytes body(text.begin() + static_cast<std::ptrdiff_t>(parsed->bodyStart), text.end());
     auto cached =
         std::make_shared<const CachedURLResponse>(std::move(response), std::move(body), UserInfo{},
                                                   CachedURLResponse::StoragePolicy::allowed, date);
@@ -182,14 +236,33 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::atomic<std::size_t> filesWritten{0};
+
 // Replaces an entry's file whole, readable by its owner only; false, and the old file as it
 // was, when it cannot be written.
-bool writeEntryFile(const std::filesystem::path& path, const std::string& meta, const Bytes& body) {
+bool writeEntryFile(const std::filesystem::path& path, const std::string& meta,
+                    std::string_view body) {
     std::string bytes;
     bytes.reserve(fileMagic.size() + meta.size() + 1 + body.size());
     bytes.append(fileMagic).append(meta).push_back('\n');
-    bytes.append(reinterpret_cast<const char*>(body.data()), body.size());
+    bytes.append(body);
+    filesWritten.fetch_add(1, std::memory_order_relaxed);
     return writeFileAtomically(path, bytes) == 0;
+}
+
+bool writeEntryFile(const std::filesystem::path& path, const std::string& meta, const Bytes& body) {
+    return writeEntryFile(path, meta, {reinterpret_cast<const char*>(body.data()), body.size()});
+}
+
+// Replaces the date in the entry's file `text` at `path`; false when it is no entry's file or
+// cannot be written.
+bool rewriteDate(const std::filesystem::path& path, const std::string& text, Clock::Date date) {
+    auto parsed = parseFile(text);
+    if (!parsed)
+        return false;
+    parsed->meta["date"] = toMilliseconds(date);
+    return writeEntryFile(path, boost::json::serialize(parsed->meta),
+                          std::string_view(text).substr(parsed->bodyStart));
 }
 
 }  // namespace
@@ -208,10 +281,18 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
         CachedURLResponsePtr cached;
         VaryValues vary;
         std::int64_t size;
+        std::string name;  // of its file, once known; hashed off the storing thread
     };
     struct DiskRecord {
         std::int64_t size;
         std::uint64_t lastUse;
+        // Of the file but for its date (see encodeEntry()), and its date; unknown for files
+        // found when the folder was read.
+        std::string digest;
+        std::optional<Clock::Date> fileDate;
+        // The date of an equal answer stored since the file was written: lookups take it, and
+        // the file gets it at the end (see writeNewerDates()).
+        std::optional<Clock::Date> newerDate;
     };
 
     mutable veltra::Mutex mutex;
@@ -240,6 +321,8 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
     std::unordered_map<std::string, PendingWrite> pendingStores;
     std::uint64_t writeSequence = 0;
     bool directoryMade = false;
+    // A writeNewerDates() is kept for the end with the disk writer.
+    bool newerDatesQueued = false;
     // Held while an entry's file is replaced or removed, so that a queued write (made
     // without `mutex`, which lookups need) and a later change of the same file keep their order.
     // Taken after `mutex`, never before it.
@@ -259,13 +342,16 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
             removeFromMemory(memory.back().key);
     }
 
-    void storeInMemory(const std::string& key, CachedURLResponsePtr cached, VaryValues vary)
-        REQUIRES(mutex) {
+    void storeInMemory(const std::string& key, CachedURLResponsePtr cached, VaryValues vary,
+                       std::string name = {}) REQUIRES(mutex) {
+        if (auto found = memoryIndex.find(key); found != memoryIndex.end() && name.empty())
+            name = std::move(found->second->name);  // it depends on the key alone
         removeFromMemory(key);
         const std::int64_t size = entrySize(*cached);
         if (size > memoryCapacity / maximumEntryShareDivisor)
             return;
-        memory.push_front(MemoryEntry{key, std::move(cached), std::move(vary), size});
+        memory.push_front(
+            MemoryEntry{key, std::move(cached), std::move(vary), size, std::move(name)});
         memoryIndex[key] = memory.begin();
         memoryUsage += size;
         trimMemory();
@@ -342,12 +428,20 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
             return false;
         loadDisk();
         const std::string name = hashedName(key);
-        const bool hadFile = forgetOnDisk(name);
-        std::string meta = encodeMetadata(key, *cached, vary);
+        nameInMemory(key, name);
+        EncodedEntry encoded = encodeEntry(key, *cached, vary);
+        std::string& meta = encoded.meta;
         const auto size =
             static_cast<std::int64_t>(fileMagic.size() + meta.size() + 1 + cached->data().size());
+        const bool fits = size <= diskCapacity / maximumEntryShareDivisor;
+        if (auto record = disk.find(name);
+            fits && record != disk.end() && record->second.digest == encoded.digest) {
+            takeSameAnswer(record, cached, std::nullopt);
+            return false;
+        }
+        const bool hadFile = forgetOnDisk(name);
         std::error_code ec;
-        if (size > diskCapacity / maximumEntryShareDivisor) {
+        if (!fits) {
             veltra::MutexLock files(fileMutex);
             if (hadFile)
                 std::filesystem::remove(*directory / name, ec);
@@ -367,10 +461,114 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
                 return false;
             }
         }
-        disk[name] = DiskRecord{size, ++useCounter};
+        disk[name] =
+            DiskRecord{size, ++useCounter, std::move(encoded.digest), cached->date(), std::nullopt};
         diskUsage += size;
         trimDisk();
         return pendingWrites.contains(name);
+    }
+
+    // Stores an answer equal to the one in memory, if any, in its place: the same size, the
+    // newest date and user info.
+    void refreshInMemory(const std::string& key, CachedURLResponsePtr cached, VaryValues vary)
+        REQUIRES(mutex) {
+        auto found = memoryIndex.find(key);
+        if (found == memoryIndex.end() || found->second->vary != vary ||
+            !sameAnswer(*found->second->cached, *cached))
+            return storeInMemory(key, std::move(cached), std::move(vary));
+        found->second->cached = std::move(cached);
+        memory.splice(memory.begin(), memory, found->second);
+    }
+
+    void nameInMemory(const std::string& key, const std::string& name) REQUIRES(mutex) {
+        if (auto found = memoryIndex.find(key); found != memoryIndex.end())
+            found->second->name = name;
+    }
+
+    // `cached` is the answer the file under `record` holds already (or is being written with),
+    // but for its date: lookups take it, and its date goes to the file at the end. `fileDate`
+    // is the file's date when the record does not know it.
+    void takeSameAnswer(std::unordered_map<std::string, DiskRecord>::iterator record,
+                        const CachedURLResponsePtr& cached, std::optional<Clock::Date> fileDate)
+        REQUIRES(mutex) {
+        record->second.lastUse = ++useCounter;
+        if (auto pending = pendingWrites.find(record->first); pending != pendingWrites.end())
+            pending->second.entry.cached = cached;
+        const auto current = record->second.newerDate  ? record->second.newerDate
+                             : record->second.fileDate ? record->second.fileDate
+                                                       : fileDate;
+        if (current == cached->date())
+            return;
+        record->second.newerDate = cached->date();
+        if (std::exchange(newerDatesQueued, true))
+            return;
+        DiskWriter::shared().writeAtEnd(*directory, [state = weak_from_this()] {
+            if (auto alive = state.lock())
+                alive->writeNewerDates();
+        });
+    }
+
+    // A store that needs no disk write: the entry under `key` is queued, or on disk, with this
+    // very answer but for its date. Told from what is at hand, without hashing or a file read.
+    bool storesSameAnswer(const std::string& key, const CachedURLResponsePtr& cached,
+                          const VaryValues& vary) REQUIRES(mutex) {
+        if (auto pending = pendingStores.find(key); pending != pendingStores.end()) {
+            DiskEntry& entry = pending->second.entry;
+            if (entry.vary != vary || !sameAnswer(*entry.cached, *cached))
+                return false;
+            entry.cached = cached;  // the queued store takes the newest
+            return true;
+        }
+        auto found = memoryIndex.find(key);
+        if (found == memoryIndex.end() || found->second->name.empty())
+            return false;
+        const MemoryEntry& entry = *found->second;
+        auto record = disk.find(entry.name);
+        if (record == disk.end() ||
+            entry.cached->storagePolicy() != CachedURLResponse::StoragePolicy::allowed ||
+            entry.vary != vary || !sameAnswer(*entry.cached, *cached))
+            return false;
+        // Without a newer date, the file holds the memory's answer, date and all.
+        takeSameAnswer(record, cached, entry.cached->date());
+        return true;
+    }
+
+    // On the disk writer's queue, at the end: the files of equal answers stored again get the
+    // newest date.
+    void writeNewerDates() {
+        veltra::MutexLock lock(mutex);
+        newerDatesQueued = false;
+        std::vector<std::string> names;
+        for (const auto& [name, record] : disk) {
+            if (record.newerDate)
+                names.push_back(name);
+        }
+        for (const auto& name : names) {
+            auto record = disk.find(name);
+            if (record == disk.end() || !record->second.newerDate)
+                continue;
+            const Clock::Date date = *record->second.newerDate;
+            veltra::MutexLock files(fileMutex);
+            lock.unlock();
+            auto text = readFile(*directory / name);
+            const bool written = text && rewriteDate(*directory / name, *text, date);
+            files.unlock();
+            lock.lock();
+            record = disk.find(name);
+            if (written && record != disk.end() && record->second.newerDate == date) {
+                record->second.newerDate.reset();
+                record->second.fileDate = date;
+            }
+        }
+    }
+
+    // The cache goes: the dates kept for the end are written with the next batch instead.
+    void handOverNewerDates() {
+        veltra::MutexLock lock(mutex);
+        if (!newerDatesQueued)
+            return;
+        DiskWriter::shared().write(*directory,
+                                   [state = shared_from_this()] { state->writeNewerDates(); });
     }
 
     // Memory and the queue only: the disk part follows on the disk writer's queue.
@@ -454,7 +652,7 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
             return pending->second.entry;
         }
         auto text = readFile(*directory / name);
-        auto entry = text ? decodeEntry(*text) : std::nullopt;
+        auto entry = text ? decodeEntry(*text, record->second.newerDate) : std::nullopt;
         if (!entry || entry->key != key) {
             removeFromDisk(name);
             return std::nullopt;
@@ -475,7 +673,9 @@ URLCache::URLCache(std::int64_t memoryCapacity, std::int64_t diskCapacity,
     }
 }
 
-URLCache::~URLCache() = default;
+URLCache::~URLCache() {
+    state_->handOverNewerDates();
+}
 
 namespace {
 
@@ -533,7 +733,7 @@ CachedURLResponsePtr URLCache::cachedResponse(const URLRequest& request) {
         return nullptr;
     auto cached = entry->cached;
     const bool matches = varyMatches(entry->vary, request);
-    state_->storeInMemory(key, cached, std::move(entry->vary));
+    state_->storeInMemory(key, cached, std::move(entry->vary), hashedName(key));
     return matches ? cached : nullptr;
 }
 
@@ -552,6 +752,12 @@ void URLCache::store(CachedURLResponsePtr cachedResponse, const URLRequest& requ
         return;
     auto vary = varyValues(*cachedResponse, request);
     veltra::MutexLock lock(state_->mutex);
+    if (later && vary &&
+        cachedResponse->storagePolicy() == CachedURLResponse::StoragePolicy::allowed &&
+        state_->storesSameAnswer(key, cachedResponse, *vary)) {
+        state_->refreshInMemory(key, std::move(cachedResponse), std::move(*vary));
+        return;
+    }
     state_->dropPendingStore(key);
     if (!vary || cachedResponse->storagePolicy() == CachedURLResponse::StoragePolicy::notAllowed) {
         state_->removeFromMemory(key);
@@ -562,11 +768,15 @@ void URLCache::store(CachedURLResponsePtr cachedResponse, const URLRequest& requ
         return;
     }
     if (cachedResponse->storagePolicy() == CachedURLResponse::StoragePolicy::allowed) {
+        // In memory first: the disk part tells the memory entry its file's name.
+        state_->storeInMemory(key, cachedResponse, *vary);
         if (later)
             state_->storeLater(key, cachedResponse, *vary);
         else
             state_->storeOnDisk(key, cachedResponse, *vary, std::nullopt);
-    } else if (state_->directory) {
+        return;
+    }
+    if (state_->directory) {
         state_->loadDisk();
         state_->removeFromDisk(hashedName(key));
     }
@@ -620,7 +830,7 @@ void URLCache::removeCachedResponses(Clock::Date since) {
             continue;
         }
         auto text = readFile(*state_->directory / name);
-        auto entry = text ? decodeEntry(*text) : std::nullopt;
+        auto entry = text ? decodeEntry(*text, record.newerDate) : std::nullopt;
         if (!entry || entry->cached->date() >= since)
             names.push_back(name);
     }
@@ -667,4 +877,12 @@ std::int64_t URLCache::currentDiskUsage() const {
 
 std::optional<std::filesystem::path> URLCache::diskDirectory() const {
     return state_->directory;
+}
+
+std::size_t urlCacheFilesWrittenForTesting() {
+    return filesWritten.load(std::memory_order_relaxed);
+}
+
+void waitForURLCacheBatchesForTesting() {
+    DiskWriter::shared().waitForBatches();
 }

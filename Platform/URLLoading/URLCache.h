@@ -70,6 +70,9 @@ class URLCache {
     // storeCachedResponse(), but its file is written (in the same atomic way) on the cache's own
     // queue afterwards, so that the load it came from does not wait for the disk. A later
     // store, removal or synchronous store of the same response wins over a write still queued.
+    // An answer equal to the stored one but for its date (status, header lines and body) queues
+    // no write: lookups take its date at once, its file when the process ends through its end
+    // steps, when the cache goes or when another cache reads the folder.
     virtual void storeCachedResponseWritingLater(CachedURLResponsePtr cachedResponse,
                                                  const URLRequest& request);
     virtual void removeCachedResponse(const URLRequest& request);

@@ -20,6 +20,14 @@ DiskWriter& DiskWriter::shared() {
 
 DiskWriter::DiskWriter() : queue_(DispatchQueue::make("URLCache disk writer")) {}
 
+void DiskWriter::flushAtEnd() {
+    static const bool flushesAtExit = [] {
+        ProcessEnd::add([] { shared().flush(); });
+        return true;
+    }();
+    (void)flushesAtExit;
+}
+
 void DiskWriter::write(const std::filesystem::path& directory, UniqueFunction<void()> work) {
     bool start;
     {
@@ -28,29 +36,60 @@ void DiskWriter::write(const std::filesystem::path& directory, UniqueFunction<vo
         ++queued_[directory];
         start = !std::exchange(draining_, true);
         if (start)
-            hurry_ = false;  // a wait asked for earlier found nothing left to hurry
+            hurry_ = finishing_ = false;  // a wait asked for earlier found nothing left to hurry
     }
     if (!start)
         return;
-    static const bool flushesAtExit = [] {
-        ProcessEnd::add([] { shared().flush(); });
-        return true;
-    }();
-    (void)flushesAtExit;
+    flushAtEnd();
     queue_->async([this] { drain(); });
+}
+
+void DiskWriter::writeAtEnd(const std::filesystem::path& directory, UniqueFunction<void()> work) {
+    {
+        veltra::MutexLock lock(mutex_);
+        atEnd_.push_back(Job{directory, std::move(work)});
+        ++queued_[directory];
+    }
+    flushAtEnd();
+}
+
+bool DiskWriter::hurry(bool finish) {
+    hurry_ = true;
+    finishing_ |= finish;
+    changed_.notify_all();
+    // Writes kept for the end have no drain of their own.
+    return finish && !atEnd_.empty() && !std::exchange(draining_, true);
 }
 
 void DiskWriter::waitForWrites(const std::filesystem::path& directory) {
     veltra::MutexLock lock(mutex_);
-    hurry_ = true;
-    changed_.notify_all();
+    if (!queued_.contains(directory))
+        return;
+    if (hurry(true)) {
+        lock.unlock();
+        queue_->async([this] { drain(); });
+        lock.lock();
+    }
     lock.wait(changed_, [&]() REQUIRES(mutex_) { return !queued_.contains(directory); });
+}
+
+void DiskWriter::waitForBatches() {
+    veltra::MutexLock lock(mutex_);
+    if (!draining_)
+        return;
+    hurry(false);
+    lock.wait(changed_, [&]() REQUIRES(mutex_) { return !draining_; });
 }
 
 void DiskWriter::flush() {
     veltra::MutexLock lock(mutex_);
-    hurry_ = true;
-    changed_.notify_all();
+    if (queued_.empty())
+        return;
+    if (hurry(true)) {
+        lock.unlock();
+        queue_->async([this] { drain(); });
+        lock.lock();
+    }
     lock.waitFor(changed_, std::chrono::seconds(2),
                  [&]() REQUIRES(mutex_) { return queued_.empty(); });
 }
@@ -60,7 +99,14 @@ void DiskWriter::flush() {
 void DiskWriter::drain() {
     veltra::MutexLock lock(mutex_);
     lock.waitFor(changed_, batchDelay, [&]() REQUIRES(mutex_) { return hurry_; });
-    while (!jobs_.empty()) {
+    for (;;) {
+        if (finishing_) {
+            for (auto& job : atEnd_)
+                jobs_.push_back(std::move(job));
+            atEnd_.clear();
+        }
+        if (jobs_.empty())
+            break;
         auto jobs = std::move(jobs_);
         jobs_.clear();
         lock.unlock();
@@ -76,5 +122,6 @@ void DiskWriter::drain() {
     }
     draining_ = false;
     hurry_ = false;
+    finishing_ = false;
     changed_.notify_all();
 }

@@ -14,3 +14,8 @@ void simulateProcessExitForTesting(URLSession& session);
 // handing on of what they delivered. TestSupport's runUntilIdle waits for none before a test
 // checks that no request went out.
 std::size_t urlLoadingWorkInFlight();
+
+// For tests of the URL cache: how many entry files the caches have written so far, and a wait
+// for the disk writer's batches queued by now (the writes it keeps for the end stay kept).
+std::size_t urlCacheFilesWrittenForTesting();
+void waitForURLCacheBatchesForTesting();

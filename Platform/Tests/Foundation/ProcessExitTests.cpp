@@ -14,6 +14,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Foundation/ProcessEnd.h"
@@ -82,6 +83,18 @@ constexpr const char* processEndDestroyedFile = "qx-process-end-destroyed.txt";
 // A URL cache folder whose response the child stores just before it ends.
 constexpr const char* processEndCacheFolder = "QxProcessEnd";
 constexpr const char* processEndCachedURL = "https://qx.example/end";
+// Stored on disk, then stored again unchanged with a later date just before the end.
+constexpr const char* processEndStoredAgainURL = "https://qx.example/end-again";
+const Clock::Date processEndLastStore{std::chrono::milliseconds(1'900'000'000'000)};
+
+CachedURLResponsePtr processEndResponse(const char* address, Clock::Date date) {
+    const std::string body = "qxCached";
+    return std::make_shared<const CachedURLResponse>(
+        HTTPURLResponse::make(*URL::make(address), 200, std::string("HTTP/1.1"),
+                              HTTPURLResponse::HeaderLines{}),
+        Bytes(body.begin(), body.end()), UserInfo{}, CachedURLResponse::StoragePolicy::allowed,
+        date);
+}
 
 // A table of this test's own, destroyed by exit() as any function-local static is, while the
 // threads still read it; its destructor leaves a file that says so.
@@ -122,14 +135,16 @@ TEST(ProcessExitChild, DISABLED_EndsWhileThreadsUseAStatic) {
     keepUsing(processExitThreads, [] { (void)processEndTable().at("qxKey").size(); });
     // Its file is still queued when the end begins: the cache's end step writes it.
     URLCache cache(0, 1'000'000, processEndCacheFolder);
-    const auto url = *URL::make(processEndCachedURL);
-    const std::string body = "qxCached";
     cache.storeCachedResponseWritingLater(
-        std::make_shared<const CachedURLResponse>(
-            HTTPURLResponse::make(url, 200, std::string("HTTP/1.1"),
-                                  HTTPURLResponse::HeaderLines{}),
-            Bytes(body.begin(), body.end())),
-        URLRequest(url));
+        processEndResponse(processEndCachedURL, Clock::current()->date()),
+        URLRequest(*URL::make(processEndCachedURL)));
+    // Only the date of this one is new: the end step writes that too.
+    const URLRequest again(*URL::make(processEndStoredAgainURL));
+    cache.storeCachedResponse(
+        processEndResponse(processEndStoredAgainURL, processEndLastStore - std::chrono::hours(1)),
+        again);
+    cache.storeCachedResponseWritingLater(
+        processEndResponse(processEndStoredAgainURL, processEndLastStore), again);
     ProcessEnd::exit(processEndStatus);
 }
 
@@ -149,6 +164,10 @@ TEST(ProcessExit, EndsWithItsStatusAndItsEndStepsWhileThreadsUseStatics) {
         const auto cached = reopened.cachedResponse(URLRequest(*URL::make(processEndCachedURL)));
         ASSERT_TRUE(cached) << "run " << run;
         EXPECT_EQ(std::string(cached->data().begin(), cached->data().end()), "qxCached");
+        const auto again =
+            reopened.cachedResponse(URLRequest(*URL::make(processEndStoredAgainURL)));
+        ASSERT_TRUE(again) << "run " << run;
+        EXPECT_EQ(again->date(), processEndLastStore) << "run " << run;
         reopened.removeAllCachedResponses();
     }
 }

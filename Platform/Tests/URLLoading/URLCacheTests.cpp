@@ -8,6 +8,7 @@
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/URLCachePolicy.h"
+#include "Platform/URLLoading/URLSessionTesting.h"
 #include "TestSupport/VeltraTest.h"
 
 namespace {
@@ -27,7 +28,34 @@ std::string body(const CachedURLResponsePtr& response) {
     return response ? std::string(response->data().begin(), response->data().end()) : "<none>";
 }
 
-class URLCacheTest : public VeltraTest {};
+std::string etag(const CachedURLResponsePtr& response) {
+    auto http =
+        response ? std::dynamic_pointer_cast<const HTTPURLResponse>(response->response()) : nullptr;
+    return http ? http->value("ETag").value_or("<none>") : "<none>";
+}
+
+// Dates as the files keep them.
+std::chrono::milliseconds stored(Clock::Date date) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch());
+}
+
+class URLCacheTest : public VeltraTest {
+  protected:
+    // Stores as sessions do, each store in a batch of the disk writer's own, the clock moved
+    // after each; the number of files written.
+    std::size_t storeInTurns(URLCache& cache, const std::string& address, const std::string& text,
+                             const std::string& tag, int times) {
+        waitForURLCacheBatchesForTesting();
+        const std::size_t before = urlCacheFilesWrittenForTesting();
+        for (int i = 0; i < times; ++i) {
+            clock().advance(std::chrono::seconds(1));
+            cache.storeCachedResponseWritingLater(cached(address, text, {{"ETag", tag}}),
+                                                  request(address));
+            waitForURLCacheBatchesForTesting();
+        }
+        return urlCacheFilesWrittenForTesting() - before;
+    }
+};
 
 }  // namespace
 
@@ -369,4 +397,50 @@ TEST_F(URLCacheTest, MergesANotModifiedAnswer) {
     EXPECT_FALSE(response->value("Content-Length"));
     EXPECT_EQ(body(merged), "body");
     EXPECT_EQ(merged->date(), clock().date());
+}
+
+// A resource loaded over and over is stored each time: its file is written again only when the
+// answer changed, whether the memory part or only the disk part knows the stored one.
+TEST_F(URLCacheTest, WritesAnAnswerStoredAgainOnlyWhenItChanged) {
+    for (const std::int64_t memory : {100'000, 0}) {
+        SCOPED_TRACE(memory);
+        const std::string folder = "Again " + std::to_string(memory);
+        const std::string address = "https://h/again";
+        URLCache cache(memory, 1'000'000, folder);
+        EXPECT_EQ(storeInTurns(cache, address, "same", "\"1\"", 100), 1u);
+        auto found = cache.cachedResponse(request(address));
+        EXPECT_EQ(body(found), "same");
+        ASSERT_TRUE(found);
+        EXPECT_EQ(stored(found->date()), stored(clock().date()));  // ages from the last store
+
+        EXPECT_EQ(storeInTurns(cache, address, "changed", "\"1\"", 1), 1u);
+        EXPECT_EQ(storeInTurns(cache, address, "changed", "\"2\"", 1), 1u);
+        EXPECT_EQ(storeInTurns(cache, address, "changed", "\"2\"", 5), 0u);
+        URLCache reopened(0, 1'000'000, folder);
+        found = reopened.cachedResponse(request(address));
+        EXPECT_EQ(body(found), "changed");
+        EXPECT_EQ(etag(found), "\"2\"");
+    }
+}
+
+// The date of the last store of an unchanged answer, which its freshness and
+// removeCachedResponses() go by, reaches the file by the time another cache reads the folder.
+TEST_F(URLCacheTest, KeepsTheDateOfTheLastStoreOfAnUnchangedAnswer) {
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "cache closed" : "cache open");
+        const std::string folder = closed ? "Dated closed" : "Dated open";
+        const std::string address = "https://h/dated";
+        auto cache = std::make_unique<URLCache>(100'000, 1'000'000, folder);
+        cache->storeCachedResponse(cached(address, "same", {{"ETag", "\"1\""}}), request(address));
+        storeInTurns(*cache, address, "same", "\"1\"", 3);
+        const Clock::Date last = clock().date();
+        if (closed)
+            cache.reset();
+        URLCache reopened(0, 1'000'000, folder);
+        auto found = reopened.cachedResponse(request(address));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(stored(found->date()), stored(last));
+        reopened.removeCachedResponses(last - std::chrono::milliseconds(500));
+        EXPECT_EQ(body(reopened.cachedResponse(request(address))), "<none>");
+    }
 }

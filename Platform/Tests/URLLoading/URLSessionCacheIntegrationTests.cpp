@@ -4,6 +4,7 @@
 
 #include "Platform/Tests/URLLoading/URLSessionTestSupport.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
+#include "Platform/URLLoading/URLSessionTesting.h"
 
 namespace {
 
@@ -203,4 +204,45 @@ TEST_F(URLSessionCacheIntegrationTest, ALoadRightAfterTheCompletionFindsTheStore
     auto stored = reopened.cachedResponse(URLRequest(url("/cached/disk")));
     ASSERT_TRUE(stored);
     EXPECT_EQ(std::string(stored->data().begin(), stored->data().end()), "disk body");
+}
+
+// A resource loaded over and over, loaded again or revalidated each time, is stored after each
+// load; its file is written again only when the answer changes.
+TEST_F(URLSessionCacheIntegrationTest, AResourceLoadedOverAndOverIsWrittenAgainOnlyWhenChanged) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> entityTag;
+        std::string cacheControl;
+    };
+    const std::vector<Case> cases{{"loaded", std::nullopt, "max-age=0"},
+                                  {"revalidated", "\"v1\"", "no-cache"}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string path = "/cached/" + item.name;
+        routes_->setResource(item.name, {"same body", item.entityTag, std::nullopt,
+                                         item.cacheControl, "text/plain"});
+        auto loadInTurns = [&](int times) {
+            waitForURLCacheBatchesForTesting();
+            const std::size_t before = urlCacheFilesWrittenForTesting();
+            for (int i = 0; i < times; ++i) {
+                clock().advance(std::chrono::seconds(1));
+                load(path);
+                waitForURLCacheBatchesForTesting();
+            }
+            return urlCacheFilesWrittenForTesting() - before;
+        };
+        // The first answers may differ in the order of their header lines (a 304 merged in).
+        EXPECT_GE(loadInTurns(3), 1u);
+        EXPECT_EQ(loadInTurns(20), 0u);
+        const auto changedTag =
+            item.entityTag ? std::optional<std::string>("\"v2\"") : std::nullopt;
+        routes_->setResource(
+            item.name, {"changed body", changedTag, std::nullopt, item.cacheControl, "text/plain"});
+        EXPECT_EQ(loadInTurns(1), 1u);
+        EXPECT_EQ(load(path), "changed body");
+        URLCache reopened(0, 10'000'000, "TestCache");
+        auto stored = reopened.cachedResponse(URLRequest(url(path)));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(std::string(stored->data().begin(), stored->data().end()), "changed body");
+    }
 }
