@@ -1,6 +1,7 @@
 #pragma once
 // The root of the form's rows: a view that knows the form screen showing it and holds the
-// subscription of its visibility, cancelled with the cell. Also the roles a row or a screen takes
+// subscription of its visibility (which for some rows also carries their states), cancelled with
+// the cell. Also the roles a row or a screen takes
 // for the read-only values inside it: the context their actions run in (inside a form, able to
 // show a toast) and the container that lays out again when a value changes size. Main thread
 // only.
@@ -49,7 +50,8 @@ class FormCell : public UIView {
     void setFormViewController(std::weak_ptr<FormViewController> screen) {
         formViewController_ = std::move(screen);
     }
-    // The visibility subscription, ended with the cell or by the next one given.
+    // The visibility subscription, ended with the cell or by the next one given; a row that
+    // follows its widget's states too does so on this one.
     const orvane::Subscription& disposable() const { return disposable_; }
     void setDisposable(std::shared_ptr<orvane::view::Subscriber> disposable);
 
