@@ -212,6 +212,40 @@ TEST_F(FormFieldCellTest, ACellMadeWhileTheApplicationIsStoppedDrawsItsFirstStat
     EXPECT_TRUE(cell->isHidden());
 }
 
+// The helper line under the input shows the helper text, an error's message in its place, and
+// leaves the view when neither is left.
+TEST_F(FormFieldCellTest, TheHelperLineShowsTheHelperTextOrTheErrorAndLeavesWithoutThem) {
+    struct Step {
+        std::string helperText;
+        orvane::view::FieldStateError error;
+        std::optional<std::string> shown;
+    };
+    const Step steps[] = {
+        {"", orvane::view::FieldStateError::none(), std::nullopt},
+        {"qxHelp", orvane::view::FieldStateError::none(), "qxHelp"},
+        {"qxHelp", orvane::view::FieldStateError::remoteValidation("qxWrong"), "qxWrong"},
+        {"", orvane::view::FieldStateError::none(), std::nullopt},
+        {"qxAgain", orvane::view::FieldStateError::none(), "qxAgain"},
+    };
+    auto cell = show<FormTextFieldCell>(engine.spiedField<view::TextState>(1));
+    ASSERT_NE(cell, nullptr);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.helperText);
+        auto state = std::make_shared<view::TextState>(
+            static_cast<const view::TextState&>(*widgets.back()->state()));
+        state->helperText = step.helperText;
+        state->error = step.error;
+        engine.publish(widgets.back(), state);
+        drainMainQueue();
+        const auto& label = cell->helperTextLabel();
+        const bool inView = label && label->superview() == cell->helperTextView();
+        EXPECT_EQ(inView, step.shown.has_value());
+        if (step.shown) {
+            EXPECT_EQ(label->text(), step.shown);
+        }
+    }
+}
+
 TEST_F(FormFieldCellTest, ADecimalTypedWithTheLocalesCommaIsSentInTheModelFormat) {
     useLocale("de-DE");
     ASSERT_EQ(ApplicationLocaleManager::shared()->preferedDecimalSeparator(), ",");

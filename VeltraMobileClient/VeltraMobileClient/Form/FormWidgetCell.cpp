@@ -150,6 +150,8 @@ void FormFieldWidgetCell::widgetStateDidChange() {
 }
 
 void FormFieldWidgetCell::showHelperText() {
+    if (!helperTextLabel_)
+        helperTextLabel_ = FormHelperLabel::make();
     if (helperTextView_->subviews().empty()) {
         ::addSubview(*helperTextView_, helperTextLabel_, {}, {},
                      {Constraint::equal(NSLayoutAttribute::top, 4),

@@ -79,6 +79,7 @@ class FormFieldWidgetCell : public FormWidgetCell {
     // Label, helper line, opening enclosing groups, then the enabled and read-only flags.
     void widgetStateDidChange() override;
 
+    // Made when the helper line first shows a text; null until then.
     const std::shared_ptr<FormHelperLabel>& helperTextLabel() const { return helperTextLabel_; }
     // The place of the helper line under the input; empty while no text is shown.
     const std::shared_ptr<UIView>& helperTextView() const { return helperTextView_; }
@@ -115,6 +116,6 @@ class FormFieldWidgetCell : public FormWidgetCell {
     virtual bool fieldLabelTakesInfoAction() const { return true; }
 
   private:
-    std::shared_ptr<FormHelperLabel> helperTextLabel_ = FormHelperLabel::make();
+    std::shared_ptr<FormHelperLabel> helperTextLabel_;
     std::shared_ptr<UIView> helperTextView_ = UIView::make();
 };
