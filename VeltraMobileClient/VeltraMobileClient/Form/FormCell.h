@@ -1,7 +1,6 @@
 #pragma once
 // The root of the form's rows: a view that knows the form screen showing it and holds the
-// subscription of its visibility (which for some rows also carries their states), cancelled with
-// the cell. Also the roles a row or a screen takes
+// subscription of its visibility, cancelled with the cell. Also the roles a row or a screen takes
 // for the read-only values inside it: the context their actions run in (inside a form, able to
 // show a toast) and the container that lays out again when a value changes size. Main thread
 // only.
