@@ -14,6 +14,7 @@
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Form/FormTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAutocompleteCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPhoneFieldCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerBoard.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerCell.h"
@@ -92,6 +93,158 @@ class FormFieldCellTest : public VeltraTest {
     std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 844));
     std::vector<std::shared_ptr<view::Widget>> widgets;
 };
+
+// The durations of the animations recorded since the last look, which clears them.
+std::vector<double> takeAnimations() {
+    std::vector<double> durations;
+    for (const auto& animation : UIView::recordedAnimations())
+        durations.push_back(animation.duration);
+    UIView::clearRecordedAnimations();
+    return durations;
+}
+
+std::shared_ptr<const view::TextState> textState(const view::Widget& widget, bool visible,
+                                                 std::string label) {
+    auto state =
+        std::make_shared<view::TextState>(static_cast<const view::TextState&>(*widget.state()));
+    state->visible = visible;
+    state->label = std::move(label);
+    return state;
+}
+
+// A field's cell is hidden at once when made for a hidden widget and draws the first state
+// without an animation; afterwards a change of visibility animates over 0.15 s, before the new
+// state is drawn inside a 0.35 s animation.
+TEST_F(FormFieldCellTest, AFieldCellFollowsItsWidgetsVisibilityAndDrawsEachState) {
+    struct Case {
+        bool visible;
+        bool visibleAfter;
+        std::vector<double> animations;
+    };
+    const Case cases[] = {
+        {true, true, {0.35}},
+        {true, false, {0.15, 0.35}},
+        {false, true, {0.15, 0.35}},
+        {false, false, {0.35}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.visible << " then " << c.visibleAfter);
+        auto widget = engine.makeWidget<view::Widget>(engine.spiedField<view::TextState>(
+            1, "qxValue", [&](view::TextState& state) { state.visible = c.visible; }));
+        auto cell = std::dynamic_pointer_cast<FormTextFieldCell>(
+            form.screen->cellFactory()->createCell(widget));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->isHidden(), !c.visible);
+        form.screen->view()->addSubview(cell);
+        UIView::clearRecordedAnimations();
+        engine.drain();
+        drainMainQueue();
+        EXPECT_EQ(cell->label()->state().text, "qxField1");
+        EXPECT_EQ(cell->textField()->text(), "qxValue");
+        EXPECT_EQ(takeAnimations(), std::vector<double>{});
+
+        engine.publish(widget, textState(*widget, c.visibleAfter, "qxRenamed"));
+        drainMainQueue();
+        EXPECT_EQ(cell->isHidden(), !c.visibleAfter);
+        EXPECT_EQ(cell->label()->state().text, "qxRenamed");
+        EXPECT_EQ(takeAnimations(), c.animations);
+        cell->removeFromSuperview();
+    }
+}
+
+// Cells made inside the delivery of their container's state (as a form's are) follow the same
+// rules: a hidden field is hidden and every field drawn at once, and a change animates.
+TEST_F(FormFieldCellTest, CellsMadeByTheirContainerFollowVisibilityAndStates) {
+    auto shown = engine.fieldTree(2);
+    auto hidden = engine.spiedField<view::TextState>(
+        3, "", [](view::TextState& state) { state.visible = false; });
+    auto root = engine.makeWidget<view::ViewWidget>(
+        engine.nestedTree(1, engine.viewState({2, 3}), {shown, hidden}));
+    auto container = form.screen->cellFactory()->createCell(root);
+    form.screen->view()->addSubview(container);
+    UIView::clearRecordedAnimations();
+    engine.drain();
+    drainMainQueue();
+    const auto& rows = std::static_pointer_cast<FormContainerCell>(container)->stackView();
+    ASSERT_EQ(rows->arrangedSubviews().size(), 2u);
+    auto first = std::dynamic_pointer_cast<FormTextFieldCell>(rows->arrangedSubviews()[0]);
+    auto second = std::dynamic_pointer_cast<FormTextFieldCell>(rows->arrangedSubviews()[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->isHidden());
+    EXPECT_TRUE(second->isHidden());
+    EXPECT_EQ(first->label()->state().text, "qxField2");
+    EXPECT_EQ(second->label()->state().text, "qxField3");
+    EXPECT_EQ(takeAnimations(), std::vector<double>{});
+
+    const auto widgets = root->children();
+    engine.publish(widgets[1], textState(*widgets[1], true, "qxShown"));
+    drainMainQueue();
+    EXPECT_FALSE(second->isHidden());
+    EXPECT_EQ(second->label()->state().text, "qxShown");
+    EXPECT_EQ((takeAnimations()), (std::vector<double>{0.15, 0.35}));
+}
+
+// While the application is stopped a new cell takes its widget's visibility at once but draws
+// no state; once the application starts it draws the state then current, without an animation.
+TEST_F(FormFieldCellTest, ACellMadeWhileTheApplicationIsStoppedDrawsItsFirstStateOnStart) {
+    auto widget = engine.makeWidget<view::Widget>(engine.spiedField<view::TextState>(
+        1, "qxValue", [](view::TextState& state) { state.visible = false; }));
+    engine.harness.lifecycle->stop();
+    engine.drain();
+    auto cell = std::dynamic_pointer_cast<FormTextFieldCell>(
+        form.screen->cellFactory()->createCell(widget));
+    ASSERT_NE(cell, nullptr);
+    form.screen->view()->addSubview(cell);
+    engine.drain();
+    drainMainQueue();
+    EXPECT_TRUE(cell->isHidden());
+    EXPECT_EQ(cell->label()->state().text, std::nullopt);
+    engine.publish(widget, textState(*widget, false, "qxLater"));
+    drainMainQueue();
+    EXPECT_EQ(cell->label()->state().text, std::nullopt);
+    UIView::clearRecordedAnimations();
+
+    engine.harness.lifecycle->start();
+    engine.drain();
+    drainMainQueue();
+    EXPECT_EQ(cell->label()->state().text, "qxLater");
+    EXPECT_EQ(takeAnimations(), std::vector<double>{});
+    EXPECT_TRUE(cell->isHidden());
+}
+
+// The helper line under the input shows the helper text, an error's message in its place, and
+// leaves the view when neither is left.
+TEST_F(FormFieldCellTest, TheHelperLineShowsTheHelperTextOrTheErrorAndLeavesWithoutThem) {
+    struct Step {
+        std::string helperText;
+        orvane::view::FieldStateError error;
+        std::optional<std::string> shown;
+    };
+    const Step steps[] = {
+        {"", orvane::view::FieldStateError::none(), std::nullopt},
+        {"qxHelp", orvane::view::FieldStateError::none(), "qxHelp"},
+        {"qxHelp", orvane::view::FieldStateError::remoteValidation("qxWrong"), "qxWrong"},
+        {"", orvane::view::FieldStateError::none(), std::nullopt},
+        {"qxAgain", orvane::view::FieldStateError::none(), "qxAgain"},
+    };
+    auto cell = show<FormTextFieldCell>(engine.spiedField<view::TextState>(1));
+    ASSERT_NE(cell, nullptr);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.helperText);
+        auto state = std::make_shared<view::TextState>(
+            static_cast<const view::TextState&>(*widgets.back()->state()));
+        state->helperText = step.helperText;
+        state->error = step.error;
+        engine.publish(widgets.back(), state);
+        drainMainQueue();
+        const auto& label = cell->helperTextLabel();
+        const bool inView = label && label->superview() == cell->helperTextView();
+        EXPECT_EQ(inView, step.shown.has_value());
+        if (step.shown) {
+            EXPECT_EQ(label->text(), step.shown);
+        }
+    }
+}
 
 TEST_F(FormFieldCellTest, ADecimalTypedWithTheLocalesCommaIsSentInTheModelFormat) {
     useLocale("de-DE");

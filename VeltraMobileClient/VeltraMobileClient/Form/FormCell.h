@@ -49,7 +49,8 @@ class FormCell : public UIView {
     void setFormViewController(std::weak_ptr<FormViewController> screen) {
         formViewController_ = std::move(screen);
     }
-    // The visibility subscription, ended with the cell or by the next one given.
+    // The visibility subscription, ended with the cell or by the next one given; a row that
+    // follows its widget's states too does so on this one.
     const orvane::Subscription& disposable() const { return disposable_; }
     void setDisposable(std::shared_ptr<orvane::view::Subscriber> disposable);
 

@@ -1,6 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
 
-#include "Orvane/Widgets/View/OwnedSubscription.h"
+#include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/UIControl.h"
@@ -47,16 +47,21 @@ FormContainerCell::FormContainerCell(const std::shared_ptr<OrvaneContainerWidget
 }
 
 void FormContainerCell::start() {
-    setDisposable(bindVisibility(*widget(), std::static_pointer_cast<UIView>(shared_from_this())));
+    const bool followsVisibility = takeVisibility(*widget(), *this);
     label_->setText(title());
     ::addSubview(*this, stackView_, {}, {}, Constraint::allEdges());
     std::weak_ptr<FormContainerCell> weak =
         std::static_pointer_cast<FormContainerCell>(shared_from_this());
-    // The engine keeps the callback; it must not keep the cell.
-    subscriber_ = orvane::view::ownedSubscription(widget()->onContainerChanged(
-        [weak](const std::shared_ptr<const OrvaneContainerWidgetState>&) {
-            if (auto cell = weak.lock())
-                cell->render();
+    // One subscription carries the visibility and the renderings. The engine keeps the
+    // callback; it must not keep the cell.
+    setDisposable(widget()->onWidgetChanged(
+        [weak, followsVisibility](const orvane::view::WidgetStatePtr& state) {
+            auto cell = weak.lock();
+            if (!cell)
+                return;
+            if (followsVisibility && state)
+                animateVisibility(*state, cell);
+            cell->render();
         }));
 }
 

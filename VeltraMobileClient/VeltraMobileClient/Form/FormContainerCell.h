@@ -84,5 +84,4 @@ class FormContainerCell : public FormCell {
     std::shared_ptr<FormCellFactory> factory_;
     std::shared_ptr<UIView> additionalInfoIcon_;
     std::weak_ptr<OrvaneContainerWidget> widget_;
-    orvane::Subscription subscriber_;
 };

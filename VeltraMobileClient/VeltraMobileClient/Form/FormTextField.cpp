@@ -134,6 +134,21 @@ void FormTextField::setCornerRadius(CGFloat radius) {
     setNeedsDisplay();
 }
 
+void FormTextField::setHeightFixed(bool fixed) {
+    veltra::checkOnMainThread();
+    if (heightFixed_ == fixed)
+        return;
+    heightFixed_ = fixed;
+    invalidateIntrinsicContentSize();
+}
+
+CGSize FormTextField::intrinsicContentSize() {
+    CGSize size = UITextField::intrinsicContentSize();
+    if (heightFixed_)
+        size.height = noIntrinsicMetric;
+    return size;
+}
+
 std::string FormTextField::value() const {
     veltra::checkOnMainThread();
     const std::string& typed = text();

@@ -66,6 +66,10 @@ class FormTextField : public UITextField, public UITextFieldDelegate {
 
     CGRect textRect(CGRect bounds) override;
     CGRect editingRect(CGRect bounds) override;
+    // A field whose height a required constraint fixes offers the layout no height of its own
+    // (its text's would never win there, and costs two constraints and a measurement).
+    void setHeightFixed(bool fixed);
+    CGSize intrinsicContentSize() override;
 
     bool textFieldShouldBeginEditing(UITextField& field) override;
     void textFieldDidEndEditing(UITextField& field) override;
@@ -93,6 +97,7 @@ class FormTextField : public UITextField, public UITextFieldDelegate {
     std::weak_ptr<orvane::view::FieldWidget> fieldWidget_;
     bool isReadOnly_ = false;
     bool isDisabled_ = false;
+    bool heightFixed_ = false;
     std::shared_ptr<InputTextFormatter> inputFormatter_;
     std::shared_ptr<UIView> unitView_;
     std::shared_ptr<UIToolbar> numberPadToolbar_;

@@ -34,6 +34,7 @@ void FormTextFieldCell::prepareSubviews() {
                                   cell->editingChanged();
                           });
     layOutFieldFrame(textField_, {.inputHeight = 44});
+    textField_->setHeightFixed(true);
 }
 
 void FormTextFieldCell::widgetStateDidChange() {

@@ -1,7 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormWidgetCell.h"
 
+#include "Orvane/Engine/Lifecycle.h"
 #include "Orvane/Widgets/Model/Widget.h"
-#include "Orvane/Widgets/View/OwnedSubscription.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"
@@ -28,7 +28,9 @@ std::shared_ptr<orvane::view::Widget> FormWidgetCell::widget() const {
 
 void FormWidgetCell::followVisibility() {
     veltra::checkOnMainThread();
-    setDisposable(bindVisibility(*widget(), std::static_pointer_cast<UIView>(shared_from_this())));
+    followsVisibility_ = takeVisibility(*widget(), *this);
+    if (followsVisibility_)
+        subscribe();
 }
 
 void FormWidgetCell::prepareSubviews() {
@@ -37,26 +39,47 @@ void FormWidgetCell::prepareSubviews() {
         return;
     needToPrepareSubviews_ = false;
     FormCell::prepareSubviews();
+    drawsStates_ = true;
+    if (!subscribed_) {
+        subscribe();
+        return;
+    }
+    // A running subscription draws the current state now, as a new one's first delivery would;
+    // otherwise its next delivery is the first.
+    const auto lifecycle = widget()->viewModel()->lifecycle();
+    if (delivering_ && lifecycle && lifecycle->currentState() == orvane::Lifecycle2::State::STARTED)
+        drawState();
+}
+
+void FormWidgetCell::subscribe() {
+    subscribed_ = true;
     std::weak_ptr<FormWidgetCell> weak =
         std::static_pointer_cast<FormWidgetCell>(shared_from_this());
-    auto first = std::make_shared<bool>(true);
-    auto subscriber = widget()->onWidgetChanged([weak, first](const orvane::view::WidgetStatePtr&) {
-        auto cell = weak.lock();
-        if (*first) {
-            *first = false;
-            if (cell) {
-                cell->setNeedsLayout();
-                cell->widgetStateDidChange();
-            }
-            return;
-        }
-        if (cell)
-            UIView::animate(0.35, [&cell] {
-                cell->setNeedsLayout();
-                cell->widgetStateDidChange();
-            });
+    setDisposable(widget()->onWidgetChanged([weak](const orvane::view::WidgetStatePtr& state) {
+        if (auto cell = weak.lock())
+            cell->widgetChanged(state);
+    }));
+}
+
+void FormWidgetCell::widgetChanged(const orvane::view::WidgetStatePtr& state) {
+    delivering_ = true;
+    if (followsVisibility_ && state)
+        animateVisibility(*state, std::static_pointer_cast<UIView>(shared_from_this()));
+    if (drawsStates_)
+        drawState();
+}
+
+void FormWidgetCell::drawState() {
+    if (firstState_) {
+        firstState_ = false;
+        setNeedsLayout();
+        widgetStateDidChange();
+        return;
+    }
+    UIView::animate(0.35, [this] {
+        setNeedsLayout();
+        widgetStateDidChange();
     });
-    subscriber_ = orvane::view::ownedSubscription(std::move(subscriber));
 }
 
 FormFieldWidgetCell::FormFieldWidgetCell(const std::shared_ptr<orvane::view::FieldWidget>& widget)
@@ -127,6 +150,8 @@ void FormFieldWidgetCell::widgetStateDidChange() {
 }
 
 void FormFieldWidgetCell::showHelperText() {
+    if (!helperTextLabel_)
+        helperTextLabel_ = FormHelperLabel::make();
     if (helperTextView_->subviews().empty()) {
         ::addSubview(*helperTextView_, helperTextLabel_, {}, {},
                      {Constraint::equal(NSLayoutAttribute::top, 4),

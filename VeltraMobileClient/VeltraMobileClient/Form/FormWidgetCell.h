@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "Orvane/Widgets/Model/WidgetState.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormLabel.h"
 
@@ -35,7 +36,8 @@ class FormWidgetCell : public FormCell {
 
     // Binds the cell's visibility to the widget's; done right after the cell is made.
     void followVisibility();
-    // Subscribes once to the widget's states.
+    // From now on the cell draws the widget's states, on the subscription that carries its
+    // visibility.
     void prepareSubviews() override;
     // Each state delivery; the base marks the cell for layout.
     virtual void widgetStateDidChange() = 0;
@@ -52,9 +54,20 @@ class FormWidgetCell : public FormCell {
     }
 
   private:
+    // The cell's one subscription to its widget, made for the visibility or, for a widget
+    // without one, when the cell is prepared.
+    void subscribe();
+    void widgetChanged(const orvane::view::WidgetStatePtr& state);
+    void drawState();
+
     std::weak_ptr<orvane::view::Widget> widget_;
-    orvane::Subscription subscriber_;
     bool needToPrepareSubviews_ = true;
+    bool followsVisibility_ = false;
+    bool subscribed_ = false;
+    // The subscription has delivered a state, so it runs.
+    bool delivering_ = false;
+    bool drawsStates_ = false;
+    bool firstState_ = true;
     std::shared_ptr<FormLabel> label_;
 };
 
@@ -66,6 +79,7 @@ class FormFieldWidgetCell : public FormWidgetCell {
     // Label, helper line, opening enclosing groups, then the enabled and read-only flags.
     void widgetStateDidChange() override;
 
+    // Made when the helper line first shows a text; null until then.
     const std::shared_ptr<FormHelperLabel>& helperTextLabel() const { return helperTextLabel_; }
     // The place of the helper line under the input; empty while no text is shown.
     const std::shared_ptr<UIView>& helperTextView() const { return helperTextView_; }
@@ -102,6 +116,6 @@ class FormFieldWidgetCell : public FormWidgetCell {
     virtual bool fieldLabelTakesInfoAction() const { return true; }
 
   private:
-    std::shared_ptr<FormHelperLabel> helperTextLabel_ = FormHelperLabel::make();
+    std::shared_ptr<FormHelperLabel> helperTextLabel_;
     std::shared_ptr<UIView> helperTextView_ = UIView::make();
 };
