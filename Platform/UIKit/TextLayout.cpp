@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Mutex.h"
@@ -61,8 +63,47 @@ class FontFaces {
     veltra::Mutex& mutex() RETURN_CAPABILITY(mutex_) { return mutex_; }
     PangoContext* context() REQUIRES(mutex_) { return context_; }
 
-    // A description of the font's face at its size (the caller frees it).
-    PangoFontDescription* description(const UIFont* font) REQUIRES(mutex_) {
+    // A description of the font's face at its size, valid until the next call. The last few
+    // fonts' descriptions are kept, since finding a system font's face asks the font registry;
+    // a font registered since may change a name's face, so it forgets them.
+    const PangoFontDescription* description(const UIFont* font) REQUIRES(mutex_) {
+        if (const auto registrations = UIFont::registrations(); registrations != registrations_) {
+            forgetDescriptions();
+            registrations_ = registrations;
+        }
+        const auto same = [font](const KeptDescription& kept) {
+            if (!font || !kept.font)
+                return !font && !kept.font;
+            const UIFont& other = *kept.font;
+            return font->pointSize() == other.pointSize() && font->weight() == other.weight() &&
+                   font->isSystemFont() == other.isSystemFont() &&
+                   font->fontName() == other.fontName() && font->filePath() == other.filePath();
+        };
+        if (const auto found = std::find_if(kept_.begin(), kept_.end(), same); found != kept_.end())
+            return found->description;
+        if (kept_.size() >= keptLimit)
+            forgetDescriptions();
+        kept_.push_back(
+            {font ? std::optional<UIFont>(*font) : std::nullopt, makeDescription(font)});
+        return kept_.back().description;
+    }
+
+  private:
+    static constexpr const char* fallbackName = "DejaVuSans";
+    static constexpr std::size_t keptLimit = 16;
+
+    struct KeptDescription {
+        std::optional<UIFont> font;
+        PangoFontDescription* description;
+    };
+
+    void forgetDescriptions() REQUIRES(mutex_) {
+        for (const auto& kept : kept_)
+            pango_font_description_free(kept.description);
+        kept_.clear();
+    }
+
+    PangoFontDescription* makeDescription(const UIFont* font) REQUIRES(mutex_) {
         const CGFloat size = font ? font->pointSize() : 17;
         const std::string path = font ? faceFile(*font) : systemFace(0);
         PangoFontDescription* description = nullptr;
@@ -76,9 +117,6 @@ class FontFaces {
                                                  std::max<CGFloat>(size, 0.1) * PANGO_SCALE);
         return description;
     }
-
-  private:
-    static constexpr const char* fallbackName = "DejaVuSans";
 
     // The family of the face added, or empty when the file is not a font.
     std::string addFace(const std::string& path) REQUIRES(mutex_) {
@@ -149,6 +187,8 @@ class FontFaces {
     std::string fallbackFamily_ GUARDED_BY(mutex_);
     std::map<std::string, PangoFontDescription*> faces_ GUARDED_BY(mutex_);
     std::set<std::string> reported_ GUARDED_BY(mutex_);
+    std::vector<KeptDescription> kept_ GUARDED_BY(mutex_);
+    std::uint64_t registrations_ GUARDED_BY(mutex_) = 0;
 };
 
 FontFaces& faces() {
@@ -236,9 +276,8 @@ PangoAttrList* attributeList(const NSAttributedString& text, Purpose purpose)
             if (key == NSFontAttributeName) {
                 if (const auto* font = std::any_cast<std::shared_ptr<UIFont>>(&value);
                     font && *font) {
-                    PangoFontDescription* description = faces().description(font->get());
-                    addAttribute(list, pango_attr_font_desc_new(description), start, end);
-                    pango_font_description_free(description);
+                    addAttribute(list, pango_attr_font_desc_new(faces().description(font->get())),
+                                 start, end);
                 }
             } else if (key == NSForegroundColorAttributeName ||
                        key == NSBackgroundColorAttributeName) {
@@ -302,9 +341,7 @@ bool truncates(NSLineBreakMode mode) {
 // one would.
 void setUp(PangoLayout* layout, const NSAttributedString& text, const TextStyle& style,
            CGFloat width, Purpose purpose) REQUIRES(faces().mutex()) {
-    PangoFontDescription* description = faces().description(style.font.get());
-    pango_layout_set_font_description(layout, description);
-    pango_font_description_free(description);
+    pango_layout_set_font_description(layout, faces().description(style.font.get()));
     pango_layout_set_text(layout, text.string().data(), static_cast<int>(text.string().size()));
     PangoAttrList* attributes = attributeList(text, purpose);
     pango_layout_set_attributes(layout, attributes);

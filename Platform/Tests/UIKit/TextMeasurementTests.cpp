@@ -141,4 +141,24 @@ TEST(TextMeasurement, ColouredTextsShareTheirSizeAndTextsShapedOtherwiseDoNot) {
     EXPECT_EQ(label->intrinsicContentSize(), plainLabel);
 }
 
+// The system font's face is found by name: registering another file under that name changes the
+// face its texts are measured with, from the next measurement on.
+TEST(TextMeasurement, AFaceRegisteredUnderTheSystemFontsNameMeasuresItsTextsFromThenOn) {
+    const auto openSans = UIFont::fontWithName("OpenSans", 17);
+    const auto dejaVu = UIFont::fontWithName("DejaVuSans", 17);
+    ASSERT_TRUE(openSans && openSans->filePath() && dejaVu && dejaVu->filePath());
+    struct Restore {
+        std::string path;
+        ~Restore() { UIFont::registerFont("OpenSans", path); }
+    } restore{*openSans->filePath()};
+    const auto style = styleOf(NSTextAlignment::natural, NSLineBreakMode::byWordWrapping, 0, 17);
+    const NSAttributedString text = laidOutEveryTime("qx Wide Mmmm Text");
+    const CGSize before = TextLayout::measure(text, style);
+    UIFont::registerFont("OpenSans", *dejaVu->filePath());
+    const CGSize registered = TextLayout::measure(text, style);
+    EXPECT_NE(registered.width, before.width);
+    UIFont::registerFont("OpenSans", *openSans->filePath());
+    EXPECT_EQ(TextLayout::measure(text, style).width, before.width);
+}
+
 }  // namespace
