@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Mutex.h"
@@ -61,8 +63,47 @@ class FontFaces {
     veltra::Mutex& mutex() RETURN_CAPABILITY(mutex_) { return mutex_; }
     PangoContext* context() REQUIRES(mutex_) { return context_; }
 
-    // A description of the font's face at its size (the caller frees it).
-    PangoFontDescription* description(const UIFont* font) REQUIRES(mutex_) {
+    // A description of the font's face at its size, valid until the next call. The last few
+    // fonts' descriptions are kept, since finding a system font's face asks the font registry;
+    // a font registered since may change a name's face, so it forgets them.
+    const PangoFontDescription* description(const UIFont* font) REQUIRES(mutex_) {
+        if (const auto registrations = UIFont::registrations(); registrations != registrations_) {
+            forgetDescriptions();
+            registrations_ = registrations;
+        }
+        const auto same = [font](const KeptDescription& kept) {
+            if (!font || !kept.font)
+                return !font && !kept.font;
+            const UIFont& other = *kept.font;
+            return font->pointSize() == other.pointSize() && font->weight() == other.weight() &&
+                   font->isSystemFont() == other.isSystemFont() &&
+                   font->fontName() == other.fontName() && font->filePath() == other.filePath();
+        };
+        if (const auto found = std::find_if(kept_.begin(), kept_.end(), same); found != kept_.end())
+            return found->description;
+        if (kept_.size() >= keptLimit)
+            forgetDescriptions();
+        kept_.push_back(
+            {font ? std::optional<UIFont>(*font) : std::nullopt, makeDescription(font)});
+        return kept_.back().description;
+    }
+
+  private:
+    static constexpr const char* fallbackName = "DejaVuSans";
+    static constexpr std::size_t keptLimit = 16;
+
+    struct KeptDescription {
+        std::optional<UIFont> font;
+        PangoFontDescription* description;
+    };
+
+    void forgetDescriptions() REQUIRES(mutex_) {
+        for (const auto& kept : kept_)
+            pango_font_description_free(kept.description);
+        kept_.clear();
+    }
+
+    PangoFontDescription* makeDescription(const UIFont* font) REQUIRES(mutex_) {
         const CGFloat size = font ? font->pointSize() : 17;
         const std::string path = font ? faceFile(*font) : systemFace(0);
         PangoFontDescription* description = nullptr;
@@ -76,9 +117,6 @@ class FontFaces {
                                                  std::max<CGFloat>(size, 0.1) * PANGO_SCALE);
         return description;
     }
-
-  private:
-    static constexpr const char* fallbackName = "DejaVuSans";
 
     // The family of the face added, or empty when the file is not a font.
     std::string addFace(const std::string& path) REQUIRES(mutex_) {
@@ -149,6 +187,8 @@ class FontFaces {
     std::string fallbackFamily_ GUARDED_BY(mutex_);
     std::map<std::string, PangoFontDescription*> faces_ GUARDED_BY(mutex_);
     std::set<std::string> reported_ GUARDED_BY(mutex_);
+    std::vector<KeptDescription> kept_ GUARDED_BY(mutex_);
+    std::uint64_t registrations_ GUARDED_BY(mutex_) = 0;
 };
 
 FontFaces& faces() {
@@ -199,8 +239,29 @@ void addColor(PangoAttrList* list, const UIColor& color, bool text, guint start,
         start, end);
 }
 
-// The run attributes Pango understands, at byte offsets.
-PangoAttrList* attributeList(const NSAttributedString& text) REQUIRES(faces().mutex()) {
+// Whether the run attribute changes the glyphs or the room the text takes; colours only paint.
+bool shapesText(const NSAttributedStringKey& key) {
+    return key == NSFontAttributeName || key == NSUnderlineStyleAttributeName ||
+           key == NSKernAttributeName || key == NSAttachmentAttributeName ||
+           key == NSBaselineOffsetAttributeName;
+}
+
+bool shapedByItsRuns(const NSAttributedString& text) {
+    return std::any_of(text.runs().begin(), text.runs().end(), [](const auto& run) {
+        return std::any_of(run.attributes.begin(), run.attributes.end(),
+                           [](const auto& attribute) { return shapesText(attribute.first); });
+    });
+}
+
+// What a layout is for. Sizes leave colours out: Pango would split the measured runs at each
+// colour, to the same extents, and at a cost.
+enum class Purpose { measure, paint };
+
+// The run attributes Pango understands, at byte offsets; null when there are none.
+PangoAttrList* attributeList(const NSAttributedString& text, Purpose purpose)
+    REQUIRES(faces().mutex()) {
+    if (purpose == Purpose::measure && !shapedByItsRuns(text))
+        return nullptr;
     PangoAttrList* list = pango_attr_list_new();
     const std::string& string = text.string();
     for (const auto& run : text.runs()) {
@@ -210,12 +271,13 @@ PangoAttrList* attributeList(const NSAttributedString& text) REQUIRES(faces().mu
         if (start >= end)
             continue;
         for (const auto& [key, value] : run.attributes) {
+            if (purpose == Purpose::measure && !shapesText(key))
+                continue;
             if (key == NSFontAttributeName) {
                 if (const auto* font = std::any_cast<std::shared_ptr<UIFont>>(&value);
                     font && *font) {
-                    PangoFontDescription* description = faces().description(font->get());
-                    addAttribute(list, pango_attr_font_desc_new(description), start, end);
-                    pango_font_description_free(description);
+                    addAttribute(list, pango_attr_font_desc_new(faces().description(font->get())),
+                                 start, end);
                 }
             } else if (key == NSForegroundColorAttributeName ||
                        key == NSBackgroundColorAttributeName) {
@@ -274,54 +336,60 @@ bool truncates(NSLineBreakMode mode) {
            mode == NSLineBreakMode::byTruncatingMiddle;
 }
 
-// A layout of the text; `width` 0 leaves lines unbroken.
-LayoutPointer makeLayout(const NSAttributedString& text, const TextStyle& style, CGFloat width)
-    REQUIRES(faces().mutex()) {
-    LayoutPointer layout(pango_layout_new(faces().context()));
-    PangoFontDescription* description = faces().description(style.font.get());
-    pango_layout_set_font_description(layout.get(), description);
-    pango_font_description_free(description);
-    pango_layout_set_text(layout.get(), text.string().data(),
-                          static_cast<int>(text.string().size()));
-    PangoAttrList* attributes = attributeList(text);
-    pango_layout_set_attributes(layout.get(), attributes);
-    pango_attr_list_unref(attributes);
+// Sets every property of the layout that a layout of the text has; `width` 0 leaves lines
+// unbroken. Whatever an earlier text set is replaced, so a layout set up again lays out as a new
+// one would.
+void setUp(PangoLayout* layout, const NSAttributedString& text, const TextStyle& style,
+           CGFloat width, Purpose purpose) REQUIRES(faces().mutex()) {
+    pango_layout_set_font_description(layout, faces().description(style.font.get()));
+    pango_layout_set_text(layout, text.string().data(), static_cast<int>(text.string().size()));
+    PangoAttrList* attributes = attributeList(text, purpose);
+    pango_layout_set_attributes(layout, attributes);
+    if (attributes)
+        pango_attr_list_unref(attributes);
     const bool rightToLeft = UIApplication::shared()->userInterfaceLayoutDirection() ==
                              UIUserInterfaceLayoutDirection::rightToLeft;
-    switch (style.alignment) {
-        case NSTextAlignment::center:
-            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
-            break;
-        case NSTextAlignment::right:
-            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT);
-            break;
-        case NSTextAlignment::justified:
-            pango_layout_set_justify(layout.get(), TRUE);
-            break;
-        case NSTextAlignment::natural:
-            pango_layout_set_alignment(layout.get(),
-                                       rightToLeft ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
-            break;
-        case NSTextAlignment::left:
-            break;
-    }
-    if (width > 0 && std::isfinite(width)) {
-        pango_layout_set_width(layout.get(), static_cast<int>(width * PANGO_SCALE));
-        pango_layout_set_wrap(layout.get(), style.lineBreakMode == NSLineBreakMode::byCharWrapping
-                                                ? PANGO_WRAP_CHAR
-                                                : PANGO_WRAP_WORD_CHAR);
-        if (truncates(style.lineBreakMode)) {
-            pango_layout_set_ellipsize(layout.get(),
-                                       style.lineBreakMode == NSLineBreakMode::byTruncatingHead
+    PangoAlignment alignment = PANGO_ALIGN_LEFT;
+    if (style.alignment == NSTextAlignment::center)
+        alignment = PANGO_ALIGN_CENTER;
+    else if (style.alignment == NSTextAlignment::right ||
+             (style.alignment == NSTextAlignment::natural && rightToLeft))
+        alignment = PANGO_ALIGN_RIGHT;
+    pango_layout_set_alignment(layout, alignment);
+    pango_layout_set_justify(layout, style.alignment == NSTextAlignment::justified);
+    const bool wraps = width > 0 && std::isfinite(width);
+    pango_layout_set_width(layout, wraps ? static_cast<int>(width * PANGO_SCALE) : -1);
+    pango_layout_set_wrap(layout, !wraps ? PANGO_WRAP_WORD
+                                  : style.lineBreakMode == NSLineBreakMode::byCharWrapping
+                                      ? PANGO_WRAP_CHAR
+                                      : PANGO_WRAP_WORD_CHAR);
+    const bool ellipsizes = wraps && truncates(style.lineBreakMode);
+    pango_layout_set_ellipsize(layout, !ellipsizes ? PANGO_ELLIPSIZE_NONE
+                                       : style.lineBreakMode == NSLineBreakMode::byTruncatingHead
                                            ? PANGO_ELLIPSIZE_START
                                        : style.lineBreakMode == NSLineBreakMode::byTruncatingMiddle
                                            ? PANGO_ELLIPSIZE_MIDDLE
                                            : PANGO_ELLIPSIZE_END);
-            pango_layout_set_height(layout.get(),
-                                    style.numberOfLines > 0 ? -style.numberOfLines : -1000);
-        }
-    }
+    pango_layout_set_height(layout, !ellipsizes               ? -1
+                                    : style.numberOfLines > 0 ? -style.numberOfLines
+                                                              : -1000);
+}
+
+// A layout of its own for the text, for drawing and hit testing.
+LayoutPointer makeLayout(const NSAttributedString& text, const TextStyle& style, CGFloat width)
+    REQUIRES(faces().mutex()) {
+    LayoutPointer layout(pango_layout_new(faces().context()));
+    setUp(layout.get(), text, style, width, Purpose::paint);
     return layout;
+}
+
+// The one layout that measurements set up afresh, rather than a layout object made and freed for
+// each.
+PangoLayout* measuringLayout(const NSAttributedString& text, const TextStyle& style, CGFloat width)
+    REQUIRES(faces().mutex()) {
+    static NoDestructor<LayoutPointer> layout(pango_layout_new(faces().context()));
+    setUp(layout->get(), text, style, width, Purpose::measure);
+    return layout->get();
 }
 
 // The logical size of the layout's first `lines` lines (all when 0), in points.
@@ -347,7 +415,7 @@ CGFloat roundedUp(CGFloat value) {
     return std::ceil(value * scale - 1e-6) / scale;
 }
 
-// Sizes of plain texts measured lately, by everything a measurement depends on: a screen measures
+// Sizes of texts measured lately, by everything a measurement depends on: a screen measures
 // the same titles and labels again and again (the rows of a list, the fields of a form), and
 // shaping is nearly all of a measurement. Emptied when full.
 class MeasuredTexts {
@@ -372,10 +440,12 @@ class MeasuredTexts {
         }
     };
 
-    // Nothing for a text with attributes of its own: those are measured every time.
+    // Nothing for a text whose runs change its glyphs (fonts, kerning, attachments...): those are
+    // measured every time. Colours and the paragraph style's part of the style leave sizes as
+    // they are, so a coloured label shares its plain text's size.
     static std::optional<Key> keyOf(const NSAttributedString& text, const TextStyle& style,
                                     CGFloat width) {
-        if (text.runs().size() != 1 || !text.attributes().empty())
+        if (shapedByItsRuns(text))
             return std::nullopt;
         const UIFont* font = style.font.get();
         return Key{text.string(),
@@ -414,12 +484,11 @@ MeasuredTexts& measuredTexts() {
 
 CGSize measureUncached(const NSAttributedString& text, const TextStyle& style, CGFloat width)
     REQUIRES(faces().mutex()) {
-    if (text.string().empty()) {
-        const auto layout = makeLayout(NSAttributedString(" "), style, 0);
-        return {0, roundedUp(linesSize(layout.get(), 1).height)};
-    }
-    const auto layout = makeLayout(text, style, style.numberOfLines == 1 ? 0 : width);
-    const CGSize size = linesSize(layout.get(), style.numberOfLines);
+    if (text.string().empty())
+        return {0,
+                roundedUp(linesSize(measuringLayout(NSAttributedString(" "), style, 0), 1).height)};
+    const CGSize size = linesSize(
+        measuringLayout(text, style, style.numberOfLines == 1 ? 0 : width), style.numberOfLines);
     const CGFloat measuredWidth = width > 0 ? std::min(size.width, width) : size.width;
     return {roundedUp(measuredWidth), roundedUp(size.height)};
 }

@@ -6,6 +6,8 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <set>
@@ -301,6 +303,12 @@ std::shared_ptr<UIFont> UIFont::systemFont(CGFloat size, UIFontWeight weight) {
     return std::make_shared<UIFont>(systemFontName(weight), size, weight, true);
 }
 
+namespace {
+
+std::atomic<std::uint64_t> registered{0};
+
+}  // namespace
+
 void UIFont::registerFont(std::string postScriptName, std::optional<std::string> filePath) {
     if (filePath) {
         auto& files = fontFiles();
@@ -310,6 +318,8 @@ void UIFont::registerFont(std::string postScriptName, std::optional<std::string>
     auto& fonts = registry();
     veltra::MutexLock lock(fonts.mutex);
     fonts.names.insert(std::move(postScriptName));
+    // Counted after the name resolves anew, so that a reader that sees the count sees the font.
+    registered.fetch_add(1, std::memory_order_release);
 }
 
 bool UIFont::isInstalled(std::string_view postScriptName) {
@@ -318,4 +328,8 @@ bool UIFont::isInstalled(std::string_view postScriptName) {
     auto& fonts = registry();
     veltra::MutexLock lock(fonts.mutex);
     return fonts.names.contains(postScriptName);
+}
+
+std::uint64_t UIFont::registrations() {
+    return registered.load(std::memory_order_acquire);
 }

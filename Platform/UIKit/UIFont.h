@@ -4,6 +4,7 @@
 // fontconfig knows by its PostScript name; the last kind is a real font file whose glyphs can be
 // looked up through FreeType.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +42,8 @@ class UIFont {
     static void registerFont(std::string postScriptName,
                              std::optional<std::string> filePath = std::nullopt);
     static bool isInstalled(std::string_view postScriptName);
+    // How many fonts have been registered: what a name resolves to changes only when this does.
+    static std::uint64_t registrations();
 
     UIFont(std::string fontName, CGFloat pointSize, UIFontWeight weight, bool isSystemFont)
         : fontName_(std::move(fontName)),
