@@ -239,7 +239,10 @@ void UICollectionView::scrollToItemAt(IndexPath path, ScrollPosition position, b
         return;
     layoutIfNeeded();
     const CGRect item = frameForItemAt(path);
-    const CGFloat width = bounds().size.width, offset = contentOffset().x;
+    // The part of the bounds the content inset leaves uncovered.
+    const UIEdgeInsets inset = contentInset();
+    const CGFloat width = bounds().size.width - inset.left - inset.right;
+    const CGFloat offset = contentOffset().x + inset.left;
     CGFloat x = offset;
     switch (position) {
         case ScrollPosition::left:
@@ -258,6 +261,7 @@ void UICollectionView::scrollToItemAt(IndexPath path, ScrollPosition position, b
                 x = item.origin.x + item.size.width - width;
             break;
     }
+    x -= inset.left;
     x = std::clamp(x, minimumContentOffset().x, maximumContentOffset().x);
     setContentOffset({x, contentOffset().y}, animated);
     layoutSubviews();

@@ -7,12 +7,14 @@
 
 namespace {
 
-// The offset that brings [start, start + length) into [offset, offset + visible) by the least move.
-CGFloat scrolledOffset(CGFloat offset, CGFloat visible, CGFloat start, CGFloat length) {
-    if (start < offset)
-        return start;
-    if (start + length > offset + visible)
-        return std::min(start, start + length - visible);
+// The offset that brings [start, start + length) into the part of the bounds the insets leave
+// uncovered, `visible` long from `before` past the offset, by the least move.
+CGFloat scrolledOffset(CGFloat offset, CGFloat before, CGFloat visible, CGFloat start,
+                       CGFloat length) {
+    if (start < offset + before)
+        return start - before;
+    if (start + length > offset + before + visible)
+        return std::min(start, start + length - visible) - before;
     return offset;
 }
 
@@ -20,12 +22,14 @@ CGFloat scrolledOffset(CGFloat offset, CGFloat visible, CGFloat start, CGFloat l
 
 void UIScrollView::scrollRectToVisible(CGRect rect, bool animated) {
     scrollRequests_.push_back({rect, animated});
-    // The content inset (the keyboard's, say) covers part of the frame.
-    const CGSize visible{frame().size.width - contentInset_.left - contentInset_.right,
-                         frame().size.height - contentInset_.top - contentInset_.bottom};
+    // The content inset (the keyboard's, a bar's) covers part of the frame on each side.
+    const CGSize size = frame().size;
+    const UIEdgeInsets inset = contentInset_;
     setContentOffset(
-        {scrolledOffset(contentOffset_.x, visible.width, rect.origin.x, rect.size.width),
-         scrolledOffset(contentOffset_.y, visible.height, rect.origin.y, rect.size.height)});
+        {scrolledOffset(contentOffset_.x, inset.left, size.width - inset.left - inset.right,
+                        rect.origin.x, rect.size.width),
+         scrolledOffset(contentOffset_.y, inset.top, size.height - inset.top - inset.bottom,
+                        rect.origin.y, rect.size.height)});
 }
 
 void UIScrollView::setContentOffset(CGPoint offset, bool animated) {

@@ -152,9 +152,7 @@ void UITableView::reloadData() {
     // A reload clears the selection, as the platform's does.
     selected_.reset();
     // Fewer rows than before: the offset stays within the content, so that rows show.
-    const CGFloat limit = std::max<CGFloat>(contentHeight() - bounds().size.height, 0);
-    if (contentOffset().y > limit)
-        setContentOffset({contentOffset().x, limit});
+    pullBackOffsetPastTheEnd();
     // The rows in view have their cells as soon as the data is known.
     tile();
     if (footer_)
@@ -211,6 +209,19 @@ std::shared_ptr<UITableViewCell> UITableView::makeCell(IndexPath path, CGFloat w
     }
     addSubview(cell);
     return cell;
+}
+
+CGPoint UITableView::maximumContentOffset() const {
+    const CGPoint least = minimumContentOffset();
+    return {UIScrollView::maximumContentOffset().x,
+            std::max(least.y, contentHeight() + contentInset().bottom - bounds().size.height)};
+}
+
+void UITableView::pullBackOffsetPastTheEnd() {
+    // Only back to the end: content shorter than the bounds keeps an offset at or below zero.
+    const CGFloat limit = std::max<CGFloat>(maximumContentOffset().y, 0);
+    if (contentOffset().y > limit)
+        setContentOffset({contentOffset().x, limit});
 }
 
 CGFloat UITableView::contentHeight() const {
@@ -412,9 +423,7 @@ void UITableView::deleteRows(const std::vector<IndexPath>& paths, RowAnimation a
     std::erase_if(cells_, [&](const auto& cell) {
         return std::find(leaving.begin(), leaving.end(), cell) != leaving.end();
     });
-    const CGFloat limit = std::max<CGFloat>(contentHeight() - bounds().size.height, 0);
-    if (contentOffset().y > limit)
-        setContentOffset({contentOffset().x, limit});
+    pullBackOffsetPastTheEnd();
     tile();
     if (leaving.empty())
         return;
@@ -467,15 +476,17 @@ void UITableView::scrollToRowAt(IndexPath path, ScrollPosition position, bool) {
     veltra::checkOnMainThread();
     if (!isRow(path))
         return;
-    const CGFloat height = bounds().size.height;
-    const CGFloat start = contentOffset().y;
+    // The part of the bounds the content inset (a keyboard, a bar) leaves uncovered.
+    const UIEdgeInsets inset = contentInset();
+    const CGFloat height = bounds().size.height - inset.top - inset.bottom;
+    const CGFloat start = contentOffset().y + inset.top;
     // Each row is measured once, the first time it shows: the row keeps its place once no row
     // above it, nor it, changes any more.
     const std::size_t passes = numberOfRowsInSection(path.section) + 2;
     for (std::size_t pass = 0; pass < passes; ++pass) {
         askHeight(path, delegate_.lock().get());
         const CGRect row = rectForRowAt(path);
-        CGFloat y = contentOffset().y;
+        CGFloat y = contentOffset().y + inset.top;
         switch (position) {
             case ScrollPosition::top:
                 y = row.origin.y;
@@ -496,8 +507,7 @@ void UITableView::scrollToRowAt(IndexPath path, ScrollPosition position, bool) {
                     y = start;
                 break;
         }
-        const CGFloat limit = std::max<CGFloat>(contentHeight() - height, 0);
-        y = std::clamp<CGFloat>(y, 0, limit);
+        y = std::clamp<CGFloat>(y - inset.top, minimumContentOffset().y, maximumContentOffset().y);
         if (pass > 0 && y == contentOffset().y)
             break;
         setContentOffset({contentOffset().x, y});

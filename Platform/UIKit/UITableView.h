@@ -333,6 +333,9 @@ class UITableView : public UIScrollView {
     // Headers and rows one under the other at the table's width, cells for the rows in view;
     // the content size follows.
     void layoutSubviews() override;
+    // The end of the rows as known now (the content size follows at the next layout), with the
+    // bottom inset below them.
+    CGPoint maximumContentOffset() const override;
 
   private:
     struct Section {
@@ -355,6 +358,8 @@ class UITableView : public UIScrollView {
     std::shared_ptr<UITableViewCell> makeCell(IndexPath path, CGFloat width);
     void enqueue(const std::shared_ptr<UITableViewCell>& cell);
     CGFloat contentHeight() const;
+    // After rows left: an offset past the last row (and the bottom inset) comes back to it.
+    void pullBackOffsetPastTheEnd();
     bool isRow(IndexPath path) const {
         return path.section < sections_.size() && path.row < sections_[path.section].heights.size();
     }

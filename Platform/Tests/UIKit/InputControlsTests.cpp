@@ -333,4 +333,40 @@ TEST_F(InputControls, AFocusedFieldIsScrolledIntoTheScrollViewsVisiblePart) {
     EXPECT_EQ(scroll->contentOffset().y, 440);
 }
 
+// A field that takes the keyboard shows in the part of the scroll view no inset covers: a bar's
+// at the top and left as much as the keyboard's at the bottom.
+TEST_F(InputControls, AFocusedFieldIsScrolledClearOfEachInset) {
+    const UIEdgeInsets bars{100, 0, 300, 0};
+    struct Case {
+        UIEdgeInsets inset;
+        CGPoint start;
+        CGRect field;
+        CGPoint offset;
+        const char* what;
+    };
+    // 600 points tall; with the bars 200 show, from 100 below the offset.
+    const Case cases[] = {
+        {{}, {0, 0}, CGRect::make(0, 700, 390, 40), {0, 140}, "below, no inset"},
+        {bars, {0, -100}, CGRect::make(0, 700, 390, 40), {0, 440}, "below the bars"},
+        {bars, {0, 200}, CGRect::make(0, 250, 390, 40), {0, 150}, "under the top bar"},
+        {bars, {0, 200}, CGRect::make(0, 320, 390, 40), {0, 200}, "between the bars"},
+        {{0, 50, 0, 0}, {0, 0}, CGRect::make(20, 100, 100, 40), {-30, 0}, "under a left inset"},
+    };
+    for (const Case& c : cases) {
+        auto scroll = UIScrollView::make();
+        scroll->setFrame(CGRect::make(0, 0, 390, 600));
+        scroll->setContentSize({390, 1500});
+        scroll->setContentInset(c.inset);
+        scroll->setContentOffset(c.start);
+        window->addSubview(scroll);
+        auto field = UITextField::make();
+        field->setFrame(c.field);
+        scroll->addSubview(field);
+        ASSERT_TRUE(field->becomeFirstResponder()) << c.what;
+        EXPECT_EQ(scroll->contentOffset(), c.offset) << c.what;
+        field->resignFirstResponder();
+        scroll->removeFromSuperview();
+    }
+}
+
 }  // namespace

@@ -151,25 +151,37 @@ TEST_F(CollectionTest, SelfSizingCellsTakeTheirFittingWidthAndTheRowsHeight) {
     EXPECT_EQ(collection->contentSize().width, third->frame().origin.x + third->frame().size.width);
 }
 
+// With insets at the sides the item lies in the part they leave uncovered.
 TEST_F(CollectionTest, ScrollingToAnItemPlacesItWithinTheContent) {
     struct Case {
         const char* name;
+        UIEdgeInsets inset;
         std::size_t item;
         UICollectionView::ScrollPosition position;
         CGFloat offset;
     };
     using P = UICollectionView::ScrollPosition;
-    // Item n starts at 110 n; the content ends at 3290.
+    // Item n starts at 110 n; the content ends at 3290. With the sides inset 220 points show,
+    // from 40 past the offset, and the offset goes from -40 to 3290 + 60 - 320.
+    const UIEdgeInsets none{}, sides{0, 40, 0, 60};
     const Case cases[] = {
-        {"centred", 10, P::centeredHorizontally, 1100 + 50 - 160},
-        {"centred, the first", 0, P::centeredHorizontally, 0},
-        {"centred, the last", 29, P::centeredHorizontally, 3290 - 320},
-        {"at the left", 5, P::left, 550},
-        {"at the right", 5, P::right, 650 - 320},
-        {"as little as needed, already shown", 4, P::none, 650 - 320},
-        {"as little as needed, to the left", 1, P::none, 110},
+        {"centred", none, 10, P::centeredHorizontally, 1100 + 50 - 160},
+        {"centred, the first", none, 0, P::centeredHorizontally, 0},
+        {"centred, the last", none, 29, P::centeredHorizontally, 3290 - 320},
+        {"at the left", none, 5, P::left, 550},
+        {"at the right", none, 5, P::right, 650 - 320},
+        {"as little as needed, already shown", none, 4, P::none, 650 - 320},
+        {"as little as needed, to the left", none, 1, P::none, 110},
+        {"inset, centred", sides, 10, P::centeredHorizontally, 1150 - 110 - 40},
+        {"inset, centred, the first", sides, 0, P::centeredHorizontally, -40},
+        {"inset, centred, the last", sides, 29, P::centeredHorizontally, 3030},
+        {"inset, at the left", sides, 5, P::left, 550 - 40},
+        {"inset, at the right", sides, 5, P::right, 650 - 260},
+        {"inset, as little as needed, already shown", sides, 4, P::none, 650 - 260},
+        {"inset, as little as needed, to the left", sides, 1, P::none, 110 - 40},
     };
     for (const auto& c : cases) {
+        collection->setContentInset(c.inset);
         collection->scrollToItemAt({0, c.item}, c.position, false);
         EXPECT_EQ(collection->contentOffset().x, c.offset) << c.name;
         EXPECT_TRUE(collection->cellForItemAt({0, c.item})) << c.name;

@@ -223,6 +223,92 @@ TEST_F(TableReuse, AReloadWithFewerRowsKeepsTheOffsetWithinTheContent) {
     EXPECT_EQ(shownRows().back(), "row 11");
 }
 
+// With a content inset a bottom inset below the last row (a keyboard) is scrolled to, the rows
+// that a top inset (a bar) covers are not.
+TEST_F(TableReuse, AReloadWithFewerRowsKeepsTheLastRowAboveTheBottomInset) {
+    table->setContentInset({44, 0, 216, 0});
+    table->setContentOffset({0, 44 * 3000});
+    window->layoutIfNeeded();
+    rows->rows = 12;
+    table->reloadData();
+    EXPECT_EQ(table->contentOffset().y, 12 * 44.0 + 216 - 440);
+    EXPECT_EQ(table->contentOffset(), table->maximumContentOffset());
+}
+
+// A row scrolled to lies at the top, middle or bottom of the part of the bounds the content
+// inset leaves uncovered, and the offset stays between the top inset above the first row and
+// the bottom inset below the last, as a drag's does.
+TEST(TableScrollToRow, PlacesTheRowWithinTheContentInset) {
+    using Position = UITableView::ScrollPosition;
+    const UIEdgeInsets none{}, bars{44, 0, 216, 0};  // a bar above, a keyboard below
+    struct Case {
+        std::size_t rows, row;
+        Position position;
+        UIEdgeInsets inset;
+        CGFloat offset;
+    };
+    // Rows of 44 in 440 points; with the bars 180 points show, from 44 below the offset.
+    const Case cases[] = {
+        {100, 1, Position::top, none, 44},
+        {100, 50, Position::top, none, 2200},
+        {100, 98, Position::top, none, 3960},
+        {100, 1, Position::middle, none, 0},
+        {100, 50, Position::middle, none, 2002},
+        {100, 98, Position::middle, none, 3960},
+        {100, 1, Position::bottom, none, 0},
+        {100, 50, Position::bottom, none, 1804},
+        {100, 98, Position::bottom, none, 3916},
+        {100, 1, Position::none, none, 0},
+        {100, 50, Position::none, none, 1804},
+        {100, 98, Position::none, none, 3916},
+        {100, 1, Position::top, bars, 0},
+        {100, 50, Position::top, bars, 2156},
+        {100, 98, Position::top, bars, 4176},
+        {100, 1, Position::middle, bars, -44},
+        {100, 50, Position::middle, bars, 2088},
+        {100, 98, Position::middle, bars, 4176},
+        {100, 1, Position::bottom, bars, -44},
+        {100, 50, Position::bottom, bars, 2020},
+        {100, 98, Position::bottom, bars, 4132},
+        {100, 99, Position::bottom, bars, 4176},
+        {100, 1, Position::none, bars, -44},
+        {100, 50, Position::none, bars, 2020},
+        {100, 98, Position::none, bars, 4132},
+        // Content shorter than the bounds: at the top whatever was asked.
+        {3, 2, Position::top, none, 0},
+        {3, 2, Position::bottom, none, 0},
+        {3, 0, Position::top, bars, -44},
+        {3, 2, Position::top, bars, -44},
+        {3, 2, Position::middle, bars, -44},
+        {3, 2, Position::bottom, bars, -44},
+        {3, 2, Position::none, bars, -44},
+    };
+    for (const Case& c : cases) {
+        const auto what = "row " + std::to_string(c.row) + " of " + std::to_string(c.rows) +
+                          " at " + std::to_string(int(c.position)) + " inset " +
+                          std::to_string(c.inset.top) + "/" + std::to_string(c.inset.bottom);
+        auto window = UIWindow::make(CGRect::make(0, 0, 320, 480));
+        auto table = UITableView::make();
+        auto rows = std::make_shared<ManyRows>();
+        rows->rows = c.rows;
+        table->registerCell<UITableViewCell>("row");
+        table->setFrame(CGRect::make(0, 0, 320, 440));
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        table->setContentInset(c.inset);
+        window->addSubview(table);
+        table->reloadData();
+        // At rest at the top, as the screen first shows it.
+        table->setContentOffset(table->minimumContentOffset());
+        window->layoutIfNeeded();
+        table->scrollToRowAt({0, c.row}, c.position, false);
+        EXPECT_EQ(table->contentOffset().y, c.offset) << what;
+        EXPECT_TRUE(table->cellForRow(c.row)) << what;
+        EXPECT_LE(table->contentOffset().y, table->maximumContentOffset().y) << what;
+        EXPECT_GE(table->contentOffset().y, table->minimumContentOffset().y) << what;
+    }
+}
+
 TEST_F(TableReuse, AnOffsetObserverHearsEachMove) {
     int moves = 0;
     const auto token = table->observeContentOffset([&] { ++moves; });
