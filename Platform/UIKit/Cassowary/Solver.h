@@ -104,10 +104,17 @@ class Solver {
     // Adds the row through an artificial variable; false when it cannot be made feasible, with
     // the tableau as before and `blocking` naming the required constraints in the way.
     bool addWithArtificialVariable(const Row& row, std::vector<ConstraintId>& blocking);
+    // Inserts the row as the artificial variable's phase would when that phase is one pivot that
+    // takes the artificial row out (the common case: a view's edge already placed by its own
+    // constraints, pinned to its stack's); false, with nothing changed, otherwise.
+    bool insertByOnePivot(Row& row);
+    // The row that leaves when `entering` enters, by the ratio test, starting from `bestRatio`
+    // (left at the winning ratio); invalid when no restricted row limits it.
+    Symbol leavingRow(Symbol entering, double& bestRatio) const;
     // Makes `basic = row` a row of the tableau, substituting it wherever the symbol appears.
-    void insertRow(Symbol basic, Row row);
+    void insertRow(Symbol basic, Row&& row);
     // Puts the row into the tableau as it is, or takes it out, keeping the columns in step.
-    void placeRow(Symbol basic, Row row);
+    void placeRow(Symbol basic, Row&& row);
     Row extractRow(Symbol basic);
     // Adds `factor · other` to the tableau's row of `basic`.
     void addToRow(Symbol basic, Row& row, const Row& other, double factor);
