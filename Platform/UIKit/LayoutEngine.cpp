@@ -1048,10 +1048,12 @@ void LayoutEngine::apply(std::vector<Wanted>& wanted, const std::vector<Source>&
         }
         changed = true;
         // What a failure reports of `want` is its owner, tag and source: the constraint moves.
-        Entry& entry = entries_
-                           .insert_or_assign(key, Entry{std::move(want.constraint), std::nullopt,
-                                                        want.source, ++entrySerial_})
-                           .first->second;
+        // Filled in place: the constraint moves once.
+        Entry& entry = entries_[key];
+        entry.constraint = std::move(want.constraint);
+        entry.id.reset();
+        entry.source = want.source;
+        entry.serial = ++entrySerial_;
         std::vector<cassowary::ConstraintId> blocking;
         const bool added = change(entry, constant, blocking);
         if (!added)

@@ -164,7 +164,7 @@ void Solver::addRecord(ConstraintId id, Record&& record) {
                 addErrorToObjective(symbol, record.priority);
         }
     }
-    records_.emplace(id, std::move(record));
+    records_.try_emplace(id, std::move(record));
 }
 
 void Solver::insertRow(Symbol basic, Row&& row) {
@@ -185,7 +185,7 @@ void Solver::placeRow(Symbol basic, Row&& row) {
     for (const auto& cell : row.cells())
         addToColumn(cell.first, basic);
     noteChanged(basic);
-    rows_.emplace(basic, std::move(row));
+    rows_.try_emplace(basic, std::move(row));
 }
 
 Row Solver::extractRow(Symbol basic) {
