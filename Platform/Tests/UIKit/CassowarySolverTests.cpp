@@ -183,6 +183,8 @@ TEST(CassowarySolver, ARequiredConflictNamesTheConstraintsAndLeavesTheSolution) 
     // …until its constant moves away; the old constant stays.
     EXPECT_THROW(solver.setConstant(repeat, -9), RequiredConflict);
     EXPECT_DOUBLE_EQ(solver.value(x), 5);
+    // It keeps the constant it had, so asking for the other one again conflicts again.
+    EXPECT_THROW(solver.setConstant(repeat, -9), RequiredConflict);
     EXPECT_TRUE(solver.remove(repeat));
     EXPECT_TRUE(solver.remove(second));
     EXPECT_DOUBLE_EQ(solver.value(y), 30);

@@ -131,12 +131,18 @@ void Solver::insertConstraint(ConstraintId id, const Constraint& constraint) {
     const double priority = std::isnan(constraint.priority)
                                 ? required
                                 : std::clamp(constraint.priority, lowestPriority, required);
-    Record record{constraint, priority, {}, {}, 1};
+    // Made in its table at once, the constraint copied there; it leaves again if the constraint
+    // cannot hold (its markers are nobody's until it is in).
+    const auto slot = records_.try_emplace(id, constraint, priority).first;
+    Record& record = slot->second;
     Row row = makeRow(constraint, priority, record);
     Symbol subject = chooseSubject(row, record);
     if (!subject.isValid() && allDummies(row)) {
-        if (!nearZero(row.constant()))
-            throw RequiredConflict(requiredOwners({}, row));
+        if (!nearZero(row.constant())) {
+            RequiredConflict conflict(requiredOwners({}, row));
+            records_.erase(slot);
+            throw conflict;
+        }
         subject = record.marker;
     }
     if (subject.isValid()) {
@@ -147,14 +153,15 @@ void Solver::insertConstraint(ConstraintId id, const Constraint& constraint) {
         std::vector<ConstraintId> blocking;
         if (!addWithArtificialVariable(row, blocking)) {
             optimize(objective_);
+            records_.erase(id);
             throw RequiredConflict(std::move(blocking));
         }
     }
-    addRecord(id, std::move(record));
+    addRecord(id, record);
     optimize(objective_);
 }
 
-void Solver::addRecord(ConstraintId id, Record&& record) {
+void Solver::addRecord(ConstraintId id, const Record& record) {
     owners_[record.marker] = id;
     if (record.other.isValid())
         owners_[record.other] = id;
@@ -164,7 +171,6 @@ void Solver::addRecord(ConstraintId id, Record&& record) {
                 addErrorToObjective(symbol, record.priority);
         }
     }
-    records_.try_emplace(id, std::move(record));
 }
 
 void Solver::insertRow(Symbol basic, Row&& row) {

@@ -83,12 +83,15 @@ class Solver {
 
   private:
     struct Record {
+        Record(const Constraint& constraint, double priority)
+            : constraint(constraint), priority(priority) {}
+
         Constraint constraint;
         double priority;
         Symbol marker;
         Symbol other;  // the second error symbol, or the error symbol of an inequality
         // The marker's coefficient in `expression + marker·sign + … = 0`.
-        double markerSign;
+        double markerSign = 1;
     };
     struct Edit {
         ConstraintId constraint;
@@ -144,7 +147,8 @@ class Solver {
     std::vector<ConstraintId> requiredOwners(Symbol basic, const Row& row) const;
     // Adds the constraint under the given name; throws RequiredConflict as add().
     void insertConstraint(ConstraintId id, const Constraint& constraint);
-    void addRecord(ConstraintId id, Record&& record);
+    // Gives the record's markers their owner and its errors their weights.
+    void addRecord(ConstraintId id, const Record& record);
 
     std::uint32_t nextSerial_ = 1;
     ConstraintId nextConstraint_ = 1;
