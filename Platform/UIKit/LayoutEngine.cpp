@@ -318,7 +318,7 @@ class LayoutEngine::Builder {
             }
         }
         if (node.placed) {
-            const auto& variables = engine_.variablesFor(*node.view);
+            const auto& variables = engine_.variablesOf(node);
             const cassowary::Variable list[] = {variables.x, variables.y, variables.width,
                                                 variables.height};
             return list[component];
@@ -326,7 +326,7 @@ class LayoutEngine::Builder {
         if (node.view == engine_.root_ && engine_.fitting_) {
             if (component < 2)
                 return 0.0;
-            const auto& variables = engine_.variablesFor(*node.view);
+            const auto& variables = engine_.variablesOf(node);
             return component == 2 ? variables.width : variables.height;
         }
         const CGRect frame = node.view->frame();
@@ -584,6 +584,12 @@ LayoutEngine::ViewVariables& LayoutEngine::variablesFor(const UIView& view) {
         found = variables_.emplace(&view, variables).first;
     }
     return found->second;
+}
+
+const LayoutEngine::ViewVariables& LayoutEngine::variablesOf(const Node& node) {
+    if (!node.variables.x)
+        node.variables = variablesFor(*node.view);
+    return node.variables;
 }
 
 cassowary::Variable LayoutEngine::contentVariable(const UIView& scrollView, bool horizontal) {
@@ -1042,10 +1048,12 @@ void LayoutEngine::apply(std::vector<Wanted>& wanted, const std::vector<Source>&
         }
         changed = true;
         // What a failure reports of `want` is its owner, tag and source: the constraint moves.
-        Entry& entry = entries_
-                           .insert_or_assign(key, Entry{std::move(want.constraint), std::nullopt,
-                                                        want.source, ++entrySerial_})
-                           .first->second;
+        // Filled in place: the constraint moves once.
+        Entry& entry = entries_[key];
+        entry.constraint = std::move(want.constraint);
+        entry.id.reset();
+        entry.source = want.source;
+        entry.serial = ++entrySerial_;
         std::vector<cassowary::ConstraintId> blocking;
         const bool added = change(entry, constant, blocking);
         if (!added)
@@ -1329,7 +1337,7 @@ void LayoutEngine::placeFrames(bool& moved) {
         }
     }
     for (const Node* found : views)
-        place(*found, solver_.value(variablesFor(*found->view).y), moved);
+        place(*found, solver_.value(variablesOf(*found).y), moved);
     for (const Node* stack : stacks) {
         Arrangement& arrangement = arrangements_.at(stack->view);
         const Stacked& changed = stacked.at(stack);
@@ -1343,7 +1351,7 @@ void LayoutEngine::placeFrames(bool& moved) {
             arrangement.tops[i] =
                 i == 0 ? arrangement.start
                        : arrangement.tops[i - 1] +
-                             solver_.value(variablesFor(*arrangement.views[i - 1]->view).height) +
+                             solver_.value(variablesOf(*arrangement.views[i - 1]).height) +
                              arrangement.spacing;
             place(*arrangement.views[i], arrangement.tops[i], moved);
         }
@@ -1355,7 +1363,7 @@ void LayoutEngine::placeFrames(bool& moved) {
 }
 
 void LayoutEngine::place(const Node& node, CGFloat top, bool& moved) {
-    const auto& variables = variablesFor(*node.view);
+    const auto& variables = variablesOf(node);
     const CGRect frame =
         pixelAligned(solver_.value(variables.x), top, solver_.value(variables.width),
                      solver_.value(variables.height));

@@ -95,6 +95,9 @@ class LayoutEngine {
         bool placed = false;
         bool stack = false;   // a UIStackView
         bool scroll = false;  // a UIScrollView
+        // The view's variables once asked for (they live as long as the node): building a
+        // constraint reads them without a lookup by view.
+        mutable ViewVariables variables;
     };
     // A stack view's visible arranged views. A vertical stack that fills its length (the fill
     // distributions) `sums`: the top of each view is the stack's start, the heights above and
@@ -179,6 +182,7 @@ class LayoutEngine {
     // The stack's arranged views, their order, visibility or placement changed.
     void arrangementMoved(const Node& stack);
     ViewVariables& variablesFor(const UIView& view);
+    const ViewVariables& variablesOf(const Node& node);
     cassowary::Variable contentVariable(const UIView& scrollView, bool horizontal);
 
     UIView* root_;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <boost/container/small_vector.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <algorithm>
@@ -17,7 +18,9 @@
 struct ActiveConstraints {
     std::vector<std::shared_ptr<NSLayoutConstraint>> list;
     std::size_t holes = 0;
-    boost::unordered_flat_map<const void*, std::vector<NSLayoutConstraint*>> byItem;
+    // An item rarely has more than a few constraints: those live in place.
+    boost::unordered_flat_map<const void*, boost::container::small_vector<NSLayoutConstraint*, 4>>
+        byItem;
     std::uint64_t nextSerial = 1;
     boost::unordered_flat_map<const void*, const UIView*> guides;  // layout guide -> owner
 
@@ -191,7 +194,9 @@ void NSLayoutConstraint::setActive(bool isActive) {
         const auto found = item ? active.byItem.find(item) : active.byItem.end();
         if (found == active.byItem.end())
             continue;
-        std::erase(found->second, this);
+        auto& constraints = found->second;
+        constraints.erase(std::remove(constraints.begin(), constraints.end(), this),
+                          constraints.end());
         if (found->second.empty())
             active.byItem.erase(found);
     }

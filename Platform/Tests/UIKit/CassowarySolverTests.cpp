@@ -97,6 +97,23 @@ TEST(CassowarySolver, SolvesTablesOfSystems) {
              return std::vector{eq(x - 1), eq(y - 2), eq(z - 3), eq(sum - 30)};
          },
          {1, 2, 3, 4}},
+        // A cell x wide holding a label y wide (hugging, inset by 8 on each side) at z, pinned
+        // to both edges of a stack w = 300 wide: the last pin finds every variable solved.
+        {"a view sized by its content is stretched to its stack",
+         [](auto x, auto y, auto z, auto w) {
+             return std::vector{ge(Expression(y) - 40, 750), le(Expression(y) - 40, 250),
+                                eq(Expression(x) - y - 16),  eq(Expression(w) - 300),
+                                eq(Expression(z)),           eq(Expression(z) + x - w)};
+         },
+         {300, 284, 0, 300}},
+        // The same, the label's hugging required: the pin cannot hold.
+        {"a pin to the stack yields to a required content width",
+         [](auto x, auto y, auto z, auto w) {
+             return std::vector{eq(Expression(y) - 40),         eq(Expression(x) - y - 16),
+                                eq(Expression(w) - 300),        eq(Expression(z)),
+                                ge(Expression(z) + x - w, 500), le(Expression(z) + x - w, 500)};
+         },
+         {56, 40, 0, 300}},
         {"a required inequality against two preferences",
          [](auto x, auto y, auto, auto) {
              return std::vector{ge(Expression(y) - x - 10), eq(x - 50, 500), eq(y - 40, 250)};
@@ -166,6 +183,8 @@ TEST(CassowarySolver, ARequiredConflictNamesTheConstraintsAndLeavesTheSolution) 
     // …until its constant moves away; the old constant stays.
     EXPECT_THROW(solver.setConstant(repeat, -9), RequiredConflict);
     EXPECT_DOUBLE_EQ(solver.value(x), 5);
+    // It keeps the constant it had, so asking for the other one again conflicts again.
+    EXPECT_THROW(solver.setConstant(repeat, -9), RequiredConflict);
     EXPECT_TRUE(solver.remove(repeat));
     EXPECT_TRUE(solver.remove(second));
     EXPECT_DOUBLE_EQ(solver.value(y), 30);

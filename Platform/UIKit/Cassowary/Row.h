@@ -5,6 +5,8 @@
 
 #include <boost/container/small_vector.hpp>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -130,28 +132,41 @@ void Row::add(const Row& other, double factor, Changed&& changed) {
         add(other.cells_.front().first, other.cells_.front().second * factor, changed);
         return;
     }
-    Cells merged;
-    merged.reserve(cells_.size() + other.cells_.size());
-    auto mine = cells_.begin();
-    auto theirs = other.cells_.begin();
-    while (mine != cells_.end() || theirs != other.cells_.end()) {
-        if (theirs == other.cells_.end() || (mine != cells_.end() && mine->first < theirs->first)) {
-            merged.push_back(*mine++);
-        } else if (mine == cells_.end() || theirs->first < mine->first) {
-            merged.emplace_back(theirs->first, theirs->second * factor);
-            changed(theirs->first, true);
-            ++theirs;
-        } else {
-            const double sum = mine->second + theirs->second * factor;
+    // Merged from the back into room made at the end: no second buffer, and a long row keeps
+    // the storage it grew to.
+    const auto& theirs = other.cells_;
+    auto mine = static_cast<std::ptrdiff_t>(cells_.size()) - 1;
+    auto their = static_cast<std::ptrdiff_t>(theirs.size()) - 1;
+    // Room made one cell at a time: resizing a small_vector goes through its general insert.
+    if (const std::size_t needed = cells_.size() + theirs.size(); needed > cells_.capacity())
+        cells_.reserve(std::max(needed, 2 * cells_.capacity()));
+    for (std::size_t i = 0; i < theirs.size(); ++i)
+        cells_.emplace_back();
+    auto out = static_cast<std::ptrdiff_t>(cells_.size());
+    while (their >= 0) {
+        const Cell& next = theirs[static_cast<std::size_t>(their)];
+        if (mine >= 0 && next.first < cells_[static_cast<std::size_t>(mine)].first) {
+            cells_[static_cast<std::size_t>(--out)] = cells_[static_cast<std::size_t>(mine--)];
+        } else if (mine >= 0 && next.first == cells_[static_cast<std::size_t>(mine)].first) {
+            const double sum = cells_[static_cast<std::size_t>(mine)].second + next.second * factor;
             if (!nearZero(sum))
-                merged.emplace_back(mine->first, sum);
+                cells_[static_cast<std::size_t>(--out)] = {next.first, sum};
             else
-                changed(mine->first, false);
-            ++mine;
-            ++theirs;
+                changed(next.first, false);
+            --mine;
+            --their;
+        } else {
+            cells_[static_cast<std::size_t>(--out)] = {next.first, next.second * factor};
+            changed(next.first, true);
+            --their;
         }
     }
-    cells_ = std::move(merged);
+    // Cells of mine below the first of theirs stay where they are; close the gap after them.
+    const auto kept = mine + 1;
+    if (out != kept) {
+        std::move(cells_.begin() + out, cells_.end(), cells_.begin() + kept);
+        cells_.erase(cells_.end() - (out - kept), cells_.end());
+    }
 }
 
 }  // namespace cassowary

@@ -131,29 +131,37 @@ void Solver::insertConstraint(ConstraintId id, const Constraint& constraint) {
     const double priority = std::isnan(constraint.priority)
                                 ? required
                                 : std::clamp(constraint.priority, lowestPriority, required);
-    Record record{constraint, priority, {}, {}, 1};
+    // Made in its table at once, the constraint copied there; it leaves again if the constraint
+    // cannot hold (its markers are nobody's until it is in).
+    const auto slot = records_.try_emplace(id, constraint, priority).first;
+    Record& record = slot->second;
     Row row = makeRow(constraint, priority, record);
     Symbol subject = chooseSubject(row, record);
     if (!subject.isValid() && allDummies(row)) {
-        if (!nearZero(row.constant()))
-            throw RequiredConflict(requiredOwners({}, row));
+        if (!nearZero(row.constant())) {
+            RequiredConflict conflict(requiredOwners({}, row));
+            records_.erase(slot);
+            throw conflict;
+        }
         subject = record.marker;
     }
     if (subject.isValid()) {
         row.solveFor(subject);
         insertRow(subject, std::move(row));
+    } else if (insertByOnePivot(row)) {
     } else {
         std::vector<ConstraintId> blocking;
         if (!addWithArtificialVariable(row, blocking)) {
             optimize(objective_);
+            records_.erase(id);
             throw RequiredConflict(std::move(blocking));
         }
     }
-    addRecord(id, std::move(record));
+    addRecord(id, record);
     optimize(objective_);
 }
 
-void Solver::addRecord(ConstraintId id, Record&& record) {
+void Solver::addRecord(ConstraintId id, const Record& record) {
     owners_[record.marker] = id;
     if (record.other.isValid())
         owners_[record.other] = id;
@@ -163,10 +171,9 @@ void Solver::addRecord(ConstraintId id, Record&& record) {
                 addErrorToObjective(symbol, record.priority);
         }
     }
-    records_.emplace(id, std::move(record));
 }
 
-void Solver::insertRow(Symbol basic, Row row) {
+void Solver::insertRow(Symbol basic, Row&& row) {
     for (const Symbol holder : takeColumn(basic)) {
         Row& existing = rows_.find(holder)->second;
         const double coefficient = existing.take(basic);
@@ -180,11 +187,11 @@ void Solver::insertRow(Symbol basic, Row row) {
     placeRow(basic, std::move(row));
 }
 
-void Solver::placeRow(Symbol basic, Row row) {
+void Solver::placeRow(Symbol basic, Row&& row) {
     for (const auto& cell : row.cells())
         addToColumn(cell.first, basic);
     noteChanged(basic);
-    rows_.emplace(basic, std::move(row));
+    rows_.try_emplace(basic, std::move(row));
 }
 
 Row Solver::extractRow(Symbol basic) {
@@ -284,7 +291,7 @@ std::vector<Variable> Solver::takeChangedVariables() {
 
 bool Solver::addWithArtificialVariable(const Row& row, std::vector<ConstraintId>& blocking) {
     const Symbol artificial = newSymbol(Symbol::Kind::slack);
-    placeRow(artificial, row);
+    placeRow(artificial, Row(row));
     artificial_ = std::make_unique<Objective>();
     artificial_->add(row, 1, artificialPriority);
     optimize(*artificial_);
@@ -320,6 +327,44 @@ bool Solver::addWithArtificialVariable(const Row& row, std::vector<ConstraintId>
     return feasible;
 }
 
+bool Solver::insertByOnePivot(Row& row) {
+    // What the artificial variable's phase does when its first pivot takes the artificial row
+    // out, done without the artificial row: the same entering symbol (the lowest with a negative
+    // weight in the row), the same ratio test (the artificial row, newest, comes last and wins
+    // only by more than epsilon) and the same arithmetic, so the tableau comes out as it would.
+    if (row.cells().size() < 3)
+        return false;
+    Symbol entering;
+    double coefficient = 0;
+    for (const auto& [symbol, value] : row.cells()) {
+        if (symbol.isPivotable() && !nearZero(value) && value <= -epsilon) {
+            entering = symbol;
+            coefficient = value;
+            break;
+        }
+    }
+    // The artificial row itself must limit the entering symbol.
+    if (!entering.isValid() || coefficient >= -epsilon)
+        return false;
+    double bestRatio = std::numeric_limits<double>::infinity();
+    leavingRow(entering, bestRatio);
+    if (!(-row.constant() / coefficient < bestRatio - epsilon))
+        return false;
+    // The artificial objective must end at zero with no weight left, or the phase goes on.
+    const double factor = -1.0 / coefficient;
+    if (!nearZero(row.constant() + row.constant() * factor * coefficient))
+        return false;
+    for (const auto& [symbol, value] : row.cells()) {
+        if (symbol != entering && !nearZero(value + value * factor * coefficient))
+            return false;
+    }
+    newSymbol(Symbol::Kind::slack);  // the artificial symbol's serial, so later ones match
+    row.solveFor(entering);
+    insertRow(entering, std::move(row));
+    ++pivots_;
+    return true;
+}
+
 void Solver::addErrorToObjective(Symbol error, double priority) {
     if (const auto row = rows_.find(error); row != rows_.end())
         objective_.add(row->second, 1, priority);
@@ -339,29 +384,34 @@ void Solver::optimize(Objective& objective) {
         const Symbol entering = objective.enteringSymbol();
         if (!entering.isValid())
             return;
-        // The restricted row that limits the entering symbol first; ties go to the lowest symbol.
-        Symbol leaving;
         double bestRatio = std::numeric_limits<double>::infinity();
-        if (const auto* holders = column(entering)) {
-            for (const Symbol symbol : *holders) {
-                if (symbol.isExternal())
-                    continue;
-                const Row& row = rows_.find(symbol)->second;
-                const double coefficient = row.coefficientFor(entering);
-                if (coefficient >= -epsilon)
-                    continue;
-                const double ratio = -row.constant() / coefficient;
-                if (ratio < bestRatio - epsilon ||
-                    (ratio <= bestRatio + epsilon && leaving.isValid() && symbol < leaving)) {
-                    bestRatio = std::min(ratio, bestRatio);
-                    leaving = symbol;
-                }
-            }
-        }
+        const Symbol leaving = leavingRow(entering, bestRatio);
         // Weights are sums of non-negative errors, so the objective is bounded below.
         veltra::precondition(leaving.isValid(), "The layout objective is unbounded");
         pivot(entering, leaving);
     }
+}
+
+Symbol Solver::leavingRow(Symbol entering, double& bestRatio) const {
+    // The restricted row that limits the entering symbol first; ties go to the lowest symbol.
+    Symbol leaving;
+    if (const auto* holders = column(entering)) {
+        for (const Symbol symbol : *holders) {
+            if (symbol.isExternal())
+                continue;
+            const Row& row = rows_.find(symbol)->second;
+            const double coefficient = row.coefficientFor(entering);
+            if (coefficient >= -epsilon)
+                continue;
+            const double ratio = -row.constant() / coefficient;
+            if (ratio < bestRatio - epsilon ||
+                (ratio <= bestRatio + epsilon && leaving.isValid() && symbol < leaving)) {
+                bestRatio = std::min(ratio, bestRatio);
+                leaving = symbol;
+            }
+        }
+    }
+    return leaving;
 }
 
 bool Solver::dualOptimize(std::vector<ConstraintId>& blocking) {

@@ -83,12 +83,15 @@ class Solver {
 
   private:
     struct Record {
+        Record(const Constraint& constraint, double priority)
+            : constraint(constraint), priority(priority) {}
+
         Constraint constraint;
         double priority;
         Symbol marker;
         Symbol other;  // the second error symbol, or the error symbol of an inequality
         // The marker's coefficient in `expression + marker·sign + … = 0`.
-        double markerSign;
+        double markerSign = 1;
     };
     struct Edit {
         ConstraintId constraint;
@@ -104,10 +107,17 @@ class Solver {
     // Adds the row through an artificial variable; false when it cannot be made feasible, with
     // the tableau as before and `blocking` naming the required constraints in the way.
     bool addWithArtificialVariable(const Row& row, std::vector<ConstraintId>& blocking);
+    // Inserts the row as the artificial variable's phase would when that phase is one pivot that
+    // takes the artificial row out (the common case: a view's edge already placed by its own
+    // constraints, pinned to its stack's); false, with nothing changed, otherwise.
+    bool insertByOnePivot(Row& row);
+    // The row that leaves when `entering` enters, by the ratio test, starting from `bestRatio`
+    // (left at the winning ratio); invalid when no restricted row limits it.
+    Symbol leavingRow(Symbol entering, double& bestRatio) const;
     // Makes `basic = row` a row of the tableau, substituting it wherever the symbol appears.
-    void insertRow(Symbol basic, Row row);
+    void insertRow(Symbol basic, Row&& row);
     // Puts the row into the tableau as it is, or takes it out, keeping the columns in step.
-    void placeRow(Symbol basic, Row row);
+    void placeRow(Symbol basic, Row&& row);
     Row extractRow(Symbol basic);
     // Adds `factor · other` to the tableau's row of `basic`.
     void addToRow(Symbol basic, Row& row, const Row& other, double factor);
@@ -137,7 +147,8 @@ class Solver {
     std::vector<ConstraintId> requiredOwners(Symbol basic, const Row& row) const;
     // Adds the constraint under the given name; throws RequiredConflict as add().
     void insertConstraint(ConstraintId id, const Constraint& constraint);
-    void addRecord(ConstraintId id, Record&& record);
+    // Gives the record's markers their owner and its errors their weights.
+    void addRecord(ConstraintId id, const Record& record);
 
     std::uint32_t nextSerial_ = 1;
     ConstraintId nextConstraint_ = 1;
