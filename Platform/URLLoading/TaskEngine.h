@@ -90,7 +90,7 @@ std::optional<ChosenChallenge> chooseChallenge(const HTTPURLResponse& response);
 // The final response of the task: told to the delegate (data tasks) before any of its body.
 void startDelivery(const TaskPtr& task, const URLResponsePtr& response);
 bool openDownloadFile(const TaskPtr& task, bool append);
-// Returns false to abort the transfer (run.abortError says why).
+// `lines` with canonical names. Returns false to abort the transfer (run.abortError says why).
 bool onHeaders(const TaskPtr& task, int statusCode, std::string httpVersion,
                HTTPURLResponse::HeaderLines lines);
 bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length);

@@ -161,7 +161,7 @@ void startDelivery(const TaskPtr& task, const URLResponsePtr& response) {
         task->kind == TaskKind::download ? RunState::Mode::download : RunState::Mode::deliver;
     run.cacheBody.clear();
     run.storeCandidate = false;
-    const auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
+    const auto* http = dynamic_cast<const HTTPURLResponse*>(response.get());
     // A load that ignores local and remote caches leaves the local one as it was.
     if (task->kind == TaskKind::data && configurationOf(*task).urlCache() && http &&
         !run.synthetic && cachepolicy::isStorable(run.hopRequest, *http) &&
@@ -225,8 +225,8 @@ bool onHeaders(const TaskPtr& task, int statusCode, std::string httpVersion,
     run.buffered.clear();
     run.hold = RunState::Hold::none;
     const URL& url = *run.hopRequest.url();
-    auto response =
-        HTTPURLResponse::make(url, statusCode, std::move(httpVersion), std::move(lines));
+    auto response = HTTPURLResponse::make(url, statusCode, std::move(httpVersion), std::move(lines),
+                                          HTTPURLResponse::Names::canonical);
     if (!response) {
         run.abortError = URLError::make(URLError::cannotParseResponse, url);
         return false;
