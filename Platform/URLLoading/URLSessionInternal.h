@@ -21,7 +21,10 @@
 #include "Platform/URLLoading/CurlTransfer.h"
 #include "Platform/URLLoading/DelegateInvoker.h"
 #include "Platform/URLLoading/RequestCoding.h"
+#include "Platform/URLLoading/URLCache.h"
 #include "Platform/URLLoading/URLSession.h"
+#include "Platform/URLLoading/URLSessionTask.h"
+#include "Platform/URLLoading/URLSessionTaskMetrics.h"
 
 enum class TaskKind { data, upload, download };
 
@@ -191,6 +194,30 @@ struct TaskCore {
     std::int64_t reportedWritten = 0;
     std::int64_t reportedSent = 0;
     DispositionGate gate;
+
+    // What the task's last events carry: written by the loading thread as the task finishes,
+    // taken by the delegate queue's call that delivers them. Held here rather than in that call,
+    // which then needs no room of its own.
+    struct Ending {
+        std::shared_ptr<URLSessionTask> owner;
+        ErrorPtr error;
+        std::optional<Bytes> body;
+        std::optional<URL> location;
+        URLResponsePtr response;
+        URLSessionTaskMetrics metrics;
+    };
+    Ending ending;
+    // Likewise the answer handed to the URL cache as the task succeeds.
+    struct Store {
+        std::shared_ptr<URLSessionDataTask> owner;
+        std::shared_ptr<URLCache> cache;
+        URLRequest request;
+        std::shared_ptr<const HTTPURLResponse> response;
+        CachedURLResponse::StoragePolicy policy{};
+        bool ask = false;
+        Bytes body;
+    };
+    Store store;
 
     RunState run;
 };
