@@ -82,7 +82,7 @@ void completeSuccess(const TaskPtr& task) {
                            ? CachedURLResponse::StoragePolicy::allowedInMemoryOnly
                            : CachedURLResponse::StoragePolicy::allowed;
         store.request = run.hopRequest;
-        store.owner = std::dynamic_pointer_cast<URLSessionDataTask>(task->owner.lock());
+        store.owner = task->dataOwner.lock();
         store.ask = usesDelegateForData(*task);
         store.response = run.hopResponse;
         store.body = std::exchange(run.cacheBody, Bytes{});

@@ -10,6 +10,7 @@ namespace engine::detail {
 
 void reportReceived(const TaskPtr& task, std::int64_t received) {
     std::int64_t expected;
+    task->run.received = received;
     {
         veltra::MutexLock lock(task->mutex);
         task->bytesReceived = received;

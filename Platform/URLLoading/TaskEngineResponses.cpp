@@ -107,7 +107,7 @@ void onDisposition(const TaskPtr& task, std::uint64_t generation,
 void askForDisposition(const TaskPtr& task, const URLResponsePtr& response) {
     RunState& run = task->run;
     run.awaitingDisposition = true;
-    auto owner = std::dynamic_pointer_cast<URLSessionDataTask>(task->owner.lock());
+    auto owner = task->dataOwner.lock();
     const std::uint64_t generation = run.generation;
     std::shared_ptr<URLSession> session = task->session;
     std::weak_ptr<TaskCore> weak = task;
@@ -305,7 +305,7 @@ void takenIn(const TaskPtr& task, std::int64_t size) {
 }  // namespace
 
 void postData(const TaskPtr& task, Bytes bytes, bool counted) {
-    auto owner = std::dynamic_pointer_cast<URLSessionDataTask>(task->owner.lock());
+    auto owner = task->dataOwner.lock();
     std::shared_ptr<URLSession> session = task->session;
     const auto size = static_cast<std::int64_t>(bytes.size());
     if (counted)
@@ -355,8 +355,7 @@ bool exceedsMaximumBody(TaskCore& task, std::size_t more) {
     const auto limit = task.run.hopRequest.maximumBodySize();
     if (!limit || !isDataKind(task))
         return false;
-    veltra::MutexLock lock(task.mutex);
-    return task.bytesReceived + static_cast<std::int64_t>(more) > *limit;
+    return task.run.received + static_cast<std::int64_t>(more) > *limit;
 }
 
 }  // namespace
@@ -422,9 +421,10 @@ bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length) {
             run.cacheBody.insert(run.cacheBody.end(), data, data + length);
         }
     }
+    run.received += static_cast<std::int64_t>(length);
     {
         veltra::MutexLock lock(task->mutex);
-        task->bytesReceived += static_cast<std::int64_t>(length);
+        task->bytesReceived = run.received;
     }
     if (!usesDelegateForData(*task)) {
         run.buffered.insert(run.buffered.end(), data, data + length);
@@ -456,12 +456,7 @@ namespace {
 
 void handOverReceivedBody(const TaskPtr& task) {
     RunState& run = task->run;
-    std::int64_t received;
-    {
-        veltra::MutexLock lock(task->mutex);
-        received = task->bytesReceived;
-    }
-    reportReceived(task, received);
+    reportReceived(task, run.received);
     if (!run.pendingBody.empty())
         postData(task, std::exchange(run.pendingBody, Bytes{}), true);
 }

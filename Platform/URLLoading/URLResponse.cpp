@@ -110,12 +110,10 @@ HTTPURLResponse::HTTPURLResponse(const URL& url, int statusCode,
             ++lengthLines;
         }
     }
-    ContentType type;
+    ContentType type = typeLines == 1  ? parseContentType(*typeLine)
+                       : typeLines > 1 ? parseContentType(*value("Content-Type"))
+                                       : ContentType{};
     std::int64_t length = -1;
-    if (typeLines == 1)
-        type = parseContentType(*typeLine);
-    else if (typeLines > 1)
-        type = parseContentType(*value("Content-Type"));
     if (lengthLines == 1)
         length = parseContentLength(*lengthLine);
     else if (lengthLines > 1)

@@ -56,6 +56,9 @@ struct RunState {
     Phase phase = Phase::idle;
     std::uint64_t generation = 0;
     bool suspended = false;
+    // The task's bytesReceived: this thread is its only writer, and reads it here without the
+    // task's lock.
+    std::int64_t received = 0;
 
     // The current hop: the request as the task sees it, and as it went out (with its header
     // lines for curl, until its transfer takes them).
@@ -160,6 +163,9 @@ struct TaskCore {
     // Tasks keep their session alive.
     const std::shared_ptr<URLSession> session;
     std::weak_ptr<URLSessionTask> owner;
+    // The owner again when it is a data (or upload) task, for the calls that take one: found
+    // without a cast at each of them.
+    std::weak_ptr<URLSessionDataTask> dataOwner;
     const std::shared_ptr<Progress> progress;
     const std::optional<URLRequest> originalRequest;
     // Upload tasks: the body given with the task.
