@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Platform/Foundation/ASCII.h"
@@ -56,8 +58,9 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         // The name in the response's spelling as it is copied, rather than in a pass of its own.
         const std::string_view name = http::trim(line.substr(0, colon));
-        auto& [field, value] = self.lines_.emplace_back(std::string(name.size(), '\0'),
-                                                        http::trim(line.substr(colon + 1)));
+        auto& [field, value] = self.lines_.emplace_back(
+            std::piecewise_construct, std::forward_as_tuple(name.size(), '\0'),
+            std::forward_as_tuple(http::trim(line.substr(colon + 1))));
         writeCanonicalHTTPHeaderName(name, field.data());
     }
     return length;

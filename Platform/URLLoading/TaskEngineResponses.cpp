@@ -304,16 +304,19 @@ void takenIn(const TaskPtr& task, std::int64_t size) {
 
 }  // namespace
 
-void postData(const TaskPtr& task, Bytes bytes, bool counted) {
+void postData(const TaskPtr& task, Bytes bytes, bool counted,
+              std::optional<ReceivedProgress> progress) {
     auto owner = task->dataOwner.lock();
-    std::shared_ptr<URLSession> session = task->session;
+    const std::shared_ptr<URLSession>& session = task->session;
     const auto size = static_cast<std::int64_t>(bytes.size());
     if (counted)
         task->run.inFlight += size;
     postToDelegate(
         *session,
-        [session, owner, bytes = std::move(bytes), task, size,
-         counted](URLSessionDelegate* delegate) mutable {
+        [session, owner, bytes = std::move(bytes), task, size, counted,
+         progress](URLSessionDelegate* delegate) mutable {
+            if (progress)
+                progress->applyTo(*task);
             task->gate.run(delegate,
                            [session, owner, bytes = std::move(bytes), task, size, counted](
                                URLSessionDelegate* delegate, bool cancelled) mutable {
@@ -456,9 +459,10 @@ namespace {
 
 void handOverReceivedBody(const TaskPtr& task) {
     RunState& run = task->run;
-    reportReceived(task, run.received);
-    if (!run.pendingBody.empty())
-        postData(task, std::exchange(run.pendingBody, Bytes{}), true);
+    // The count and the bytes it counts in one call.
+    if (run.pendingBody.empty())
+        return reportReceived(task, run.received);
+    postData(task, std::exchange(run.pendingBody, Bytes{}), true, noteReceived(task, run.received));
 }
 
 }  // namespace
