@@ -72,6 +72,33 @@ void finish(const TaskPtr& task, ErrorPtr error) {
     finish(task, std::move(error), std::nullopt, std::nullopt);
 }
 
+namespace {
+
+// Delegate queue: the answer prepared for the URL cache (task->store), stored before the task
+// completes, so that a load made after the completion finds it; the file is written on the
+// cache's own queue afterwards. The proposal is made here too: the loading thread only hands its
+// parts over.
+void storeAnswer(const TaskPtr& task, URLSessionDelegate* delegate) {
+    task->gate.run(delegate, [session = task->session, store = std::exchange(task->store, {})](
+                                 URLSessionDelegate* delegate, bool cancelled) mutable {
+        if (cancelled)
+            return;
+        auto proposed = std::make_shared<const CachedURLResponse>(
+            cachepolicy::withoutCookies(store.response), std::move(store.body), UserInfo{},
+            store.policy);
+        if (!store.ask)
+            return store.cache->storeCachedResponseWritingLater(proposed, store.request);
+        delegate->willCacheResponse(
+            session, store.owner, proposed,
+            [cache = store.cache, request = store.request](CachedURLResponsePtr answer) {
+                if (answer)
+                    cache->storeCachedResponseWritingLater(std::move(answer), request);
+            });
+    });
+}
+
+}  // namespace
+
 void completeSuccess(const TaskPtr& task) {
     RunState& run = task->run;
     if (run.storeCandidate) {
@@ -86,28 +113,7 @@ void completeSuccess(const TaskPtr& task) {
         store.ask = usesDelegateForData(*task);
         store.response = run.hopResponse;
         store.body = std::exchange(run.cacheBody, Bytes{});
-        // Stored on the delegate queue before the task completes, so that a load made after the
-        // completion finds it; the file is written on the cache's own queue afterwards. The
-        // proposal is made there too: the loading thread only hands its parts over.
-        postToDelegate(*task->session, [task](URLSessionDelegate* delegate) {
-            task->gate.run(delegate, [session = task->session,
-                                      store = std::exchange(task->store, {})](
-                                         URLSessionDelegate* delegate, bool cancelled) mutable {
-                if (cancelled)
-                    return;
-                auto proposed = std::make_shared<const CachedURLResponse>(
-                    cachepolicy::withoutCookies(store.response), std::move(store.body), UserInfo{},
-                    store.policy);
-                if (!store.ask)
-                    return store.cache->storeCachedResponseWritingLater(proposed, store.request);
-                delegate->willCacheResponse(
-                    session, store.owner, proposed,
-                    [cache = store.cache, request = store.request](CachedURLResponsePtr answer) {
-                        if (answer)
-                            cache->storeCachedResponseWritingLater(std::move(answer), request);
-                    });
-            });
-        });
+        // Goes to the delegate queue with the completion, in the same call, just before it.
     }
     std::optional<Bytes> body;
     if (task->hasCompletionHandler) {
@@ -193,8 +199,13 @@ void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
     assertOnLoadLoop();
     RunState& run = task->run;
     flushReceivedBody(task);
-    if (!stopRunning(*task))
+    if (!stopRunning(*task)) {
+        if (task->store.cache) {
+            postToDelegate(*task->session,
+                           [task](URLSessionDelegate* delegate) { storeAnswer(task, delegate); });
+        }
         return;
+    }
     if (error && !run.file.empty() && !run.keepFile) {
         std::error_code ec;
         std::filesystem::remove(run.file, ec);
@@ -220,6 +231,8 @@ void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
     ending.response = std::move(response);
     ending.metrics = std::move(run.metrics);  // the task has ended: nothing adds to them
     postToDelegate(*task->session, [task](URLSessionDelegate* delegate) {
+        if (task->store.cache)
+            storeAnswer(task, delegate);
         task->gate.run(delegate, [task, ending = std::exchange(task->ending, {})](
                                      URLSessionDelegate* delegate, bool cancelled) mutable {
             auto& [owner, error, body, location, response, metrics] = ending;
