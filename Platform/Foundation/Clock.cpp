@@ -32,6 +32,18 @@ std::shared_ptr<Clock> Clock::current() {
     return installedClock();
 }
 
+Clock::TimePoint Clock::currentNow() {
+    if (systemClockInstalled.load(std::memory_order_acquire))
+        return systemClock()->now();
+    return current()->now();
+}
+
+Clock::Date Clock::currentDate() {
+    if (systemClockInstalled.load(std::memory_order_acquire))
+        return systemClock()->date();
+    return current()->date();
+}
+
 void Clock::setCurrent(std::shared_ptr<Clock> clock) {
     {
         veltra::MutexLock lock(clockMutex);

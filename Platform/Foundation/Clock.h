@@ -20,11 +20,15 @@ class Clock {
     virtual bool isVirtual() const = 0;
 
     static std::shared_ptr<Clock> current();
+    // current()->now() and current()->date() without sharing the clock, which a request would
+    // otherwise do several times.
+    static TimePoint currentNow();
+    static Date currentDate();
     // Installs a clock for the whole process; nullptr restores the system clock. Timers already
     // scheduled keep their deadlines and are judged by the new clock.
     static void setCurrent(std::shared_ptr<Clock> clock);
 
-    static TimePoint deadlineAfter(Duration delay) { return current()->now() + delay; }
+    static TimePoint deadlineAfter(Duration delay) { return currentNow() + delay; }
 };
 
 class SystemClock final : public Clock {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Platform/Foundation/ASCII.h"
@@ -21,8 +23,9 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
         line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
         self.lines_.clear();
-        // Room for the fields of most answers at once, rather than in steps.
-        self.lines_.reserve(16);
+        // Room for the fields of most answers at once, rather than in steps; 15 lines stay
+        // under 1 KiB, from which glibc's malloc first merges every freed small block.
+        self.lines_.reserve(15);
         self.statusCode_ = 0;
         const auto space = line.find(' ');
         self.httpVersion_ = std::string(line.substr(0, space));
@@ -53,8 +56,12 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
     } else if ((line.front() == ' ' || line.front() == '\t') && !self.lines_.empty()) {
         self.lines_.back().second.append(" ").append(http::trim(line));
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-        self.lines_.emplace_back(std::string(http::trim(line.substr(0, colon))),
-                                 std::string(http::trim(line.substr(colon + 1))));
+        // The name in the response's spelling as it is copied, rather than in a pass of its own.
+        const std::string_view name = http::trim(line.substr(0, colon));
+        auto& [field, value] = self.lines_.emplace_back(
+            std::piecewise_construct, std::forward_as_tuple(name.size(), '\0'),
+            std::forward_as_tuple(http::trim(line.substr(colon + 1))));
+        writeCanonicalHTTPHeaderName(name, field.data());
     }
     return length;
 }
@@ -66,7 +73,7 @@ namespace {
 bool contentLengthsAgree(const HTTPURLResponse::HeaderLines& lines) {
     std::optional<std::string_view> length;
     for (const auto& [name, value] : lines) {
-        if (!equalsIgnoringCase(name, "Content-Length"))
+        if (name != "Content-Length")
             continue;
         std::string_view rest = value;
         while (true) {
@@ -102,11 +109,12 @@ bool CurlTransfer::finishHeaderBlock() {
     if (spec_.decodeContent) {
         std::vector<std::string> codings;
         for (const auto& [name, value] : lines_) {
-            if (equalsIgnoringCase(name, "Content-Encoding"))
+            if (name == "Content-Encoding")
                 codings.push_back(value);
         }
         if (!codings.empty())
             decoder_ = ContentDecoder::make(codings);
     }
-    return client_.transferDidReceiveHeaders(statusCode_, httpVersion_, std::move(lines_));
+    return client_.transferDidReceiveHeaders(statusCode_, std::move(httpVersion_),
+                                             std::move(lines_));
 }

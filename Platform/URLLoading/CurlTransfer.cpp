@@ -363,16 +363,16 @@ void CurlTransfer::fillMetrics(URLSessionTaskTransactionMetrics& metrics,
     curl_easy_getinfo(handle_, CURLINFO_HTTP_VERSION, &version);
     switch (version) {
         case CURL_HTTP_VERSION_1_0:
-            metrics.networkProtocolName = "http/1.0";
+            metrics.networkProtocolName.emplace("http/1.0");
             break;
         case CURL_HTTP_VERSION_1_1:
-            metrics.networkProtocolName = "http/1.1";
+            metrics.networkProtocolName.emplace("http/1.1");
             break;
         case CURL_HTTP_VERSION_2_0:
-            metrics.networkProtocolName = "h2";
+            metrics.networkProtocolName.emplace("h2");
             break;
         case CURL_HTTP_VERSION_3:
-            metrics.networkProtocolName = "h3";
+            metrics.networkProtocolName.emplace("h3");
             break;
         default:
             break;
@@ -392,12 +392,12 @@ void CurlTransfer::fillMetrics(URLSessionTaskTransactionMetrics& metrics,
     char* address = nullptr;
     if (curl_easy_getinfo(handle_, CURLINFO_PRIMARY_IP, &address) == CURLE_OK && address &&
         *address)
-        metrics.remoteAddress = std::string(address);
+        metrics.remoteAddress.emplace(address);
     long port = 0;
     if (curl_easy_getinfo(handle_, CURLINFO_PRIMARY_PORT, &port) == CURLE_OK && port > 0)
         metrics.remotePort = static_cast<int>(port);
     if (curl_easy_getinfo(handle_, CURLINFO_LOCAL_IP, &address) == CURLE_OK && address && *address)
-        metrics.localAddress = std::string(address);
+        metrics.localAddress.emplace(address);
     if (curl_easy_getinfo(handle_, CURLINFO_LOCAL_PORT, &port) == CURLE_OK && port > 0)
         metrics.localPort = static_cast<int>(port);
 }

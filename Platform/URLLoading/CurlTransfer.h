@@ -35,7 +35,8 @@ class TransferClient {
     virtual ~TransferClient() = default;
     enum class DataResult { accepted, pause, abort };
 
-    // A complete header block of a final (non-1xx) response; false aborts the transfer.
+    // A complete header block of a final (non-1xx) response, its names in the platform's
+    // spelling (canonicalHTTPHeaderName); false aborts the transfer.
     virtual bool transferDidReceiveHeaders(int statusCode, std::string httpVersion,
                                            HeaderLines lines) = 0;
     // Decoded body bytes. Pausing keeps them until receiving is resumed, when they come again.

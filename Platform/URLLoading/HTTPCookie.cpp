@@ -383,12 +383,14 @@ struct CookieParser {
 };
 
 HTTPCookiePtr HTTPCookie::make(const HTTPCookieProperties& properties) {
-    return CookieParser::fromProperties(properties, Clock::current()->date());
+    return CookieParser::fromProperties(properties, Clock::currentDate());
 }
 
 std::vector<HTTPCookiePtr> HTTPCookie::cookies(const std::vector<std::string>& setCookieValues,
                                                const URL& url) {
-    const Clock::Date now = Clock::current()->date();
+    if (setCookieValues.empty())
+        return {};
+    const Clock::Date now = Clock::currentDate();
     std::vector<HTTPCookiePtr> result;
     for (const std::string& value : setCookieValues) {
         if (auto cookie = CookieParser::fromSetCookie(value, url, now))

@@ -24,7 +24,7 @@ bool HTTPCookieStorage::purgeExpired(Clock::Date now) {
 }
 
 std::vector<HTTPCookiePtr> HTTPCookieStorage::cookies() const {
-    const Clock::Date now = Clock::current()->date();
+    const Clock::Date now = Clock::currentDate();
     veltra::MutexLock lock(mutex_);
     std::vector<HTTPCookiePtr> result;
     for (const auto& cookie : cookies_) {
@@ -35,7 +35,7 @@ std::vector<HTTPCookiePtr> HTTPCookieStorage::cookies() const {
 }
 
 std::vector<HTTPCookiePtr> HTTPCookieStorage::cookies(const URL& url) const {
-    const Clock::Date now = Clock::current()->date();
+    const Clock::Date now = Clock::currentDate();
     std::vector<HTTPCookiePtr> result;
     {
         veltra::MutexLock lock(mutex_);
@@ -112,7 +112,7 @@ void HTTPCookieStorage::evictBeyondBounds(const HTTPCookie& added) {
 void HTTPCookieStorage::setCookie(const HTTPCookiePtr& cookie) {
     if (!cookie)
         return;
-    const Clock::Date now = Clock::current()->date();
+    const Clock::Date now = Clock::currentDate();
     bool changed = false;
     {
         veltra::MutexLock lock(mutex_);
@@ -146,7 +146,7 @@ void HTTPCookieStorage::setCookies(const std::vector<HTTPCookiePtr>& cookies, co
     const HTTPCookieAcceptPolicy effective = policy.value_or(cookieAcceptPolicy());
     if (effective == HTTPCookieAcceptPolicy::never)
         return;
-    const Clock::Date now = Clock::current()->date();
+    const Clock::Date now = Clock::currentDate();
     bool changed = false;
     {
         veltra::MutexLock lock(mutex_);

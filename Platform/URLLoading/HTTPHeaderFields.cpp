@@ -10,16 +10,17 @@ bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) con
     });
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return equalsIgnoringASCIICase(a, b);
+std::string canonicalHTTPHeaderName(std::string_view name) {
+    std::string result(name.size(), '\0');
+    writeCanonicalHTTPHeaderName(name, result.data());
+    return result;
 }
 
-std::string canonicalHTTPHeaderName(std::string_view name) {
-    std::string result(name);
+void writeCanonicalHTTPHeaderName(std::string_view name, char* out) {
     bool startOfWord = true;
-    for (char& c : result) {
-        c = startOfWord ? asciiUpper(c) : asciiLower(c);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = startOfWord ? asciiUpper(name[i]) : asciiLower(name[i]);
+        out[i] = c;
         startOfWord = c == '-';
     }
-    return result;
 }

@@ -83,7 +83,7 @@ void checkTimeout(const TaskPtr& task) {
     run.timerArmed = false;
     if (run.phase != RunState::Phase::running)
         return;
-    const auto now = Clock::current()->now();
+    const auto now = Clock::currentNow();
     if (isWaitingOnClient(run))
         run.lastActivity = now;
     if (now >= run.resourceDeadline || now >= run.lastActivity + seconds(idleTimeout(*task))) {
@@ -118,7 +118,7 @@ void disarmTimer(RunState& run) {
 }
 
 void noteActivity(const TaskPtr& task) {
-    task->run.lastActivity = Clock::current()->now();
+    task->run.lastActivity = Clock::currentNow();
 }
 
 }  // namespace engine::detail
@@ -168,7 +168,7 @@ void cancel(const TaskPtr& task,
         return;
     if (run.phase == RunState::Phase::idle) {
         run.phase = RunState::Phase::running;
-        run.metrics.taskInterval.start = Clock::current()->date();
+        run.metrics.taskInterval.start = Clock::currentDate();
     }
     ErrorPtr error =
         URLError::make(URLError::cancelled,

@@ -51,6 +51,16 @@ void noteActivity(const TaskPtr& task);
 
 // --- Progress and counts (TaskEngineProgress.cpp).
 
+// A received count for the task's progress, taken on the loading thread and given to the
+// progress on the delegate queue.
+struct ReceivedProgress {
+    std::int64_t received;
+    std::int64_t expected;
+    void applyTo(TaskCore& task) const;
+};
+// Records `received`; what the progress is to be told, nothing for uploads (their progress
+// counts what they send).
+std::optional<ReceivedProgress> noteReceived(const TaskPtr& task, std::int64_t received);
 void reportReceived(const TaskPtr& task, std::int64_t received);
 void reportWritten(const TaskPtr& task);
 void reportSent(const TaskPtr& task, std::int64_t sent);
@@ -90,11 +100,13 @@ std::optional<ChosenChallenge> chooseChallenge(const HTTPURLResponse& response);
 // The final response of the task: told to the delegate (data tasks) before any of its body.
 void startDelivery(const TaskPtr& task, const URLResponsePtr& response);
 bool openDownloadFile(const TaskPtr& task, bool append);
-// Returns false to abort the transfer (run.abortError says why).
+// `lines` with canonical names. Returns false to abort the transfer (run.abortError says why).
 bool onHeaders(const TaskPtr& task, int statusCode, std::string httpVersion,
                HTTPURLResponse::HeaderLines lines);
 bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length);
-void postData(const TaskPtr& task, Bytes bytes, bool counted);
+// `progress`, when given, reaches the task's progress in the same call, just before the bytes.
+void postData(const TaskPtr& task, Bytes bytes, bool counted,
+              std::optional<ReceivedProgress> progress = std::nullopt);
 // Hands the body bytes and received count collected in this pass to the delegate queue. Done at
 // the end of the pass, and before any later event of the task.
 void flushReceivedBody(const TaskPtr& task);

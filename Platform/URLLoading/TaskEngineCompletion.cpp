@@ -72,40 +72,48 @@ void finish(const TaskPtr& task, ErrorPtr error) {
     finish(task, std::move(error), std::nullopt, std::nullopt);
 }
 
+namespace {
+
+// Delegate queue: the answer prepared for the URL cache (task->store), stored before the task
+// completes, so that a load made after the completion finds it; the file is written on the
+// cache's own queue afterwards. The proposal is made here too: the loading thread only hands its
+// parts over.
+void storeAnswer(const TaskPtr& task, URLSessionDelegate* delegate) {
+    task->gate.run(delegate, [session = task->session, store = std::exchange(task->store, {})](
+                                 URLSessionDelegate* delegate, bool cancelled) mutable {
+        if (cancelled)
+            return;
+        auto proposed = std::make_shared<const CachedURLResponse>(
+            cachepolicy::withoutCookies(store.response), std::move(store.body), UserInfo{},
+            store.policy);
+        if (!store.ask)
+            return store.cache->storeCachedResponseWritingLater(proposed, store.request);
+        delegate->willCacheResponse(
+            session, store.owner, proposed,
+            [cache = store.cache, request = store.request](CachedURLResponsePtr answer) {
+                if (answer)
+                    cache->storeCachedResponseWritingLater(std::move(answer), request);
+            });
+    });
+}
+
+}  // namespace
+
 void completeSuccess(const TaskPtr& task) {
     RunState& run = task->run;
     if (run.storeCandidate) {
-        auto cache = configurationOf(*task).urlCache();
+        auto& store = task->store;
+        store.cache = configurationOf(*task).urlCache();
         // Answers to credentials stay off the disk.
-        const auto policy = run.sentRequest.valueIfPresent("Authorization")
-                                ? CachedURLResponse::StoragePolicy::allowedInMemoryOnly
-                                : CachedURLResponse::StoragePolicy::allowed;
-        const URLRequest request = run.hopRequest;
-        auto owner = std::dynamic_pointer_cast<URLSessionDataTask>(task->owner.lock());
-        const bool ask = usesDelegateForData(*task);
-        // Stored on the delegate queue before the task completes, so that a load made after the
-        // completion finds it; the file is written on the cache's own queue afterwards. The
-        // proposal is made there too: the loading thread only hands its parts over.
-        postToDelegate(*task->session, [session = task->session, task, owner, cache, request, ask,
-                                        response = run.hopResponse, policy,
-                                        body = std::exchange(run.cacheBody, Bytes{})](
-                                           URLSessionDelegate* delegate) mutable {
-            task->gate.run(delegate, [session, owner, cache, request, ask, response, policy,
-                                      body = std::move(body)](URLSessionDelegate* delegate,
-                                                              bool cancelled) mutable {
-                if (cancelled)
-                    return;
-                auto proposed = std::make_shared<const CachedURLResponse>(
-                    cachepolicy::withoutCookies(response), std::move(body), UserInfo{}, policy);
-                if (!ask)
-                    return cache->storeCachedResponseWritingLater(proposed, request);
-                delegate->willCacheResponse(
-                    session, owner, proposed, [cache, request](CachedURLResponsePtr answer) {
-                        if (answer)
-                            cache->storeCachedResponseWritingLater(std::move(answer), request);
-                    });
-            });
-        });
+        store.policy = run.sentRequest.valueIfPresent("Authorization")
+                           ? CachedURLResponse::StoragePolicy::allowedInMemoryOnly
+                           : CachedURLResponse::StoragePolicy::allowed;
+        store.request = run.hopRequest;
+        store.owner = task->dataOwner.lock();
+        store.ask = usesDelegateForData(*task);
+        store.response = run.hopResponse;
+        store.body = std::exchange(run.cacheBody, Bytes{});
+        // Goes to the delegate queue with the completion, in the same call, just before it.
     }
     std::optional<Bytes> body;
     if (task->hasCompletionHandler) {
@@ -191,8 +199,13 @@ void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
     assertOnLoadLoop();
     RunState& run = task->run;
     flushReceivedBody(task);
-    if (!stopRunning(*task))
+    if (!stopRunning(*task)) {
+        if (task->store.cache) {
+            postToDelegate(*task->session,
+                           [task](URLSessionDelegate* delegate) { storeAnswer(task, delegate); });
+        }
         return;
+    }
     if (error && !run.file.empty() && !run.keepFile) {
         std::error_code ec;
         std::filesystem::remove(run.file, ec);
@@ -201,7 +214,7 @@ void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
         persistTask(task);
     flushProgress(task);
     run.metrics.taskInterval.duration = std::chrono::duration_cast<Clock::Duration>(
-        Clock::current()->date() - run.metrics.taskInterval.start);
+        Clock::currentDate() - run.metrics.taskInterval.start);
     URLResponsePtr response;
     {
         veltra::MutexLock lock(task->mutex);
@@ -210,15 +223,19 @@ void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
         response = task->response;
     }
 
-    auto owner = task->owner.lock();
-    std::shared_ptr<URLSession> session = task->session;
-    auto metrics = std::move(run.metrics);  // the task has ended: nothing adds to them
-    postToDelegate(*session, [session, owner, task, error, body = std::move(body), location,
-                              response,
-                              metrics = std::move(metrics)](URLSessionDelegate* delegate) mutable {
-        task->gate.run(delegate, [session, owner, task, error, body = std::move(body), location,
-                                  response, metrics = std::move(metrics)](
+    auto& ending = task->ending;
+    ending.owner = task->owner.lock();
+    ending.error = std::move(error);
+    ending.body = std::move(body);
+    ending.location = std::move(location);
+    ending.response = std::move(response);
+    ending.metrics = std::move(run.metrics);  // the task has ended: nothing adds to them
+    postToDelegate(*task->session, [task](URLSessionDelegate* delegate) {
+        if (task->store.cache)
+            storeAnswer(task, delegate);
+        task->gate.run(delegate, [task, ending = std::exchange(task->ending, {})](
                                      URLSessionDelegate* delegate, bool cancelled) mutable {
+            auto& [owner, error, body, location, response, metrics] = ending;
             if (cancelled && !error) {
                 // The delegate cancelled on seeing the response: the body was never its.
                 error =
@@ -227,8 +244,8 @@ void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
                 veltra::MutexLock lock(task->mutex);
                 task->error = error;
             }
-            deliverCompletion(delegate, session, owner, task, error, std::move(body), location,
-                              response, metrics);
+            deliverCompletion(delegate, task->session, owner, task, error, std::move(body),
+                              location, response, metrics);
         });
     });
 }

@@ -26,7 +26,7 @@ void onChallenge(const TaskPtr& task);
 void onNotModified(const TaskPtr& task) {
     RunState& run = task->run;
     auto merged =
-        cachepolicy::mergeNotModified(*run.cached, *run.hopResponse, Clock::current()->date());
+        cachepolicy::mergeNotModified(*run.cached, *run.hopResponse, Clock::currentDate());
     run.conditional = false;
     if (!merged)
         return deliverWhole(task, run.hopResponse, {});
@@ -44,13 +44,13 @@ void recordTransaction(RunState& run) {
     if (!run.transfer || run.hopRecorded)
         return;
     run.hopRecorded = true;
-    URLSessionTaskTransactionMetrics transaction;
+    // Filled where it stays, rather than moved there field by field.
+    auto& transaction = run.metrics.transactionMetrics.emplace_back();
     transaction.request = run.sentRequest;
     transaction.response = run.hopResponse;
     transaction.resourceFetchType =
         URLSessionTaskTransactionMetrics::ResourceFetchType::networkLoad;
     run.transfer->fillMetrics(transaction, run.hopFetchStart);
-    run.metrics.transactionMetrics.push_back(std::move(transaction));
 }
 
 void onTransferComplete(const TaskPtr& task, CURLcode result) {

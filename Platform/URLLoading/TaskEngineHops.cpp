@@ -116,7 +116,7 @@ void startTransfer(const TaskPtr& task) {
     run.client.bind(task);
     run.transfer.emplace(std::move(spec), run.client);
     run.hopRecorded = false;
-    run.hopFetchStart = Clock::current()->date();
+    run.hopFetchStart = Clock::currentDate();
     {
         veltra::MutexLock lock(task->mutex);
         task->expectedToSend = run.bodySource ? run.bodySource->length().value_or(-1) : 0;

@@ -8,20 +8,31 @@ namespace engine::detail {
 
 // --- Progress and counts, reported on the delegate queue in order with the callbacks.
 
-void reportReceived(const TaskPtr& task, std::int64_t received) {
+void ReceivedProgress::applyTo(TaskCore& task) const {
+    if (expected > 0)
+        task.progress->setTotalUnitCount(expected);
+    task.progress->setCompletedUnitCount(received);
+}
+
+std::optional<ReceivedProgress> noteReceived(const TaskPtr& task, std::int64_t received) {
     std::int64_t expected;
+    task->run.received = received;
     {
         veltra::MutexLock lock(task->mutex);
         task->bytesReceived = received;
         expected = task->expectedToReceive;
     }
     if (task->kind == TaskKind::upload)
-        return;
-    postToDelegate(*task->session, [task, received, expected](URLSessionDelegate*) {
-        if (expected > 0)
-            task->progress->setTotalUnitCount(expected);
-        task->progress->setCompletedUnitCount(received);
-    });
+        return std::nullopt;
+    return ReceivedProgress{received, expected};
+}
+
+void reportReceived(const TaskPtr& task, std::int64_t received) {
+    if (const auto progress = noteReceived(task, received)) {
+        postToDelegate(*task->session, [task, progress = *progress](URLSessionDelegate*) {
+            progress.applyTo(*task);
+        });
+    }
 }
 
 namespace {

@@ -107,7 +107,7 @@ void onDisposition(const TaskPtr& task, std::uint64_t generation,
 void askForDisposition(const TaskPtr& task, const URLResponsePtr& response) {
     RunState& run = task->run;
     run.awaitingDisposition = true;
-    auto owner = std::dynamic_pointer_cast<URLSessionDataTask>(task->owner.lock());
+    auto owner = task->dataOwner.lock();
     const std::uint64_t generation = run.generation;
     std::shared_ptr<URLSession> session = task->session;
     std::weak_ptr<TaskCore> weak = task;
@@ -161,7 +161,7 @@ void startDelivery(const TaskPtr& task, const URLResponsePtr& response) {
         task->kind == TaskKind::download ? RunState::Mode::download : RunState::Mode::deliver;
     run.cacheBody.clear();
     run.storeCandidate = false;
-    const auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
+    const auto* http = dynamic_cast<const HTTPURLResponse*>(response.get());
     // A load that ignores local and remote caches leaves the local one as it was.
     if (task->kind == TaskKind::data && configurationOf(*task).urlCache() && http &&
         !run.synthetic && cachepolicy::isStorable(run.hopRequest, *http) &&
@@ -225,8 +225,8 @@ bool onHeaders(const TaskPtr& task, int statusCode, std::string httpVersion,
     run.buffered.clear();
     run.hold = RunState::Hold::none;
     const URL& url = *run.hopRequest.url();
-    auto response =
-        HTTPURLResponse::make(url, statusCode, std::move(httpVersion), std::move(lines));
+    auto response = HTTPURLResponse::make(url, statusCode, std::move(httpVersion), std::move(lines),
+                                          HTTPURLResponse::Names::canonical);
     if (!response) {
         run.abortError = URLError::make(URLError::cannotParseResponse, url);
         return false;
@@ -304,16 +304,19 @@ void takenIn(const TaskPtr& task, std::int64_t size) {
 
 }  // namespace
 
-void postData(const TaskPtr& task, Bytes bytes, bool counted) {
-    auto owner = std::dynamic_pointer_cast<URLSessionDataTask>(task->owner.lock());
-    std::shared_ptr<URLSession> session = task->session;
+void postData(const TaskPtr& task, Bytes bytes, bool counted,
+              std::optional<ReceivedProgress> progress) {
+    auto owner = task->dataOwner.lock();
+    const std::shared_ptr<URLSession>& session = task->session;
     const auto size = static_cast<std::int64_t>(bytes.size());
     if (counted)
         task->run.inFlight += size;
     postToDelegate(
         *session,
-        [session, owner, bytes = std::move(bytes), task, size,
-         counted](URLSessionDelegate* delegate) mutable {
+        [session, owner, bytes = std::move(bytes), task, size, counted,
+         progress](URLSessionDelegate* delegate) mutable {
+            if (progress)
+                progress->applyTo(*task);
             task->gate.run(delegate,
                            [session, owner, bytes = std::move(bytes), task, size, counted](
                                URLSessionDelegate* delegate, bool cancelled) mutable {
@@ -355,8 +358,7 @@ bool exceedsMaximumBody(TaskCore& task, std::size_t more) {
     const auto limit = task.run.hopRequest.maximumBodySize();
     if (!limit || !isDataKind(task))
         return false;
-    veltra::MutexLock lock(task.mutex);
-    return task.bytesReceived + static_cast<std::int64_t>(more) > *limit;
+    return task.run.received + static_cast<std::int64_t>(more) > *limit;
 }
 
 }  // namespace
@@ -422,9 +424,10 @@ bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length) {
             run.cacheBody.insert(run.cacheBody.end(), data, data + length);
         }
     }
+    run.received += static_cast<std::int64_t>(length);
     {
         veltra::MutexLock lock(task->mutex);
-        task->bytesReceived += static_cast<std::int64_t>(length);
+        task->bytesReceived = run.received;
     }
     if (!usesDelegateForData(*task)) {
         run.buffered.insert(run.buffered.end(), data, data + length);
@@ -456,14 +459,10 @@ namespace {
 
 void handOverReceivedBody(const TaskPtr& task) {
     RunState& run = task->run;
-    std::int64_t received;
-    {
-        veltra::MutexLock lock(task->mutex);
-        received = task->bytesReceived;
-    }
-    reportReceived(task, received);
-    if (!run.pendingBody.empty())
-        postData(task, std::exchange(run.pendingBody, Bytes{}), true);
+    // The count and the bytes it counts in one call.
+    if (run.pendingBody.empty())
+        return reportReceived(task, run.received);
+    postData(task, std::exchange(run.pendingBody, Bytes{}), true, noteReceived(task, run.received));
 }
 
 }  // namespace

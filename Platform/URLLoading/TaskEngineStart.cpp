@@ -75,8 +75,7 @@ CacheChoice chooseFromCache(const TaskCore& task, const URLRequest& request,
         return {CacheChoice::Kind::serve, cached};
     if (cached && std::dynamic_pointer_cast<const HTTPURLResponse>(cached->response())) {
         const bool always = policy == URLRequest::CachePolicy::reloadRevalidatingCacheData;
-        const auto decision =
-            cachepolicy::decide(request, *cached, Clock::current()->date(), always);
+        const auto decision = cachepolicy::decide(request, *cached, Clock::currentDate(), always);
         if (decision.use == cachepolicy::Decision::Use::cached)
             return {CacheChoice::Kind::serve, cached};
         if (decision.use == cachepolicy::Decision::Use::revalidate)
@@ -95,7 +94,7 @@ void applyCacheChoice(const TaskPtr& task, CacheChoice choice, std::optional<Hop
             URLSessionTaskTransactionMetrics transaction;
             transaction.request = request;
             transaction.response = choice.cached->response();
-            transaction.fetchStartDate = Clock::current()->date();
+            transaction.fetchStartDate = Clock::currentDate();
             transaction.responseEndDate = transaction.fetchStartDate;
             transaction.resourceFetchType =
                 URLSessionTaskTransactionMetrics::ResourceFetchType::localCache;

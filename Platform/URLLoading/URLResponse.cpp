@@ -71,13 +71,14 @@ std::int64_t parseContentLength(std::string_view value) {
 
 // The platform's spelling of each name, in place.
 void canonicalizeNames(HTTPURLResponse::HeaderLines& lines) {
-    for (auto& [name, value] : lines) {
-        bool startOfWord = true;
-        for (char& c : name) {
-            c = startOfWord ? asciiUpper(c) : asciiLower(c);
-            startOfWord = c == '-';
-        }
-    }
+    for (auto& [name, value] : lines)
+        writeCanonicalHTTPHeaderName(name, name.data());
+}
+
+// Whether a line's name is `field` (in its canonical spelling): exactly, when the names are
+// canonical, else in any letter case.
+bool namesField(const std::string& name, std::string_view field, bool canonical) {
+    return canonical ? name == field : equalsIgnoringCase(name, field);
 }
 
 }  // namespace
@@ -94,26 +95,25 @@ HTTPURLResponse::HTTPURLResponse(const URL& url, int statusCode,
         std::call_once(headerFieldsMade_, [] {});
     }
     // A repeated Content-Type or Content-Length reads as its values joined, as the platform's.
-    // One look at the lines finds both.
+    // One look at the lines finds both. Fields given as such keep their names as given.
+    const bool canonical = !headerFields.has_value();
     const std::string* typeLine = nullptr;
     const std::string* lengthLine = nullptr;
     int typeLines = 0;
     int lengthLines = 0;
     for (const auto& [name, value] : headerLines_) {
-        if (equalsIgnoringCase(name, "Content-Type")) {
+        if (namesField(name, "Content-Type", canonical)) {
             typeLine = &value;
             ++typeLines;
-        } else if (equalsIgnoringCase(name, "Content-Length")) {
+        } else if (namesField(name, "Content-Length", canonical)) {
             lengthLine = &value;
             ++lengthLines;
         }
     }
-    ContentType type;
+    ContentType type = typeLines == 1  ? parseContentType(*typeLine)
+                       : typeLines > 1 ? parseContentType(*value("Content-Type"))
+                                       : ContentType{};
     std::int64_t length = -1;
-    if (typeLines == 1)
-        type = parseContentType(*typeLine);
-    else if (typeLines > 1)
-        type = parseContentType(*value("Content-Type"));
     if (lengthLines == 1)
         length = parseContentLength(*lengthLine);
     else if (lengthLines > 1)
@@ -133,10 +133,11 @@ std::shared_ptr<const HTTPURLResponse> HTTPURLResponse::make(const URL& url, int
 
 std::shared_ptr<const HTTPURLResponse> HTTPURLResponse::make(const URL& url, int statusCode,
                                                              std::optional<std::string> httpVersion,
-                                                             HeaderLines headerLines) {
+                                                             HeaderLines headerLines, Names names) {
     if (statusCode < 100 || statusCode > 999)
         return nullptr;
-    canonicalizeNames(headerLines);
+    if (names == Names::asReceived)
+        canonicalizeNames(headerLines);
     return std::make_shared<const HTTPURLResponse>(url, statusCode, std::move(httpVersion),
                                                    std::move(headerLines), std::nullopt);
 }

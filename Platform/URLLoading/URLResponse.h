@@ -58,11 +58,15 @@ class HTTPURLResponse final : public URLResponse {
     static std::shared_ptr<const HTTPURLResponse> make(const URL& url, int statusCode,
                                                        std::optional<std::string> httpVersion,
                                                        const HTTPHeaderFields& headerFields);
+    // How the names of header lines come: as received, or already in the platform's spelling
+    // (canonicalHTTPHeaderName), as a transfer reads them.
+    enum class Names { asReceived, canonical };
     // From the header lines as received: names are canonicalised, repeated fields are joined
     // with ", " (the lines themselves are kept, for Set-Cookie).
     static std::shared_ptr<const HTTPURLResponse> make(const URL& url, int statusCode,
                                                        std::optional<std::string> httpVersion,
-                                                       HeaderLines headerLines);
+                                                       HeaderLines headerLines,
+                                                       Names names = Names::asReceived);
 
     int statusCode() const { return statusCode_; }
     const std::optional<std::string>& httpVersion() const { return httpVersion_; }

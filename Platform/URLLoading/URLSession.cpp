@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <type_traits>
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Mutex.h"
@@ -119,6 +120,7 @@ void restoreBackgroundTasks(const std::shared_ptr<URLSession>& session) {
         else
             task = std::make_shared<URLSessionDownloadTask>(core);
         core->owner = task;
+        core->dataOwner = std::dynamic_pointer_cast<URLSessionDataTask>(task);
         highest = std::max(highest, record.identifier);
         veltra::MutexLock lock(impl.mutex);
         impl.tasks.emplace(core->identifier, std::move(task));
@@ -315,6 +317,8 @@ std::shared_ptr<Task> makeTask(URLSession& session, TaskKind kind,
     core->persisted = impl.store && (kind == TaskKind::download || core->uploadFile);
     auto task = std::make_shared<Task>(core);
     core->owner = task;
+    if constexpr (std::is_convertible_v<Task*, URLSessionDataTask*>)
+        core->dataOwner = task;
     {
         veltra::MutexLock lock(impl.mutex);
         if (impl.invalidating) {

@@ -21,7 +21,10 @@
 #include "Platform/URLLoading/CurlTransfer.h"
 #include "Platform/URLLoading/DelegateInvoker.h"
 #include "Platform/URLLoading/RequestCoding.h"
+#include "Platform/URLLoading/URLCache.h"
 #include "Platform/URLLoading/URLSession.h"
+#include "Platform/URLLoading/URLSessionTask.h"
+#include "Platform/URLLoading/URLSessionTaskMetrics.h"
 
 enum class TaskKind { data, upload, download };
 
@@ -53,6 +56,9 @@ struct RunState {
     Phase phase = Phase::idle;
     std::uint64_t generation = 0;
     bool suspended = false;
+    // The task's bytesReceived: this thread is its only writer, and reads it here without the
+    // task's lock.
+    std::int64_t received = 0;
 
     // The current hop: the request as the task sees it, and as it went out (with its header
     // lines for curl, until its transfer takes them).
@@ -157,6 +163,9 @@ struct TaskCore {
     // Tasks keep their session alive.
     const std::shared_ptr<URLSession> session;
     std::weak_ptr<URLSessionTask> owner;
+    // The owner again when it is a data (or upload) task, for the calls that take one: found
+    // without a cast at each of them.
+    std::weak_ptr<URLSessionDataTask> dataOwner;
     const std::shared_ptr<Progress> progress;
     const std::optional<URLRequest> originalRequest;
     // Upload tasks: the body given with the task.
@@ -191,6 +200,30 @@ struct TaskCore {
     std::int64_t reportedWritten = 0;
     std::int64_t reportedSent = 0;
     DispositionGate gate;
+
+    // What the task's last events carry: written by the loading thread as the task finishes,
+    // taken by the delegate queue's call that delivers them. Held here rather than in that call,
+    // which then needs no room of its own.
+    struct Ending {
+        std::shared_ptr<URLSessionTask> owner;
+        ErrorPtr error;
+        std::optional<Bytes> body;
+        std::optional<URL> location;
+        URLResponsePtr response;
+        URLSessionTaskMetrics metrics;
+    };
+    Ending ending;
+    // Likewise the answer handed to the URL cache as the task succeeds.
+    struct Store {
+        std::shared_ptr<URLSessionDataTask> owner;
+        std::shared_ptr<URLCache> cache;
+        URLRequest request;
+        std::shared_ptr<const HTTPURLResponse> response;
+        CachedURLResponse::StoragePolicy policy{};
+        bool ask = false;
+        Bytes body;
+    };
+    Store store;
 
     RunState run;
 };
