@@ -987,6 +987,9 @@ void LayoutEngine::apply(std::vector<Wanted>& wanted, const std::vector<Source>&
         if (found != entries_.end() && sameShape(found->second.constraint, want.constraint))
             kept.insert(found->first);
     }
+    // What is new grows no table on its way in.
+    entries_.reserve(entries_.size() + wanted.size() - kept.size());
+    solver_.reserve(wanted.size() - kept.size());
     // What is no longer asked for (or changed shape) leaves first, so that a replacement does
     // not meet the constraint it replaces.
     for (std::size_t i = 0; i < sources.size(); ++i) {

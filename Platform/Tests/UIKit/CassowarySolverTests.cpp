@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -20,6 +21,13 @@ Constraint le(Expression expression, double priority = required) {
 }
 Constraint ge(Expression expression, double priority = required) {
     return {std::move(expression), Relation::greaterOrEqual, priority};
+}
+
+// Serials a solver has handed out before a test's own variables.
+constexpr std::uint32_t farSerials[] = {0, (1u << 20) - 12, 1u << 20};
+void useSerials(Solver& solver, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i)
+        solver.makeVariable();
 }
 
 // A system over variables x, y, z and w, and the values it must give them.
@@ -120,18 +128,22 @@ TEST(CassowarySolver, SolvesTablesOfSystems) {
          },
          {50, 60, 0, 0}},
     };
-    for (const auto& system : systems) {
-        SCOPED_TRACE(system.name);
-        Solver solver;
-        const Variable x = solver.makeVariable(), y = solver.makeVariable(),
-                       z = solver.makeVariable(), w = solver.makeVariable();
-        for (const auto& constraint : system.build(x, y, z, w))
-            solver.add(constraint);
-        const std::vector<double> values{solver.value(x), solver.value(y), solver.value(z),
-                                         solver.value(w)};
-        for (std::size_t i = 0; i < values.size(); ++i)
-            EXPECT_NEAR(values[i], system.expected[i], 1e-6) << "variable " << i;
-    }
+    // Also as a long-lived solver would, its serials far on: a column found by its serial in
+    // the table, past it, or some of each.
+    for (const std::uint32_t serialsUsed : farSerials)
+        for (const auto& system : systems) {
+            SCOPED_TRACE(system.name + " after " + std::to_string(serialsUsed) + " serials");
+            Solver solver;
+            useSerials(solver, serialsUsed);
+            const Variable x = solver.makeVariable(), y = solver.makeVariable(),
+                           z = solver.makeVariable(), w = solver.makeVariable();
+            for (const auto& constraint : system.build(x, y, z, w))
+                solver.add(constraint);
+            const std::vector<double> values{solver.value(x), solver.value(y), solver.value(z),
+                                             solver.value(w)};
+            for (std::size_t i = 0; i < values.size(); ++i)
+                EXPECT_NEAR(values[i], system.expected[i], 1e-6) << "variable " << i;
+        }
 }
 
 TEST(CassowarySolver, RemovingAConstraintResolvesFromTheCurrentSolution) {
@@ -270,6 +282,8 @@ TEST(CassowarySolver, IncrementalChangesAgreeWithSolvingFromScratch) {
     constexpr int variableCount = 8;
     for (int round = 0; round < 20; ++round) {
         Solver incremental;
+        // The later rounds' symbols straddle the end of the solver's table of columns.
+        useSerials(incremental, round < 10 ? 0 : farSerials[1] - 60);
         std::vector<Variable> variables;
         for (int i = 0; i < variableCount; ++i)
             variables.push_back(incremental.makeVariable());

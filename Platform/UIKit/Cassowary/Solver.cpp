@@ -214,32 +214,72 @@ void Solver::addToRow(Symbol basic, Row& row, const Row& other, double factor) {
     noteChanged(basic);
 }
 
+void Solver::growColumnSlots(std::uint32_t serial) {
+    columnSlots_.resize(std::min<std::size_t>(
+        std::max<std::size_t>(serial + 1, 2 * columnSlots_.size()), denseSerials));
+}
+
+std::uint32_t& Solver::laterColumnSlot(Symbol symbol) {
+    return laterColumnSlots_[symbol];
+}
+
+std::uint32_t* Solver::findLaterSlot(Symbol symbol) {
+    const auto found = laterColumnSlots_.find(symbol);
+    return found == laterColumnSlots_.end() ? nullptr : &found->second;
+}
+
+void Solver::releaseColumn(Symbol symbol, std::uint32_t& slot) {
+    Column& column = columns_[slot - 1];
+    column.holders.clear();
+    column.positions.reset();
+    freeColumns_.push_back(slot - 1);
+    if (symbol.serial() < denseSerials)
+        slot = 0;
+    else
+        laterColumnSlots_.erase(symbol);
+}
+
 Solver::Holders Solver::takeColumn(Symbol symbol) {
-    const auto found = columns_.find(symbol);
-    if (found == columns_.end())
+    std::uint32_t* slot = findSlot(symbol);
+    if (!slot)
         return {};
-    Holders holders = std::move(found->second.holders);
-    columns_.erase(found);
+    Holders holders = std::move(columns_[*slot - 1].holders);
+    releaseColumn(symbol, *slot);
     return holders;
 }
 
 void Solver::addToColumn(Symbol symbol, Symbol basic) {
-    Column& column = columns_[symbol];
-    column.holders.push_back(basic);
-    if (column.positions) {
-        column.positions->emplace(basic, column.holders.size() - 1);
-    } else if (column.holders.size() > Column::indexedFrom) {
-        column.positions = std::make_unique<Column::Positions>();
-        for (std::size_t i = 0; i < column.holders.size(); ++i)
-            column.positions->emplace(column.holders[i], i);
+    std::uint32_t& slot = columnSlot(symbol);
+    if (slot == 0) {
+        if (freeColumns_.empty()) {
+            columns_.emplace_back();
+            slot = static_cast<std::uint32_t>(columns_.size());
+        } else {
+            slot = freeColumns_.back() + 1;
+            freeColumns_.pop_back();
+        }
     }
+    Column& column = columns_[slot - 1];
+    column.holders.push_back(basic);
+    if (column.positions) [[unlikely]]
+        column.positions->emplace(basic, column.holders.size() - 1);
+}
+
+void Solver::indexHolders(Column& column) {
+    column.positions = std::make_unique<Column::Positions>();
+    column.positions->reserve(2 * column.holders.size());
+    for (std::size_t i = 0; i < column.holders.size(); ++i)
+        column.positions->emplace(column.holders[i], i);
 }
 
 void Solver::dropFromColumn(Symbol symbol, Symbol basic) {
-    const auto found = columns_.find(symbol);
-    if (found == columns_.end())
+    std::uint32_t* slot = findSlot(symbol);
+    if (!slot)
         return;
-    auto& [holders, positions] = found->second;
+    Column& column = columns_[*slot - 1];
+    if (!column.positions && column.holders.size() > Column::indexedFrom)
+        indexHolders(column);
+    auto& [holders, positions] = column;
     std::size_t at = holders.size();
     if (positions) {
         if (const auto position = positions->find(basic); position != positions->end())
@@ -258,12 +298,12 @@ void Solver::dropFromColumn(Symbol symbol, Symbol basic) {
     }
     holders.pop_back();
     if (holders.empty())
-        columns_.erase(found);
+        releaseColumn(symbol, *slot);
 }
 
 const Solver::Holders* Solver::column(Symbol symbol) const {
-    const auto found = columns_.find(symbol);
-    return found == columns_.end() ? nullptr : &found->second.holders;
+    const std::uint32_t slot = findColumn(symbol);
+    return slot == 0 ? nullptr : &columns_[slot - 1].holders;
 }
 
 void Solver::noteChanged(Symbol basic) {
@@ -526,6 +566,9 @@ void Solver::clear() {
         noteChanged(basic);
     rows_.clear();
     columns_.clear();
+    freeColumns_.clear();
+    std::fill(columnSlots_.begin(), columnSlots_.end(), 0);
+    laterColumnSlots_.clear();
     records_.clear();
     owners_.clear();
     edits_.clear();
@@ -541,6 +584,13 @@ void Solver::reset() {
     pivots_ = 0;
     changed_.clear();
     changedMarks_.clear();
+}
+
+void Solver::reserve(std::size_t constraints) {
+    // A constraint makes one row and names one or two symbols of its own.
+    rows_.reserve(rows_.size() + constraints);
+    records_.reserve(records_.size() + constraints);
+    owners_.reserve(owners_.size() + 2 * constraints);
 }
 
 bool Solver::contains(ConstraintId constraint) const {

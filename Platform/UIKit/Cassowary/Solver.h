@@ -61,6 +61,8 @@ class Solver {
     // As a new solver, variables' names included, but keeping its tables' storage.
     void reset();
     bool contains(ConstraintId constraint) const;
+    // Makes room for this many more constraints, so that adding them grows no table.
+    void reserve(std::size_t constraints);
     // Gives the constraint's expression a new constant and re-solves from the current solution.
     // Throws RequiredConflict, keeping the old constant, when a required constraint can then no
     // longer hold.
@@ -154,15 +156,55 @@ class Solver {
     ConstraintId nextConstraint_ = 1;
     boost::unordered_flat_map<Symbol, Row, SymbolHash> rows_;
     // The basic symbols of the rows a parameter appears in. A long column (a stack's width, read
-    // by every view it holds) also knows where each holder is, so that one leaves in one step.
+    // by every view it holds) also knows where each holder is once one has left it, so that
+    // others leave in one step; a column that only grows (a first layout) keeps no index.
     struct Column {
         using Positions = boost::unordered_flat_map<Symbol, std::size_t, SymbolHash>;
         static constexpr std::size_t indexedFrom = 32;
         Holders holders;
         std::unique_ptr<Positions> positions;
     };
-    // For each parameter, the rows it appears in.
-    boost::unordered_flat_map<Symbol, Column, SymbolHash> columns_;
+    // For each parameter, the rows it appears in: columns live in a pool, reused as they empty,
+    // and a symbol finds its own by its serial in a table (its pool index + 1, 0 for none), so
+    // that keeping the columns in step costs an array access rather than a hash lookup. Serials
+    // are never reused while a long-lived engine adds and removes constraints, so the table
+    // covers only the first `denseSerials` of them (4 MB of indexes at most); later symbols find
+    // their columns through a hash map.
+    static constexpr std::uint32_t denseSerials = 1u << 20;
+    // The symbol's entry, made if need be / the entry if it has one (nullptr otherwise).
+    std::uint32_t& columnSlot(Symbol symbol) {
+        const std::uint32_t serial = symbol.serial();
+        if (serial >= denseSerials) [[unlikely]]
+            return laterColumnSlot(symbol);
+        if (serial >= columnSlots_.size()) [[unlikely]]
+            growColumnSlots(serial);
+        return columnSlots_[serial];
+    }
+    std::uint32_t* findSlot(Symbol symbol) {
+        const std::uint32_t serial = symbol.serial();
+        if (serial < denseSerials)
+            return serial < columnSlots_.size() && columnSlots_[serial] != 0 ? &columnSlots_[serial]
+                                                                             : nullptr;
+        return findLaterSlot(symbol);
+    }
+    std::uint32_t findColumn(Symbol symbol) const {
+        const std::uint32_t serial = symbol.serial();
+        if (serial < denseSerials)
+            return serial < columnSlots_.size() ? columnSlots_[serial] : 0;
+        const auto found = laterColumnSlots_.find(symbol);
+        return found == laterColumnSlots_.end() ? 0 : found->second;
+    }
+    void growColumnSlots(std::uint32_t serial);
+    std::uint32_t& laterColumnSlot(Symbol symbol);
+    std::uint32_t* findLaterSlot(Symbol symbol);
+    // Where each holder of a long column is, from now on.
+    static void indexHolders(Column& column);
+    // Returns the symbol's column to the pool.
+    void releaseColumn(Symbol symbol, std::uint32_t& slot);
+    std::vector<Column> columns_;
+    std::vector<std::uint32_t> freeColumns_;
+    std::vector<std::uint32_t> columnSlots_;  // by serial
+    boost::unordered_flat_map<Symbol, std::uint32_t, SymbolHash> laterColumnSlots_;
     boost::unordered_flat_map<ConstraintId, Record> records_;
     boost::unordered_flat_map<Symbol, ConstraintId, SymbolHash> owners_;  // marker and other
     boost::unordered_flat_map<std::uint32_t, Edit> edits_;                // by variable
