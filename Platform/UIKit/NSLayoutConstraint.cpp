@@ -6,7 +6,15 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <typeinfo>
+#include <unordered_set>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/UIKit/LayoutEngine.h"
@@ -81,10 +89,85 @@ std::shared_ptr<NSLayoutConstraint> make(const NSLayoutAnchor& first, NSLayoutRe
 
 // The anchor a constant-only constraint is made against.
 NSLayoutAnchor constantAnchor(const NSLayoutAnchor& first) {
-    return {nullptr, first.attribute, "constant"};
+    static const LayoutItemName constant("constant");
+    return {nullptr, first.attribute, constant};
+}
+
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+        return std::hash<std::string_view>{}(name);
+    }
+};
+
+struct ViewClass {
+    const std::type_info* type;
+    LayoutItemName name;
+};
+
+// Every item name ever given, each text where it was first put (a node set never moves them),
+// and the classes of views met with their kinds, kept for good. Anchors may be made on any
+// thread.
+struct ItemNames {
+    veltra::Mutex mutex;
+    std::unordered_set<std::string, NameHash, std::equal_to<>> texts GUARDED_BY(mutex);
+    boost::unordered_flat_map<const std::type_info*, std::unique_ptr<ViewClass>> classes
+        GUARDED_BY(mutex);
+};
+
+ItemNames& itemNames() {
+    static NoDestructor<ItemNames> names;
+    return *names;
+}
+
+std::string_view interned(std::string_view name) {
+    if (name.empty())
+        return {};
+    auto& names = itemNames();
+    veltra::MutexLock lock(names.mutex);
+    auto found = names.texts.find(name);
+    if (found == names.texts.end())
+        found = names.texts.emplace(name).first;
+    return *found;
 }
 
 }  // namespace
+
+LayoutItemName::LayoutItemName(std::string_view name) : text_(interned(name)) {}
+
+LayoutItemName LayoutItemName::of(const UIView& view) {
+    // A view's kind names its class, so one look at `kind()` serves every view of the class. The
+    // classes met fill an open table that only grows, read without a lock; past its size they are
+    // found in the map.
+    static std::array<std::atomic<const ViewClass*>, 256> table{};
+    const std::type_info* type = &typeid(view);
+    const std::size_t start =
+        (reinterpret_cast<std::uintptr_t>(type) * 0x9E3779B97F4A7C15ull) >> 56;
+    for (std::size_t probe = 0; probe < table.size(); ++probe) {
+        const ViewClass* met =
+            table[(start + probe) % table.size()].load(std::memory_order_acquire);
+        if (!met)
+            break;
+        if (met->type == type)
+            return met->name;
+    }
+    const LayoutItemName name(view.kind());
+    auto& names = itemNames();
+    veltra::MutexLock lock(names.mutex);
+    auto& known = names.classes[type];
+    if (known)
+        return known->name;
+    known = std::make_unique<ViewClass>(ViewClass{type, name});
+    // Filled only under the lock, so a free slot stays free until stored here.
+    for (std::size_t probe = 0; probe < table.size(); ++probe) {
+        auto& slot = table[(start + probe) % table.size()];
+        if (!slot.load(std::memory_order_relaxed)) {
+            slot.store(known.get(), std::memory_order_release);
+            break;
+        }
+    }
+    return known->name;
+}
 
 std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintEqualTo(const NSLayoutAnchor& other,
                                                                       CGFloat constant) const {
@@ -224,8 +307,8 @@ void NSLayoutConstraint::setPriority(UILayoutPriority priority) {
 
 void NSLayoutConstraint::noteChanged(bool deactivated) const {
     LayoutEngine* told = nullptr;
-    for (const void* item : {first_.item, second_.item}) {
-        const UIView* view = viewOfItem(item);
+    for (const NSLayoutAnchor* anchor : {&first_, &second_}) {
+        const UIView* view = anchor->view ? anchor->view : viewOfItem(anchor->item);
         LayoutEngine* engine = view ? view->treeEngine_ : nullptr;
         if (!engine || engine == told)
             continue;
@@ -238,7 +321,7 @@ void NSLayoutConstraint::noteChanged(bool deactivated) const {
 }
 
 UILayoutGuide::UILayoutGuide(std::string name, const UIView* owningView, Kind kind)
-    : name_(std::move(name)), owningView_(owningView), kind_(kind) {
+    : name_(std::move(name)), itemName_(name_), owningView_(owningView), kind_(kind) {
     if (owningView_)
         registry().guides.emplace(this, owningView_);
 }
@@ -260,7 +343,7 @@ std::string NSLayoutConstraint::description() const {
                                                                             : ">=";
     const std::string name = identifier_.empty() ? "" : "'" + identifier_ + "' ";
     const std::string times = multiplier_ == 1 ? "" : fmt::format(" * {}", multiplier_);
-    return fmt::format("{}{}.{} {} {}.{}{} + {} @{}", name, first_.itemName,
-                       attributeName(first_.attribute), relation, second_.itemName,
+    return fmt::format("{}{}.{} {} {}.{}{} + {} @{}", name, first_.itemName.text(),
+                       attributeName(first_.attribute), relation, second_.itemName.text(),
                        attributeName(second_.attribute), times, constant_, priority_);
 }

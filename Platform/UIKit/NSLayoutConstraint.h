@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/UIKit/CGGeometry.h"
@@ -27,12 +28,30 @@ inline constexpr UILayoutPriority UILayoutPriorityDefaultLow = 250;
 // The priority at which systemLayoutSizeFitting asks for the target size by default.
 inline constexpr UILayoutPriority UILayoutPriorityFittingSizeLevel = 50;
 
+// How an item shows in descriptions ("UIView", "safeArea(UIView)"): kept once for the life of
+// the program, so that an anchor and each constraint made from it copy a pointer, not the text.
+class LayoutItemName {
+  public:
+    LayoutItemName() = default;
+    LayoutItemName(std::string_view name);
+    LayoutItemName(const std::string& name) : LayoutItemName(std::string_view(name)) {}
+    LayoutItemName(const char* name) : LayoutItemName(std::string_view(name)) {}
+    // The view's kind, looked up by its class after the first time.
+    static LayoutItemName of(const UIView& view);
+
+    std::string_view text() const { return text_; }
+
+  private:
+    std::string_view text_;
+};
+
 // One attribute of a view or layout guide. Items are compared by identity only.
 struct NSLayoutAnchor {
     const void* item = nullptr;
     NSLayoutAttribute attribute = NSLayoutAttribute::top;
-    // How the item shows in descriptions ("UIView", "safeArea(UIView)").
-    std::string itemName;
+    LayoutItemName itemName;
+    // The view the item is or belongs to, when the maker knew it; else it is looked up.
+    const UIView* view = nullptr;
 
     std::shared_ptr<NSLayoutConstraint> constraintEqualTo(const NSLayoutAnchor& other,
                                                           CGFloat constant = 0) const;
@@ -146,8 +165,11 @@ class UILayoutGuide {
     NSLayoutAnchor centerYAnchor() const { return anchor(NSLayoutAttribute::centerY); }
 
   private:
-    NSLayoutAnchor anchor(NSLayoutAttribute attribute) const { return {this, attribute, name_}; }
+    NSLayoutAnchor anchor(NSLayoutAttribute attribute) const {
+        return {this, attribute, itemName_, owningView_};
+    }
     std::string name_;
+    LayoutItemName itemName_;
     const UIView* owningView_;
     Kind kind_;
 };

@@ -345,7 +345,8 @@ class UIView : public UIResponder {
     // One line per view, indented by depth: kind, frame, identifier, hidden and alpha when not
     // the defaults. For debugging and golden tests.
     std::string treeDescription() const;
-    // The class's name in the tree description; subclasses name themselves.
+    // The class's name in the tree description; subclasses name themselves, one name a class
+    // (anchors keep it by class).
     virtual std::string kind() const { return "UIView"; }
     // The window at the root of this view's tree, if it is in one.
     virtual std::shared_ptr<UIWindow> window();
@@ -372,7 +373,9 @@ class UIView : public UIResponder {
     friend class LayoutEngine;        // reads which layout guides exist, follows the tree
     friend class NSLayoutConstraint;  // tells the tree's engine of its changes
 
-    NSLayoutAnchor anchor(NSLayoutAttribute attribute) const { return {this, attribute, kind()}; }
+    NSLayoutAnchor anchor(NSLayoutAttribute attribute) const {
+        return {this, attribute, LayoutItemName::of(*this), this};
+    }
     // What constraints can name: the view and the guides it made (null for those it did not).
     std::array<const void*, 4> layoutItems() const {
         return {this, safeArea_.get(), marginsGuide_.get(), keyboardGuide_.get()};

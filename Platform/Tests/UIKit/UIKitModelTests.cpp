@@ -244,6 +244,33 @@ TEST_F(UIKitModel, ConstraintsAreStoredAndLeaveWithTheirView) {
     EXPECT_TRUE(NSLayoutConstraint::activeConstraints().empty());
 }
 
+namespace {
+
+class NamedFrameView : public UIView {
+  public:
+    std::string kind() const override { return "NamedFrameViewWithALongName"; }
+};
+
+}  // namespace
+
+TEST_F(UIKitModel, AConstraintNamesEachItemByItsOwnKindAfterTheItemsAreGone) {
+    std::shared_ptr<NSLayoutConstraint> toGuide;
+    std::shared_ptr<NSLayoutConstraint> toPlain;
+    {
+        auto named = std::make_shared<NamedFrameView>();
+        auto plain = UIView::make();
+        auto scroll = UIScrollView::make();
+        // The same class's anchors twice, and classes met in either order.
+        toGuide = named->topAnchor().constraintEqualTo(scroll->safeAreaLayoutGuide().topAnchor());
+        toPlain = plain->widthAnchor().constraintEqualToMultiplier(named->widthAnchor(), 0.5, 4);
+    }
+    EXPECT_EQ(toGuide->description(),
+              "NamedFrameViewWithALongName.top == safeArea(UIScrollView).top + 0 @1000");
+    EXPECT_EQ(toPlain->description(),
+              "UIView.width == NamedFrameViewWithALongName.width * 0.5 + 4 @1000");
+    EXPECT_EQ(UIView::make()->heightAnchor().constraintEqualToConstant(8)->description(),
+              "UIView.height == constant.height + 8 @1000");
+}
 TEST_F(UIKitModel, AnimationsCompleteAtOnceOrWhenTheTestSays) {
     std::vector<bool> completions;
     UIView::animate(

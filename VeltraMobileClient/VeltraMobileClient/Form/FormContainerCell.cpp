@@ -149,13 +149,9 @@ std::shared_ptr<UIView> FormContainerCell::makeTitledHeaderView(
     const bool hasInfo = labeled && labeled->additionalInformation;
     // The label cannot keep its inset and end where the icon's wrapper begins: with the icon it
     // gives way, so the wrapper sits at the trailing side and the label ends at the wrapper.
-    const Constraint trailing{[hasInfo](const UIView& view, const UIView& container) {
-        auto constraint =
-            Constraint::equal(NSLayoutAttribute::trailing, -horizontalInset).build(view, container);
-        if (hasInfo)
-            constraint->setPriority(UILayoutPriorityDefaultLow);
-        return constraint;
-    }};
+    const Constraint trailing =
+        Constraint::equal(NSLayoutAttribute::trailing, -horizontalInset)
+            .withPriority(hasInfo ? UILayoutPriorityDefaultLow : UILayoutPriorityRequired);
     auto header = UIView::make();
     ::addSubview(*header, label_, {}, {},
                  {trailing, Constraint::equal(NSLayoutAttribute::leading, horizontalInset),

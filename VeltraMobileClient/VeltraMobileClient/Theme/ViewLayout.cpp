@@ -2,13 +2,6 @@
 
 namespace {
 
-Constraint related(NSLayoutAttribute attribute, NSLayoutRelation relation, CGFloat constant) {
-    return {[=](const UIView& view, const UIView& container) {
-        return std::make_shared<NSLayoutConstraint>(anchorOf(view, attribute), relation,
-                                                    anchorOf(container, attribute), constant);
-    }};
-}
-
 std::shared_ptr<NSLayoutConstraint> fixedSize(const UIView& view, NSLayoutAttribute attribute,
                                               CGFloat size) {
     return std::make_shared<NSLayoutConstraint>(anchorOf(view, attribute), NSLayoutRelation::equal,
@@ -29,26 +22,32 @@ LayoutRGBA layoutRGBA(const UIColor& color) {
 }  // namespace
 
 NSLayoutAnchor anchorOf(const UIView& view, NSLayoutAttribute attribute) {
-    return {&view, attribute, view.kind()};
+    return {&view, attribute, LayoutItemName::of(view), &view};
+}
+
+std::shared_ptr<NSLayoutConstraint> Constraint::build(const UIView& view,
+                                                      const UIView& container) const {
+    auto constraint = std::make_shared<NSLayoutConstraint>(
+        anchorOf(view, attribute), relation, to ? *to : anchorOf(container, attribute), constant);
+    if (priority != UILayoutPriorityRequired)
+        constraint->setPriority(priority);
+    return constraint;
 }
 
 Constraint Constraint::equal(NSLayoutAttribute anchor, CGFloat constant) {
-    return related(anchor, NSLayoutRelation::equal, constant);
+    return {anchor, NSLayoutRelation::equal, constant, {}};
 }
 
 Constraint Constraint::greaterThanOrEqual(NSLayoutAttribute anchor, CGFloat constant) {
-    return related(anchor, NSLayoutRelation::greaterThanOrEqual, constant);
+    return {anchor, NSLayoutRelation::greaterThanOrEqual, constant, {}};
 }
 
 Constraint Constraint::lessThanOrEqual(NSLayoutAttribute anchor, CGFloat constant) {
-    return related(anchor, NSLayoutRelation::lessThanOrEqual, constant);
+    return {anchor, NSLayoutRelation::lessThanOrEqual, constant, {}};
 }
 
 Constraint Constraint::equal(NSLayoutAttribute anchor, NSLayoutAnchor to, CGFloat constant) {
-    return {[=](const UIView& view, const UIView&) {
-        return std::make_shared<NSLayoutConstraint>(anchorOf(view, anchor), NSLayoutRelation::equal,
-                                                    to, constant);
-    }};
+    return {anchor, NSLayoutRelation::equal, constant, to};
 }
 
 const std::vector<Constraint>& Constraint::allEdges() {

@@ -3,7 +3,6 @@
 // each know which anchor of the view they tie to the same anchor of the parent (or of another
 // item); and the colour blend the drawer's buttons use.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,8 +12,21 @@
 #include "Platform/UIKit/UIView.h"
 
 struct Constraint {
-    std::function<std::shared_ptr<NSLayoutConstraint>(const UIView& view, const UIView& container)>
-        build;
+    NSLayoutAttribute attribute = NSLayoutAttribute::top;
+    NSLayoutRelation relation = NSLayoutRelation::equal;
+    CGFloat constant = 0;
+    // The anchor tied to; none: the same attribute of the container.
+    std::optional<NSLayoutAnchor> to;
+    UILayoutPriority priority = UILayoutPriorityRequired;
+
+    Constraint withPriority(UILayoutPriority value) const {
+        Constraint changed = *this;
+        changed.priority = value;
+        return changed;
+    }
+
+    // The constraint between `view` and `container` (or `to`), not yet active.
+    std::shared_ptr<NSLayoutConstraint> build(const UIView& view, const UIView& container) const;
 
     // The anchor of the view against the same anchor of the container, plus the constant (an
     // inset from a trailing or bottom edge is negative).
