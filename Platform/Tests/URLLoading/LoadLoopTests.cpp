@@ -48,7 +48,8 @@ bool waitForCount(veltra::Mutex& mutex, std::condition_variable& changed, const 
 TEST(DelegateInvokerTest, CallsPostedByRunningCallsKeepTheirOrder) {
     constexpr std::size_t first = 100;
     constexpr std::size_t total = 1000;
-    auto invoker = std::make_shared<DelegateInvoker>(std::make_shared<OperationQueue>());
+    auto queue = std::make_shared<OperationQueue>();
+    auto invoker = std::make_shared<DelegateInvoker>(queue);
     veltra::Mutex mutex;
     std::condition_variable changed;
     std::size_t ran = 0;
@@ -69,8 +70,12 @@ TEST(DelegateInvokerTest, CallsPostedByRunningCallsKeepTheirOrder) {
             changed.notify_all();
         });
     };
+    // The first calls are all in the list before any runs, so that each posted one goes behind
+    // them: otherwise call 0 could post call 100 before the test posts call 99.
+    queue->setSuspended(true);
     for (std::size_t i = 0; i < first; ++i)
         post(i);
+    queue->setSuspended(false);
     ASSERT_TRUE(waitForCount(mutex, changed, ran, total));
     EXPECT_FALSE(overlapped);
     ASSERT_EQ(order.size(), total);
