@@ -350,22 +350,38 @@ class LayoutEngine::Builder {
         double number = 0;
     };
     Component component(const Node& node, int index) {
-        if (node.placed) {
+        if (node.placed || (index >= 2 && madeBySolution(node))) {
             const auto& variables = engine_.variablesOf(node);
-            const cassowary::Variable list[] = {variables.x, variables.y, variables.width,
-                                                variables.height};
-            return {list[index]};
+            switch (index) {
+                case 0:
+                    return {variables.x};
+                case 1:
+                    return {variables.y};
+                case 2:
+                    return {variables.width};
+                default:
+                    return {variables.height};
+            }
         }
-        if (node.view == engine_.root_ && engine_.fitting_) {
-            if (index < 2)
-                return {};
-            const auto& variables = engine_.variablesOf(node);
-            return {index == 2 ? variables.width : variables.height};
-        }
+        if (madeBySolution(node))
+            return {};
         const CGRect frame = node.view->frame();
         const CGFloat values[] = {frame.origin.x, frame.origin.y, frame.size.width,
                                   frame.size.height};
         return {{}, values[index]};
+    }
+    // The root a fitting engine measures: its size is solved, its origin is 0.
+    bool madeBySolution(const Node& node) const {
+        return node.view == engine_.root_ && engine_.fitting_;
+    }
+    // Makes the view's variables where reading its size would.
+    void makeVariables(const Node& node) {
+        if (node.placed || madeBySolution(node))
+            engine_.variablesOf(node);
+    }
+    void read(const UIView* view) {
+        if (state_.reads.empty() || state_.reads.back() != view)
+            state_.reads.push_back(view);
     }
     static void addComponent(Sum& sum, const Component& value) {
         if (value.variable)
@@ -376,7 +392,7 @@ class LayoutEngine::Builder {
 
     // Adds the node's frame component, read, to `sum`.
     void addFrameValue(Sum& sum, const Node& node, int index) {
-        state_.reads.push_back(node.view);
+        read(node.view);
         if (node.placed && index == 1 && node.parent && node.parent->stack) {
             if (const Arrangement& arrangement = engine_.arrangementOf(*node.parent);
                 arrangement.sums) {
@@ -390,7 +406,7 @@ class LayoutEngine::Builder {
         addComponent(sum, component(node, index));
     }
     Expression frameValue(const Node& node, int index) {
-        state_.reads.push_back(node.view);
+        read(node.view);
         const Component value = component(node, index);
         return value.variable ? Expression(value.variable) : Expression(value.number);
     }
@@ -398,7 +414,9 @@ class LayoutEngine::Builder {
     // Adds the top of the stack's arranged view `index`: the start, the heights above and the
     // spaces between them.
     void addTop(Sum& sum, const Arrangement& arrangement, const Node& stack, std::size_t index) {
-        state_.reads.push_back(stack.view);
+        read(stack.view);
+        // A long stack's last view sums hundreds of heights: the room is made once.
+        sum.out.terms.reserve(sum.out.terms.size() + index);
         Sum top{sum.out, sum.multiplier, sum.subtracted,
                 arrangement.start + double(index) * arrangement.spacing};
         for (std::size_t i = 0; i < index; ++i)
@@ -479,23 +497,24 @@ class LayoutEngine::Builder {
         const bool vertical = attribute == A::top || attribute == A::bottom;
         if (&node != &space && (horizontal || vertical))
             addPosition(sum, &node, space, horizontal);
-        state_.reads.push_back(node.view);
-        // Reading the width makes the view's variables, where value() would make them.
-        const Component width = component(node, 2);
+        read(node.view);
         switch (attribute) {
             case A::top:
             case A::leading:
+                makeVariables(node);
                 return;
             case A::bottom:
             case A::trailing:
                 // A content edge is the space's own (the view is the space): nothing came before.
-                if (contentEdge)
+                if (contentEdge) {
+                    makeVariables(node);
                     sum.add(engine_.contentVariable(*space.view, horizontal));
-                else
-                    addComponent(sum, horizontal ? width : component(node, 3));
+                } else {
+                    addComponent(sum, component(node, horizontal ? 2 : 3));
+                }
                 return;
             case A::width:
-                addComponent(sum, width);
+                addComponent(sum, component(node, 2));
                 return;
             case A::height:
                 addComponent(sum, component(node, 3));
