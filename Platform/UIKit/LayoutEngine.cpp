@@ -983,9 +983,21 @@ void LayoutEngine::collect(Source source, std::vector<Wanted>& wanted, SourceSta
                                             size, priority, found);
                     });
                 };
+                const std::size_t atLeastAt = wanted.size();
                 bound(atLeast, NSLayoutRelation::greaterThanOrEqual,
                       view.contentCompressionResistancePriority(axis));
-                bound(atMost, NSLayoutRelation::lessThanOrEqual, view.contentHuggingPriority(axis));
+                const double hugging = view.contentHuggingPriority(axis);
+                if (wanted.size() == atLeastAt || std::isnan(hugging)) {
+                    bound(atMost, NSLayoutRelation::lessThanOrEqual, hugging);
+                    return;
+                }
+                // The same length against the same size: the bound below is built once.
+                emit(&view, atMost, nullptr, [&](cassowary::Constraint& made) {
+                    made.expression = wanted[atLeastAt].constraint.expression;
+                    made.relation = Relation::lessOrEqual;
+                    made.priority = hugging;
+                    return true;
+                });
             };
             sized(NSLayoutAttribute::width, intrinsic.width, UILayoutConstraintAxis::horizontal,
                   widthAtLeastIntrinsic, widthAtMostIntrinsic);
