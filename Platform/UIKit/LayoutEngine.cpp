@@ -59,19 +59,31 @@ Relation relationOf(NSLayoutRelation relation) {
 // Terms merged per variable and sorted, so that two expressions of one shape compare equal.
 void canonicalize(Expression& expression) {
     auto& terms = expression.terms;
-    std::sort(terms.begin(), terms.end(),
-              [](const auto& a, const auto& b) { return a.variable.id < b.variable.id; });
-    std::size_t merged = 0;
-    for (const auto& term : terms) {
-        if (merged > 0 && terms[merged - 1].variable == term.variable)
-            terms[merged - 1].coefficient += term.coefficient;
-        else
-            terms[merged++] = term;
+    const auto byVariable = [](const cassowary::Term& a, const cassowary::Term& b) {
+        return a.variable.id < b.variable.id;
+    };
+    // Nearly every expression is short: sorted by insertion in place, as std::sort sorts up to
+    // 16 elements, so that equal variables keep their order and merge in the same sums.
+    if (terms.size() <= 16) {
+        for (std::size_t i = 1; i < terms.size(); ++i) {
+            const cassowary::Term term = terms[i];
+            std::size_t at = i;
+            for (; at > 0 && byVariable(term, terms[at - 1]); --at)
+                terms[at] = terms[at - 1];
+            terms[at] = term;
+        }
+    } else {
+        std::sort(terms.begin(), terms.end(), byVariable);
     }
-    terms.resize(merged);
-    terms.erase(std::remove_if(terms.begin(), terms.end(),
-                               [](const auto& term) { return std::abs(term.coefficient) < 1e-12; }),
-                terms.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < terms.size();) {
+        cassowary::Term merged = terms[i];
+        for (++i; i < terms.size() && terms[i].variable == merged.variable; ++i)
+            merged.coefficient += terms[i].coefficient;
+        if (!(std::abs(merged.coefficient) < 1e-12))
+            terms[kept++] = merged;
+    }
+    terms.resize(kept);
 }
 
 bool isFinite(const Expression& expression) {
@@ -114,146 +126,25 @@ CGRect pixelAligned(CGFloat left, CGFloat top, CGFloat width, CGFloat height) {
 
 }  // namespace
 
-namespace {
-
-// The generated constraints of one stack view, as the platform's stack view makes them.
-// A stack that `sums` has its views' leading edges worked out by the engine as sums of the lengths
-// before them, so that neither the first view's pin nor the chain between views is a constraint.
-void arrange(const UIStackView& stack, std::vector<std::optional<cassowary::Constraint>>& out,
-             const auto& make, bool sums) {
-    std::vector<std::shared_ptr<UIView>> views;
-    for (auto& view : stack.arrangedSubviews()) {
-        if (!view->isHidden())
-            views.push_back(std::move(view));
-    }
-    if (views.empty())
-        return;
-    using A = NSLayoutAttribute;
-    using R = NSLayoutRelation;
-    const bool horizontal = stack.axis() == UILayoutConstraintAxis::horizontal;
-    const A leading = horizontal ? A::leading : A::top;
-    const A trailing = horizontal ? A::trailing : A::bottom;
-    const A length = horizontal ? A::width : A::height;
-    const A center = horizontal ? A::centerX : A::centerY;
-    const A crossLeading = horizontal ? A::top : A::leading;
-    const A crossTrailing = horizontal ? A::bottom : A::trailing;
-    const A crossCenter = horizontal ? A::centerY : A::centerX;
-    const A crossLength = horizontal ? A::height : A::width;
-    const double spacing = stack.spacing();
-    const auto required = double(UILayoutPriorityRequired);
-    const auto distribution = stack.distribution();
-    const bool spreads = distribution == UIStackViewDistribution::equalSpacing ||
-                         distribution == UIStackViewDistribution::equalCentering;
-    // `later − earlier = first difference`, for the evenly spread distributions.
-    const auto sameDifference = [&](const UIView* later, const UIView* earlier, A laterAttribute,
-                                    A earlierAttribute) -> std::optional<cassowary::Constraint> {
-        auto difference =
-            make(later, laterAttribute, R::equal, earlier, earlierAttribute, 1, 0, 999);
-        auto first = make(views[1].get(), laterAttribute, R::equal, views[0].get(),
-                          earlierAttribute, 1, 0, 999);
-        if (!difference || !first)
-            return std::nullopt;
-        difference->expression -= first->expression;
-        return difference;
-    };
-
-    // Inside the layout margins when the stack arranges by them.
-    const UIEdgeInsets margins =
-        stack.isLayoutMarginsRelativeArrangement() ? stack.layoutMargins() : UIEdgeInsets{};
-    const double axisStart = horizontal ? margins.left : margins.top;
-    const double axisEnd = horizontal ? margins.right : margins.bottom;
-    const double crossStart = horizontal ? margins.top : margins.left;
-    const double crossEnd = horizontal ? margins.bottom : margins.right;
-    if (!sums)
-        out.push_back(
-            make(views.front().get(), leading, R::equal, &stack, leading, 1, axisStart, required));
-    out.push_back(
-        make(views.back().get(), trailing, R::equal, &stack, trailing, 1, -axisEnd, required));
-    for (std::size_t i = 1; i < views.size(); ++i) {
-        const UIView* previous = views[i - 1].get();
-        const UIView* view = views[i].get();
-        if (!sums)
-            out.push_back(make(view, leading, spreads ? R::greaterThanOrEqual : R::equal, previous,
-                               trailing, 1, spacing, required));
-        if (distribution == UIStackViewDistribution::fillEqually)
-            out.push_back(
-                make(view, length, R::equal, views.front().get(), length, 1, 0, required));
-        if (i >= 2 && distribution == UIStackViewDistribution::equalSpacing)
-            out.push_back(sameDifference(view, previous, leading, trailing));
-        if (i >= 2 && distribution == UIStackViewDistribution::equalCentering)
-            out.push_back(sameDifference(view, previous, center, center));
-    }
-    if (distribution == UIStackViewDistribution::fillProportionally) {
-        double total = 0;
-        std::vector<double> sizes;
-        for (const auto& view : views) {
-            const CGSize intrinsic = view->intrinsicContentSize();
-            const double size = std::max(0.0, horizontal ? intrinsic.width : intrinsic.height);
-            sizes.push_back(size);
-            total += size;
-        }
-        const double spaces = spacing * double(views.size() - 1);
-        for (std::size_t i = 0; total > 0 && i < views.size(); ++i) {
-            // Each length its share of the stack's length less the spacing.
-            const double share = sizes[i] / total;
-            out.push_back(make(views[i].get(), length, R::equal, &stack, length, share,
-                               -share * spaces, 999));
-        }
-    }
-    for (const auto& view : views) {
-        const auto pin = [&](A attribute, R relation) {
-            const double inset = attribute == crossLeading    ? crossStart
-                                 : attribute == crossTrailing ? -crossEnd
-                                                              : 0;
-            out.push_back(
-                make(view.get(), attribute, relation, &stack, attribute, 1, inset, required));
-        };
-        switch (stack.alignment()) {
-            case UIStackViewAlignment::fill:
-                pin(crossLeading, R::equal);
-                pin(crossTrailing, R::equal);
-                break;
-            case UIStackViewAlignment::leading:
-                pin(crossLeading, R::equal);
-                pin(crossTrailing, R::lessThanOrEqual);
-                break;
-            case UIStackViewAlignment::trailing:
-                pin(crossTrailing, R::equal);
-                pin(crossLeading, R::greaterThanOrEqual);
-                break;
-            case UIStackViewAlignment::center:
-                pin(crossCenter, R::equal);
-                pin(crossLeading, R::greaterThanOrEqual);
-                break;
-        }
-    }
-    if (stack.alignment() != UIStackViewAlignment::fill) {
-        // The stack hugs its largest view across the axis, unless told otherwise.
-        out.push_back(make(&stack, crossLength, R::equal, nullptr, crossLength, 1, 0, 1));
-    }
-}
-
-}  // namespace
-
 // Turns anchors into expressions over the engine's variables, noting what each reads.
 class LayoutEngine::Builder {
   public:
     Builder(LayoutEngine& engine, SourceState& state)
         : engine_(engine), state_(state), rightToLeft_(engine.rightToLeft_) {}
 
-    // `first relation multiplier × second + constant`; nothing when an item is not in the tree
-    // or a number is not finite.
-    std::optional<cassowary::Constraint> make(const void* first, NSLayoutAttribute firstAttribute,
-                                              NSLayoutRelation relation, const void* second,
-                                              NSLayoutAttribute secondAttribute, double multiplier,
-                                              double constant, double priority) {
-        // Built where it is returned: a layout constraint's expression is moved several times
-        // on its way into the solver, each move a copy of the terms it holds in place.
-        std::optional<cassowary::Constraint> made;
-        const Node* firstNode = nodeOfItem(first);
-        const Node* secondNode = second ? nodeOfItem(second) : nullptr;
+    // `first relation multiplier × second + constant`, built into `made` (as made by default);
+    // false when an item is not in the tree or a number is not finite. The nodes of the items,
+    // where the caller has them, spare looking them up.
+    bool make(cassowary::Constraint& made, const void* first, NSLayoutAttribute firstAttribute,
+              NSLayoutRelation relation, const void* second, NSLayoutAttribute secondAttribute,
+              double multiplier, double constant, double priority, const Node* firstNode = nullptr,
+              const Node* secondNode = nullptr) {
+        if (!firstNode)
+            firstNode = nodeOfItem(first);
+        if (second && !secondNode)
+            secondNode = nodeOfItem(second);
         if (!firstNode || (second && !secondNode))
-            return made;
+            return false;
         const Node* space = secondNode ? commonAncestor(firstNode, secondNode)
                                        : (firstNode->parent ? firstNode->parent : firstNode);
         // Between a scroll view and its content, the scroll view's far edges are its content's.
@@ -263,30 +154,175 @@ class LayoutEngine::Builder {
         const bool secondIsContentEdge = scrolls && second == space->view && firstNode != space;
         const bool flip = rightToLeft_ && (isLeadingOrTrailing(firstAttribute) ||
                                            (second && isLeadingOrTrailing(secondAttribute)));
-        Expression& expression = made.emplace().expression;
-        valueInto(expression, first, firstAttribute, *space, firstIsContentEdge, flip);
+        Expression& expression = made.expression;
+        Sum firstSum{expression, 1, false};
+        valueInto(firstSum, first, *firstNode, firstAttribute, *space, firstIsContentEdge, flip);
+        expression.constant = firstSum.constant;
         if (second) {
             // `expression -= value × multiplier`, term by term, with the same arithmetic.
-            Expression& other = scratch_;
-            other.terms.clear();
-            other.constant = 0;
-            valueInto(other, second, secondAttribute, *space, secondIsContentEdge, flip);
-            for (const auto& term : other.terms)
-                expression.terms.push_back({term.variable, -(term.coefficient * multiplier)});
-            expression.constant += -(other.constant * multiplier);
+            Sum secondSum{expression, multiplier, true};
+            valueInto(secondSum, second, *secondNode, secondAttribute, *space, secondIsContentEdge,
+                      flip);
+            expression.constant += -(secondSum.constant * multiplier);
         }
         expression.constant += -constant;
-        if (!isFinite(expression) || std::isnan(priority)) {
-            made.reset();
-            return made;
-        }
+        if (!isFinite(expression) || std::isnan(priority))
+            return false;
         canonicalize(expression);
-        made->relation = relationOf(relation);
-        made->priority = priority;
-        return made;
+        made.relation = relationOf(relation);
+        made.priority = priority;
+        return true;
+    }
+
+    // The generated constraints of one stack view, as the platform's stack view makes them,
+    // each handed to `emit` as a function that builds it (the stack's tags count them, built or
+    // not). A stack that `sums` has its views' leading edges worked out by the engine as sums of
+    // the lengths before them, so that neither the first view's pin nor the chain between views
+    // is a constraint.
+    void arrange(const Node& stackNode, bool sums, const auto& emit) {
+        const auto& stack = static_cast<const UIStackView&>(*stackNode.view);
+        auto views = stack.arrangedSubviews();
+        std::erase_if(views, [](const auto& view) { return view->isHidden(); });
+        if (views.empty())
+            return;
+        using A = NSLayoutAttribute;
+        using R = NSLayoutRelation;
+        const auto make = [&](const UIView* first, A firstAttribute, R relation,
+                              const UIView* second, A secondAttribute, double multiplier,
+                              double constant, double priority) {
+            emit([&](cassowary::Constraint& made) {
+                return this->make(made, first, firstAttribute, relation, second, secondAttribute,
+                                  multiplier, constant, priority,
+                                  first == &stack ? &stackNode : nullptr,
+                                  second == &stack ? &stackNode : nullptr);
+            });
+        };
+        const bool horizontal = stack.axis() == UILayoutConstraintAxis::horizontal;
+        const A leading = horizontal ? A::leading : A::top;
+        const A trailing = horizontal ? A::trailing : A::bottom;
+        const A length = horizontal ? A::width : A::height;
+        const A center = horizontal ? A::centerX : A::centerY;
+        const A crossLeading = horizontal ? A::top : A::leading;
+        const A crossTrailing = horizontal ? A::bottom : A::trailing;
+        const A crossCenter = horizontal ? A::centerY : A::centerX;
+        const A crossLength = horizontal ? A::height : A::width;
+        const double spacing = stack.spacing();
+        const auto required = double(UILayoutPriorityRequired);
+        const auto distribution = stack.distribution();
+        const bool spreads = distribution == UIStackViewDistribution::equalSpacing ||
+                             distribution == UIStackViewDistribution::equalCentering;
+        // `later − earlier = first difference`, for the evenly spread distributions.
+        const auto sameDifference = [&](const UIView* later, const UIView* earlier,
+                                        A laterAttribute, A earlierAttribute) {
+            emit([&](cassowary::Constraint& made) {
+                cassowary::Constraint first;
+                const bool difference = this->make(made, later, laterAttribute, R::equal, earlier,
+                                                   earlierAttribute, 1, 0, 999);
+                const bool firstMade = this->make(first, views[1].get(), laterAttribute, R::equal,
+                                                  views[0].get(), earlierAttribute, 1, 0, 999);
+                if (!difference || !firstMade)
+                    return false;
+                made.expression -= first.expression;
+                return true;
+            });
+        };
+
+        // Inside the layout margins when the stack arranges by them.
+        const UIEdgeInsets margins =
+            stack.isLayoutMarginsRelativeArrangement() ? stack.layoutMargins() : UIEdgeInsets{};
+        const double axisStart = horizontal ? margins.left : margins.top;
+        const double axisEnd = horizontal ? margins.right : margins.bottom;
+        const double crossStart = horizontal ? margins.top : margins.left;
+        const double crossEnd = horizontal ? margins.bottom : margins.right;
+        if (!sums)
+            make(views.front().get(), leading, R::equal, &stack, leading, 1, axisStart, required);
+        make(views.back().get(), trailing, R::equal, &stack, trailing, 1, -axisEnd, required);
+        for (std::size_t i = 1; i < views.size(); ++i) {
+            const UIView* previous = views[i - 1].get();
+            const UIView* view = views[i].get();
+            if (!sums)
+                make(view, leading, spreads ? R::greaterThanOrEqual : R::equal, previous, trailing,
+                     1, spacing, required);
+            if (distribution == UIStackViewDistribution::fillEqually)
+                make(view, length, R::equal, views.front().get(), length, 1, 0, required);
+            if (i >= 2 && distribution == UIStackViewDistribution::equalSpacing)
+                sameDifference(view, previous, leading, trailing);
+            if (i >= 2 && distribution == UIStackViewDistribution::equalCentering)
+                sameDifference(view, previous, center, center);
+        }
+        if (distribution == UIStackViewDistribution::fillProportionally) {
+            double total = 0;
+            std::vector<double> sizes;
+            for (const auto& view : views) {
+                const CGSize intrinsic = view->intrinsicContentSize();
+                const double size = std::max(0.0, horizontal ? intrinsic.width : intrinsic.height);
+                sizes.push_back(size);
+                total += size;
+            }
+            const double spaces = spacing * double(views.size() - 1);
+            for (std::size_t i = 0; total > 0 && i < views.size(); ++i) {
+                // Each length its share of the stack's length less the spacing.
+                const double share = sizes[i] / total;
+                make(views[i].get(), length, R::equal, &stack, length, share, -share * spaces, 999);
+            }
+        }
+        for (const auto& view : views) {
+            const auto pin = [&](A attribute, R relation) {
+                const double inset = attribute == crossLeading    ? crossStart
+                                     : attribute == crossTrailing ? -crossEnd
+                                                                  : 0;
+                make(view.get(), attribute, relation, &stack, attribute, 1, inset, required);
+            };
+            switch (stack.alignment()) {
+                case UIStackViewAlignment::fill:
+                    pin(crossLeading, R::equal);
+                    pin(crossTrailing, R::equal);
+                    break;
+                case UIStackViewAlignment::leading:
+                    pin(crossLeading, R::equal);
+                    pin(crossTrailing, R::lessThanOrEqual);
+                    break;
+                case UIStackViewAlignment::trailing:
+                    pin(crossTrailing, R::equal);
+                    pin(crossLeading, R::greaterThanOrEqual);
+                    break;
+                case UIStackViewAlignment::center:
+                    pin(crossCenter, R::equal);
+                    pin(crossLeading, R::greaterThanOrEqual);
+                    break;
+            }
+        }
+        if (stack.alignment() != UIStackViewAlignment::fill) {
+            // The stack hugs its largest view across the axis, unless told otherwise.
+            make(&stack, crossLength, R::equal, nullptr, crossLength, 1, 0, 1);
+        }
     }
 
   private:
+    // Where one item's terms go: straight into the constraint's expression, the second item's
+    // times −multiplier, while its constant is summed apart, as a value of its own would be.
+    struct Sum {
+        Expression& out;
+        double multiplier;
+        bool subtracted;
+        double constant = 0;
+
+        void add(cassowary::Variable variable) {
+            out.terms.push_back({variable, subtracted ? -multiplier : 1.0});
+            constant += 0.0;  // as adding the variable's expression would
+        }
+        // A value built apart.
+        void add(Expression&& value) {
+            constant = value.constant;
+            if (!subtracted) {
+                out = std::move(value);
+                return;
+            }
+            for (const auto& term : value.terms)
+                out.terms.push_back({term.variable, -(term.coefficient * multiplier)});
+        }
+    };
+
     // A view of the tree, else a guide of one.
     const Node* nodeOfItem(const void* item) const {
         if (const Node* found = engine_.node(static_cast<const UIView*>(item)))
@@ -307,55 +343,100 @@ class LayoutEngine::Builder {
         return a;
     }
 
-    Expression frameValue(const Node& node, int component) {
-        state_.reads.push_back(node.view);
-        if (node.placed && component == 1 && node.parent && node.parent->stack) {
-            if (const Arrangement& arrangement = engine_.arrangementOf(*node.parent);
-                arrangement.sums) {
-                if (const auto found = arrangement.index.find(node.view);
-                    found != arrangement.index.end())
-                    return top(arrangement, *node.parent, found->second);
+    // One edge or length of a view's frame: a variable of a view the engine places (or of the
+    // size a fitting engine measures), else a number.
+    struct Component {
+        cassowary::Variable variable;
+        double number = 0;
+    };
+    Component component(const Node& node, int index) {
+        if (node.placed || (index >= 2 && madeBySolution(node))) {
+            const auto& variables = engine_.variablesOf(node);
+            switch (index) {
+                case 0:
+                    return {variables.x};
+                case 1:
+                    return {variables.y};
+                case 2:
+                    return {variables.width};
+                default:
+                    return {variables.height};
             }
         }
-        if (node.placed) {
-            const auto& variables = engine_.variablesOf(node);
-            const cassowary::Variable list[] = {variables.x, variables.y, variables.width,
-                                                variables.height};
-            return list[component];
-        }
-        if (node.view == engine_.root_ && engine_.fitting_) {
-            if (component < 2)
-                return 0.0;
-            const auto& variables = engine_.variablesOf(node);
-            return component == 2 ? variables.width : variables.height;
-        }
+        if (madeBySolution(node))
+            return {};
         const CGRect frame = node.view->frame();
         const CGFloat values[] = {frame.origin.x, frame.origin.y, frame.size.width,
                                   frame.size.height};
-        return values[component];
+        return {{}, values[index]};
+    }
+    // The root a fitting engine measures: its size is solved, its origin is 0.
+    bool madeBySolution(const Node& node) const {
+        return node.view == engine_.root_ && engine_.fitting_;
+    }
+    // Makes the view's variables where reading its size would.
+    void makeVariables(const Node& node) {
+        if (node.placed || madeBySolution(node))
+            engine_.variablesOf(node);
+    }
+    void read(const UIView* view) {
+        if (state_.reads.empty() || state_.reads.back() != view)
+            state_.reads.push_back(view);
+    }
+    static void addComponent(Sum& sum, const Component& value) {
+        if (value.variable)
+            sum.add(value.variable);
+        else
+            sum.constant += value.number;
     }
 
-    // The top of the stack's arranged view `index`: the start, the heights above and the spaces
-    // between them.
-    Expression top(const Arrangement& arrangement, const Node& stack, std::size_t index) {
-        state_.reads.push_back(stack.view);
-        Expression sum(arrangement.start + double(index) * arrangement.spacing);
+    // Adds the node's frame component, read, to `sum`.
+    void addFrameValue(Sum& sum, const Node& node, int index) {
+        read(node.view);
+        if (node.placed && index == 1 && node.parent && node.parent->stack) {
+            if (const Arrangement& arrangement = engine_.arrangementOf(*node.parent);
+                arrangement.sums) {
+                if (const auto found = arrangement.index.find(node.view);
+                    found != arrangement.index.end()) {
+                    addTop(sum, arrangement, *node.parent, found->second);
+                    return;
+                }
+            }
+        }
+        addComponent(sum, component(node, index));
+    }
+    Expression frameValue(const Node& node, int index) {
+        read(node.view);
+        const Component value = component(node, index);
+        return value.variable ? Expression(value.variable) : Expression(value.number);
+    }
+
+    // Adds the top of the stack's arranged view `index`: the start, the heights above and the
+    // spaces between them.
+    void addTop(Sum& sum, const Arrangement& arrangement, const Node& stack, std::size_t index) {
+        read(stack.view);
+        // A long stack's last view sums hundreds of heights: the room is made once.
+        sum.out.terms.reserve(sum.out.terms.size() + index);
+        Sum top{sum.out, sum.multiplier, sum.subtracted,
+                arrangement.start + double(index) * arrangement.spacing};
         for (std::size_t i = 0; i < index; ++i)
-            sum += frameValue(*arrangement.views[i], 3);
-        return sum;
+            addFrameValue(top, *arrangement.views[i], 3);
+        sum.constant += top.constant;
     }
 
     // Where the node's frame origin lies in the coordinates of `space`, one of its ancestors.
     // A frame lies in its superview's bounds, so a scrolled view between them moves what it
     // holds.
     Expression position(const Node* node, const Node& space, bool horizontal) {
-        Expression sum;
+        Expression position;
+        Sum sum{position, 1, false};
         addPosition(sum, node, space, horizontal);
-        return sum;
+        position.constant = sum.constant;
+        return position;
     }
-    void addPosition(Expression& sum, const Node* node, const Node& space, bool horizontal) {
+    void addPosition(Sum& sum, const Node* node, const Node& space, bool horizontal) {
         while (node && node != &space) {
-            sum += frameValue(*node, horizontal ? 0 : 1);
+            addFrameValue(sum, *node, horizontal ? 0 : 1);
             node = node->parent;
             if (node && node != &space) {
                 const CGPoint origin = node->view->boundsOrigin();
@@ -401,39 +482,42 @@ class LayoutEngine::Builder {
         return rect;
     }
 
-    // `out`, empty, becomes value(…). A view's edge or length, read left to right, is built in
-    // place: only the parts it names, in the order value() meets them (variables are made in
-    // that order), with the same sums.
-    void valueInto(Expression& out, const void* item, NSLayoutAttribute attribute,
+    // Adds value(…) of the item, whose node (or its owner's) is `node`, to `sum`. A view's edge
+    // or length, read left to right, is built in place: only the parts it names, in the order
+    // value() meets them, with the same sums. Its width and height are read whichever it names,
+    // so that what a source reads and the order variables are made in stay those of value().
+    void valueInto(Sum& sum, const void* item, const Node& node, NSLayoutAttribute attribute,
                    const Node& space, bool contentEdge, bool flip) {
         using A = NSLayoutAttribute;
-        const Node* view = engine_.node(static_cast<const UIView*>(item));
-        if (!view || flip || attribute == A::centerX || attribute == A::centerY) {
-            out = value(item, attribute, space, contentEdge, flip);
+        if (node.view != item || flip || attribute == A::centerX || attribute == A::centerY) {
+            sum.add(value(item, attribute, space, contentEdge, flip));
             return;
         }
         const bool horizontal = attribute == A::leading || attribute == A::trailing;
         const bool vertical = attribute == A::top || attribute == A::bottom;
-        if (view != &space && (horizontal || vertical))
-            addPosition(out, view, space, horizontal);
-        const Expression width = frameValue(*view, 2);
-        const Expression height = frameValue(*view, 3);
+        if (&node != &space && (horizontal || vertical))
+            addPosition(sum, &node, space, horizontal);
+        read(node.view);
         switch (attribute) {
             case A::top:
             case A::leading:
+                makeVariables(node);
                 return;
             case A::bottom:
             case A::trailing:
-                if (contentEdge)
-                    out = Expression(engine_.contentVariable(*space.view, horizontal));
-                else
-                    out += horizontal ? width : height;
+                // A content edge is the space's own (the view is the space): nothing came before.
+                if (contentEdge) {
+                    makeVariables(node);
+                    sum.add(engine_.contentVariable(*space.view, horizontal));
+                } else {
+                    addComponent(sum, component(node, horizontal ? 2 : 3));
+                }
                 return;
             case A::width:
-                out += width;
+                addComponent(sum, component(node, 2));
                 return;
             case A::height:
-                out += height;
+                addComponent(sum, component(node, 3));
                 return;
             case A::centerX:
             case A::centerY:
@@ -482,7 +566,6 @@ class LayoutEngine::Builder {
     LayoutEngine& engine_;
     SourceState& state_;
     bool rightToLeft_;
-    Expression scratch_;
 };
 
 LayoutEngine::LayoutEngine(UIView& root) : root_(&root) {}
@@ -854,30 +937,34 @@ void LayoutEngine::constraintDeactivated(const NSLayoutConstraint& constraint) {
 
 void LayoutEngine::collect(Source source, std::vector<Wanted>& wanted, SourceState& state) {
     Builder builder(*this, state);
-    const auto make = [&builder](const void* first, NSLayoutAttribute firstAttribute,
-                                 NSLayoutRelation relation, const void* second,
-                                 NSLayoutAttribute secondAttribute, double multiplier,
-                                 double constant, double priority) {
-        return builder.make(first, firstAttribute, relation, second, secondAttribute, multiplier,
-                            constant, priority);
-    };
-    const auto add = [&](const void* owner, std::uint32_t tag, cassowary::Constraint&& constraint,
-                         const NSLayoutConstraint* layoutConstraint = nullptr) {
+    // Each constraint is built where it is asked for: its terms are copied nowhere on the way.
+    const auto emit = [&](const void* owner, std::uint32_t tag,
+                          const NSLayoutConstraint* layoutConstraint, const auto& build) {
         Wanted& want = wanted.emplace_back();
+        if (!build(want.constraint)) {
+            wanted.pop_back();
+            return;
+        }
         want.owner = owner;
         want.tag = tag;
-        want.constraint = std::move(constraint);
         want.source = layoutConstraint;
         state.tags.push_back(tag);
+    };
+    const auto add = [&](const void* owner, std::uint32_t tag, cassowary::Constraint&& constraint) {
+        emit(owner, tag, nullptr, [&](cassowary::Constraint& made) {
+            made = std::move(constraint);
+            return true;
+        });
     };
     switch (source.kind) {
         case SourceKind::constraint: {
             const auto* constraint = static_cast<const NSLayoutConstraint*>(source.owner);
-            if (auto made = make(constraint->firstItem(), constraint->firstAttribute(),
-                                 constraint->relation(), constraint->secondItem(),
-                                 constraint->secondAttribute(), constraint->multiplier(),
-                                 constraint->constant(), constraint->priority()))
-                add(constraint, layoutConstraintTag, std::move(*made), constraint);
+            emit(constraint, layoutConstraintTag, constraint, [&](cassowary::Constraint& made) {
+                return builder.make(made, constraint->firstItem(), constraint->firstAttribute(),
+                                    constraint->relation(), constraint->secondItem(),
+                                    constraint->secondAttribute(), constraint->multiplier(),
+                                    constraint->constant(), constraint->priority());
+            });
             break;
         }
         case SourceKind::intrinsic: {
@@ -890,13 +977,27 @@ void LayoutEngine::collect(Source source, std::vector<Wanted>& wanted, SourceSta
                                    UILayoutConstraintAxis axis, Tag atLeast, Tag atMost) {
                 if (size == UIView::noIntrinsicMetric || !std::isfinite(size))
                     return;
-                if (auto made =
-                        make(&view, attribute, NSLayoutRelation::greaterThanOrEqual, nullptr,
-                             attribute, 1, size, view.contentCompressionResistancePriority(axis)))
-                    add(&view, atLeast, std::move(*made));
-                if (auto made = make(&view, attribute, NSLayoutRelation::lessThanOrEqual, nullptr,
-                                     attribute, 1, size, view.contentHuggingPriority(axis)))
-                    add(&view, atMost, std::move(*made));
+                const auto bound = [&](Tag tag, NSLayoutRelation relation, double priority) {
+                    emit(&view, tag, nullptr, [&](cassowary::Constraint& made) {
+                        return builder.make(made, &view, attribute, relation, nullptr, attribute, 1,
+                                            size, priority, found);
+                    });
+                };
+                const std::size_t atLeastAt = wanted.size();
+                bound(atLeast, NSLayoutRelation::greaterThanOrEqual,
+                      view.contentCompressionResistancePriority(axis));
+                const double hugging = view.contentHuggingPriority(axis);
+                if (wanted.size() == atLeastAt || std::isnan(hugging)) {
+                    bound(atMost, NSLayoutRelation::lessThanOrEqual, hugging);
+                    return;
+                }
+                // The same length against the same size: the bound below is built once.
+                emit(&view, atMost, nullptr, [&](cassowary::Constraint& made) {
+                    made.expression = wanted[atLeastAt].constraint.expression;
+                    made.relation = Relation::lessOrEqual;
+                    made.priority = hugging;
+                    return true;
+                });
             };
             sized(NSLayoutAttribute::width, intrinsic.width, UILayoutConstraintAxis::horizontal,
                   widthAtLeastIntrinsic, widthAtMostIntrinsic);
@@ -908,15 +1009,9 @@ void LayoutEngine::collect(Source source, std::vector<Wanted>& wanted, SourceSta
             const Node* found = node(static_cast<const UIView*>(source.owner));
             if (!found)
                 break;
-            const auto& stack = static_cast<const UIStackView&>(*found->view);
-            std::vector<std::optional<cassowary::Constraint>> arranged;
-            arrange(stack, arranged, make, arrangementOf(*found).sums);
             std::uint32_t tag = stackFirst;
-            for (auto& constraint : arranged) {
-                if (constraint)
-                    add(&stack, tag, std::move(*constraint));
-                ++tag;
-            }
+            builder.arrange(*found, arrangementOf(*found).sums,
+                            [&](const auto& build) { emit(source.owner, tag++, nullptr, build); });
             break;
         }
         case SourceKind::fitting: {
