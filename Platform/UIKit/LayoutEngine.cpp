@@ -535,6 +535,8 @@ void LayoutEngine::resetFitting(UIView& root, CGSize fittingTarget,
     rightToLeft_ = false;
     solver_.reset();
     nodes_.clear();
+    nodeBlocks_.clear();
+    freeNodes_.clear();
     variableViews_.clear();
     arrangements_.clear();
     contentWidths_.clear();
@@ -558,18 +560,18 @@ LayoutEngine::~LayoutEngine() {
     veltra::checkOnMainThread();
     if (!persistent())
         return;
-    for (auto& [view, node] : nodes_)
-        node.view->treeEngine_ = nullptr;
+    for (const auto& [view, node] : nodes_)
+        node->view->treeEngine_ = nullptr;
 }
 
 LayoutEngine::Node* LayoutEngine::node(const UIView* view) {
     const auto found = nodes_.find(view);
-    return found == nodes_.end() ? nullptr : &found->second;
+    return found == nodes_.end() ? nullptr : found->second;
 }
 
 const LayoutEngine::Node* LayoutEngine::node(const UIView* view) const {
     const auto found = nodes_.find(view);
-    return found == nodes_.end() ? nullptr : &found->second;
+    return found == nodes_.end() ? nullptr : found->second;
 }
 
 LayoutEngine::ViewVariables& LayoutEngine::variablesFor(const UIView& view) {
@@ -616,7 +618,16 @@ void LayoutEngine::join(UIView& view, Node* parent) {
     while (!pending.empty()) {
         auto [current, above] = pending.back();
         pending.pop_back();
-        Node& added = nodes_[current];
+        auto [found, made] = nodes_.try_emplace(current, nullptr);
+        if (made) {
+            if (freeNodes_.empty()) {
+                found->second = &nodeBlocks_[nodeBlocks_.add()];
+            } else {
+                found->second = freeNodes_.back();
+                freeNodes_.pop_back();
+            }
+        }
+        Node& added = *found->second;
         added = Node{current,
                      above,
                      above ? above->depth + 1 : 0,
@@ -673,11 +684,12 @@ void LayoutEngine::leave(UIView& view) {
         markDependentsDirty(*current);
     for (UIView* current : gone) {
         if (const auto found = nodes_.find(current); found != nodes_.end()) {
-            if (const ViewVariables& variables = found->second.variables; variables.x) {
+            if (const ViewVariables& variables = found->second->variables; variables.x) {
                 for (const auto variable :
                      {variables.x, variables.y, variables.width, variables.height})
                     variableViews_.erase(variable.id);
             }
+            freeNodes_.push_back(found->second);
             nodes_.erase(found);
         }
         if (persistent())
@@ -734,7 +746,7 @@ void LayoutEngine::markDirty(Source source) {
 
 void LayoutEngine::markRecordDirty(std::uint32_t index) {
     SourceRecord& record = records_[index];
-    record.state.leaving = false;
+    record.leaving = false;
     if (!record.dirty) {
         record.dirty = true;
         dirty_.push_back(index);
@@ -748,7 +760,7 @@ void LayoutEngine::markDependentsDirty(const UIView& view) {
     for (const std::uint32_t index : found->second) {
         // A source whose owner left is only removed.
         SourceRecord& record = records_[index];
-        if (!record.state.leaving && !record.dirty) {
+        if (!record.leaving && !record.dirty) {
             record.dirty = true;
             dirty_.push_back(index);
         }
@@ -761,11 +773,11 @@ void LayoutEngine::markLeaving(Source source) {
         return;
     SourceRecord& record = records_[found->second];
     record.dirty = false;
-    if (record.state.leaving)
+    if (record.leaving)
         return;
     // One never worked out has nothing to take out: only its record goes.
     if (record.collected)
-        record.state.leaving = true;
+        record.leaving = true;
     leaving_.push_back(found->second);
 }
 
@@ -1014,7 +1026,7 @@ void LayoutEngine::rebuildSolver() {
     }
     // Every placed view is looked at again: a variable no constraint holds now is 0.
     for (const auto& [view, node] : nodes_) {
-        if (node.placed)
+        if (node->placed)
             recheck_.push_back(view);
     }
 }
@@ -1228,7 +1240,7 @@ bool LayoutEngine::update() {
     if (rightToLeft != rightToLeft_) {
         rightToLeft_ = rightToLeft;
         for (std::uint32_t index = 0; index < records_.size(); ++index) {
-            if (records_[index].collected && !records_[index].state.leaving)
+            if (records_[index].collected && !records_[index].leaving)
                 markRecordDirty(index);
         }
     }
@@ -1239,7 +1251,7 @@ bool LayoutEngine::update() {
             record.polled = false;
             return true;
         }
-        if (!record.state.leaving && guidesMoved(record.state))
+        if (!record.leaving && guidesMoved(record.state))
             markRecordDirty(index);
         return false;
     });
@@ -1247,13 +1259,13 @@ bool LayoutEngine::update() {
     // solver is made anew with what stays rather than taken apart one constraint at a time.
     std::size_t leavingEntries = 0;
     for (const std::uint32_t index : leaving_) {
-        if (records_[index].state.leaving)
+        if (records_[index].leaving)
             leavingEntries += records_[index].state.tags.size();
     }
     const bool rebuild = leavingEntries > rebuildThreshold && 2 * leavingEntries > entries_.size();
     for (const std::uint32_t index : std::exchange(leaving_, {})) {
         const SourceRecord& record = records_[index];
-        if (!record.state.leaving) {
+        if (!record.leaving) {
             if (record.source.owner && !record.collected && !record.dirty)
                 freeRecord(index);
             continue;

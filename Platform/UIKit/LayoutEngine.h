@@ -145,7 +145,6 @@ class LayoutEngine {
         boost::container::small_vector<std::uint32_t, 4> tags;   // of the constraints it made last
         boost::container::small_vector<const UIView*, 8> reads;  // views whose placement they read
         std::vector<GuideRead> guides;
-        bool leaving = false;  // its owner left: its constraints go at the update
     };
     // What one source asks for; `source` names the layout constraint, if any.
     struct Wanted {
@@ -161,6 +160,33 @@ class LayoutEngine {
         std::uint64_t serial = 0;  // the order entries were made in
     };
     class Builder;
+
+    // Elements in blocks that stay where they are as more are made; emptied, the blocks stay for
+    // the next measurement.
+    template <typename T>
+    class Blocks {
+      public:
+        T& operator[](std::uint32_t index) {
+            return blocks_[index >> blockShift][index & (blockSize - 1)];
+        }
+        std::uint32_t size() const { return size_; }
+        std::uint32_t add() {
+            if (size_ == blocks_.size() * blockSize)
+                blocks_.push_back(std::make_unique<T[]>(blockSize));
+            return size_++;
+        }
+        void clear() {
+            for (std::uint32_t index = 0; index < size_; ++index)
+                (*this)[index] = T{};
+            size_ = 0;
+        }
+
+      private:
+        static constexpr unsigned blockShift = 6;
+        static constexpr std::uint32_t blockSize = 1u << blockShift;
+        std::vector<std::unique_ptr<T[]>> blocks_;
+        std::uint32_t size_ = 0;
+    };
 
     bool persistent() const { return !fitting_; }
     void build();
@@ -204,7 +230,9 @@ class LayoutEngine {
     // The nodes of the maps below: a fitting engine measuring one row after another reuses its
     // own rather than taking whatever the heap has.
     std::pmr::unsynchronized_pool_resource pool_;
-    std::pmr::unordered_map<const UIView*, Node> nodes_{&pool_};  // node addresses stay put
+    boost::unordered_flat_map<const UIView*, Node*> nodes_;
+    Blocks<Node> nodeBlocks_;  // node addresses stay put
+    std::vector<Node*> freeNodes_;
     // Which view and edge (x, y, width, height) each variable is, to find the frames a solution
     // moved.
     boost::unordered_flat_map<std::uint32_t, std::pair<const Node*, int>> variableViews_;
@@ -228,44 +256,22 @@ class LayoutEngine {
     // worked it out. The lists below name records by their place in `records_`.
     struct SourceRecord {
         Source source;  // no owner while the record is free
-        SourceState state;
+        // Beside the source, where the passes over the marked ones read them.
         bool dirty = false;      // waits in `dirty_`
+        bool leaving = false;    // its owner left: its constraints go at the update
         bool collected = false;  // an update worked it out: its constraints are in
         bool polled = false;     // in `polled_`
-    };
-    // Records in blocks that stay where they are as more are made: a source's state is collected
-    // in place, and a size measured on the way may mark others.
-    class Records {
-      public:
-        SourceRecord& operator[](std::uint32_t index) {
-            return blocks_[index >> blockShift][index & (blockSize - 1)];
-        }
-        std::uint32_t size() const { return size_; }
-        std::uint32_t add() {
-            if (size_ == blocks_.size() * blockSize)
-                blocks_.push_back(std::make_unique<SourceRecord[]>(blockSize));
-            return size_++;
-        }
-        // The blocks stay for the next measurement.
-        void clear() {
-            for (std::uint32_t index = 0; index < size_; ++index)
-                (*this)[index] = SourceRecord{};
-            size_ = 0;
-        }
-
-      private:
-        static constexpr unsigned blockShift = 6;
-        static constexpr std::uint32_t blockSize = 1u << blockShift;
-        std::vector<std::unique_ptr<SourceRecord[]>> blocks_;
-        std::uint32_t size_ = 0;
+        SourceState state;
     };
     std::uint32_t recordOf(Source source);  // found, else made
     void freeRecord(std::uint32_t record);
-    Records records_;
+    // Records stay where they are as more are made: a source's state is collected in place, and
+    // a size measured on the way may mark others.
+    Blocks<SourceRecord> records_;
     std::vector<std::uint32_t> freeRecords_;
     boost::unordered_flat_map<Source, std::uint32_t, SourceHash> sources_;
     // For each view, the sources whose constraints read its placement.
-    boost::unordered_flat_map<const UIView*, boost::container::small_vector<std::uint32_t, 4>>
+    boost::unordered_flat_map<const UIView*, boost::container::small_vector<std::uint32_t, 8>>
         dependents_;
     std::vector<std::uint32_t> polled_;  // sources that read guides of the second kind
     // What changed since the last update, in the order it changed; a record may show more than
