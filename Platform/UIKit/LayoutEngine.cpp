@@ -736,7 +736,12 @@ void LayoutEngine::freeRecord(std::uint32_t index) {
     sources_.erase(record.source);
     if (record.polled)
         std::erase(polled_, index);
-    record = SourceRecord{};
+    // Emptied rather than made anew: what it holds in place stays where it is.
+    record.source = Source{nullptr, SourceKind::constraint};
+    record.dirty = record.leaving = record.collected = record.polled = false;
+    record.state.tags.clear();
+    record.state.reads.clear();
+    record.state.guides.clear();
     freeRecords_.push_back(index);
 }
 
@@ -1308,9 +1313,10 @@ bool LayoutEngine::update() {
                 break;
         }
     }
-    // The serials are read once, not on each comparison.
-    std::stable_sort(byActivation.begin(), byActivation.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The serials are read once, not on each comparison; no two are the same, and mostly they
+    // come in order already.
+    if (!std::is_sorted(byActivation.begin(), byActivation.end()))
+        std::sort(byActivation.begin(), byActivation.end());
     sources.insert(sources.begin(), byActivation.size(), 0);
     std::transform(byActivation.begin(), byActivation.end(), sources.begin(),
                    [](const auto& pair) { return pair.second; });
@@ -1478,9 +1484,12 @@ void LayoutEngine::place(const Node& node, CGFloat top, bool& moved) {
     node.solved = frame;
     if (frame != node.view->frame()) {
         moved = true;
-        // A fitting engine only measures: the tree is left as it is.
-        if (!fitting_)
+        // A fitting engine only measures: the tree is left as it is. A superview is told once
+        // in a placing (telling it again changes nothing).
+        if (!fitting_ && node.parent->toldIn != placings_) {
+            node.parent->toldIn = placings_;
             node.parent->view->setNeedsLayout();
+        }
     }
 }
 

@@ -103,6 +103,7 @@ class LayoutEngine {
         mutable Arrangement* arrangement = nullptr;  // a stack's, once asked for
         mutable std::optional<CGRect> solved;        // the frame last placed
         mutable std::uint64_t notedIn = 0;           // the last placing that noted the view
+        mutable std::uint64_t toldIn = 0;            // the last placing that asked for its layout
     };
     // A stack view's visible arranged views. A vertical stack that fills its length (the fill
     // distributions) `sums`: the top of each view is the stack's start, the heights above and
