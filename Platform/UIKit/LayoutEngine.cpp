@@ -535,6 +535,7 @@ void LayoutEngine::resetFitting(UIView& root, CGSize fittingTarget,
     rightToLeft_ = false;
     solver_.reset();
     nodes_.clear();
+    recent_ = {};
     nodeBlocks_.clear();
     freeNodes_.clear();
     variableViews_.clear();
@@ -565,13 +566,21 @@ LayoutEngine::~LayoutEngine() {
 }
 
 LayoutEngine::Node* LayoutEngine::node(const UIView* view) {
-    const auto found = nodes_.find(view);
-    return found == nodes_.end() ? nullptr : found->second;
+    return const_cast<Node*>(std::as_const(*this).node(view));
 }
 
 const LayoutEngine::Node* LayoutEngine::node(const UIView* view) const {
+    // Building a constraint asks for its two items, then for them again.
+    if (recent_[0].first == view)
+        return recent_[0].second;
+    if (recent_[1].first == view)
+        return recent_[1].second;
     const auto found = nodes_.find(view);
-    return found == nodes_.end() ? nullptr : found->second;
+    if (found == nodes_.end())
+        return nullptr;
+    recent_[1] = recent_[0];
+    recent_[0] = {view, found->second};
+    return found->second;
 }
 
 LayoutEngine::ViewVariables& LayoutEngine::variablesFor(const UIView& view) {
@@ -691,6 +700,7 @@ void LayoutEngine::leave(UIView& view) {
             }
             freeNodes_.push_back(found->second);
             nodes_.erase(found);
+            recent_ = {};
         }
         if (persistent())
             current->treeEngine_ = nullptr;

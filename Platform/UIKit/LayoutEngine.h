@@ -15,6 +15,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
@@ -232,7 +233,8 @@ class LayoutEngine {
     // own rather than taking whatever the heap has.
     std::pmr::unsynchronized_pool_resource pool_;
     boost::unordered_flat_map<const UIView*, Node*> nodes_;
-    Blocks<Node> nodeBlocks_;  // node addresses stay put
+    mutable std::array<std::pair<const UIView*, Node*>, 2> recent_{};  // the last nodes found
+    Blocks<Node> nodeBlocks_;                                          // node addresses stay put
     std::vector<Node*> freeNodes_;
     // Which view and edge (x, y, width, height) each variable is, to find the frames a solution
     // moved.
