@@ -618,22 +618,24 @@ void LayoutEngine::resetFitting(UIView& root, CGSize fittingTarget,
     rightToLeft_ = false;
     solver_.reset();
     nodes_.clear();
-    variables_.clear();
+    recent_ = {};
+    nodeBlocks_.clear();
+    freeNodes_.clear();
     variableViews_.clear();
     arrangements_.clear();
     contentWidths_.clear();
     contentHeights_.clear();
     entries_.clear();
     leftOut_.clear();
+    records_.clear();
+    freeRecords_.clear();
     sources_.clear();
     dependents_.clear();
     polled_.clear();
     dirty_.clear();
-    dirtySet_.clear();
     leaving_.clear();
     recheck_.clear();
     restack_.clear();
-    frames_.clear();
     collected_ = 0;
     entrySerial_ = 0;
 }
@@ -642,36 +644,44 @@ LayoutEngine::~LayoutEngine() {
     veltra::checkOnMainThread();
     if (!persistent())
         return;
-    for (auto& [view, node] : nodes_)
-        node.view->treeEngine_ = nullptr;
+    for (const auto& [view, node] : nodes_)
+        node->view->treeEngine_ = nullptr;
 }
 
 LayoutEngine::Node* LayoutEngine::node(const UIView* view) {
-    const auto found = nodes_.find(view);
-    return found == nodes_.end() ? nullptr : &found->second;
+    return const_cast<Node*>(std::as_const(*this).node(view));
 }
 
 const LayoutEngine::Node* LayoutEngine::node(const UIView* view) const {
+    // Building a constraint asks for its two items, then for them again.
+    if (recent_[0].first == view)
+        return recent_[0].second;
+    if (recent_[1].first == view)
+        return recent_[1].second;
     const auto found = nodes_.find(view);
-    return found == nodes_.end() ? nullptr : &found->second;
-}
-
-LayoutEngine::ViewVariables& LayoutEngine::variablesFor(const UIView& view) {
-    auto found = variables_.find(&view);
-    if (found == variables_.end()) {
-        const ViewVariables variables{solver_.makeVariable(), solver_.makeVariable(),
-                                      solver_.makeVariable(), solver_.makeVariable()};
-        int component = 0;
-        for (const auto variable : {variables.x, variables.y, variables.width, variables.height})
-            variableViews_.emplace(variable.id, std::pair{&view, component++});
-        found = variables_.emplace(&view, variables).first;
-    }
+    if (found == nodes_.end())
+        return nullptr;
+    recent_[1] = recent_[0];
+    recent_[0] = {view, found->second};
     return found->second;
 }
 
+LayoutEngine::ViewVariables& LayoutEngine::variablesFor(const UIView& view) {
+    const Node* found = node(&view);
+    veltra::precondition(found != nullptr, "only a view of the tree has variables");
+    variablesOf(*found);
+    return found->variables;
+}
+
 const LayoutEngine::ViewVariables& LayoutEngine::variablesOf(const Node& node) {
-    if (!node.variables.x)
-        node.variables = variablesFor(*node.view);
+    if (!node.variables.x) {
+        node.variables = {solver_.makeVariable(), solver_.makeVariable(), solver_.makeVariable(),
+                          solver_.makeVariable()};
+        int component = 0;
+        for (const auto variable :
+             {node.variables.x, node.variables.y, node.variables.width, node.variables.height})
+            variableViews_.emplace(variable.id, std::pair{&node, component++});
+    }
     return node.variables;
 }
 
@@ -700,7 +710,16 @@ void LayoutEngine::join(UIView& view, Node* parent) {
     while (!pending.empty()) {
         auto [current, above] = pending.back();
         pending.pop_back();
-        Node& added = nodes_[current];
+        auto [found, made] = nodes_.try_emplace(current, nullptr);
+        if (made) {
+            if (freeNodes_.empty()) {
+                found->second = &nodeBlocks_[nodeBlocks_.add()];
+            } else {
+                found->second = freeNodes_.back();
+                freeNodes_.pop_back();
+            }
+        }
+        Node& added = *found->second;
         added = Node{current,
                      above,
                      above ? above->depth + 1 : 0,
@@ -756,17 +775,19 @@ void LayoutEngine::leave(UIView& view) {
     for (const UIView* current : gone)
         markDependentsDirty(*current);
     for (UIView* current : gone) {
-        nodes_.erase(current);
+        if (const auto found = nodes_.find(current); found != nodes_.end()) {
+            if (const ViewVariables& variables = found->second->variables; variables.x) {
+                for (const auto variable :
+                     {variables.x, variables.y, variables.width, variables.height})
+                    variableViews_.erase(variable.id);
+            }
+            freeNodes_.push_back(found->second);
+            nodes_.erase(found);
+            recent_ = {};
+        }
         if (persistent())
             current->treeEngine_ = nullptr;
         dependents_.erase(current);
-        frames_.erase(current);
-        if (const auto variables = variables_.find(current); variables != variables_.end()) {
-            for (const auto variable : {variables->second.x, variables->second.y,
-                                        variables->second.width, variables->second.height})
-                variableViews_.erase(variable.id);
-            variables_.erase(variables);
-        }
         contentWidths_.erase(current);
         contentHeights_.erase(current);
         arrangements_.erase(current);
@@ -785,32 +806,77 @@ void LayoutEngine::subtreeWillLeave(UIView& view) {
     leave(view);
 }
 
+std::uint32_t LayoutEngine::recordOf(Source source) {
+    const auto [found, added] = sources_.try_emplace(source, 0);
+    if (!added)
+        return found->second;
+    std::uint32_t index;
+    if (freeRecords_.empty()) {
+        index = records_.add();
+    } else {
+        index = freeRecords_.back();
+        freeRecords_.pop_back();
+    }
+    records_[index].source = source;
+    found->second = index;
+    return index;
+}
+
+// Only once nothing names the record: its reads are no one's dependents any more and no list
+// of the update holds it still marked.
+void LayoutEngine::freeRecord(std::uint32_t index) {
+    SourceRecord& record = records_[index];
+    sources_.erase(record.source);
+    if (record.polled)
+        std::erase(polled_, index);
+    // Emptied rather than made anew: what it holds in place stays where it is.
+    record.source = Source{nullptr, SourceKind::constraint};
+    record.dirty = record.leaving = record.collected = record.polled = false;
+    record.state.tags.clear();
+    record.state.reads.clear();
+    record.state.guides.clear();
+    freeRecords_.push_back(index);
+}
+
 void LayoutEngine::markDirty(Source source) {
-    if (const auto state = sources_.find(source); state != sources_.end())
-        state->second.leaving = false;
-    if (dirtySet_.insert(source).second)
-        dirty_.push_back(source);
+    markRecordDirty(recordOf(source));
+}
+
+void LayoutEngine::markRecordDirty(std::uint32_t index) {
+    SourceRecord& record = records_[index];
+    record.leaving = false;
+    if (!record.dirty) {
+        record.dirty = true;
+        dirty_.push_back(index);
+    }
 }
 
 void LayoutEngine::markDependentsDirty(const UIView& view) {
     const auto found = dependents_.find(&view);
     if (found == dependents_.end())
         return;
-    for (const Source& source : found->second) {
-        // A source whose owner left may be gone already: it is only removed.
-        const auto state = sources_.find(source);
-        if (state != sources_.end() && !state->second.leaving && dirtySet_.insert(source).second)
-            dirty_.push_back(source);
+    for (const std::uint32_t index : found->second) {
+        // A source whose owner left is only removed.
+        SourceRecord& record = records_[index];
+        if (!record.leaving && !record.dirty) {
+            record.dirty = true;
+            dirty_.push_back(index);
+        }
     }
 }
 
 void LayoutEngine::markLeaving(Source source) {
-    dirtySet_.erase(source);
-    const auto state = sources_.find(source);
-    if (state == sources_.end() || state->second.leaving)
+    const auto found = sources_.find(source);
+    if (found == sources_.end())
         return;
-    state->second.leaving = true;
-    leaving_.push_back(source);
+    SourceRecord& record = records_[found->second];
+    record.dirty = false;
+    if (record.leaving)
+        return;
+    // One never worked out has nothing to take out: only its record goes.
+    if (record.collected)
+        record.leaving = true;
+    leaving_.push_back(found->second);
 }
 
 void LayoutEngine::viewNeedsLayout(const UIView& view) {
@@ -857,7 +923,7 @@ void LayoutEngine::viewPlacementChanged(const UIView& view) {
         if (placed)
             recheck_.push_back(&view);
         else
-            frames_.erase(&view);
+            found->solved.reset();
         markDirty({&view, SourceKind::intrinsic});
     }
     markDependentsDirty(view);
@@ -877,8 +943,8 @@ void LayoutEngine::arrangementChanged(const UIView& stack) {
 }
 
 void LayoutEngine::arrangementMoved(const Node& stack) {
-    if (const auto found = arrangements_.find(stack.view); found != arrangements_.end())
-        found->second.stale = true;
+    if (stack.arrangement)
+        stack.arrangement->stale = true;
     if (std::find(restack_.begin(), restack_.end(), stack.view) == restack_.end())
         restack_.push_back(stack.view);
     markDirty({stack.view, SourceKind::stack});
@@ -887,7 +953,9 @@ void LayoutEngine::arrangementMoved(const Node& stack) {
 }
 
 LayoutEngine::Arrangement& LayoutEngine::arrangementOf(const Node& stackNode) {
-    Arrangement& arrangement = arrangements_[stackNode.view];
+    if (!stackNode.arrangement)
+        stackNode.arrangement = &arrangements_[stackNode.view];
+    Arrangement& arrangement = *stackNode.arrangement;
     if (!arrangement.stale)
         return arrangement;
     arrangement = Arrangement{};
@@ -1068,29 +1136,35 @@ void LayoutEngine::rebuildSolver() {
     }
     // Every placed view is looked at again: a variable no constraint holds now is 0.
     for (const auto& [view, node] : nodes_) {
-        if (node.placed)
+        if (node->placed)
             recheck_.push_back(view);
     }
 }
 
-void LayoutEngine::apply(std::vector<Wanted>& wanted, const std::vector<Source>& sources,
-                         const std::vector<SourceState>& before) {
+void LayoutEngine::apply(std::vector<Wanted>& wanted, const std::vector<std::uint32_t>& records,
+                         const std::vector<std::size_t>& wantedEnds,
+                         const std::vector<std::pair<std::size_t, SourceState>>& before) {
+    // A source's entries are the tags it made last: one new to the engine has none to keep or to
+    // take out.
     boost::unordered_flat_set<Key, KeyHash> kept;
-    kept.reserve(wanted.size());
-    for (const auto& want : wanted) {
-        const auto found = entries_.find(Key{want.owner, want.tag});
-        if (found != entries_.end() && sameShape(found->second.constraint, want.constraint))
-            kept.insert(found->first);
+    for (const auto& [i, state] : before) {
+        for (std::size_t w = i == 0 ? 0 : wantedEnds[i - 1]; w < wantedEnds[i]; ++w) {
+            const Wanted& want = wanted[w];
+            const auto found = entries_.find(Key{want.owner, want.tag});
+            if (found != entries_.end() && sameShape(found->second.constraint, want.constraint))
+                kept.insert(found->first);
+        }
     }
     // What is new grows no table on its way in.
     entries_.reserve(entries_.size() + wanted.size() - kept.size());
     solver_.reserve(wanted.size() - kept.size());
     // What is no longer asked for (or changed shape) leaves first, so that a replacement does
     // not meet the constraint it replaces.
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        for (const auto tag : before[i].tags) {
-            if (!kept.contains(Key{sources[i].owner, tag}))
-                removeEntry(sources[i].owner, tag);
+    for (const auto& [i, state] : before) {
+        const void* owner = records_[records[i]].source.owner;
+        for (const auto tag : state.tags) {
+            if (!kept.contains(Key{owner, tag}))
+                removeEntry(owner, tag);
         }
     }
     // A change that conflicts may only conflict with constants still waiting for their own
@@ -1124,13 +1198,17 @@ void LayoutEngine::apply(std::vector<Wanted>& wanted, const std::vector<Source>&
         entry.constraint.expression.constant = constant;
         return true;
     };
+    // Only what was left out before is looked for among what was asked.
+    const bool retry = !leftOut_.empty();
     boost::unordered_flat_set<Key, KeyHash> asked;
-    asked.reserve(wanted.size());
+    if (retry)
+        asked.reserve(wanted.size());
     for (auto& want : wanted) {
         const Key key{want.owner, want.tag};
-        asked.insert(key);
+        if (retry)
+            asked.insert(key);
         const double constant = want.constraint.expression.constant;
-        if (kept.contains(key)) {
+        if (!kept.empty() && kept.contains(key)) {
             Entry& entry = entries_.at(key);
             entry.source = want.source;
             if (constant == entry.constraint.expression.constant) {
@@ -1224,7 +1302,13 @@ void LayoutEngine::report(const Wanted& wanted,
                     others.empty() ? "the required constraints of its views" : others));
 }
 
-void LayoutEngine::updateReads(Source source, const SourceState& before, const SourceState& after) {
+void LayoutEngine::updateReads(std::uint32_t source, const SourceState& before,
+                               const SourceState& after) {
+    if (before.reads.empty()) {
+        for (const UIView* view : after.reads)
+            dependents_[view].push_back(source);
+        return;
+    }
     boost::container::small_vector<const UIView*, 8> gone, added;
     std::set_difference(before.reads.begin(), before.reads.end(), after.reads.begin(),
                         after.reads.end(), std::back_inserter(gone));
@@ -1265,85 +1349,120 @@ bool LayoutEngine::update() {
                              UIUserInterfaceLayoutDirection::rightToLeft;
     if (rightToLeft != rightToLeft_) {
         rightToLeft_ = rightToLeft;
-        for (const auto& [source, state] : sources_) {
-            if (!state.leaving)
-                markDirty(source);
+        for (std::uint32_t index = 0; index < records_.size(); ++index) {
+            if (records_[index].collected && !records_[index].leaving)
+                markRecordDirty(index);
         }
     }
     // Safe areas and the keyboard come from the frames around them, not from one view.
-    std::erase_if(polled_, [this](const Source& source) {
-        const auto state = sources_.find(source);
-        if (state == sources_.end() || state->second.guides.empty())
+    std::erase_if(polled_, [this](std::uint32_t index) {
+        SourceRecord& record = records_[index];
+        if (record.state.guides.empty()) {
+            record.polled = false;
             return true;
-        if (!state->second.leaving && guidesMoved(state->second))
-            markDirty(source);
+        }
+        if (!record.leaving && guidesMoved(record.state))
+            markRecordDirty(index);
         return false;
     });
     // The constraints of what left go first. When most of the tree left (a screen closed), the
     // solver is made anew with what stays rather than taken apart one constraint at a time.
     std::size_t leavingEntries = 0;
-    for (const Source& source : leaving_) {
-        const auto state = sources_.find(source);
-        if (state != sources_.end() && state->second.leaving)
-            leavingEntries += state->second.tags.size();
+    for (const std::uint32_t index : leaving_) {
+        if (records_[index].leaving)
+            leavingEntries += records_[index].state.tags.size();
     }
     const bool rebuild = leavingEntries > rebuildThreshold && 2 * leavingEntries > entries_.size();
-    for (const Source& source : std::exchange(leaving_, {})) {
-        const auto state = sources_.find(source);
-        if (state == sources_.end() || !state->second.leaving)
+    for (const std::uint32_t index : std::exchange(leaving_, {})) {
+        const SourceRecord& record = records_[index];
+        if (!record.leaving) {
+            if (record.source.owner && !record.collected && !record.dirty)
+                freeRecord(index);
             continue;
-        for (const auto tag : state->second.tags) {
+        }
+        const void* owner = record.source.owner;
+        for (const auto tag : record.state.tags) {
             if (rebuild) {
-                leftOut_.erase(Key{source.owner, tag});
-                entries_.erase(Key{source.owner, tag});
+                leftOut_.erase(Key{owner, tag});
+                entries_.erase(Key{owner, tag});
             } else {
-                removeEntry(source.owner, tag);
+                removeEntry(owner, tag);
             }
         }
-        updateReads(source, state->second, {});
-        sources_.erase(state);
+        updateReads(index, record.state, {});
+        freeRecord(index);
     }
     if (rebuild)
         rebuildSolver();
-    // Layout constraints in the order they were activated, then the rest in the order they
-    // changed, as a collection of the whole tree would meet them.
-    std::vector<Source> sources;
-    for (const Source& source : std::exchange(dirty_, {})) {
-        if (dirtySet_.erase(source))
-            sources.push_back(source);
+    // Layout constraints in the order they were activated, then the intrinsic sizes, then the
+    // rest, each in the order they changed, as a collection of the whole tree would meet them.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byActivation;
+    std::vector<std::uint32_t> sources, others;
+    for (const std::uint32_t index : std::exchange(dirty_, {})) {
+        SourceRecord& record = records_[index];
+        if (!record.dirty)
+            continue;
+        record.dirty = false;
+        switch (record.source.kind) {
+            case SourceKind::constraint:
+                byActivation.emplace_back(
+                    static_cast<const NSLayoutConstraint*>(record.source.owner)->activationSerial(),
+                    index);
+                break;
+            case SourceKind::intrinsic:
+                sources.push_back(index);
+                break;
+            case SourceKind::stack:
+            case SourceKind::fitting:
+                others.push_back(index);
+                break;
+        }
     }
-    const auto constraintsEnd = std::stable_partition(
-        sources.begin(), sources.end(),
-        [](const Source& source) { return source.kind == SourceKind::constraint; });
-    std::stable_sort(sources.begin(), constraintsEnd, [](const Source& a, const Source& b) {
-        return static_cast<const NSLayoutConstraint*>(a.owner)->activationSerial() <
-               static_cast<const NSLayoutConstraint*>(b.owner)->activationSerial();
-    });
-    std::stable_partition(constraintsEnd, sources.end(), [](const Source& source) {
-        return source.kind == SourceKind::intrinsic;
-    });
-    std::vector<SourceState> before, after(sources.size());
-    before.reserve(sources.size());
+    // The serials are read once, not on each comparison; no two are the same, and mostly they
+    // come in order already.
+    if (!std::is_sorted(byActivation.begin(), byActivation.end()))
+        std::sort(byActivation.begin(), byActivation.end());
+    sources.insert(sources.begin(), byActivation.size(), 0);
+    std::transform(byActivation.begin(), byActivation.end(), sources.begin(),
+                   [](const auto& pair) { return pair.second; });
+    sources.insert(sources.end(), others.begin(), others.end());
+    // What a source asks for now is collected into its record; one worked out before keeps
+    // what it made last beside it.
+    std::vector<std::pair<std::size_t, SourceState>> before;
     std::vector<Wanted> wanted;
+    std::vector<std::size_t> wantedEnds(sources.size());
     // Most sources make one or two constraints.
     wanted.reserve(2 * sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        const auto state = sources_.find(sources[i]);
-        before.push_back(state == sources_.end() ? SourceState{} : std::move(state->second));
-        collect(sources[i], wanted, after[i]);
+        SourceRecord& record = records_[sources[i]];
+        if (record.collected) {
+            before.emplace_back(i, std::move(record.state));
+            record.state = SourceState{};
+        }
+        collect(record.source, wanted, record.state);
+        wantedEnds[i] = wanted.size();
     }
     collected_ += sources.size();
-    apply(wanted, sources, before);
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        updateReads(sources[i], before[i], after[i]);
-        if (after[i].tags.empty() && after[i].reads.empty()) {
-            sources_.erase(sources[i]);
+    apply(wanted, sources, wantedEnds, before);
+    const SourceState none;
+    for (std::size_t i = 0, made = 0; i < sources.size(); ++i) {
+        const bool worked = made < before.size() && before[made].first == i;
+        SourceRecord& record = records_[sources[i]];
+        updateReads(sources[i], worked ? before[made++].second : none, record.state);
+        if (record.state.tags.empty() && record.state.reads.empty()) {
+            // Marked again while it was worked out (a size measured on the way): it waits as
+            // one not worked out yet.
+            if (record.dirty)
+                record.collected = false;
+            else
+                freeRecord(sources[i]);
             continue;
         }
-        if (!after[i].guides.empty() &&
-            std::find(polled_.begin(), polled_.end(), sources[i]) == polled_.end())
+        record.collected = true;
+        if (!record.state.guides.empty() && !record.polled) {
+            record.polled = true;
             polled_.push_back(sources[i]);
-        sources_.insert_or_assign(sources[i], std::move(after[i]));
+        }
     }
 
     bool moved = false;
@@ -1378,7 +1497,7 @@ void LayoutEngine::placeFrames(bool& moved) {
     // The views whose variables the solution moved, and those whose frames were set since. In a
     // stack that sums, a height that moved moves the tops of the views below it too.
     std::vector<const Node*> views;
-    boost::unordered_flat_set<const Node*> seen;
+    const std::uint64_t placing = ++placings_;
     struct Stacked {
         std::size_t from;                 // the first view whose top moved
         std::vector<std::size_t> others;  // views whose own edges moved
@@ -1392,35 +1511,37 @@ void LayoutEngine::placeFrames(bool& moved) {
         entry->second.from = std::min(entry->second.from, from);
         return entry->second;
     };
-    const auto note = [&](const UIView* view, int component) {
-        const Node* found = node(view);
+    const auto note = [&](const Node* found, int component) {
         if (!found || !found->placed)
             return;
         if (found->parent && found->parent->stack) {
             const Arrangement& arrangement = arrangementOf(*found->parent);
-            if (const auto at = arrangement.index.find(view); at != arrangement.index.end()) {
+            if (const auto at = arrangement.index.find(found->view);
+                at != arrangement.index.end()) {
                 const std::size_t index = at->second;
                 // A height the solver went over without moving it moves no top below it.
                 const auto& tops = arrangement.tops;
                 const bool moves =
                     component == 3 &&
                     (tops.size() != arrangement.views.size() || index + 1 >= tops.size() ||
-                     tops[index] + solver_.value(variablesFor(*view).height) +
+                     tops[index] + solver_.value(variablesOf(*found).height) +
                              arrangement.spacing !=
                          tops[index + 1]);
                 noteStack(*found->parent, moves ? index + 1 : SIZE_MAX).others.push_back(index);
                 return;
             }
         }
-        if (seen.insert(found).second)
+        if (found->notedIn != placing) {
+            found->notedIn = placing;
             views.push_back(found);
+        }
     };
     for (const auto variable : solver_.takeChangedVariables()) {
         if (const auto found = variableViews_.find(variable.id); found != variableViews_.end())
             note(found->second.first, found->second.second);
     }
     for (const UIView* view : std::exchange(recheck_, {}))
-        note(view, -1);
+        note(node(view), -1);
     // A stack whose arrangement changed places all its views again, hidden ones by their
     // variables.
     for (const UIView* view : std::exchange(restack_, {})) {
@@ -1431,13 +1552,13 @@ void LayoutEngine::placeFrames(bool& moved) {
             noteStack(*stack, 0);
         for (const auto& arranged : static_cast<const UIStackView*>(view)->arrangedSubviews()) {
             if (arranged->isHidden())
-                note(arranged.get(), -1);
+                note(node(arranged.get()), -1);
         }
     }
     for (const Node* found : views)
         place(*found, solver_.value(variablesOf(*found).y), moved);
     for (const Node* stack : stacks) {
-        Arrangement& arrangement = arrangements_.at(stack->view);
+        Arrangement& arrangement = *stack->arrangement;
         const Stacked& changed = stacked.at(stack);
         const std::size_t count = arrangement.views.size();
         std::size_t from = changed.from;
@@ -1465,28 +1586,29 @@ void LayoutEngine::place(const Node& node, CGFloat top, bool& moved) {
     const CGRect frame =
         pixelAligned(solver_.value(variables.x), top, solver_.value(variables.width),
                      solver_.value(variables.height));
-    frames_.insert_or_assign(node.view, frame);
+    node.solved = frame;
     if (frame != node.view->frame()) {
         moved = true;
-        // A fitting engine only measures: the tree is left as it is.
-        if (!fitting_)
+        // A fitting engine only measures: the tree is left as it is. A superview is told once
+        // in a placing (telling it again changes nothing).
+        if (!fitting_ && node.parent->toldIn != placings_) {
+            node.parent->toldIn = placings_;
             node.parent->view->setNeedsLayout();
+        }
     }
 }
 
 std::optional<CGRect> LayoutEngine::frame(const UIView& view) const {
     veltra::checkOnMainThread();
-    const auto found = frames_.find(&view);
-    if (found == frames_.end())
-        return std::nullopt;
-    return found->second;
+    const Node* found = node(&view);
+    return found ? found->solved : std::nullopt;
 }
 
 CGSize LayoutEngine::fittingSize() const {
     veltra::checkOnMainThread();
-    const auto found = variables_.find(root_);
-    if (found == variables_.end())
+    const Node* found = node(root_);
+    if (!found || !found->variables.x)
         return root_->frame().size;
-    return {std::ceil(solver_.value(found->second.width) * 2) / 2,
-            std::ceil(solver_.value(found->second.height) * 2) / 2};
+    return {std::ceil(solver_.value(found->variables.width) * 2) / 2,
+            std::ceil(solver_.value(found->variables.height) * 2) / 2};
 }

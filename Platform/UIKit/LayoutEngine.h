@@ -15,6 +15,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
@@ -88,6 +89,7 @@ class LayoutEngine {
     struct ViewVariables {
         cassowary::Variable x, y, width, height;
     };
+    struct Arrangement;
     struct Node {
         UIView* view = nullptr;
         Node* parent = nullptr;
@@ -98,6 +100,11 @@ class LayoutEngine {
         // The view's variables once asked for (they live as long as the node): building a
         // constraint reads them without a lookup by view.
         mutable ViewVariables variables;
+        // What the engine keeps of the view between updates, where the view is found.
+        mutable Arrangement* arrangement = nullptr;  // a stack's, once asked for
+        mutable std::optional<CGRect> solved;        // the frame last placed
+        mutable std::uint64_t notedIn = 0;           // the last placing that noted the view
+        mutable std::uint64_t toldIn = 0;            // the last placing that asked for its layout
     };
     // A stack view's visible arranged views. A vertical stack that fills its length (the fill
     // distributions) `sums`: the top of each view is the stack's start, the heights above and
@@ -140,7 +147,6 @@ class LayoutEngine {
         boost::container::small_vector<std::uint32_t, 4> tags;   // of the constraints it made last
         boost::container::small_vector<const UIView*, 8> reads;  // views whose placement they read
         std::vector<GuideRead> guides;
-        bool leaving = false;  // its owner left: its constraints go at the update
     };
     // What one source asks for; `source` names the layout constraint, if any.
     struct Wanted {
@@ -157,24 +163,55 @@ class LayoutEngine {
     };
     class Builder;
 
+    // Elements in blocks that stay where they are as more are made; emptied, the blocks stay for
+    // the next measurement.
+    template <typename T>
+    class Blocks {
+      public:
+        T& operator[](std::uint32_t index) {
+            return blocks_[index >> blockShift][index & (blockSize - 1)];
+        }
+        std::uint32_t size() const { return size_; }
+        std::uint32_t add() {
+            if (size_ == blocks_.size() * blockSize)
+                blocks_.push_back(std::make_unique<T[]>(blockSize));
+            return size_++;
+        }
+        void clear() {
+            for (std::uint32_t index = 0; index < size_; ++index)
+                (*this)[index] = T{};
+            size_ = 0;
+        }
+
+      private:
+        static constexpr unsigned blockShift = 6;
+        static constexpr std::uint32_t blockSize = 1u << blockShift;
+        std::vector<std::unique_ptr<T[]>> blocks_;
+        std::uint32_t size_ = 0;
+    };
+
     bool persistent() const { return !fitting_; }
     void build();
     void join(UIView& view, Node* parent);
     void leave(UIView& view);
     void markDirty(Source source);
+    void markRecordDirty(std::uint32_t record);
     void markDependentsDirty(const UIView& view);
     void markLeaving(Source source);
     Node* node(const UIView* view);
     const Node* node(const UIView* view) const;
     // The source's constraints as the tree asks for them now, and what they read.
     void collect(Source source, std::vector<Wanted>& wanted, SourceState& state);
-    void apply(std::vector<Wanted>& wanted, const std::vector<Source>& sources,
-               const std::vector<SourceState>& states);
+    // `wanted` holds what each of the records asked for, up to its end in `wantedEnds`; `before`
+    // what those worked out before made last, by their place in `records`.
+    void apply(std::vector<Wanted>& wanted, const std::vector<std::uint32_t>& records,
+               const std::vector<std::size_t>& wantedEnds,
+               const std::vector<std::pair<std::size_t, SourceState>>& before);
     void removeEntry(const void* owner, std::uint32_t tag);
     // Adds what stays to a fresh solver, in the order it was first added.
     void rebuildSolver();
     void report(const Wanted& wanted, const std::vector<cassowary::ConstraintId>& blocking) const;
-    void updateReads(Source source, const SourceState& before, const SourceState& after);
+    void updateReads(std::uint32_t record, const SourceState& before, const SourceState& after);
     bool guidesMoved(const SourceState& state) const;
     void placeFrames(bool& moved);
     void place(const Node& node, CGFloat top, bool& moved);
@@ -195,11 +232,13 @@ class LayoutEngine {
     // The nodes of the maps below: a fitting engine measuring one row after another reuses its
     // own rather than taking whatever the heap has.
     std::pmr::unsynchronized_pool_resource pool_;
-    std::pmr::unordered_map<const UIView*, Node> nodes_{&pool_};  // node addresses stay put
-    boost::unordered_flat_map<const UIView*, ViewVariables> variables_;
+    boost::unordered_flat_map<const UIView*, Node*> nodes_;
+    mutable std::array<std::pair<const UIView*, Node*>, 2> recent_{};  // the last nodes found
+    Blocks<Node> nodeBlocks_;                                          // node addresses stay put
+    std::vector<Node*> freeNodes_;
     // Which view and edge (x, y, width, height) each variable is, to find the frames a solution
     // moved.
-    boost::unordered_flat_map<std::uint32_t, std::pair<const UIView*, int>> variableViews_;
+    boost::unordered_flat_map<std::uint32_t, std::pair<const Node*, int>> variableViews_;
     std::pmr::unordered_map<const UIView*, Arrangement> arrangements_{&pool_};  // addresses stay
     std::pmr::unordered_map<const UIView*, cassowary::Variable> contentWidths_{&pool_};
     std::pmr::unordered_map<const UIView*, cassowary::Variable> contentHeights_{&pool_};
@@ -216,19 +255,37 @@ class LayoutEngine {
     };
     boost::unordered_flat_map<Key, Entry, KeyHash> entries_;
     boost::unordered_flat_set<Key, KeyHash> leftOut_;  // entries that conflict, tried again
-    std::pmr::unordered_map<Source, SourceState, SourceHash> sources_{&pool_};
+    // A source the engine knows: made when it is first marked, its state kept once an update
+    // worked it out. The lists below name records by their place in `records_`.
+    struct SourceRecord {
+        Source source;  // no owner while the record is free
+        // Beside the source, where the passes over the marked ones read them.
+        bool dirty = false;      // waits in `dirty_`
+        bool leaving = false;    // its owner left: its constraints go at the update
+        bool collected = false;  // an update worked it out: its constraints are in
+        bool polled = false;     // in `polled_`
+        SourceState state;
+    };
+    std::uint32_t recordOf(Source source);  // found, else made
+    void freeRecord(std::uint32_t record);
+    // Records stay where they are as more are made: a source's state is collected in place, and
+    // a size measured on the way may mark others.
+    Blocks<SourceRecord> records_;
+    std::vector<std::uint32_t> freeRecords_;
+    boost::unordered_flat_map<Source, std::uint32_t, SourceHash> sources_;
     // For each view, the sources whose constraints read its placement.
-    boost::unordered_flat_map<const UIView*, boost::container::small_vector<Source, 4>> dependents_;
-    std::vector<Source> polled_;  // sources that read guides of the second kind
-    // What changed since the last update, in the order it changed.
-    std::vector<Source> dirty_;
-    boost::unordered_flat_set<Source, SourceHash> dirtySet_;
-    std::vector<Source> leaving_;
+    boost::unordered_flat_map<const UIView*, boost::container::small_vector<std::uint32_t, 8>>
+        dependents_;
+    std::vector<std::uint32_t> polled_;  // sources that read guides of the second kind
+    // What changed since the last update, in the order it changed; a record may show more than
+    // once, and counts where it is first met still marked.
+    std::vector<std::uint32_t> dirty_;
+    std::vector<std::uint32_t> leaving_;
     // Views whose solved frame is to be compared with their frame again, and stacks whose
     // views are all placed again.
     std::vector<const UIView*> recheck_;
     std::vector<const UIView*> restack_;
-    boost::unordered_flat_map<const UIView*, CGRect> frames_;
+    std::uint64_t placings_ = 0;
     std::size_t collected_ = 0;
     std::uint64_t entrySerial_ = 0;
     // Below this many constraints leaving, they leave one by one.
