@@ -67,6 +67,11 @@ class Row {
     explicit Row(double constant = 0) : constant_(constant) {}
 
     double constant() const { return constant_; }
+    // Empty, keeping storage.
+    void clear() {
+        constant_ = 0;
+        cells_.clear();
+    }
     void addToConstant(double value) { constant_ += value; }
     const Cells& cells() const { return cells_; }
     bool hasParameters() const { return !cells_.empty(); }
