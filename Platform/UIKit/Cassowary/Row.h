@@ -113,6 +113,14 @@ class Row {
 
 template <class Changed>
 void Row::add(Symbol symbol, double coefficient, Changed&& changed) {
+    // A symbol newer than every one in the row (a constraint's own marker) goes at the end.
+    if (cells_.empty() || cells_.back().first < symbol) {
+        if (!nearZero(coefficient)) {
+            cells_.push_back({symbol, coefficient});
+            changed(symbol, true);
+        }
+        return;
+    }
     const auto found = find(symbol);
     if (found != cells_.end() && found->first == symbol) {
         found->second += coefficient;
