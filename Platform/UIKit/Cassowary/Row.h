@@ -61,8 +61,9 @@ class Row {
   public:
     using Cell = std::pair<Symbol, double>;
     // Most rows of a layout hold a few cells (a view's edge and the slack and error symbols of
-    // its neighbours' constraints): those live in place.
-    using Cells = boost::container::small_vector<Cell, 8>;
+    // its neighbours' constraints, and the markers of the required ones that placed it): up to
+    // twelve live in place, which covers the rows a label's size constraints grow to.
+    using Cells = boost::container::small_vector<Cell, 12>;
 
     explicit Row(double constant = 0) : constant_(constant) {}
 
