@@ -262,19 +262,30 @@ Solver::Holders Solver::takeColumn(Symbol symbol) {
 }
 
 void Solver::addToColumn(Symbol symbol, Symbol basic) {
-    std::uint32_t& slot = slotsFor(symbol).column;
-    if (slot == 0) {
-        if (freeColumns_.empty()) {
-            columns_.emplace_back();
-            slot = static_cast<std::uint32_t>(columns_.size());
-        } else {
-            slot = freeColumns_.back() + 1;
-            freeColumns_.pop_back();
-        }
+    // Kept short, the rest out of line: this runs for every cell a row gains.
+    Slots& slots = slotsFor(symbol);
+    if (slots.column == 0)
+        slots.column = newColumn();
+    Column& column = columns_[slots.column - 1];
+    if (column.positions || column.holders.size() == column.holders.capacity()) [[unlikely]]
+        addToLongColumn(column, basic);
+    else
+        column.holders.push_back(basic);
+}
+
+std::uint32_t Solver::newColumn() {
+    if (freeColumns_.empty()) {
+        columns_.emplace_back();
+        return static_cast<std::uint32_t>(columns_.size());
     }
-    Column& column = columns_[slot - 1];
+    const std::uint32_t place = freeColumns_.back();
+    freeColumns_.pop_back();
+    return place + 1;
+}
+
+void Solver::addToLongColumn(Column& column, Symbol basic) {
     column.holders.push_back(basic);
-    if (column.positions) [[unlikely]]
+    if (column.positions)
         column.positions->emplace(basic, column.holders.size() - 1);
 }
 

@@ -217,6 +217,10 @@ class Solver {
     static void indexHolders(Column& column);
     // Returns the symbol's column to the pool.
     void releaseColumn(Symbol symbol, Slots& slots);
+    // A column from the pool: its place + 1.
+    std::uint32_t newColumn();
+    // Adds a holder to a column that must grow or that knows its holders' places.
+    static void addToLongColumn(Column& column, Symbol basic);
     std::vector<Slots> slots_;  // by serial
     boost::unordered_flat_map<Symbol, Slots, SymbolHash> laterSlots_;
     // The rows, in a pool reused as rows leave, with the basic symbol of each (invalid while
