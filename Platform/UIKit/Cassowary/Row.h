@@ -61,12 +61,18 @@ class Row {
   public:
     using Cell = std::pair<Symbol, double>;
     // Most rows of a layout hold a few cells (a view's edge and the slack and error symbols of
-    // its neighbours' constraints): those live in place.
-    using Cells = boost::container::small_vector<Cell, 8>;
+    // its neighbours' constraints, and the markers of the required ones that placed it): up to
+    // twelve live in place, which covers the rows a label's size constraints grow to.
+    using Cells = boost::container::small_vector<Cell, 12>;
 
     explicit Row(double constant = 0) : constant_(constant) {}
 
     double constant() const { return constant_; }
+    // Empty, keeping storage.
+    void clear() {
+        constant_ = 0;
+        cells_.clear();
+    }
     void addToConstant(double value) { constant_ += value; }
     const Cells& cells() const { return cells_; }
     bool hasParameters() const { return !cells_.empty(); }
@@ -108,6 +114,14 @@ class Row {
 
 template <class Changed>
 void Row::add(Symbol symbol, double coefficient, Changed&& changed) {
+    // A symbol newer than every one in the row (a constraint's own marker) goes at the end.
+    if (cells_.empty() || cells_.back().first < symbol) {
+        if (!nearZero(coefficient)) {
+            cells_.push_back({symbol, coefficient});
+            changed(symbol, true);
+        }
+        return;
+    }
     const auto found = find(symbol);
     if (found != cells_.end() && found->first == symbol) {
         found->second += coefficient;

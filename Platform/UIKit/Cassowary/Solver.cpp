@@ -62,15 +62,15 @@ Row Solver::makeRow(const Constraint& constraint, double priority, Record& recor
         if (nearZero(term.coefficient))
             continue;
         const Symbol symbol = external(term.variable);
-        const auto basic = rows_.find(symbol);
+        const Row* basic = findRow(symbol);
         if (!gather) {
-            if (basic != rows_.end())
-                row.add(basic->second, term.coefficient);
+            if (basic)
+                row.add(*basic, term.coefficient);
             else
                 row.add(symbol, term.coefficient);
-        } else if (basic != rows_.end()) {
-            row.addToConstant(basic->second.constant() * term.coefficient);
-            for (const auto& [parameter, coefficient] : basic->second.cells())
+        } else if (basic) {
+            row.addToConstant(basic->constant() * term.coefficient);
+            for (const auto& [parameter, coefficient] : basic->cells())
                 gathered.emplace_back(parameter, coefficient * term.coefficient);
         } else {
             gathered.emplace_back(symbol, term.coefficient);
@@ -162,9 +162,9 @@ void Solver::insertConstraint(ConstraintId id, const Constraint& constraint) {
 }
 
 void Solver::addRecord(ConstraintId id, const Record& record) {
-    owners_[record.marker] = id;
+    slotsFor(record.marker).owner = id;
     if (record.other.isValid())
-        owners_[record.other] = id;
+        slotsFor(record.other).owner = id;
     if (!isRequired(record.priority)) {
         for (const Symbol symbol : {record.marker, record.other}) {
             if (symbol.kind() == Symbol::Kind::error)
@@ -175,7 +175,7 @@ void Solver::addRecord(ConstraintId id, const Record& record) {
 
 void Solver::insertRow(Symbol basic, Row&& row) {
     for (const Symbol holder : takeColumn(basic)) {
-        Row& existing = rows_.find(holder)->second;
+        Row& existing = rowOf(holder);
         const double coefficient = existing.take(basic);
         addToRow(holder, existing, row, coefficient);
         if (holder.isRestricted() && existing.constant() < 0)
@@ -191,13 +191,29 @@ void Solver::placeRow(Symbol basic, Row&& row) {
     for (const auto& cell : row.cells())
         addToColumn(cell.first, basic);
     noteChanged(basic);
-    rows_.try_emplace(basic, std::move(row));
+    std::uint32_t place;
+    if (freeRows_.empty()) {
+        place = static_cast<std::uint32_t>(rows_.size());
+        rows_.push_back(std::move(row));
+        basics_.push_back(basic);
+    } else {
+        place = freeRows_.back();
+        freeRows_.pop_back();
+        rows_[place] = std::move(row);
+        basics_[place] = basic;
+    }
+    slotsFor(basic).row = place + 1;
 }
 
 Row Solver::extractRow(Symbol basic) {
-    const auto found = rows_.find(basic);
-    Row row = std::move(found->second);
-    rows_.erase(found);
+    Slots& slots = *findSlots(basic);
+    const std::uint32_t place = slots.row - 1;
+    Row row = std::move(rows_[place]);
+    rows_[place].clear();
+    basics_[place] = Symbol();
+    freeRows_.push_back(place);
+    slots.row = 0;
+    releaseSlots(basic, slots);
     for (const auto& cell : row.cells())
         dropFromColumn(cell.first, basic);
     noteChanged(basic);
@@ -214,54 +230,62 @@ void Solver::addToRow(Symbol basic, Row& row, const Row& other, double factor) {
     noteChanged(basic);
 }
 
-void Solver::growColumnSlots(std::uint32_t serial) {
-    columnSlots_.resize(std::min<std::size_t>(
-        std::max<std::size_t>(serial + 1, 2 * columnSlots_.size()), denseSerials));
+void Solver::growSlots(std::size_t size) {
+    slots_.resize(std::min<std::size_t>(std::max(size, 2 * slots_.size()), denseSerials));
 }
 
-std::uint32_t& Solver::laterColumnSlot(Symbol symbol) {
-    return laterColumnSlots_[symbol];
+Solver::Slots& Solver::laterSlotsFor(Symbol symbol) {
+    return laterSlots_[symbol];
 }
 
-std::uint32_t* Solver::findLaterSlot(Symbol symbol) {
-    const auto found = laterColumnSlots_.find(symbol);
-    return found == laterColumnSlots_.end() ? nullptr : &found->second;
+const Solver::Slots* Solver::findLaterSlots(Symbol symbol) const {
+    const auto found = laterSlots_.find(symbol);
+    return found == laterSlots_.end() ? nullptr : &found->second;
 }
 
-void Solver::releaseColumn(Symbol symbol, std::uint32_t& slot) {
-    Column& column = columns_[slot - 1];
+void Solver::releaseColumn(Symbol symbol, Slots& slots) {
+    Column& column = columns_[slots.column - 1];
     column.holders.clear();
     column.positions.reset();
-    freeColumns_.push_back(slot - 1);
-    if (symbol.serial() < denseSerials)
-        slot = 0;
-    else
-        laterColumnSlots_.erase(symbol);
+    freeColumns_.push_back(slots.column - 1);
+    slots.column = 0;
+    releaseSlots(symbol, slots);
 }
 
 Solver::Holders Solver::takeColumn(Symbol symbol) {
-    std::uint32_t* slot = findSlot(symbol);
-    if (!slot)
+    Slots* slots = findSlots(symbol);
+    if (!slots || slots->column == 0)
         return {};
-    Holders holders = std::move(columns_[*slot - 1].holders);
-    releaseColumn(symbol, *slot);
+    Holders holders = std::move(columns_[slots->column - 1].holders);
+    releaseColumn(symbol, *slots);
     return holders;
 }
 
 void Solver::addToColumn(Symbol symbol, Symbol basic) {
-    std::uint32_t& slot = columnSlot(symbol);
-    if (slot == 0) {
-        if (freeColumns_.empty()) {
-            columns_.emplace_back();
-            slot = static_cast<std::uint32_t>(columns_.size());
-        } else {
-            slot = freeColumns_.back() + 1;
-            freeColumns_.pop_back();
-        }
+    // Kept short, the rest out of line: this runs for every cell a row gains.
+    Slots& slots = slotsFor(symbol);
+    if (slots.column == 0)
+        slots.column = newColumn();
+    Column& column = columns_[slots.column - 1];
+    if (column.positions || column.holders.size() == column.holders.capacity()) [[unlikely]]
+        addToLongColumn(column, basic);
+    else
+        column.holders.push_back(basic);
+}
+
+std::uint32_t Solver::newColumn() {
+    if (freeColumns_.empty()) {
+        columns_.emplace_back();
+        return static_cast<std::uint32_t>(columns_.size());
     }
-    Column& column = columns_[slot - 1];
+    const std::uint32_t place = freeColumns_.back();
+    freeColumns_.pop_back();
+    return place + 1;
+}
+
+void Solver::addToLongColumn(Column& column, Symbol basic) {
     column.holders.push_back(basic);
-    if (column.positions) [[unlikely]]
+    if (column.positions)
         column.positions->emplace(basic, column.holders.size() - 1);
 }
 
@@ -273,10 +297,10 @@ void Solver::indexHolders(Column& column) {
 }
 
 void Solver::dropFromColumn(Symbol symbol, Symbol basic) {
-    std::uint32_t* slot = findSlot(symbol);
-    if (!slot)
+    Slots* slots = findSlots(symbol);
+    if (!slots || slots->column == 0)
         return;
-    Column& column = columns_[*slot - 1];
+    Column& column = columns_[slots->column - 1];
     if (!column.positions && column.holders.size() > Column::indexedFrom)
         indexHolders(column);
     auto& [holders, positions] = column;
@@ -298,12 +322,12 @@ void Solver::dropFromColumn(Symbol symbol, Symbol basic) {
     }
     holders.pop_back();
     if (holders.empty())
-        releaseColumn(symbol, *slot);
+        releaseColumn(symbol, *slots);
 }
 
 const Solver::Holders* Solver::column(Symbol symbol) const {
-    const std::uint32_t slot = findColumn(symbol);
-    return slot == 0 ? nullptr : &columns_[slot - 1].holders;
+    const Slots* slots = findSlots(symbol);
+    return !slots || slots->column == 0 ? nullptr : &columns_[slots->column - 1].holders;
 }
 
 void Solver::noteChanged(Symbol basic) {
@@ -338,7 +362,7 @@ bool Solver::addWithArtificialVariable(const Row& row, std::vector<ConstraintId>
     const bool feasible = nearZero(artificial_->topConstant());
     artificial_.reset();
 
-    if (rows_.contains(artificial)) {
+    if (isBasic(artificial)) {
         Row artificialRow = extractRow(artificial);
         if (!feasible) {
             // The row is at its minimum above zero: the required markers in it hold it there.
@@ -362,7 +386,7 @@ bool Solver::addWithArtificialVariable(const Row& row, std::vector<ConstraintId>
     }
     // Non-basic, the artificial variable is 0: it leaves the rows without changing a value.
     for (const Symbol holder : takeColumn(artificial))
-        rows_.find(holder)->second.remove(artificial);
+        rowOf(holder).remove(artificial);
     objective_.substitute(artificial, Row());
     return feasible;
 }
@@ -406,15 +430,15 @@ bool Solver::insertByOnePivot(Row& row) {
 }
 
 void Solver::addErrorToObjective(Symbol error, double priority) {
-    if (const auto row = rows_.find(error); row != rows_.end())
-        objective_.add(row->second, 1, priority);
+    if (const Row* row = findRow(error))
+        objective_.add(*row, 1, priority);
     else
         objective_.add(error, 1, priority);
 }
 
 void Solver::removeErrorFromObjective(Symbol error, double priority) {
-    if (const auto row = rows_.find(error); row != rows_.end())
-        objective_.add(row->second, -1, priority);
+    if (const Row* row = findRow(error))
+        objective_.add(*row, -1, priority);
     else
         objective_.add(error, -1, priority);
 }
@@ -439,7 +463,7 @@ Symbol Solver::leavingRow(Symbol entering, double& bestRatio) const {
         for (const Symbol symbol : *holders) {
             if (symbol.isExternal())
                 continue;
-            const Row& row = rows_.find(symbol)->second;
+            const Row& row = rowOf(symbol);
             const double coefficient = row.coefficientFor(entering);
             if (coefficient >= -epsilon)
                 continue;
@@ -458,10 +482,10 @@ bool Solver::dualOptimize(std::vector<ConstraintId>& blocking) {
     while (!infeasible_.empty()) {
         const Symbol leaving = infeasible_.back();
         infeasible_.pop_back();
-        const auto found = rows_.find(leaving);
-        if (found == rows_.end() || found->second.constant() >= -epsilon)
+        const Row* found = findRow(leaving);
+        if (!found || found->constant() >= -epsilon)
             continue;
-        const Row& row = found->second;
+        const Row& row = *found;
         Symbol entering;
         double enteringCoefficient = 0;
         for (const auto& [symbol, coefficient] : row.cells()) {
@@ -501,7 +525,7 @@ Symbol Solver::markerLeavingRow(Symbol marker) const {
     if (!holders)
         return {};
     for (const Symbol symbol : *holders) {
-        const Row& row = rows_.find(symbol)->second;
+        const Row& row = rowOf(symbol);
         const double coefficient = row.coefficientFor(marker);
         if (coefficient == 0)
             continue;
@@ -531,23 +555,26 @@ bool Solver::remove(ConstraintId constraint) {
         return false;
     const Record record = std::move(found->second);
     records_.erase(found);
-    owners_.erase(record.marker);
-    if (record.other.isValid())
-        owners_.erase(record.other);
+    for (const Symbol symbol : {record.marker, record.other}) {
+        if (Slots* slots = symbol.isValid() ? findSlots(symbol) : nullptr) {
+            slots->owner = 0;
+            releaseSlots(symbol, *slots);
+        }
+    }
     if (!isRequired(record.priority)) {
         for (const Symbol symbol : {record.marker, record.other}) {
             if (symbol.kind() == Symbol::Kind::error)
                 removeErrorFromObjective(symbol, record.priority);
         }
     }
-    if (rows_.contains(record.marker)) {
+    if (isBasic(record.marker)) {
         extractRow(record.marker);
     } else if (const Symbol leaving = markerLeavingRow(record.marker); leaving.isValid()) {
         Row markerRow = extractRow(leaving);
         markerRow.solveFor(leaving, record.marker);
         // The marker's row is dropped: substituting it eliminates the constraint.
         for (const Symbol holder : takeColumn(record.marker)) {
-            Row& row = rows_.find(holder)->second;
+            Row& row = rowOf(holder);
             const double coefficient = row.take(record.marker);
             addToRow(holder, row, markerRow, coefficient);
         }
@@ -555,22 +582,23 @@ bool Solver::remove(ConstraintId constraint) {
         ++pivots_;
     }
     // The second symbol cancels with the marker; drop any numerical remainder.
-    if (record.other.isValid() && rows_.contains(record.other))
+    if (record.other.isValid() && isBasic(record.other))
         extractRow(record.other);
     optimize(objective_);
     return true;
 }
 
 void Solver::clear() {
-    for (const auto& [basic, row] : rows_)
+    for (const Symbol basic : basics_)
         noteChanged(basic);
     rows_.clear();
+    basics_.clear();
+    freeRows_.clear();
     columns_.clear();
     freeColumns_.clear();
-    std::fill(columnSlots_.begin(), columnSlots_.end(), 0);
-    laterColumnSlots_.clear();
+    std::fill(slots_.begin(), slots_.end(), Slots());
+    laterSlots_.clear();
     records_.clear();
-    owners_.clear();
     edits_.clear();
     infeasible_.clear();
     objective_.clear();
@@ -589,8 +617,8 @@ void Solver::reset() {
 void Solver::reserve(std::size_t constraints) {
     // A constraint makes one row and names one or two symbols of its own.
     rows_.reserve(rows_.size() + constraints);
+    basics_.reserve(basics_.size() + constraints);
     records_.reserve(records_.size() + constraints);
-    owners_.reserve(owners_.size() + 2 * constraints);
 }
 
 bool Solver::contains(ConstraintId constraint) const {
@@ -601,10 +629,10 @@ void Solver::shiftConstant(const Record& record, double delta, std::vector<Symbo
     // In `expression + sign·marker + … = 0`, a constant larger by delta is the same system with
     // the marker replaced by (marker' + delta / sign).
     const double shift = delta / record.markerSign;
-    if (const auto basic = rows_.find(record.marker); basic != rows_.end()) {
-        basic->second.addToConstant(-shift);
+    if (Row* basic = findRow(record.marker)) {
+        basic->addToConstant(-shift);
         touched.push_back(record.marker);
-        if (basic->second.constant() < 0 && !record.marker.isDummy())
+        if (basic->constant() < 0 && !record.marker.isDummy())
             infeasible_.push_back(record.marker);
         return;
     }
@@ -612,7 +640,7 @@ void Solver::shiftConstant(const Record& record, double delta, std::vector<Symbo
     if (!holders)
         return;
     for (const Symbol symbol : *holders) {
-        Row& row = rows_.find(symbol)->second;
+        Row& row = rowOf(symbol);
         row.addToConstant(row.coefficientFor(record.marker) * shift);
         noteChanged(symbol);
         touched.push_back(symbol);
@@ -629,7 +657,7 @@ void Solver::setConstant(ConstraintId constraint, double constant) {
     const double delta = constant - record.constraint.expression.constant;
     if (delta == 0)
         return;
-    if (record.marker.isDummy() && rows_.contains(record.marker)) {
+    if (record.marker.isDummy() && isBasic(record.marker)) {
         // A required equality that repeats others: only adding it anew tells whether the new
         // constant still agrees with them.
         const Constraint kept = record.constraint;
@@ -651,7 +679,7 @@ void Solver::setConstant(ConstraintId constraint, double constant) {
     bool holds = true;
     // Only a row whose constant moved can have left a required equality unmet.
     for (const Symbol symbol : touched) {
-        const Row& row = rows_.find(symbol)->second;
+        const Row& row = rowOf(symbol);
         if (symbol.isDummy() && !nearZero(row.constant())) {
             blocking = requiredOwners(symbol, row);
             holds = false;
@@ -667,8 +695,9 @@ void Solver::setConstant(ConstraintId constraint, double constant) {
     infeasible_.clear();
     touched.clear();
     shiftConstant(record, -delta, touched);
-    for (const auto& [symbol, row] : rows_) {
-        if (symbol.isRestricted() && row.constant() < 0)
+    for (std::size_t place = 0; place < rows_.size(); ++place) {
+        const Symbol symbol = basics_[place];
+        if (symbol.isValid() && symbol.isRestricted() && rows_[place].constant() < 0)
             infeasible_.push_back(symbol);
     }
     std::vector<ConstraintId> ignored;
@@ -680,13 +709,14 @@ void Solver::setConstant(ConstraintId constraint, double constant) {
 std::vector<ConstraintId> Solver::requiredOwners(Symbol basic, const Row& row) const {
     std::vector<ConstraintId> owners;
     const auto note = [&](Symbol symbol) {
-        const auto owner = owners_.find(symbol);
-        if (owner == owners_.end())
+        const Slots* slots = findSlots(symbol);
+        if (!slots || slots->owner == 0)
             return;
-        const auto record = records_.find(owner->second);
+        const ConstraintId owner = slots->owner;
+        const auto record = records_.find(owner);
         if (record != records_.end() && isRequired(record->second.priority) &&
-            std::find(owners.begin(), owners.end(), owner->second) == owners.end()) {
-            owners.push_back(owner->second);
+            std::find(owners.begin(), owners.end(), owner) == owners.end()) {
+            owners.push_back(owner);
         }
     };
     if (basic.isValid())
@@ -727,8 +757,8 @@ void Solver::suggestValue(Variable variable, double value) {
 }
 
 double Solver::value(Variable variable) const {
-    const auto row = rows_.find(external(variable));
-    return row == rows_.end() ? 0.0 : row->second.constant();
+    const Row* row = findRow(external(variable));
+    return row ? row->constant() : 0.0;
 }
 
 }  // namespace cassowary

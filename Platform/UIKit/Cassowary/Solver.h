@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Platform/Foundation/Error.h"
@@ -154,7 +155,6 @@ class Solver {
 
     std::uint32_t nextSerial_ = 1;
     ConstraintId nextConstraint_ = 1;
-    boost::unordered_flat_map<Symbol, Row, SymbolHash> rows_;
     // The basic symbols of the rows a parameter appears in. A long column (a stack's width, read
     // by every view it holds) also knows where each holder is once one has left it, so that
     // others leave in one step; a column that only grows (a first layout) keeps no index.
@@ -164,50 +164,74 @@ class Solver {
         Holders holders;
         std::unique_ptr<Positions> positions;
     };
-    // For each parameter, the rows it appears in: columns live in a pool, reused as they empty,
-    // and a symbol finds its own by its serial in a table (its pool index + 1, 0 for none), so
-    // that keeping the columns in step costs an array access rather than a hash lookup. Serials
-    // are never reused while a long-lived engine adds and removes constraints, so the table
-    // covers only the first `denseSerials` of them (4 MB of indexes at most); later symbols find
-    // their columns through a hash map.
+    // What the tableau holds for one symbol: its row while it is basic, the rows it appears in
+    // while it is a parameter (each a place in its pool + 1, 0 for none), and the constraint it
+    // marks. A symbol finds them by its serial in a table, so that reaching a row or keeping the
+    // columns in step costs an array access rather than a hash lookup. Serials are never reused
+    // while a long-lived engine adds and removes constraints, so the table covers only the first
+    // `denseSerials` of them (12 MB at most); later symbols find theirs through a hash map.
+    struct Slots {
+        std::uint32_t row = 0;
+        std::uint32_t column = 0;
+        ConstraintId owner = 0;
+        bool empty() const { return row == 0 && column == 0 && owner == 0; }
+    };
     static constexpr std::uint32_t denseSerials = 1u << 20;
-    // The symbol's entry, made if need be / the entry if it has one (nullptr otherwise).
-    std::uint32_t& columnSlot(Symbol symbol) {
+    // The symbol's slots, made if need be / its slots if it has any (nullptr otherwise).
+    Slots& slotsFor(Symbol symbol) {
         const std::uint32_t serial = symbol.serial();
         if (serial >= denseSerials) [[unlikely]]
-            return laterColumnSlot(symbol);
-        if (serial >= columnSlots_.size()) [[unlikely]]
-            growColumnSlots(serial);
-        return columnSlots_[serial];
+            return laterSlotsFor(symbol);
+        if (serial >= slots_.size()) [[unlikely]]
+            growSlots(serial + 1);
+        return slots_[serial];
     }
-    std::uint32_t* findSlot(Symbol symbol) {
+    const Slots* findSlots(Symbol symbol) const {
         const std::uint32_t serial = symbol.serial();
-        if (serial < denseSerials)
-            return serial < columnSlots_.size() && columnSlots_[serial] != 0 ? &columnSlots_[serial]
-                                                                             : nullptr;
-        return findLaterSlot(symbol);
+        if (serial >= denseSerials) [[unlikely]]
+            return findLaterSlots(symbol);
+        return serial < slots_.size() ? &slots_[serial] : nullptr;
     }
-    std::uint32_t findColumn(Symbol symbol) const {
-        const std::uint32_t serial = symbol.serial();
-        if (serial < denseSerials)
-            return serial < columnSlots_.size() ? columnSlots_[serial] : 0;
-        const auto found = laterColumnSlots_.find(symbol);
-        return found == laterColumnSlots_.end() ? 0 : found->second;
+    Slots* findSlots(Symbol symbol) {
+        return const_cast<Slots*>(std::as_const(*this).findSlots(symbol));
     }
-    void growColumnSlots(std::uint32_t serial);
-    std::uint32_t& laterColumnSlot(Symbol symbol);
-    std::uint32_t* findLaterSlot(Symbol symbol);
+    // A later symbol's slots leave the hash map once they hold nothing.
+    void releaseSlots(Symbol symbol, const Slots& slots) {
+        if (symbol.serial() >= denseSerials && slots.empty()) [[unlikely]]
+            laterSlots_.erase(symbol);
+    }
+    Slots& laterSlotsFor(Symbol symbol);
+    const Slots* findLaterSlots(Symbol symbol) const;
+    void growSlots(std::size_t size);
+    // The symbol's row, if it is basic.
+    const Row* findRow(Symbol symbol) const {
+        const Slots* slots = findSlots(symbol);
+        return slots && slots->row != 0 ? &rows_[slots->row - 1] : nullptr;
+    }
+    Row* findRow(Symbol symbol) { return const_cast<Row*>(std::as_const(*this).findRow(symbol)); }
+    bool isBasic(Symbol symbol) const { return findRow(symbol) != nullptr; }
+    // The row of a symbol known to be basic.
+    Row& rowOf(Symbol symbol) { return rows_[findSlots(symbol)->row - 1]; }
+    const Row& rowOf(Symbol symbol) const { return rows_[findSlots(symbol)->row - 1]; }
     // Where each holder of a long column is, from now on.
     static void indexHolders(Column& column);
     // Returns the symbol's column to the pool.
-    void releaseColumn(Symbol symbol, std::uint32_t& slot);
+    void releaseColumn(Symbol symbol, Slots& slots);
+    // A column from the pool: its place + 1.
+    std::uint32_t newColumn();
+    // Adds a holder to a column that must grow or that knows its holders' places.
+    static void addToLongColumn(Column& column, Symbol basic);
+    std::vector<Slots> slots_;  // by serial
+    boost::unordered_flat_map<Symbol, Slots, SymbolHash> laterSlots_;
+    // The rows, in a pool reused as rows leave, with the basic symbol of each (invalid while
+    // its place is free).
+    std::vector<Row> rows_;
+    std::vector<Symbol> basics_;
+    std::vector<std::uint32_t> freeRows_;
     std::vector<Column> columns_;
     std::vector<std::uint32_t> freeColumns_;
-    std::vector<std::uint32_t> columnSlots_;  // by serial
-    boost::unordered_flat_map<Symbol, std::uint32_t, SymbolHash> laterColumnSlots_;
     boost::unordered_flat_map<ConstraintId, Record> records_;
-    boost::unordered_flat_map<Symbol, ConstraintId, SymbolHash> owners_;  // marker and other
-    boost::unordered_flat_map<std::uint32_t, Edit> edits_;                // by variable
+    boost::unordered_flat_map<std::uint32_t, Edit> edits_;  // by variable
     std::vector<Symbol> infeasible_;
     Objective objective_;
     // While a row is added through an artificial variable, the objective that drives it to zero.
