@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
@@ -122,6 +123,8 @@ class ThreadPool {
 }  // namespace
 
 bool Thread::isMainThread() {
+    if (::pthread_self() == veltra::main_thread_detail::handle.load(std::memory_order_relaxed))
+        return true;
     // Asked on every hand-off; the answer never changes for a thread.
     thread_local const bool isMain = static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid();
     return isMain;

@@ -243,35 +243,38 @@ std::vector<std::shared_ptr<NSLayoutConstraint>> NSLayoutConstraint::constraints
     return found;
 }
 
-void NSLayoutConstraint::forEachConstraintOf(
-    const void* item, const std::function<void(const NSLayoutConstraint&)>& visit) {
+std::span<NSLayoutConstraint* const> NSLayoutConstraint::constraintListOf(const void* item) {
     auto& active = registry();
     const auto found = active.byItem.find(item);
     if (found == active.byItem.end())
-        return;
-    for (const NSLayoutConstraint* constraint : found->second)
-        visit(*constraint);
+        return {};
+    return {found->second.data(), found->second.size()};
 }
 
 void NSLayoutConstraint::setActive(bool isActive) {
     if (active_ == isActive)
         return;
     auto& active = registry();
-    auto keep = shared_from_this();
     active_ = isActive;
     const void* items[] = {first_.item, second_.item == first_.item ? nullptr : second_.item};
     if (isActive) {
         serial_ = active.nextSerial++;
         slot_ = active.list.size();
-        active.list.push_back(keep);
+        active.list.push_back(shared_from_this());
         for (const void* item : items) {
-            if (item)
-                active.byItem[item].push_back(this);
+            if (!item)
+                continue;
+            auto& held = active.byItem[item];
+            // Past the few in place an item holds many (a cell, a stack): grown in big steps.
+            if (held.size() == held.capacity())
+                held.reserve(std::max<std::size_t>(16, held.size() * 2));
+            held.push_back(this);
         }
         noteChanged(false);
         return;
     }
-    active.list[slot_] = nullptr;
+    // Held until the engines heard of it: the list may have held the last reference.
+    auto keep = std::move(active.list[slot_]);
     ++active.holes;
     for (const void* item : items) {
         const auto found = item ? active.byItem.find(item) : active.byItem.end();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,8 +93,14 @@ class NSLayoutConstraint : public std::enable_shared_from_this<NSLayoutConstrain
     // The active constraints with `item` as their first or second item, in activation order.
     static std::vector<std::shared_ptr<NSLayoutConstraint>> constraintsOf(const void* item);
     // The same without copies, for the layout engine; `visit` must not activate or deactivate.
-    static void forEachConstraintOf(const void* item,
-                                    const std::function<void(const NSLayoutConstraint&)>& visit);
+    template <class Visit>
+    static void forEachConstraintOf(const void* item, Visit&& visit) {
+        for (const NSLayoutConstraint* constraint : constraintListOf(item))
+            visit(*constraint);
+    }
+    // The active constraints of `item` as they are kept, in no set order; valid until the next
+    // activation or deactivation.
+    static std::span<NSLayoutConstraint* const> constraintListOf(const void* item);
 
     const NSLayoutAnchor& firstAnchor() const { return first_; }
     const NSLayoutAnchor& secondAnchor() const { return second_; }

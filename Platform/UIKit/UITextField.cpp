@@ -68,6 +68,9 @@ CGSize UITextField::intrinsicContentSize() {
 
 void UITextField::setLeftView(std::shared_ptr<UIView> view) {
     veltra::checkOnMainThread();
+    // No view before or after: nothing to place or draw.
+    if (!view && !leftView_)
+        return;
     if (leftView_)
         leftView_->removeFromSuperview();
     leftView_ = std::move(view);
@@ -76,12 +79,17 @@ void UITextField::setLeftView(std::shared_ptr<UIView> view) {
 
 void UITextField::setLeftViewMode(UITextFieldViewMode mode) {
     veltra::checkOnMainThread();
+    if (mode == leftViewMode_ && !leftView_)
+        return;
     leftViewMode_ = mode;
     placeSideViews();
 }
 
 void UITextField::setRightView(std::shared_ptr<UIView> view) {
     veltra::checkOnMainThread();
+    // No view before or after: nothing to place or draw.
+    if (!view && !rightView_)
+        return;
     if (rightView_)
         rightView_->removeFromSuperview();
     rightView_ = std::move(view);
@@ -90,6 +98,8 @@ void UITextField::setRightView(std::shared_ptr<UIView> view) {
 
 void UITextField::setRightViewMode(UITextFieldViewMode mode) {
     veltra::checkOnMainThread();
+    if (mode == rightViewMode_ && !rightView_)
+        return;
     rightViewMode_ = mode;
     placeSideViews();
 }

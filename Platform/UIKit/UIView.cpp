@@ -1,5 +1,6 @@
 #include "Platform/UIKit/UIView.h"
 
+#include <boost/container/small_vector.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include <fmt/format.h>
@@ -23,6 +24,14 @@
 #include "Platform/UIKit/UIWindow.h"
 
 namespace {
+
+// A view's subviews held while code that may change them runs: most views have a few, kept in
+// place.
+using HeldSubviews = boost::container::small_vector<std::shared_ptr<UIView>, 4>;
+
+HeldSubviews held(const std::vector<std::shared_ptr<UIView>>& subviews) {
+    return HeldSubviews(subviews.begin(), subviews.end());
+}
 
 struct Animations {
     bool enabled = true;
@@ -169,8 +178,13 @@ void UIView::resizeSubviews(CGSize oldSize) {
     const auto has = [](std::uint32_t mask, UIViewAutoresizing flag) {
         return (mask & static_cast<std::uint32_t>(flag)) != 0;
     };
+    const auto follows = [](const std::shared_ptr<UIView>& subview) {
+        return subview->translatesMask_ && subview->autoresizingMask_ != 0;
+    };
+    if (std::none_of(subviews_.begin(), subviews_.end(), follows))
+        return;
     // A copy: a resized subview's observers may change this view's subviews.
-    for (const auto& subview : std::vector(subviews_)) {
+    for (const auto& subview : held(subviews_)) {
         const auto mask = subview->autoresizingMask_;
         if (!subview->translatesMask_ || mask == 0)
             continue;
@@ -321,8 +335,8 @@ void UIView::setNeedsLayoutOnly() {
 
 void UIView::markNeedsLayout() {
     needsLayout_ = true;
-    for (auto parent = superview(); parent && !parent->descendantNeedsLayout_;
-         parent = parent->superview())
+    for (UIView* parent = liveSuperview(); parent && !parent->descendantNeedsLayout_;
+         parent = parent->liveSuperview())
         parent->descendantNeedsLayout_ = true;
 }
 
@@ -350,19 +364,22 @@ void UIView::setNeedsDisplayOfSubtree() {
     setNeedsDisplay();
 }
 
+UIView& UIView::root() {
+    UIView* view = this;
+    while (UIView* parent = view->liveSuperview())
+        view = parent;
+    return *view;
+}
+
 void UIView::scheduleWindowChange() {
-    const UIView* view = this;
-    std::shared_ptr<UIView> parent;
-    while ((parent = view->superview_.lock()))
-        view = parent.get();
-    if (auto* window = const_cast<UIView*>(view)->asWindow())
+    if (auto* window = root().asWindow())
         window->scheduleChangeNotification();
 }
 
 void UIView::layoutSubviews() {
     if (!treeEngine_)
         return;
-    for (const auto& subview : std::vector(subviews_)) {
+    for (const auto& subview : held(subviews_)) {
         if (auto solved = treeEngine_->frame(*subview); solved && *solved != subview->frame_)
             subview->setFrame(*solved);
     }
@@ -420,7 +437,7 @@ bool UIView::layoutTree() {
     // they are is marked again here, for the next pass.
     if (!std::exchange(descendantNeedsLayout_, false))
         return laidOut;
-    std::vector<std::pair<std::shared_ptr<UIView>, std::size_t>> marked;
+    boost::container::small_vector<std::pair<std::shared_ptr<UIView>, std::size_t>, 4> marked;
     for (std::size_t i = 0; i < subviews_.size(); ++i) {
         if (subviews_[i]->needsLayout_ || subviews_[i]->descendantNeedsLayout_)
             marked.emplace_back(subviews_[i], i);
@@ -586,6 +603,9 @@ bool UIView::isAppearancePropertySet(std::string_view property) const {
 void UIView::noteAppearancePropertySet(std::string_view property) {
     if (UIAppearance::isApplying(*this) || isAppearancePropertySet(property))
         return;
+    // A view sets a few of them, each once.
+    if (appearancePropertiesSet_.empty())
+        appearancePropertiesSet_.reserve(4);
     appearancePropertiesSet_.emplace_back(property);
 }
 
@@ -595,7 +615,7 @@ void UIView::movedToWindow(bool inWindow) {
     didMoveToWindow();
     if (auto controller = owningViewController())
         controller->rootViewDidMoveToWindow(inWindow);
-    for (const auto& subview : std::vector(subviews_))
+    for (const auto& subview : held(subviews_))
         subview->movedToWindow(inWindow);
 }
 
@@ -607,7 +627,7 @@ void UIView::insertSubview(std::shared_ptr<UIView> view, std::size_t index) {
     veltra::checkOnMainThread();
     veltra::precondition(view != nullptr && view.get() != this, "A view cannot contain itself");
     veltra::precondition(!isDescendant(*view), "A view cannot contain one of its ancestors");
-    if (view->superview().get() == this) {
+    if (view->liveSuperview() == this) {
         // Only the order changes: constraints and window stay as they are.
         std::erase(subviews_, view);
         subviews_.insert(
@@ -621,10 +641,14 @@ void UIView::insertSubview(std::shared_ptr<UIView> view, std::size_t index) {
     view->removeFromSuperview();
     auto self = std::static_pointer_cast<UIView>(shared_from_this());
     view->superview_ = self;
+    view->superviewPointer_ = this;
     // No longer a root: the tree it joins lays it out.
     view->layoutEngine_.reset();
     view->markNeedsLayout();
     setNeedsLayoutOnly();
+    // Most views that hold any hold a few: one allocation for them.
+    if (subviews_.empty())
+        subviews_.reserve(4);
     subviews_.insert(
         subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
     if (treeEngine_)
@@ -660,6 +684,7 @@ void UIView::removeFromSuperview() {
     if (treeEngine_)
         treeEngine_->subtreeWillLeave(*this);
     superview_.reset();
+    superviewPointer_ = nullptr;
     auto self = shared_from_this();  // the superview may hold the last reference
     std::erase_if(parent->subviews_, [this](const auto& view) { return view.get() == this; });
     parent->setNeedsLayoutOnly();
@@ -692,8 +717,8 @@ void UIView::removeFromSuperview() {
 }
 
 bool UIView::isDescendant(const UIView& ancestor) const {
-    for (auto view = superview(); view; view = view->superview()) {
-        if (view.get() == &ancestor)
+    for (const UIView* view = liveSuperview(); view; view = view->liveSuperview()) {
+        if (view == &ancestor)
             return true;
     }
     return false;
@@ -703,11 +728,8 @@ std::shared_ptr<UIWindow> UIView::window() {
     // A view still being made (not yet shared) lies in no window.
     if (weak_from_this().expired())
         return nullptr;
-    std::shared_ptr<UIView> root = std::static_pointer_cast<UIView>(shared_from_this());
-    while (auto parent = root->superview())
-        root = std::move(parent);
-    UIWindow* window = root->asWindow();
-    return window ? std::shared_ptr<UIWindow>(std::move(root), window) : nullptr;
+    UIWindow* window = root().asWindow();
+    return window ? std::static_pointer_cast<UIWindow>(window->shared_from_this()) : nullptr;
 }
 
 bool UIView::becomeFirstResponder() {

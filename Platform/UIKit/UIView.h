@@ -390,6 +390,11 @@ class UIView : public UIResponder {
     void setNeedsLayoutOnly();
     // The window's change signal fires on a later turn.
     void scheduleWindowChange();
+    // The topmost ancestor, or the view itself.
+    UIView& root();
+    // The superview while it lives, without taking a reference: walks up the tree read only
+    // counts, where locking each step would write them.
+    UIView* liveSuperview() const { return superview_.expired() ? nullptr : superviewPointer_; }
     // Applies the autoresizing masks of the subviews after this view's size changed.
     void resizeSubviews(CGSize oldSize);
     // The view is drawn differently with all its subviews (hidden, alpha, transform, order).
@@ -427,6 +432,7 @@ class UIView : public UIResponder {
     std::string accessibilityIdentifier_;
     std::optional<std::string> accessibilityLabel_;
     std::weak_ptr<UIView> superview_;
+    UIView* superviewPointer_ = nullptr;  // what superview_ points to; read while it lives
     std::vector<std::shared_ptr<UIView>> subviews_;
     std::weak_ptr<UIResponder> owner_;
     std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers_;

@@ -63,6 +63,14 @@ TEST(SequenceCheckerDeathTest, ATouchFromAnotherSequenceStops) {
     EXPECT_DEATH(std::thread([] { veltra::checkOnMainThread(); }).join(),
                  "Precondition failed: API called from a background thread: file "
                  ".*SequenceCheckerTests.cpp");
+    // Once the main thread has passed, another thread is still told apart from it.
+    EXPECT_DEATH(
+        {
+            veltra::checkOnMainThread();
+            std::thread([] { veltra::checkOnMainThread(); }).join();
+        },
+        "Precondition failed: API called from a background thread: file "
+        ".*SequenceCheckerTests.cpp");
     EXPECT_DEATH(veltra::dcheckOnQueue(*DispatchQueue::make("com.veltra.tests.elsewhere")),
                  "expected to run on the dispatch queue \"com.veltra.tests.elsewhere\"");
     EXPECT_DEATH(veltra::dcheckOnQueue(*std::make_shared<OperationQueue>()),

@@ -11,6 +11,25 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/WidgetVisibility.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 
+namespace {
+
+using orvane::view::FieldState;
+
+// What a field state shows; each delivery reads the state once.
+bool errorIn(const FieldState* state) {
+    return state && field_texts::hasError(*state);
+}
+
+bool helperTextIn(const FieldState* state) {
+    return state && (!state->helperText.empty() || errorIn(state));
+}
+
+bool requiredMarkIn(const FieldState* state) {
+    return state && state->required && !errorIn(state);
+}
+
+}  // namespace
+
 FormWidgetCell::FormWidgetCell(const std::shared_ptr<orvane::view::Widget>& widget)
     : FormCell(CGRectZero), widget_(widget), label_(FormLabel::make(false)) {
     veltra::checkOnMainThread();
@@ -98,45 +117,47 @@ std::shared_ptr<const orvane::view::FieldState> FormFieldWidgetCell::fieldState(
 
 bool FormFieldWidgetCell::hasError() const {
     veltra::checkOnMainThread();
-    const auto state = fieldState();
-    return state && field_texts::hasError(*state);
+    return errorIn(fieldState().get());
 }
 
 bool FormFieldWidgetCell::showsHelperText() const {
     veltra::checkOnMainThread();
-    const auto state = fieldState();
-    return state && (!state->helperText.empty() || hasError());
+    return helperTextIn(fieldState().get());
 }
 
 bool FormFieldWidgetCell::showsRequiredMark() const {
     veltra::checkOnMainThread();
-    const auto state = fieldState();
-    return state && state->required && !hasError();
+    return requiredMarkIn(fieldState().get());
 }
 
 FormLabel::State FormFieldWidgetCell::labelState(bool withInfoAction) const {
-    const auto state = fieldState();
+    return labelState(fieldState().get(), withInfoAction);
+}
+
+FormLabel::State FormFieldWidgetCell::labelState(const FieldState* state,
+                                                 bool withInfoAction) const {
     FormLabel::State label;
     if (!state)
         return label;
     label.text = state->label;
     label.disabled = state->disabled;
-    label.required = showsRequiredMark();
-    label.error = hasError();
+    label.required = requiredMarkIn(state);
+    label.error = errorIn(state);
     if (withInfoAction)
-        label.infoAction = makeInfoAction();
+        label.infoAction = makeInfoAction(state);
     return label;
 }
 
 void FormFieldWidgetCell::widgetStateDidChange() {
     veltra::checkOnMainThread();
     setNeedsLayout();
-    label()->setState(labelState(fieldLabelTakesInfoAction()));
-    if (showsHelperText())
+    const auto state = fieldState();
+    label()->setState(labelState(state.get(), fieldLabelTakesInfoAction()));
+    if (helperTextIn(state.get()))
         showHelperText();
     else
         hideHelperText();
-    if (hasError()) {
+    if (errorIn(state.get())) {
         for (auto view = superview(); view; view = view->superview()) {
             if (auto group = std::dynamic_pointer_cast<FormGroupCell>(view)) {
                 group->expand();
@@ -144,7 +165,6 @@ void FormFieldWidgetCell::widgetStateDidChange() {
             }
         }
     }
-    const auto state = fieldState();
     setEnabled(!(state && state->disabled));
     setReadOnly(state && state->readOnly);
 }
@@ -180,7 +200,11 @@ void FormFieldWidgetCell::hideHelperText() {
 }
 
 std::function<void(const std::shared_ptr<UIView>&)> FormFieldWidgetCell::makeInfoAction() const {
-    const auto state = fieldState();
+    return makeInfoAction(fieldState().get());
+}
+
+std::function<void(const std::shared_ptr<UIView>&)> FormFieldWidgetCell::makeInfoAction(
+    const FieldState* state) const {
     if (!state || !state->additionalInformation)
         return nullptr;
     std::weak_ptr<FormViewController> screen = formViewController();

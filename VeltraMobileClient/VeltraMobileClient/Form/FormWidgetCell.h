@@ -6,6 +6,7 @@
 // input that shows the helper text or the error message; a field with an error opens every
 // collapsed group around it. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,11 @@ class FormFieldWidgetCell : public FormWidgetCell {
     virtual bool fieldLabelTakesInfoAction() const { return true; }
 
   private:
+    // The same from a state read once.
+    FormLabel::State labelState(const orvane::view::FieldState* state, bool withInfoAction) const;
+    std::function<void(const std::shared_ptr<UIView>&)> makeInfoAction(
+        const orvane::view::FieldState* state) const;
+
     std::shared_ptr<FormHelperLabel> helperTextLabel_;
     std::shared_ptr<UIView> helperTextView_ = UIView::make();
 };

@@ -25,13 +25,34 @@ NSLayoutAnchor anchorOf(const UIView& view, NSLayoutAttribute attribute) {
     return {&view, attribute, LayoutItemName::of(view), &view};
 }
 
+namespace {
+
+// A view and its name, looked up once for all the constraints made on it.
+struct NamedView {
+    const UIView& view;
+    LayoutItemName name;
+
+    explicit NamedView(const UIView& view) : view(view), name(LayoutItemName::of(view)) {}
+    NSLayoutAnchor anchor(NSLayoutAttribute attribute) const {
+        return {&view, attribute, name, &view};
+    }
+};
+
+std::shared_ptr<NSLayoutConstraint> built(const Constraint& declared, const NamedView& view,
+                                          const NamedView& container) {
+    auto constraint = std::make_shared<NSLayoutConstraint>(
+        view.anchor(declared.attribute), declared.relation,
+        declared.to ? *declared.to : container.anchor(declared.attribute), declared.constant);
+    if (declared.priority != UILayoutPriorityRequired)
+        constraint->setPriority(declared.priority);
+    return constraint;
+}
+
+}  // namespace
+
 std::shared_ptr<NSLayoutConstraint> Constraint::build(const UIView& view,
                                                       const UIView& container) const {
-    auto constraint = std::make_shared<NSLayoutConstraint>(
-        anchorOf(view, attribute), relation, to ? *to : anchorOf(container, attribute), constant);
-    if (priority != UILayoutPriorityRequired)
-        constraint->setPriority(priority);
-    return constraint;
+    return built(*this, NamedView(view), NamedView(container));
 }
 
 Constraint Constraint::equal(NSLayoutAttribute anchor, CGFloat constant) {
@@ -57,20 +78,42 @@ const std::vector<Constraint>& Constraint::allEdges() {
     return edges;
 }
 
-void addSubview(UIView& parent, const std::shared_ptr<UIView>& subview,
-                std::optional<CGFloat> width, std::optional<CGFloat> height,
-                const std::vector<Constraint>& constraints,
-                const std::vector<std::shared_ptr<NSLayoutConstraint>>& otherConstraints) {
+namespace {
+
+void addWithConstraints(UIView& parent, const std::shared_ptr<UIView>& subview,
+                        std::optional<CGFloat> width, std::optional<CGFloat> height,
+                        std::span<const Constraint> constraints,
+                        const std::vector<std::shared_ptr<NSLayoutConstraint>>& otherConstraints) {
     subview->setTranslatesAutoresizingMaskIntoConstraints(false);
     parent.addSubview(subview);
+    const NamedView view(*subview);
+    const NamedView container(parent);
     for (const auto& constraint : constraints)
-        constraint.build(*subview, parent)->setActive(true);
+        built(constraint, view, container)->setActive(true);
     if (width)
         fixedSize(*subview, NSLayoutAttribute::width, *width)->setActive(true);
     if (height)
         fixedSize(*subview, NSLayoutAttribute::height, *height)->setActive(true);
     for (const auto& constraint : otherConstraints)
         constraint->setActive(true);
+}
+
+}  // namespace
+
+void addSubview(UIView& parent, const std::shared_ptr<UIView>& subview,
+                std::optional<CGFloat> width, std::optional<CGFloat> height,
+                const std::vector<Constraint>& constraints,
+                const std::vector<std::shared_ptr<NSLayoutConstraint>>& otherConstraints) {
+    addWithConstraints(parent, subview, width, height, constraints, otherConstraints);
+}
+
+void addSubview(UIView& parent, const std::shared_ptr<UIView>& subview,
+                std::optional<CGFloat> width, std::optional<CGFloat> height,
+                std::initializer_list<Constraint> constraints,
+                const std::vector<std::shared_ptr<NSLayoutConstraint>>& otherConstraints) {
+    addWithConstraints(parent, subview, width, height,
+                       std::span<const Constraint>(constraints.begin(), constraints.size()),
+                       otherConstraints);
 }
 
 UIColor blended(const UIColor& color, const UIColor& other, CGFloat fraction) {

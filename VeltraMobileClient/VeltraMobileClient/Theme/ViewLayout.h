@@ -3,8 +3,10 @@
 // each know which anchor of the view they tie to the same anchor of the parent (or of another
 // item); and the colour blend the drawer's buttons use.
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "Platform/UIKit/NSLayoutConstraint.h"
@@ -46,6 +48,11 @@ NSLayoutAnchor anchorOf(const UIView& view, NSLayoutAttribute attribute);
 void addSubview(UIView& parent, const std::shared_ptr<UIView>& subview,
                 std::optional<CGFloat> width = {}, std::optional<CGFloat> height = {},
                 const std::vector<Constraint>& constraints = {},
+                const std::vector<std::shared_ptr<NSLayoutConstraint>>& otherConstraints = {});
+// The same for constraints written out at the call, which need no vector of their own.
+void addSubview(UIView& parent, const std::shared_ptr<UIView>& subview,
+                std::optional<CGFloat> width, std::optional<CGFloat> height,
+                std::initializer_list<Constraint> constraints,
                 const std::vector<std::shared_ptr<NSLayoutConstraint>>& otherConstraints = {});
 
 // Red, green and blue moved `fraction` of the way to `other` (not clamped); the receiver's
