@@ -903,7 +903,7 @@ void LayoutEngine::viewFrameChanged(const UIView& view, CGRect old) {
     else
         markDependentsDirty(view);
     // A label that wraps asks for the height of its new width.
-    if (old.size != view.frame().size)
+    if (old.size != view.frame().size && view.intrinsicContentSizeFollowsFrame())
         markDirty({&view, SourceKind::intrinsic});
 }
 

@@ -137,6 +137,10 @@ class UILabel : public UIView {
     // The text's width on one line, and its height when it wraps at the preferred maximum
     // width (else at the label's width); measured as it draws.
     CGSize intrinsicContentSize() override;
+    // Only a text that wraps at the label's own width follows its frame.
+    bool intrinsicContentSizeFollowsFrame() const override {
+        return numberOfLines_ != 1 && preferredMaxLayoutWidth_ <= 0;
+    }
     // Where the text of the label drawn in `bounds` goes: the bounds themselves, unless a
     // subclass keeps margins.
     virtual CGRect textRect(CGRect bounds) const { return bounds; }
@@ -282,6 +286,7 @@ class UIImageView : public UIView {
     }
     // The image's size.
     CGSize intrinsicContentSize() override;
+    bool intrinsicContentSizeFollowsFrame() const override { return false; }
 
   private:
     std::shared_ptr<UIImage> image_;

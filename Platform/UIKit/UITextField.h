@@ -100,6 +100,7 @@ class UITextField : public UIControl, public UIKeyInput {
     // What the field shows: the text (as dots when secure), else the placeholder.
     std::string displayedText() const;
     CGSize intrinsicContentSize() override;
+    bool intrinsicContentSizeFollowsFrame() const override { return false; }
 
     std::shared_ptr<UITextFieldDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<UITextFieldDelegate> delegate) {

@@ -266,6 +266,9 @@ class UIView : public UIResponder {
     // The size the content asks for; noIntrinsicMetric in a dimension it does not ask for.
     static constexpr CGFloat noIntrinsicMetric = -1;
     virtual CGSize intrinsicContentSize() { return {noIntrinsicMetric, noIntrinsicMetric}; }
+    // Whether that size may depend on the view's own frame (a text that wraps at its width): the
+    // layout engine asks again when the frame's size changes. Views that know better say no.
+    virtual bool intrinsicContentSizeFollowsFrame() const { return true; }
     // The content changed its size: the next layout pass asks again.
     void invalidateIntrinsicContentSize();
     // Marks the view for the next layout pass; the change signal of its window fires.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,8 +10,10 @@
 #include "Platform/UIKit/LayoutEngine.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIStackView.h"
+#include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "Platform/UIKit/UIWindow.h"
 
@@ -426,6 +429,48 @@ TEST_F(LayoutChanges, AChangeIsWorkedOutAlikeInASmallAndALargeTree) {
     const std::size_t large = sourcesWorkedOutForOneText(200);
     EXPECT_EQ(small, large);
     EXPECT_LT(large, 20u);
+}
+
+// Counts how often the layout asks a view for its intrinsic size.
+template <class Base>
+struct Measured : Base {
+    int measured = 0;
+    CGSize intrinsicContentSize() override {
+        ++measured;
+        return Base::intrinsicContentSize();
+    }
+};
+
+// A first layout gives every view its size once. Only a text that wraps at its own width is
+// measured again once that width is known; the rest keep the size they asked for.
+TEST_F(LayoutChanges, OnlyAViewWhoseSizeFollowsItsFrameIsMeasuredAgainAfterItsFrameIsSet) {
+    Tree tree;
+    auto stack = tree.add<UIStackView>("stack", tree.root(), UIStackView::make());
+    stack->setAxis(UILayoutConstraintAxis::vertical);
+    pinEdges(tree, *stack, tree.root(), 16);
+    auto field = std::make_shared<Measured<UITextField>>();
+    field->setText("A typed value");
+    auto line = std::make_shared<Measured<UILabel>>();
+    line->setText("A title on one line");
+    auto image = std::make_shared<Measured<UIImageView>>();
+    image->setImage(UIImage::make(CGSize{24, 24}));
+    auto wrapping = std::make_shared<Measured<UILabel>>();
+    wrapping->setNumberOfLines(0);
+    wrapping->setText(
+        "Words enough to wrap over several lines of a label that is as wide as the "
+        "window less its margins, so its height follows its width");
+    for (const std::shared_ptr<UIView>& view :
+         std::initializer_list<std::shared_ptr<UIView>>{field, line, image, wrapping})
+        stack->addArrangedSubview(view);
+    tree.window->layoutIfNeeded();
+
+    EXPECT_EQ(field->measured, 1);
+    EXPECT_EQ(line->measured, 1);
+    EXPECT_EQ(image->measured, 1);
+    EXPECT_GE(wrapping->measured, 2);
+    // The wrapping text took the height of its laid-out width.
+    EXPECT_EQ(wrapping->frame().size.width, 390 - 32);
+    EXPECT_GT(wrapping->frame().size.height, 2 * line->frame().size.height);
 }
 
 }  // namespace

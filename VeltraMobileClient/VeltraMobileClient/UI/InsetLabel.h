@@ -18,6 +18,8 @@ class InsetLabel : public UILabel {
     // Where the text of a label drawn in `rect` goes.
     CGRect textRect(CGRect rect) const override;
     CGSize intrinsicContentSize() override;
+    // Its height wraps at its own width, even on one line.
+    bool intrinsicContentSizeFollowsFrame() const override { return true; }
     // The width the text is measured for: the frame's less the side insets (never negative).
     CGFloat measuringWidth() const;
 };
