@@ -433,7 +433,7 @@ TEST_F(LayoutChanges, AChangeIsWorkedOutAlikeInASmallAndALargeTree) {
 
 // Counts how often the layout asks a view for its intrinsic size.
 template <class Base>
-struct Measured : Base {
+struct MeasureCounted : Base {
     int measured = 0;
     CGSize intrinsicContentSize() override {
         ++measured;
@@ -448,13 +448,13 @@ TEST_F(LayoutChanges, OnlyAViewWhoseSizeFollowsItsFrameIsMeasuredAgainAfterItsFr
     auto stack = tree.add<UIStackView>("stack", tree.root(), UIStackView::make());
     stack->setAxis(UILayoutConstraintAxis::vertical);
     pinEdges(tree, *stack, tree.root(), 16);
-    auto field = std::make_shared<Measured<UITextField>>();
+    auto field = std::make_shared<MeasureCounted<UITextField>>();
     field->setText("A typed value");
-    auto line = std::make_shared<Measured<UILabel>>();
+    auto line = std::make_shared<MeasureCounted<UILabel>>();
     line->setText("A title on one line");
-    auto image = std::make_shared<Measured<UIImageView>>();
+    auto image = std::make_shared<MeasureCounted<UIImageView>>();
     image->setImage(UIImage::make(CGSize{24, 24}));
-    auto wrapping = std::make_shared<Measured<UILabel>>();
+    auto wrapping = std::make_shared<MeasureCounted<UILabel>>();
     wrapping->setNumberOfLines(0);
     wrapping->setText(
         "Words enough to wrap over several lines of a label that is as wide as the "
