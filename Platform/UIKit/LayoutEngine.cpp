@@ -621,7 +621,8 @@ void LayoutEngine::resetFitting(UIView& root, CGSize fittingTarget,
     recent_ = {};
     nodeBlocks_.clear();
     freeNodes_.clear();
-    variableViews_.clear();
+    variableNodes_.clear();
+    laterVariableNodes_.clear();
     arrangements_.clear();
     contentWidths_.clear();
     contentHeights_.clear();
@@ -673,16 +674,40 @@ LayoutEngine::ViewVariables& LayoutEngine::variablesFor(const UIView& view) {
     return found->variables;
 }
 
-const LayoutEngine::ViewVariables& LayoutEngine::variablesOf(const Node& node) {
-    if (!node.variables.x) {
-        node.variables = {solver_.makeVariable(), solver_.makeVariable(), solver_.makeVariable(),
-                          solver_.makeVariable()};
-        int component = 0;
-        for (const auto variable :
-             {node.variables.x, node.variables.y, node.variables.width, node.variables.height})
-            variableViews_.emplace(variable.id, std::pair{&node, component++});
+void LayoutEngine::newVariables(const Node& node) {
+    node.variables = {solver_.makeVariable(), solver_.makeVariable(), solver_.makeVariable(),
+                      solver_.makeVariable()};
+    for (const auto variable :
+         {node.variables.x, node.variables.y, node.variables.width, node.variables.height})
+        setVariableNode(variable, &node);
+}
+
+void LayoutEngine::setVariableNode(cassowary::Variable variable, const Node* node) {
+    const std::uint32_t id = variable.id;
+    if (id >= denseVariables) [[unlikely]] {
+        if (node)
+            laterVariableNodes_[id] = node;
+        else
+            laterVariableNodes_.erase(id);
+        return;
     }
-    return node.variables;
+    if (id >= variableNodes_.size()) {
+        if (!node)
+            return;
+        variableNodes_.resize(
+            std::min<std::size_t>(std::max<std::size_t>(id + 1, 2 * variableNodes_.size()),
+                                  denseVariables));
+    }
+    variableNodes_[id] = node;
+}
+
+const LayoutEngine::Node* LayoutEngine::variableNode(cassowary::Variable variable) const {
+    const std::uint32_t id = variable.id;
+    if (id >= denseVariables) [[unlikely]] {
+        const auto found = laterVariableNodes_.find(id);
+        return found == laterVariableNodes_.end() ? nullptr : found->second;
+    }
+    return id < variableNodes_.size() ? variableNodes_[id] : nullptr;
 }
 
 cassowary::Variable LayoutEngine::contentVariable(const UIView& scrollView, bool horizontal) {
@@ -779,7 +804,7 @@ void LayoutEngine::leave(UIView& view) {
             if (const ViewVariables& variables = found->second->variables; variables.x) {
                 for (const auto variable :
                      {variables.x, variables.y, variables.width, variables.height})
-                    variableViews_.erase(variable.id);
+                    setVariableNode(variable, nullptr);
             }
             freeNodes_.push_back(found->second);
             nodes_.erase(found);
@@ -1511,7 +1536,8 @@ void LayoutEngine::placeFrames(bool& moved) {
         entry->second.from = std::min(entry->second.from, from);
         return entry->second;
     };
-    const auto note = [&](const Node* found, int component) {
+    // `height`: the variable that moved is the view's height.
+    const auto note = [&](const Node* found, bool height) {
         if (!found || !found->placed)
             return;
         if (found->parent && found->parent->stack) {
@@ -1522,7 +1548,7 @@ void LayoutEngine::placeFrames(bool& moved) {
                 // A height the solver went over without moving it moves no top below it.
                 const auto& tops = arrangement.tops;
                 const bool moves =
-                    component == 3 &&
+                    height &&
                     (tops.size() != arrangement.views.size() || index + 1 >= tops.size() ||
                      tops[index] + solver_.value(variablesOf(*found).height) +
                              arrangement.spacing !=
@@ -1537,11 +1563,11 @@ void LayoutEngine::placeFrames(bool& moved) {
         }
     };
     for (const auto variable : solver_.takeChangedVariables()) {
-        if (const auto found = variableViews_.find(variable.id); found != variableViews_.end())
-            note(found->second.first, found->second.second);
+        if (const Node* found = variableNode(variable))
+            note(found, variable == found->variables.height);
     }
     for (const UIView* view : std::exchange(recheck_, {}))
-        note(node(view), -1);
+        note(node(view), false);
     // A stack whose arrangement changed places all its views again, hidden ones by their
     // variables.
     for (const UIView* view : std::exchange(restack_, {})) {
@@ -1552,7 +1578,7 @@ void LayoutEngine::placeFrames(bool& moved) {
             noteStack(*stack, 0);
         for (const auto& arranged : static_cast<const UIStackView*>(view)->arrangedSubviews()) {
             if (arranged->isHidden())
-                note(node(arranged.get()), -1);
+                note(node(arranged.get()), false);
         }
     }
     for (const Node* found : views)

@@ -219,7 +219,13 @@ class LayoutEngine {
     // The stack's arranged views, their order, visibility or placement changed.
     void arrangementMoved(const Node& stack);
     ViewVariables& variablesFor(const UIView& view);
-    const ViewVariables& variablesOf(const Node& node);
+    // Asked for on nearly every term built and frame placed: made only the first time.
+    const ViewVariables& variablesOf(const Node& node) {
+        if (!node.variables.x) [[unlikely]]
+            newVariables(node);
+        return node.variables;
+    }
+    void newVariables(const Node& node);
     cassowary::Variable contentVariable(const UIView& scrollView, bool horizontal);
 
     UIView* root_;
@@ -236,9 +242,14 @@ class LayoutEngine {
     mutable std::array<std::pair<const UIView*, Node*>, 2> recent_{};  // the last nodes found
     Blocks<Node> nodeBlocks_;                                          // node addresses stay put
     std::vector<Node*> freeNodes_;
-    // Which view and edge (x, y, width, height) each variable is, to find the frames a solution
-    // moved.
-    boost::unordered_flat_map<std::uint32_t, std::pair<const Node*, int>> variableViews_;
+    // Which view each variable is one of, to find the frames a solution moved: by id in a table
+    // for the first ids, an array access on each variable made or moved, and in a map past them
+    // (a long-lived engine never reuses ids, and the table stays bounded).
+    std::vector<const Node*> variableNodes_;
+    boost::unordered_flat_map<std::uint32_t, const Node*> laterVariableNodes_;
+    static constexpr std::uint32_t denseVariables = 1u << 20;
+    void setVariableNode(cassowary::Variable variable, const Node* node);
+    const Node* variableNode(cassowary::Variable variable) const;
     std::pmr::unordered_map<const UIView*, Arrangement> arrangements_{&pool_};  // addresses stay
     std::pmr::unordered_map<const UIView*, cassowary::Variable> contentWidths_{&pool_};
     std::pmr::unordered_map<const UIView*, cassowary::Variable> contentHeights_{&pool_};
