@@ -649,16 +649,7 @@ LayoutEngine::~LayoutEngine() {
         node->view->treeEngine_ = nullptr;
 }
 
-LayoutEngine::Node* LayoutEngine::node(const UIView* view) {
-    return const_cast<Node*>(std::as_const(*this).node(view));
-}
-
-const LayoutEngine::Node* LayoutEngine::node(const UIView* view) const {
-    // Building a constraint asks for its two items, then for them again.
-    if (recent_[0].first == view)
-        return recent_[0].second;
-    if (recent_[1].first == view)
-        return recent_[1].second;
+const LayoutEngine::Node* LayoutEngine::findNode(const UIView* view) const {
     const auto found = nodes_.find(view);
     if (found == nodes_.end())
         return nullptr;

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Platform/UIKit/CGGeometry.h"
@@ -198,8 +199,17 @@ class LayoutEngine {
     void markRecordDirty(std::uint32_t record);
     void markDependentsDirty(const UIView& view);
     void markLeaving(Source source);
-    Node* node(const UIView* view);
-    const Node* node(const UIView* view) const;
+    Node* node(const UIView* view) { return const_cast<Node*>(std::as_const(*this).node(view)); }
+    // Building a constraint asks for its two items, then for them again: the last two found
+    // are at hand without a lookup.
+    const Node* node(const UIView* view) const {
+        if (recent_[0].first == view)
+            return recent_[0].second;
+        if (recent_[1].first == view)
+            return recent_[1].second;
+        return findNode(view);
+    }
+    const Node* findNode(const UIView* view) const;
     // The source's constraints as the tree asks for them now, and what they read.
     void collect(Source source, std::vector<Wanted>& wanted, SourceState& state);
     // `wanted` holds what each of the records asked for, up to its end in `wantedEnds`; `before`
