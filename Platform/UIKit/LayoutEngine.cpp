@@ -746,17 +746,16 @@ void LayoutEngine::join(UIView& view, Node* parent) {
             current->treeEngine_ = this;
         if (added.placed)
             recheck_.push_back(current);
-        markDirty({current, SourceKind::intrinsic});
+        markDirty(added, SourceKind::intrinsic);
         if (added.stack)
-            markDirty({current, SourceKind::stack});
+            markDirty(added, SourceKind::stack);
         if (above && above->stack)
             arrangementMoved(*above);
         for (const void* item : current->layoutItems()) {
             if (!item)
                 continue;
-            NSLayoutConstraint::forEachConstraintOf(item, [this](const NSLayoutConstraint& c) {
-                markDirty({&c, SourceKind::constraint});
-            });
+            NSLayoutConstraint::forEachConstraintOf(
+                item, [this](const NSLayoutConstraint& c) { markDirty(c); });
         }
         const auto& subviews = current->subviews();
         for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
@@ -900,12 +899,12 @@ void LayoutEngine::viewNeedsLayout(const UIView& view) {
     const Node* found = node(&view);
     if (!found)
         return;
-    markDirty({&view, SourceKind::intrinsic});
+    markDirty(*found, SourceKind::intrinsic);
     // A proportional stack shares its length by its views' intrinsic sizes.
     if (found->parent) {
         if (const auto* stack = found->parent->view->asStackView();
             stack && stack->distribution() == UIStackViewDistribution::fillProportionally)
-            markDirty({stack, SourceKind::stack});
+            markDirty(*found->parent, SourceKind::stack);
     }
 }
 
@@ -920,7 +919,7 @@ void LayoutEngine::viewFrameChanged(const UIView& view, CGRect old) {
         markDependentsDirty(view);
     // A label that wraps asks for the height of its new width.
     if (old.size != view.frame().size && view.intrinsicContentSizeFollowsFrame())
-        markDirty({&view, SourceKind::intrinsic});
+        markDirty(*found, SourceKind::intrinsic);
 }
 
 void LayoutEngine::viewPlacementChanged(const UIView& view) {
@@ -940,7 +939,7 @@ void LayoutEngine::viewPlacementChanged(const UIView& view) {
             recheck_.push_back(&view);
         else
             found->solved.reset();
-        markDirty({&view, SourceKind::intrinsic});
+        markDirty(*found, SourceKind::intrinsic);
     }
     markDependentsDirty(view);
 }
@@ -963,7 +962,7 @@ void LayoutEngine::arrangementMoved(const Node& stack) {
         stack.arrangement->stale = true;
     if (std::find(restack_.begin(), restack_.end(), stack.view) == restack_.end())
         restack_.push_back(stack.view);
-    markDirty({stack.view, SourceKind::stack});
+    markDirty(stack, SourceKind::stack);
     // What summed the tops of its views is worked out again.
     markDependentsDirty(*stack.view);
 }
@@ -1009,7 +1008,7 @@ LayoutEngine::Arrangement& LayoutEngine::arrangementOf(const Node& stackNode) {
 void LayoutEngine::constraintChanged(const NSLayoutConstraint& constraint) {
     veltra::checkOnMainThread();
     if (built_)
-        markDirty({&constraint, SourceKind::constraint});
+        markDirty(constraint);
 }
 
 void LayoutEngine::constraintDeactivated(const NSLayoutConstraint& constraint) {

@@ -87,6 +87,7 @@ class LayoutEngine {
     void constraintDeactivated(const NSLayoutConstraint& constraint);
 
   private:
+    static constexpr std::uint32_t noRecord = UINT32_MAX;
     struct ViewVariables {
         cassowary::Variable x, y, width, height;
     };
@@ -106,6 +107,10 @@ class LayoutEngine {
         mutable std::optional<CGRect> solved;        // the frame last placed
         mutable std::uint64_t notedIn = 0;           // the last placing that noted the view
         mutable std::uint64_t toldIn = 0;            // the last placing that asked for its layout
+        // Where the records of its intrinsic size and its arrangement were last found: a hint,
+        // checked before use.
+        mutable std::uint32_t intrinsicRecord = noRecord;
+        mutable std::uint32_t stackRecord = noRecord;
     };
     // A stack view's visible arranged views. A vertical stack that fills its length (the fill
     // distributions) `sums`: the top of each view is the stack's start, the heights above and
@@ -196,6 +201,15 @@ class LayoutEngine {
     void join(UIView& view, Node* parent);
     void leave(UIView& view);
     void markDirty(Source source);
+    // The same for a source that keeps where its record was: found again without a lookup.
+    void markDirty(const NSLayoutConstraint& constraint) {
+        markRecordDirty(recordOf({&constraint, SourceKind::constraint}, constraint.engineRecord_));
+    }
+    void markDirty(const Node& node, SourceKind kind) {
+        markRecordDirty(recordOf({node.view, kind}, kind == SourceKind::stack
+                                                        ? node.stackRecord
+                                                        : node.intrinsicRecord));
+    }
     void markRecordDirty(std::uint32_t record);
     void markDependentsDirty(const UIView& view);
     void markLeaving(Source source);
@@ -288,6 +302,12 @@ class LayoutEngine {
         SourceState state;
     };
     std::uint32_t recordOf(Source source);  // found, else made
+    // The same, tried first where `hint` says and noted there.
+    std::uint32_t recordOf(Source source, std::uint32_t& hint) {
+        if (hint < records_.size() && records_[hint].source == source)
+            return hint;
+        return hint = recordOf(source);
+    }
     void freeRecord(std::uint32_t record);
     // Records stay where they are as more are made: a source's state is collected in place, and
     // a size measured on the way may mark others.
