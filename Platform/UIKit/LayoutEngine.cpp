@@ -857,15 +857,6 @@ void LayoutEngine::markDirty(Source source) {
     markRecordDirty(recordOf(source));
 }
 
-void LayoutEngine::markRecordDirty(std::uint32_t index) {
-    SourceRecord& record = records_[index];
-    record.leaving = false;
-    if (!record.dirty) {
-        record.dirty = true;
-        dirty_.push_back(index);
-    }
-}
-
 void LayoutEngine::markDependentsDirty(const UIView& view) {
     const auto found = dependents_.find(&view);
     if (found == dependents_.end())

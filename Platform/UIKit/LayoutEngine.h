@@ -210,7 +210,15 @@ class LayoutEngine {
                                                         ? node.stackRecord
                                                         : node.intrinsicRecord));
     }
-    void markRecordDirty(std::uint32_t record);
+    // Marked as often as its views and constraints are met, each call cheap.
+    void markRecordDirty(std::uint32_t index) {
+        SourceRecord& record = records_[index];
+        record.leaving = false;
+        if (!record.dirty) {
+            record.dirty = true;
+            dirty_.push_back(index);
+        }
+    }
     void markDependentsDirty(const UIView& view);
     void markLeaving(Source source);
     Node* node(const UIView* view) { return const_cast<Node*>(std::as_const(*this).node(view)); }
