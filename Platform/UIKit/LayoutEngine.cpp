@@ -115,6 +115,31 @@ CGFloat keyboardCoverage(const UIView& view) {
     return std::clamp<CGFloat>(bottom - keyboard->origin.y, 0, view.frame().size.height);
 }
 
+// The records of `pairs` (serial, record), no two serials the same, into the front of `out` in
+// the order of their serials. Constraints activated together have serials close together: those
+// are put in place by serial in one pass, rather than sorted.
+void sortedBySerial(std::vector<std::pair<std::uint64_t, std::uint32_t>>& pairs,
+                    std::vector<std::uint32_t>& out) {
+    const auto [lowest, highest] = std::minmax_element(pairs.begin(), pairs.end());
+    const std::uint64_t span = highest->first - lowest->first;
+    if (span >= 4 * pairs.size()) {
+        std::sort(pairs.begin(), pairs.end());
+        std::transform(pairs.begin(), pairs.end(), out.begin(),
+                       [](const auto& pair) { return pair.second; });
+        return;
+    }
+    constexpr std::uint32_t none = UINT32_MAX;
+    std::vector<std::uint32_t> bySerial(span + 1, none);
+    const std::uint64_t base = lowest->first;
+    for (const auto& [serial, record] : pairs)
+        bySerial[serial - base] = record;
+    std::size_t at = 0;
+    for (const std::uint32_t record : bySerial) {
+        if (record != none)
+            out[at++] = record;
+    }
+}
+
 // Edges land on device pixels, as the platform rounds solved frames.
 CGRect pixelAligned(CGFloat left, CGFloat top, CGFloat width, CGFloat height) {
     const CGFloat scale = UIScreen::mainScreenScale() > 0 ? UIScreen::mainScreenScale() : 1;
@@ -1426,11 +1451,14 @@ bool LayoutEngine::update() {
     }
     // The serials are read once, not on each comparison; no two are the same, and mostly they
     // come in order already.
-    if (!std::is_sorted(byActivation.begin(), byActivation.end()))
-        std::sort(byActivation.begin(), byActivation.end());
-    sources.insert(sources.begin(), byActivation.size(), 0);
-    std::transform(byActivation.begin(), byActivation.end(), sources.begin(),
-                   [](const auto& pair) { return pair.second; });
+    if (std::is_sorted(byActivation.begin(), byActivation.end())) {
+        sources.insert(sources.begin(), byActivation.size(), 0);
+        std::transform(byActivation.begin(), byActivation.end(), sources.begin(),
+                       [](const auto& pair) { return pair.second; });
+    } else {
+        sources.insert(sources.begin(), byActivation.size(), 0);
+        sortedBySerial(byActivation, sources);
+    }
     sources.insert(sources.end(), others.begin(), others.end());
     // What a source asks for now is collected into its record; one worked out before keeps
     // what it made last beside it.
