@@ -155,7 +155,10 @@ CGRect pixelAligned(CGFloat left, CGFloat top, CGFloat width, CGFloat height) {
 class LayoutEngine::Builder {
   public:
     Builder(LayoutEngine& engine, SourceState& state)
-        : engine_(engine), state_(state), rightToLeft_(engine.rightToLeft_) {}
+        : engine_(engine),
+          state_(state),
+          rightToLeft_(engine.rightToLeft_),
+          collection_(++engine.collections_) {}
 
     // `first relation multiplier × second + constant`, built into `made` (as made by default);
     // false when an item is not in the tree or a number is not finite. The nodes of the items,
@@ -404,9 +407,11 @@ class LayoutEngine::Builder {
         if (node.placed || madeBySolution(node))
             engine_.variablesOf(node);
     }
-    void read(const UIView* view) {
-        if (state_.reads.empty() || state_.reads.back() != view)
-            state_.reads.push_back(view);
+    void read(const Node& node) {
+        if (node.readIn != collection_) {
+            node.readIn = collection_;
+            state_.reads.push_back({&node, node.stamp});
+        }
     }
     static void addComponent(Sum& sum, const Component& value) {
         if (value.variable)
@@ -417,7 +422,7 @@ class LayoutEngine::Builder {
 
     // Adds the node's frame component, read, to `sum`.
     void addFrameValue(Sum& sum, const Node& node, int index) {
-        read(node.view);
+        read(node);
         if (node.placed && index == 1 && node.parent && node.parent->stack) {
             if (const Arrangement& arrangement = engine_.arrangementOf(*node.parent);
                 arrangement.sums) {
@@ -431,7 +436,7 @@ class LayoutEngine::Builder {
         addComponent(sum, component(node, index));
     }
     Expression frameValue(const Node& node, int index) {
-        read(node.view);
+        read(node);
         const Component value = component(node, index);
         return value.variable ? Expression(value.variable) : Expression(value.number);
     }
@@ -439,7 +444,7 @@ class LayoutEngine::Builder {
     // Adds the top of the stack's arranged view `index`: the start, the heights above and the
     // spaces between them.
     void addTop(Sum& sum, const Arrangement& arrangement, const Node& stack, std::size_t index) {
-        read(stack.view);
+        read(stack);
         // A long stack's last view sums hundreds of heights: the room is made once.
         sum.out.terms.reserve(sum.out.terms.size() + index);
         Sum top{sum.out, sum.multiplier, sum.subtracted,
@@ -522,7 +527,7 @@ class LayoutEngine::Builder {
         const bool vertical = attribute == A::top || attribute == A::bottom;
         if (&node != &space && (horizontal || vertical))
             addPosition(sum, &node, space, horizontal);
-        read(node.view);
+        read(node);
         switch (attribute) {
             case A::top:
             case A::leading:
@@ -591,6 +596,7 @@ class LayoutEngine::Builder {
     LayoutEngine& engine_;
     SourceState& state_;
     bool rightToLeft_;
+    std::uint64_t collection_;
 };
 
 LayoutEngine::LayoutEngine(UIView& root) : root_(&root) {}
@@ -656,7 +662,6 @@ void LayoutEngine::resetFitting(UIView& root, CGSize fittingTarget,
     records_.clear();
     freeRecords_.clear();
     sources_.clear();
-    dependents_.clear();
     polled_.clear();
     dirty_.clear();
     leaving_.clear();
@@ -761,12 +766,20 @@ void LayoutEngine::join(UIView& view, Node* parent) {
             }
         }
         Node& added = *found->second;
-        added = Node{current,
-                     above,
-                     above ? above->depth + 1 : 0,
-                     above && !current->translatesAutoresizingMaskIntoConstraints(),
-                     current->asStackView() != nullptr,
-                     current->asScrollView() != nullptr};
+        Node joined{current,
+                    above,
+                    above ? above->depth + 1 : 0,
+                    above && !current->translatesAutoresizingMaskIntoConstraints(),
+                    current->asStackView() != nullptr,
+                    current->asScrollView() != nullptr};
+        if (made) {
+            joined.stamp = ++joins_;
+        } else {
+            // A view met again is the node it was, read by what read it.
+            joined.stamp = added.stamp;
+            joined.dependents = std::move(added.dependents);
+        }
+        added = std::move(joined);
         if (persistent())
             current->treeEngine_ = this;
         if (added.placed)
@@ -813,7 +826,7 @@ void LayoutEngine::leave(UIView& view) {
     }
     // What stays and read the views that go (a stack they were arranged in) is made again.
     for (const UIView* current : gone)
-        markDependentsDirty(*current);
+        markDependentsDirty(*node(current));
     for (UIView* current : gone) {
         if (const auto found = nodes_.find(current); found != nodes_.end()) {
             if (const ViewVariables& variables = found->second->variables; variables.x) {
@@ -821,13 +834,13 @@ void LayoutEngine::leave(UIView& view) {
                      {variables.x, variables.y, variables.width, variables.height})
                     setVariableNode(variable, nullptr);
             }
+            found->second->dependents.clear();
             freeNodes_.push_back(found->second);
             nodes_.erase(found);
             recent_ = {};
         }
         if (persistent())
             current->treeEngine_ = nullptr;
-        dependents_.erase(current);
         contentWidths_.erase(current);
         contentHeights_.erase(current);
         arrangements_.erase(current);
@@ -882,11 +895,8 @@ void LayoutEngine::markDirty(Source source) {
     markRecordDirty(recordOf(source));
 }
 
-void LayoutEngine::markDependentsDirty(const UIView& view) {
-    const auto found = dependents_.find(&view);
-    if (found == dependents_.end())
-        return;
-    for (const std::uint32_t index : found->second) {
+void LayoutEngine::markDependentsDirty(const Node& node) {
+    for (const std::uint32_t index : node.dependents) {
         // A source whose owner left is only removed.
         SourceRecord& record = records_[index];
         if (!record.leaving && !record.dirty) {
@@ -932,7 +942,7 @@ void LayoutEngine::viewFrameChanged(const UIView& view, CGRect old) {
     if (found->placed)
         recheck_.push_back(&view);
     else
-        markDependentsDirty(view);
+        markDependentsDirty(*found);
     // A label that wraps asks for the height of its new width.
     if (old.size != view.frame().size && view.intrinsicContentSizeFollowsFrame())
         markDirty(*found, SourceKind::intrinsic);
@@ -957,7 +967,7 @@ void LayoutEngine::viewPlacementChanged(const UIView& view) {
             found->solved.reset();
         markDirty(*found, SourceKind::intrinsic);
     }
-    markDependentsDirty(view);
+    markDependentsDirty(*found);
 }
 
 void LayoutEngine::viewHiddenChanged(const UIView& view) {
@@ -980,7 +990,7 @@ void LayoutEngine::arrangementMoved(const Node& stack) {
         restack_.push_back(stack.view);
     markDirty(stack, SourceKind::stack);
     // What summed the tops of its views is worked out again.
-    markDependentsDirty(*stack.view);
+    markDependentsDirty(stack);
 }
 
 LayoutEngine::Arrangement& LayoutEngine::arrangementOf(const Node& stackNode) {
@@ -1129,8 +1139,6 @@ void LayoutEngine::collect(Source source, std::vector<Wanted>& wanted, SourceSta
             break;
         }
     }
-    std::sort(state.reads.begin(), state.reads.end());
-    state.reads.erase(std::unique(state.reads.begin(), state.reads.end()), state.reads.end());
 }
 
 void LayoutEngine::removeEntry(const void* owner, std::uint32_t tag) {
@@ -1336,25 +1344,26 @@ void LayoutEngine::report(const Wanted& wanted,
 void LayoutEngine::updateReads(std::uint32_t source, const SourceState& before,
                                const SourceState& after) {
     if (before.reads.empty()) {
-        for (const UIView* view : after.reads)
-            dependents_[view].push_back(source);
+        for (const Read& read : after.reads)
+            read.node->dependents.push_back(source);
         return;
     }
-    boost::container::small_vector<const UIView*, 8> gone, added;
-    std::set_difference(before.reads.begin(), before.reads.end(), after.reads.begin(),
-                        after.reads.end(), std::back_inserter(gone));
-    std::set_difference(after.reads.begin(), after.reads.end(), before.reads.begin(),
-                        before.reads.end(), std::back_inserter(added));
-    for (const UIView* view : gone) {
-        if (const auto found = dependents_.find(view); found != dependents_.end()) {
-            auto& sources = found->second;
-            sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
-            if (found->second.empty())
-                dependents_.erase(found);
-        }
+    // Reads come in the order they were met: sorted only for a source worked out again.
+    auto was = before.reads, now = after.reads;
+    std::sort(was.begin(), was.end());
+    std::sort(now.begin(), now.end());
+    boost::container::small_vector<Read, 8> gone, added;
+    std::set_difference(was.begin(), was.end(), now.begin(), now.end(), std::back_inserter(gone));
+    std::set_difference(now.begin(), now.end(), was.begin(), was.end(), std::back_inserter(added));
+    for (const Read& read : gone) {
+        // A view that left took what read it: its node may be another view's by now.
+        if (read.node->stamp != read.stamp)
+            continue;
+        auto& sources = read.node->dependents;
+        sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
     }
-    for (const UIView* view : added)
-        dependents_[view].push_back(source);
+    for (const Read& read : added)
+        read.node->dependents.push_back(source);
 }
 
 bool LayoutEngine::guidesMoved(const SourceState& state) const {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <optional>
@@ -111,6 +112,21 @@ class LayoutEngine {
         // checked before use.
         mutable std::uint32_t intrinsicRecord = noRecord;
         mutable std::uint32_t stackRecord = noRecord;
+        // Which view of the engine's life the node is (its place is another view's once the
+        // view left), and the sources whose constraints read the view's placement.
+        std::uint32_t stamp = 0;
+        mutable boost::container::small_vector<std::uint32_t, 8> dependents;
+        mutable std::uint64_t readIn = 0;  // the last collection that read it
+    };
+    // A view read by a source, as the node it had then.
+    struct Read {
+        const Node* node;
+        std::uint32_t stamp;
+        bool operator==(const Read&) const = default;
+        bool operator<(const Read& other) const {
+            return node != other.node ? std::less<const Node*>()(node, other.node)
+                                      : stamp < other.stamp;
+        }
     };
     // A stack view's visible arranged views. A vertical stack that fills its length (the fill
     // distributions) `sums`: the top of each view is the stack's start, the heights above and
@@ -151,7 +167,7 @@ class LayoutEngine {
     // A source makes a few constraints that read a few views: those live in place.
     struct SourceState {
         boost::container::small_vector<std::uint32_t, 4> tags;   // of the constraints it made last
-        boost::container::small_vector<const UIView*, 8> reads;  // views whose placement they read
+        boost::container::small_vector<Read, 4> reads;  // views whose placement they read, once each
         std::vector<GuideRead> guides;
     };
     // What one source asks for; `source` names the layout constraint, if any.
@@ -219,7 +235,7 @@ class LayoutEngine {
             dirty_.push_back(index);
         }
     }
-    void markDependentsDirty(const UIView& view);
+    void markDependentsDirty(const Node& node);
     void markLeaving(Source source);
     Node* node(const UIView* view) { return const_cast<Node*>(std::as_const(*this).node(view)); }
     // Building a constraint asks for its two items, then for them again: the last two found
@@ -322,9 +338,8 @@ class LayoutEngine {
     Blocks<SourceRecord> records_;
     std::vector<std::uint32_t> freeRecords_;
     boost::unordered_flat_map<Source, std::uint32_t, SourceHash> sources_;
-    // For each view, the sources whose constraints read its placement.
-    boost::unordered_flat_map<const UIView*, boost::container::small_vector<std::uint32_t, 8>>
-        dependents_;
+    std::uint32_t joins_ = 0;         // the stamp of the last node made
+    std::uint64_t collections_ = 0;  // sources collected, each reading a node once
     std::vector<std::uint32_t> polled_;  // sources that read guides of the second kind
     // What changed since the last update, in the order it changed; a record may show more than
     // once, and counts where it is first met still marked.
