@@ -752,7 +752,8 @@ void LayoutEngine::build() {
 
 void LayoutEngine::join(UIView& view, Node* parent) {
     // Depth first, each view before its subviews, as the constraints were once collected.
-    std::vector<std::pair<UIView*, Node*>> pending{{&view, parent}};
+    // A cell joining holds a few levels of a few views: those wait in place.
+    boost::container::small_vector<std::pair<UIView*, Node*>, 16> pending{{&view, parent}};
     while (!pending.empty()) {
         auto [current, above] = pending.back();
         pending.pop_back();
