@@ -426,9 +426,8 @@ class LayoutEngine::Builder {
         if (node.placed && index == 1 && node.parent && node.parent->stack) {
             if (const Arrangement& arrangement = engine_.arrangementOf(*node.parent);
                 arrangement.sums) {
-                if (const auto found = arrangement.index.find(node.view);
-                    found != arrangement.index.end()) {
-                    addTop(sum, arrangement, *node.parent, found->second);
+                if (const auto found = arrangement.find(node)) {
+                    addTop(sum, arrangement, *node.parent, *found);
                     return;
                 }
             }
@@ -1019,12 +1018,11 @@ LayoutEngine::Arrangement& LayoutEngine::arrangementOf(const Node& stackNode) {
             arrangement.sums = false;
             break;
         }
-        arrangement.index.emplace(view.get(), arrangement.views.size());
+        arranged->arrangedAt = arrangement.views.size();
         arrangement.views.push_back(arranged);
     }
     if (!arrangement.sums) {
         arrangement.views.clear();
-        arrangement.index.clear();
         return arrangement;
     }
     arrangement.start = stack.isLayoutMarginsRelativeArrangement() ? stack.layoutMargins().top : 0;
@@ -1561,9 +1559,8 @@ void LayoutEngine::placeFrames(bool& moved) {
             return;
         if (found->parent && found->parent->stack) {
             const Arrangement& arrangement = arrangementOf(*found->parent);
-            if (const auto at = arrangement.index.find(found->view);
-                at != arrangement.index.end()) {
-                const std::size_t index = at->second;
+            if (const auto at = arrangement.find(*found)) {
+                const std::size_t index = *at;
                 // A height the solver went over without moving it moves no top below it.
                 const auto& tops = arrangement.tops;
                 const bool moves =

@@ -117,6 +117,8 @@ class LayoutEngine {
         std::uint32_t stamp = 0;
         mutable boost::container::small_vector<std::uint32_t, 8> dependents;
         mutable std::uint64_t readIn = 0;  // the last collection that read it
+        // Its place among its stack's views when last arranged: checked against them.
+        mutable std::size_t arrangedAt = SIZE_MAX;
     };
     // A view read by a source, as the node it had then.
     struct Read {
@@ -137,9 +139,14 @@ class LayoutEngine {
         bool stale = true;
         bool sums = false;
         std::vector<const Node*> views;
-        boost::unordered_flat_map<const UIView*, std::size_t> index;
         double start = 0, spacing = 0;
         std::vector<double> tops;  // as last placed; empty until then
+        // Where the node is among the views, if it is one of them.
+        std::optional<std::size_t> find(const Node& node) const {
+            if (node.arrangedAt < views.size() && views[node.arrangedAt] == &node)
+                return node.arrangedAt;
+            return std::nullopt;
+        }
     };
     // What makes constraints: a layout constraint, a view's intrinsic size, a stack view's
     // arrangement, the fitting target.
