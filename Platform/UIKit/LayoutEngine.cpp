@@ -115,6 +115,31 @@ CGFloat keyboardCoverage(const UIView& view) {
     return std::clamp<CGFloat>(bottom - keyboard->origin.y, 0, view.frame().size.height);
 }
 
+// The records of `pairs` (serial, record), no two serials the same, into the front of `out` in
+// the order of their serials. Constraints activated together have serials close together: those
+// are put in place by serial in one pass, rather than sorted.
+void sortedBySerial(std::vector<std::pair<std::uint64_t, std::uint32_t>>& pairs,
+                    std::vector<std::uint32_t>& out) {
+    const auto [lowest, highest] = std::minmax_element(pairs.begin(), pairs.end());
+    const std::uint64_t span = highest->first - lowest->first;
+    if (span >= 4 * pairs.size()) {
+        std::sort(pairs.begin(), pairs.end());
+        std::transform(pairs.begin(), pairs.end(), out.begin(),
+                       [](const auto& pair) { return pair.second; });
+        return;
+    }
+    constexpr std::uint32_t none = UINT32_MAX;
+    std::vector<std::uint32_t> bySerial(span + 1, none);
+    const std::uint64_t base = lowest->first;
+    for (const auto& [serial, record] : pairs)
+        bySerial[serial - base] = record;
+    std::size_t at = 0;
+    for (const std::uint32_t record : bySerial) {
+        if (record != none)
+            out[at++] = record;
+    }
+}
+
 // Edges land on device pixels, as the platform rounds solved frames.
 CGRect pixelAligned(CGFloat left, CGFloat top, CGFloat width, CGFloat height) {
     const CGFloat scale = UIScreen::mainScreenScale() > 0 ? UIScreen::mainScreenScale() : 1;
@@ -130,7 +155,10 @@ CGRect pixelAligned(CGFloat left, CGFloat top, CGFloat width, CGFloat height) {
 class LayoutEngine::Builder {
   public:
     Builder(LayoutEngine& engine, SourceState& state)
-        : engine_(engine), state_(state), rightToLeft_(engine.rightToLeft_) {}
+        : engine_(engine),
+          state_(state),
+          rightToLeft_(engine.rightToLeft_),
+          collection_(++engine.collections_) {}
 
     // `first relation multiplier × second + constant`, built into `made` (as made by default);
     // false when an item is not in the tree or a number is not finite. The nodes of the items,
@@ -379,9 +407,11 @@ class LayoutEngine::Builder {
         if (node.placed || madeBySolution(node))
             engine_.variablesOf(node);
     }
-    void read(const UIView* view) {
-        if (state_.reads.empty() || state_.reads.back() != view)
-            state_.reads.push_back(view);
+    void read(const Node& node) {
+        if (node.readIn != collection_) {
+            node.readIn = collection_;
+            state_.reads.push_back({&node, node.stamp});
+        }
     }
     static void addComponent(Sum& sum, const Component& value) {
         if (value.variable)
@@ -392,13 +422,12 @@ class LayoutEngine::Builder {
 
     // Adds the node's frame component, read, to `sum`.
     void addFrameValue(Sum& sum, const Node& node, int index) {
-        read(node.view);
+        read(node);
         if (node.placed && index == 1 && node.parent && node.parent->stack) {
             if (const Arrangement& arrangement = engine_.arrangementOf(*node.parent);
                 arrangement.sums) {
-                if (const auto found = arrangement.index.find(node.view);
-                    found != arrangement.index.end()) {
-                    addTop(sum, arrangement, *node.parent, found->second);
+                if (const auto found = arrangement.find(node)) {
+                    addTop(sum, arrangement, *node.parent, *found);
                     return;
                 }
             }
@@ -406,7 +435,7 @@ class LayoutEngine::Builder {
         addComponent(sum, component(node, index));
     }
     Expression frameValue(const Node& node, int index) {
-        read(node.view);
+        read(node);
         const Component value = component(node, index);
         return value.variable ? Expression(value.variable) : Expression(value.number);
     }
@@ -414,7 +443,7 @@ class LayoutEngine::Builder {
     // Adds the top of the stack's arranged view `index`: the start, the heights above and the
     // spaces between them.
     void addTop(Sum& sum, const Arrangement& arrangement, const Node& stack, std::size_t index) {
-        read(stack.view);
+        read(stack);
         // A long stack's last view sums hundreds of heights: the room is made once.
         sum.out.terms.reserve(sum.out.terms.size() + index);
         Sum top{sum.out, sum.multiplier, sum.subtracted,
@@ -497,7 +526,7 @@ class LayoutEngine::Builder {
         const bool vertical = attribute == A::top || attribute == A::bottom;
         if (&node != &space && (horizontal || vertical))
             addPosition(sum, &node, space, horizontal);
-        read(node.view);
+        read(node);
         switch (attribute) {
             case A::top:
             case A::leading:
@@ -566,6 +595,7 @@ class LayoutEngine::Builder {
     LayoutEngine& engine_;
     SourceState& state_;
     bool rightToLeft_;
+    std::uint64_t collection_;
 };
 
 LayoutEngine::LayoutEngine(UIView& root) : root_(&root) {}
@@ -621,7 +651,8 @@ void LayoutEngine::resetFitting(UIView& root, CGSize fittingTarget,
     recent_ = {};
     nodeBlocks_.clear();
     freeNodes_.clear();
-    variableViews_.clear();
+    variableNodes_.clear();
+    laterVariableNodes_.clear();
     arrangements_.clear();
     contentWidths_.clear();
     contentHeights_.clear();
@@ -630,7 +661,6 @@ void LayoutEngine::resetFitting(UIView& root, CGSize fittingTarget,
     records_.clear();
     freeRecords_.clear();
     sources_.clear();
-    dependents_.clear();
     polled_.clear();
     dirty_.clear();
     leaving_.clear();
@@ -648,16 +678,7 @@ LayoutEngine::~LayoutEngine() {
         node->view->treeEngine_ = nullptr;
 }
 
-LayoutEngine::Node* LayoutEngine::node(const UIView* view) {
-    return const_cast<Node*>(std::as_const(*this).node(view));
-}
-
-const LayoutEngine::Node* LayoutEngine::node(const UIView* view) const {
-    // Building a constraint asks for its two items, then for them again.
-    if (recent_[0].first == view)
-        return recent_[0].second;
-    if (recent_[1].first == view)
-        return recent_[1].second;
+const LayoutEngine::Node* LayoutEngine::findNode(const UIView* view) const {
     const auto found = nodes_.find(view);
     if (found == nodes_.end())
         return nullptr;
@@ -673,16 +694,40 @@ LayoutEngine::ViewVariables& LayoutEngine::variablesFor(const UIView& view) {
     return found->variables;
 }
 
-const LayoutEngine::ViewVariables& LayoutEngine::variablesOf(const Node& node) {
-    if (!node.variables.x) {
-        node.variables = {solver_.makeVariable(), solver_.makeVariable(), solver_.makeVariable(),
-                          solver_.makeVariable()};
-        int component = 0;
-        for (const auto variable :
-             {node.variables.x, node.variables.y, node.variables.width, node.variables.height})
-            variableViews_.emplace(variable.id, std::pair{&node, component++});
+void LayoutEngine::newVariables(const Node& node) {
+    node.variables = {solver_.makeVariable(), solver_.makeVariable(), solver_.makeVariable(),
+                      solver_.makeVariable()};
+    for (const auto variable :
+         {node.variables.x, node.variables.y, node.variables.width, node.variables.height})
+        setVariableNode(variable, &node);
+}
+
+void LayoutEngine::setVariableNode(cassowary::Variable variable, const Node* node) {
+    const std::uint32_t id = variable.id;
+    if (id >= denseVariables) [[unlikely]] {
+        if (node)
+            laterVariableNodes_[id] = node;
+        else
+            laterVariableNodes_.erase(id);
+        return;
     }
-    return node.variables;
+    if (id >= variableNodes_.size()) {
+        if (!node)
+            return;
+        variableNodes_.resize(
+            std::min<std::size_t>(std::max<std::size_t>(id + 1, 2 * variableNodes_.size()),
+                                  denseVariables));
+    }
+    variableNodes_[id] = node;
+}
+
+const LayoutEngine::Node* LayoutEngine::variableNode(cassowary::Variable variable) const {
+    const std::uint32_t id = variable.id;
+    if (id >= denseVariables) [[unlikely]] {
+        const auto found = laterVariableNodes_.find(id);
+        return found == laterVariableNodes_.end() ? nullptr : found->second;
+    }
+    return id < variableNodes_.size() ? variableNodes_[id] : nullptr;
 }
 
 cassowary::Variable LayoutEngine::contentVariable(const UIView& scrollView, bool horizontal) {
@@ -706,7 +751,8 @@ void LayoutEngine::build() {
 
 void LayoutEngine::join(UIView& view, Node* parent) {
     // Depth first, each view before its subviews, as the constraints were once collected.
-    std::vector<std::pair<UIView*, Node*>> pending{{&view, parent}};
+    // A cell joining holds a few levels of a few views: those wait in place.
+    boost::container::small_vector<std::pair<UIView*, Node*>, 16> pending{{&view, parent}};
     while (!pending.empty()) {
         auto [current, above] = pending.back();
         pending.pop_back();
@@ -720,27 +766,34 @@ void LayoutEngine::join(UIView& view, Node* parent) {
             }
         }
         Node& added = *found->second;
-        added = Node{current,
-                     above,
-                     above ? above->depth + 1 : 0,
-                     above && !current->translatesAutoresizingMaskIntoConstraints(),
-                     current->asStackView() != nullptr,
-                     current->asScrollView() != nullptr};
+        Node joined{current,
+                    above,
+                    above ? above->depth + 1 : 0,
+                    above && !current->translatesAutoresizingMaskIntoConstraints(),
+                    current->asStackView() != nullptr,
+                    current->asScrollView() != nullptr};
+        if (made) {
+            joined.stamp = ++joins_;
+        } else {
+            // A view met again is the node it was, read by what read it.
+            joined.stamp = added.stamp;
+            joined.dependents = std::move(added.dependents);
+        }
+        added = std::move(joined);
         if (persistent())
             current->treeEngine_ = this;
         if (added.placed)
             recheck_.push_back(current);
-        markDirty({current, SourceKind::intrinsic});
+        markDirty(added, SourceKind::intrinsic);
         if (added.stack)
-            markDirty({current, SourceKind::stack});
+            markDirty(added, SourceKind::stack);
         if (above && above->stack)
             arrangementMoved(*above);
         for (const void* item : current->layoutItems()) {
             if (!item)
                 continue;
-            NSLayoutConstraint::forEachConstraintOf(item, [this](const NSLayoutConstraint& c) {
-                markDirty({&c, SourceKind::constraint});
-            });
+            NSLayoutConstraint::forEachConstraintOf(
+                item, [this](const NSLayoutConstraint& c) { markDirty(c); });
         }
         const auto& subviews = current->subviews();
         for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
@@ -773,21 +826,21 @@ void LayoutEngine::leave(UIView& view) {
     }
     // What stays and read the views that go (a stack they were arranged in) is made again.
     for (const UIView* current : gone)
-        markDependentsDirty(*current);
+        markDependentsDirty(*node(current));
     for (UIView* current : gone) {
         if (const auto found = nodes_.find(current); found != nodes_.end()) {
             if (const ViewVariables& variables = found->second->variables; variables.x) {
                 for (const auto variable :
                      {variables.x, variables.y, variables.width, variables.height})
-                    variableViews_.erase(variable.id);
+                    setVariableNode(variable, nullptr);
             }
+            found->second->dependents.clear();
             freeNodes_.push_back(found->second);
             nodes_.erase(found);
             recent_ = {};
         }
         if (persistent())
             current->treeEngine_ = nullptr;
-        dependents_.erase(current);
         contentWidths_.erase(current);
         contentHeights_.erase(current);
         arrangements_.erase(current);
@@ -842,20 +895,8 @@ void LayoutEngine::markDirty(Source source) {
     markRecordDirty(recordOf(source));
 }
 
-void LayoutEngine::markRecordDirty(std::uint32_t index) {
-    SourceRecord& record = records_[index];
-    record.leaving = false;
-    if (!record.dirty) {
-        record.dirty = true;
-        dirty_.push_back(index);
-    }
-}
-
-void LayoutEngine::markDependentsDirty(const UIView& view) {
-    const auto found = dependents_.find(&view);
-    if (found == dependents_.end())
-        return;
-    for (const std::uint32_t index : found->second) {
+void LayoutEngine::markDependentsDirty(const Node& node) {
+    for (const std::uint32_t index : node.dependents) {
         // A source whose owner left is only removed.
         SourceRecord& record = records_[index];
         if (!record.leaving && !record.dirty) {
@@ -884,12 +925,12 @@ void LayoutEngine::viewNeedsLayout(const UIView& view) {
     const Node* found = node(&view);
     if (!found)
         return;
-    markDirty({&view, SourceKind::intrinsic});
+    markDirty(*found, SourceKind::intrinsic);
     // A proportional stack shares its length by its views' intrinsic sizes.
     if (found->parent) {
         if (const auto* stack = found->parent->view->asStackView();
             stack && stack->distribution() == UIStackViewDistribution::fillProportionally)
-            markDirty({stack, SourceKind::stack});
+            markDirty(*found->parent, SourceKind::stack);
     }
 }
 
@@ -901,10 +942,10 @@ void LayoutEngine::viewFrameChanged(const UIView& view, CGRect old) {
     if (found->placed)
         recheck_.push_back(&view);
     else
-        markDependentsDirty(view);
+        markDependentsDirty(*found);
     // A label that wraps asks for the height of its new width.
     if (old.size != view.frame().size && view.intrinsicContentSizeFollowsFrame())
-        markDirty({&view, SourceKind::intrinsic});
+        markDirty(*found, SourceKind::intrinsic);
 }
 
 void LayoutEngine::viewPlacementChanged(const UIView& view) {
@@ -924,9 +965,9 @@ void LayoutEngine::viewPlacementChanged(const UIView& view) {
             recheck_.push_back(&view);
         else
             found->solved.reset();
-        markDirty({&view, SourceKind::intrinsic});
+        markDirty(*found, SourceKind::intrinsic);
     }
-    markDependentsDirty(view);
+    markDependentsDirty(*found);
 }
 
 void LayoutEngine::viewHiddenChanged(const UIView& view) {
@@ -947,9 +988,9 @@ void LayoutEngine::arrangementMoved(const Node& stack) {
         stack.arrangement->stale = true;
     if (std::find(restack_.begin(), restack_.end(), stack.view) == restack_.end())
         restack_.push_back(stack.view);
-    markDirty({stack.view, SourceKind::stack});
+    markDirty(stack, SourceKind::stack);
     // What summed the tops of its views is worked out again.
-    markDependentsDirty(*stack.view);
+    markDependentsDirty(stack);
 }
 
 LayoutEngine::Arrangement& LayoutEngine::arrangementOf(const Node& stackNode) {
@@ -977,12 +1018,11 @@ LayoutEngine::Arrangement& LayoutEngine::arrangementOf(const Node& stackNode) {
             arrangement.sums = false;
             break;
         }
-        arrangement.index.emplace(view.get(), arrangement.views.size());
+        arranged->arrangedAt = arrangement.views.size();
         arrangement.views.push_back(arranged);
     }
     if (!arrangement.sums) {
         arrangement.views.clear();
-        arrangement.index.clear();
         return arrangement;
     }
     arrangement.start = stack.isLayoutMarginsRelativeArrangement() ? stack.layoutMargins().top : 0;
@@ -993,7 +1033,7 @@ LayoutEngine::Arrangement& LayoutEngine::arrangementOf(const Node& stackNode) {
 void LayoutEngine::constraintChanged(const NSLayoutConstraint& constraint) {
     veltra::checkOnMainThread();
     if (built_)
-        markDirty({&constraint, SourceKind::constraint});
+        markDirty(constraint);
 }
 
 void LayoutEngine::constraintDeactivated(const NSLayoutConstraint& constraint) {
@@ -1098,8 +1138,6 @@ void LayoutEngine::collect(Source source, std::vector<Wanted>& wanted, SourceSta
             break;
         }
     }
-    std::sort(state.reads.begin(), state.reads.end());
-    state.reads.erase(std::unique(state.reads.begin(), state.reads.end()), state.reads.end());
 }
 
 void LayoutEngine::removeEntry(const void* owner, std::uint32_t tag) {
@@ -1305,25 +1343,26 @@ void LayoutEngine::report(const Wanted& wanted,
 void LayoutEngine::updateReads(std::uint32_t source, const SourceState& before,
                                const SourceState& after) {
     if (before.reads.empty()) {
-        for (const UIView* view : after.reads)
-            dependents_[view].push_back(source);
+        for (const Read& read : after.reads)
+            read.node->dependents.push_back(source);
         return;
     }
-    boost::container::small_vector<const UIView*, 8> gone, added;
-    std::set_difference(before.reads.begin(), before.reads.end(), after.reads.begin(),
-                        after.reads.end(), std::back_inserter(gone));
-    std::set_difference(after.reads.begin(), after.reads.end(), before.reads.begin(),
-                        before.reads.end(), std::back_inserter(added));
-    for (const UIView* view : gone) {
-        if (const auto found = dependents_.find(view); found != dependents_.end()) {
-            auto& sources = found->second;
-            sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
-            if (found->second.empty())
-                dependents_.erase(found);
-        }
+    // Reads come in the order they were met: sorted only for a source worked out again.
+    auto was = before.reads, now = after.reads;
+    std::sort(was.begin(), was.end());
+    std::sort(now.begin(), now.end());
+    boost::container::small_vector<Read, 8> gone, added;
+    std::set_difference(was.begin(), was.end(), now.begin(), now.end(), std::back_inserter(gone));
+    std::set_difference(now.begin(), now.end(), was.begin(), was.end(), std::back_inserter(added));
+    for (const Read& read : gone) {
+        // A view that left took what read it: its node may be another view's by now.
+        if (read.node->stamp != read.stamp)
+            continue;
+        auto& sources = read.node->dependents;
+        sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
     }
-    for (const UIView* view : added)
-        dependents_[view].push_back(source);
+    for (const Read& read : added)
+        read.node->dependents.push_back(source);
 }
 
 bool LayoutEngine::guidesMoved(const SourceState& state) const {
@@ -1420,11 +1459,14 @@ bool LayoutEngine::update() {
     }
     // The serials are read once, not on each comparison; no two are the same, and mostly they
     // come in order already.
-    if (!std::is_sorted(byActivation.begin(), byActivation.end()))
-        std::sort(byActivation.begin(), byActivation.end());
-    sources.insert(sources.begin(), byActivation.size(), 0);
-    std::transform(byActivation.begin(), byActivation.end(), sources.begin(),
-                   [](const auto& pair) { return pair.second; });
+    if (std::is_sorted(byActivation.begin(), byActivation.end())) {
+        sources.insert(sources.begin(), byActivation.size(), 0);
+        std::transform(byActivation.begin(), byActivation.end(), sources.begin(),
+                       [](const auto& pair) { return pair.second; });
+    } else {
+        sources.insert(sources.begin(), byActivation.size(), 0);
+        sortedBySerial(byActivation, sources);
+    }
     sources.insert(sources.end(), others.begin(), others.end());
     // What a source asks for now is collected into its record; one worked out before keeps
     // what it made last beside it.
@@ -1511,18 +1553,18 @@ void LayoutEngine::placeFrames(bool& moved) {
         entry->second.from = std::min(entry->second.from, from);
         return entry->second;
     };
-    const auto note = [&](const Node* found, int component) {
+    // `height`: the variable that moved is the view's height.
+    const auto note = [&](const Node* found, bool height) {
         if (!found || !found->placed)
             return;
         if (found->parent && found->parent->stack) {
             const Arrangement& arrangement = arrangementOf(*found->parent);
-            if (const auto at = arrangement.index.find(found->view);
-                at != arrangement.index.end()) {
-                const std::size_t index = at->second;
+            if (const auto at = arrangement.find(*found)) {
+                const std::size_t index = *at;
                 // A height the solver went over without moving it moves no top below it.
                 const auto& tops = arrangement.tops;
                 const bool moves =
-                    component == 3 &&
+                    height &&
                     (tops.size() != arrangement.views.size() || index + 1 >= tops.size() ||
                      tops[index] + solver_.value(variablesOf(*found).height) +
                              arrangement.spacing !=
@@ -1537,11 +1579,11 @@ void LayoutEngine::placeFrames(bool& moved) {
         }
     };
     for (const auto variable : solver_.takeChangedVariables()) {
-        if (const auto found = variableViews_.find(variable.id); found != variableViews_.end())
-            note(found->second.first, found->second.second);
+        if (const Node* found = variableNode(variable))
+            note(found, variable == found->variables.height);
     }
     for (const UIView* view : std::exchange(recheck_, {}))
-        note(node(view), -1);
+        note(node(view), false);
     // A stack whose arrangement changed places all its views again, hidden ones by their
     // variables.
     for (const UIView* view : std::exchange(restack_, {})) {
@@ -1552,7 +1594,7 @@ void LayoutEngine::placeFrames(bool& moved) {
             noteStack(*stack, 0);
         for (const auto& arranged : static_cast<const UIStackView*>(view)->arrangedSubviews()) {
             if (arranged->isHidden())
-                note(node(arranged.get()), -1);
+                note(node(arranged.get()), false);
         }
     }
     for (const Node* found : views)

@@ -17,11 +17,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Platform/UIKit/CGGeometry.h"
@@ -86,6 +88,7 @@ class LayoutEngine {
     void constraintDeactivated(const NSLayoutConstraint& constraint);
 
   private:
+    static constexpr std::uint32_t noRecord = UINT32_MAX;
     struct ViewVariables {
         cassowary::Variable x, y, width, height;
     };
@@ -105,6 +108,27 @@ class LayoutEngine {
         mutable std::optional<CGRect> solved;        // the frame last placed
         mutable std::uint64_t notedIn = 0;           // the last placing that noted the view
         mutable std::uint64_t toldIn = 0;            // the last placing that asked for its layout
+        // Where the records of its intrinsic size and its arrangement were last found: a hint,
+        // checked before use.
+        mutable std::uint32_t intrinsicRecord = noRecord;
+        mutable std::uint32_t stackRecord = noRecord;
+        // Which view of the engine's life the node is (its place is another view's once the
+        // view left), and the sources whose constraints read the view's placement.
+        std::uint32_t stamp = 0;
+        mutable boost::container::small_vector<std::uint32_t, 8> dependents;
+        mutable std::uint64_t readIn = 0;  // the last collection that read it
+        // Its place among its stack's views when last arranged: checked against them.
+        mutable std::size_t arrangedAt = SIZE_MAX;
+    };
+    // A view read by a source, as the node it had then.
+    struct Read {
+        const Node* node;
+        std::uint32_t stamp;
+        bool operator==(const Read&) const = default;
+        bool operator<(const Read& other) const {
+            return node != other.node ? std::less<const Node*>()(node, other.node)
+                                      : stamp < other.stamp;
+        }
     };
     // A stack view's visible arranged views. A vertical stack that fills its length (the fill
     // distributions) `sums`: the top of each view is the stack's start, the heights above and
@@ -115,9 +139,14 @@ class LayoutEngine {
         bool stale = true;
         bool sums = false;
         std::vector<const Node*> views;
-        boost::unordered_flat_map<const UIView*, std::size_t> index;
         double start = 0, spacing = 0;
         std::vector<double> tops;  // as last placed; empty until then
+        // Where the node is among the views, if it is one of them.
+        std::optional<std::size_t> find(const Node& node) const {
+            if (node.arrangedAt < views.size() && views[node.arrangedAt] == &node)
+                return node.arrangedAt;
+            return std::nullopt;
+        }
     };
     // What makes constraints: a layout constraint, a view's intrinsic size, a stack view's
     // arrangement, the fitting target.
@@ -145,7 +174,7 @@ class LayoutEngine {
     // A source makes a few constraints that read a few views: those live in place.
     struct SourceState {
         boost::container::small_vector<std::uint32_t, 4> tags;   // of the constraints it made last
-        boost::container::small_vector<const UIView*, 8> reads;  // views whose placement they read
+        boost::container::small_vector<Read, 4> reads;  // views whose placement they read, once each
         std::vector<GuideRead> guides;
     };
     // What one source asks for; `source` names the layout constraint, if any.
@@ -195,11 +224,37 @@ class LayoutEngine {
     void join(UIView& view, Node* parent);
     void leave(UIView& view);
     void markDirty(Source source);
-    void markRecordDirty(std::uint32_t record);
-    void markDependentsDirty(const UIView& view);
+    // The same for a source that keeps where its record was: found again without a lookup.
+    void markDirty(const NSLayoutConstraint& constraint) {
+        markRecordDirty(recordOf({&constraint, SourceKind::constraint}, constraint.engineRecord_));
+    }
+    void markDirty(const Node& node, SourceKind kind) {
+        markRecordDirty(recordOf({node.view, kind}, kind == SourceKind::stack
+                                                        ? node.stackRecord
+                                                        : node.intrinsicRecord));
+    }
+    // Marked as often as its views and constraints are met, each call cheap.
+    void markRecordDirty(std::uint32_t index) {
+        SourceRecord& record = records_[index];
+        record.leaving = false;
+        if (!record.dirty) {
+            record.dirty = true;
+            dirty_.push_back(index);
+        }
+    }
+    void markDependentsDirty(const Node& node);
     void markLeaving(Source source);
-    Node* node(const UIView* view);
-    const Node* node(const UIView* view) const;
+    Node* node(const UIView* view) { return const_cast<Node*>(std::as_const(*this).node(view)); }
+    // Building a constraint asks for its two items, then for them again: the last two found
+    // are at hand without a lookup.
+    const Node* node(const UIView* view) const {
+        if (recent_[0].first == view)
+            return recent_[0].second;
+        if (recent_[1].first == view)
+            return recent_[1].second;
+        return findNode(view);
+    }
+    const Node* findNode(const UIView* view) const;
     // The source's constraints as the tree asks for them now, and what they read.
     void collect(Source source, std::vector<Wanted>& wanted, SourceState& state);
     // `wanted` holds what each of the records asked for, up to its end in `wantedEnds`; `before`
@@ -219,7 +274,13 @@ class LayoutEngine {
     // The stack's arranged views, their order, visibility or placement changed.
     void arrangementMoved(const Node& stack);
     ViewVariables& variablesFor(const UIView& view);
-    const ViewVariables& variablesOf(const Node& node);
+    // Asked for on nearly every term built and frame placed: made only the first time.
+    const ViewVariables& variablesOf(const Node& node) {
+        if (!node.variables.x) [[unlikely]]
+            newVariables(node);
+        return node.variables;
+    }
+    void newVariables(const Node& node);
     cassowary::Variable contentVariable(const UIView& scrollView, bool horizontal);
 
     UIView* root_;
@@ -236,9 +297,14 @@ class LayoutEngine {
     mutable std::array<std::pair<const UIView*, Node*>, 2> recent_{};  // the last nodes found
     Blocks<Node> nodeBlocks_;                                          // node addresses stay put
     std::vector<Node*> freeNodes_;
-    // Which view and edge (x, y, width, height) each variable is, to find the frames a solution
-    // moved.
-    boost::unordered_flat_map<std::uint32_t, std::pair<const Node*, int>> variableViews_;
+    // Which view each variable is one of, to find the frames a solution moved: by id in a table
+    // for the first ids, an array access on each variable made or moved, and in a map past them
+    // (a long-lived engine never reuses ids, and the table stays bounded).
+    std::vector<const Node*> variableNodes_;
+    boost::unordered_flat_map<std::uint32_t, const Node*> laterVariableNodes_;
+    static constexpr std::uint32_t denseVariables = 1u << 20;
+    void setVariableNode(cassowary::Variable variable, const Node* node);
+    const Node* variableNode(cassowary::Variable variable) const;
     std::pmr::unordered_map<const UIView*, Arrangement> arrangements_{&pool_};  // addresses stay
     std::pmr::unordered_map<const UIView*, cassowary::Variable> contentWidths_{&pool_};
     std::pmr::unordered_map<const UIView*, cassowary::Variable> contentHeights_{&pool_};
@@ -267,15 +333,20 @@ class LayoutEngine {
         SourceState state;
     };
     std::uint32_t recordOf(Source source);  // found, else made
+    // The same, tried first where `hint` says and noted there.
+    std::uint32_t recordOf(Source source, std::uint32_t& hint) {
+        if (hint < records_.size() && records_[hint].source == source)
+            return hint;
+        return hint = recordOf(source);
+    }
     void freeRecord(std::uint32_t record);
     // Records stay where they are as more are made: a source's state is collected in place, and
     // a size measured on the way may mark others.
     Blocks<SourceRecord> records_;
     std::vector<std::uint32_t> freeRecords_;
     boost::unordered_flat_map<Source, std::uint32_t, SourceHash> sources_;
-    // For each view, the sources whose constraints read its placement.
-    boost::unordered_flat_map<const UIView*, boost::container::small_vector<std::uint32_t, 8>>
-        dependents_;
+    std::uint32_t joins_ = 0;         // the stamp of the last node made
+    std::uint64_t collections_ = 0;  // sources collected, each reading a node once
     std::vector<std::uint32_t> polled_;  // sources that read guides of the second kind
     // What changed since the last update, in the order it changed; a record may show more than
     // once, and counts where it is first met still marked.

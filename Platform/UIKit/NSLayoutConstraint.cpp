@@ -26,8 +26,9 @@
 struct ActiveConstraints {
     std::vector<std::shared_ptr<NSLayoutConstraint>> list;
     std::size_t holes = 0;
-    // An item rarely has more than a few constraints: those live in place.
-    boost::unordered_flat_map<const void*, boost::container::small_vector<NSLayoutConstraint*, 4>>
+    // An item rarely has more than eight constraints (a view pinned by its four edges to its
+    // superview and to a neighbour, with a size): those live in place, with no allocation.
+    boost::unordered_flat_map<const void*, boost::container::small_vector<NSLayoutConstraint*, 8>>
         byItem;
     std::uint64_t nextSerial = 1;
     boost::unordered_flat_map<const void*, const UIView*> guides;  // layout guide -> owner

@@ -129,6 +129,7 @@ class NSLayoutConstraint : public std::enable_shared_from_this<NSLayoutConstrain
 
   private:
     friend struct ActiveConstraints;
+    friend class LayoutEngine;
 
     NSLayoutAnchor first_;
     NSLayoutAnchor second_;
@@ -143,6 +144,9 @@ class NSLayoutConstraint : public std::enable_shared_from_this<NSLayoutConstrain
     bool active_ = false;
     std::uint64_t serial_ = 0;
     std::size_t slot_ = 0;  // in the list of active constraints
+    // Where a layout engine last found its record of the constraint: a hint it checks, so that
+    // marking the constraint again costs no lookup.
+    mutable std::uint32_t engineRecord_ = UINT32_MAX;
 };
 
 // A rectangle that takes part in layout without being a view, owned by a view: its safe area,

@@ -153,6 +153,38 @@ TEST_F(AutoLayout, ARequiredConflictIsReportedOnceWithBothConstraintsAndKeepsThe
 // A view that keeps its own frame grows from nothing to its width: its edges and a bound on its
 // child change one after another, and the first change alone would break the bound. The child
 // still takes the new width, and nothing is reported.
+// Of two required constraints that cannot both hold, the one activated first holds, though the
+// tree meets the later one first (on the superview, before the view's own).
+TEST_F(AutoLayout, TheFirstActivatedOfTwoConflictingConstraintsHoldsInWhateverOrderTheyAreMet) {
+    auto sink = CapturingOSLogSink::install();  // each conflict is reported
+    const auto conflicting = [](std::size_t activatedBetween) {
+        auto root = screen();
+        auto holder = UIView::make(CGRect::make(0, 0, 200, 50));
+        auto box = placed(holder);
+        auto own = box->widthAnchor().constraintEqualToConstant(100);
+        own->setActive(true);
+        // Constraints of views elsewhere, activated in between, spread the serials apart.
+        auto elsewhere = UIView::make();
+        std::vector<std::shared_ptr<NSLayoutConstraint>> between;
+        for (std::size_t i = 0; i < activatedBetween; ++i)
+            between.push_back(elsewhere->widthAnchor().constraintEqualToConstant(double(i)));
+        NSLayoutConstraint::activate(between);
+        NSLayoutConstraint::activate({
+            box->widthAnchor().constraintEqualTo(holder->widthAnchor()),
+            box->leadingAnchor().constraintEqualTo(holder->leadingAnchor()),
+            box->topAnchor().constraintEqualTo(holder->topAnchor()),
+            box->heightAnchor().constraintEqualToConstant(10),
+        });
+        root->addSubview(holder);
+        root->layoutIfNeeded();
+        const CGFloat width = box->frame().size.width;
+        NSLayoutConstraint::deactivate(between);
+        return width;
+    };
+    EXPECT_EQ(conflicting(0), 100);
+    EXPECT_EQ(conflicting(40), 100);
+}
+
 TEST_F(AutoLayout, AContainerThatGrowsFromNothingLaysOutAsIfItStartedWide) {
     auto sink = CapturingOSLogSink::install();
     auto root = screen();
