@@ -14,6 +14,18 @@ Row::Cells::const_iterator Row::find(Symbol symbol) const {
                             [](const Cell& cell, Symbol key) { return cell.first < key; });
 }
 
+std::size_t Row::newSymbols(const Cells& cells) const {
+    std::size_t count = 0;
+    auto mine = cells_.begin();
+    for (const auto& cell : cells) {
+        while (mine != cells_.end() && mine->first < cell.first)
+            ++mine;
+        if (mine == cells_.end() || cell.first < mine->first)
+            ++count;
+    }
+    return count;
+}
+
 double Row::coefficientFor(Symbol symbol) const {
     const auto found = find(symbol);
     return found != cells_.end() && found->first == symbol ? found->second : 0.0;
