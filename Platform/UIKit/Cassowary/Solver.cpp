@@ -261,8 +261,7 @@ Solver::Holders Solver::takeColumn(Symbol symbol) {
     return holders;
 }
 
-void Solver::addToColumn(Symbol symbol, Symbol basic) {
-    // Kept short, the rest out of line: this runs for every cell a row gains.
+void Solver::addToOtherColumn(Symbol symbol, Symbol basic) {
     Slots& slots = slotsFor(symbol);
     if (slots.column == 0)
         slots.column = newColumn();
@@ -296,7 +295,7 @@ void Solver::indexHolders(Column& column) {
         column.positions->emplace(column.holders[i], i);
 }
 
-void Solver::dropFromColumn(Symbol symbol, Symbol basic) {
+void Solver::dropFromOtherColumn(Symbol symbol, Symbol basic) {
     Slots* slots = findSlots(symbol);
     if (!slots || slots->column == 0)
         return;
