@@ -6,12 +6,7 @@
 
 namespace cassowary {
 
-Row::Cells::iterator Row::find(Symbol symbol) {
-    return std::lower_bound(cells_.begin(), cells_.end(), symbol,
-                            [](const Cell& cell, Symbol key) { return cell.first < key; });
-}
-
-Row::Cells::const_iterator Row::find(Symbol symbol) const {
+Row::Cells::const_iterator Row::findFar(Symbol symbol) const {
     return std::lower_bound(cells_.begin(), cells_.end(), symbol,
                             [](const Cell& cell, Symbol key) { return cell.first < key; });
 }

@@ -106,8 +106,20 @@ class Row {
 
   private:
     static constexpr auto ignore = [](Symbol, bool) {};
-    Cells::iterator find(Symbol symbol);
-    Cells::const_iterator find(Symbol symbol) const;
+    // The first cell not below the symbol.
+    Cells::iterator find(Symbol symbol) {
+        return cells_.begin() + (std::as_const(*this).find(symbol) - cells_.cbegin());
+    }
+    Cells::const_iterator find(Symbol symbol) const {
+        // A row held in place is read in order: fewer steps than halving it, and no call.
+        if (cells_.size() > inlineCells)
+            return findFar(symbol);
+        auto cell = cells_.cbegin();
+        while (cell != cells_.cend() && cell->first < symbol)
+            ++cell;
+        return cell;
+    }
+    Cells::const_iterator findFar(Symbol symbol) const;
     // How many of the cells' symbols this row does not hold.
     std::size_t newSymbols(const Cells& cells) const;
 
