@@ -174,12 +174,20 @@ void Solver::addRecord(ConstraintId id, const Record& record) {
 }
 
 void Solver::insertRow(Symbol basic, Row&& row) {
-    for (const Symbol holder : takeColumn(basic)) {
-        Row& existing = rowOf(holder);
-        const double coefficient = existing.take(basic);
-        addToRow(holder, existing, row, coefficient);
-        if (holder.isRestricted() && existing.constant() < 0)
-            infeasible_.push_back(holder);
+    // The holders are read where they are and the column let go after: no row gains the basic
+    // symbol meanwhile, though the pool may move as other columns come (hence the places).
+    if (Slots* slots = findSlots(basic); slots && slots->column != 0) {
+        const std::uint32_t place = slots->column - 1;
+        for (std::size_t i = 0; i < columns_[place].holders.size(); ++i) {
+            const Symbol holder = columns_[place].holders[i];
+            Row& existing = rowOf(holder);
+            const double coefficient = existing.take(basic);
+            addToRow(holder, existing, row, coefficient);
+            if (holder.isRestricted() && existing.constant() < 0)
+                infeasible_.push_back(holder);
+        }
+        // Slots of later symbols live in a hash map that the loop may have grown.
+        releaseColumn(basic, *findSlots(basic));
     }
     objective_.substitute(basic, row);
     if (artificial_)
