@@ -161,6 +161,15 @@ void Row::add(const Row& other, double factor, Changed&& changed) {
         add(other.cells_.front().first, other.cells_.front().second * factor, changed);
         return;
     }
+    if (cells_.empty()) {
+        // Every cell of theirs is new here (a constraint's row begun with a solved variable).
+        cells_.reserve(other.cells_.size());
+        for (const auto& [symbol, coefficient] : other.cells_) {
+            cells_.emplace_back(symbol, coefficient * factor);
+            changed(symbol, true);
+        }
+        return;
+    }
     // Merged from the back into room made at the end: no second buffer, and a long row keeps
     // the storage it grew to.
     const auto& theirs = other.cells_;
