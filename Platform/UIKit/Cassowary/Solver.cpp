@@ -114,8 +114,17 @@ Symbol Solver::chooseSubject(const Row& row, const Record& record) const {
             return cell.first;
     }
     // A new restricted symbol with a negative coefficient takes the (non-negative) constant.
+    // The constraint's own symbols are the newest: their cells, if any, end the row.
+    const auto& cells = row.cells();
+    const auto coefficientFor = [&cells](Symbol symbol) {
+        for (auto cell = cells.rbegin(); cell != cells.rend() && !(cell->first < symbol); ++cell) {
+            if (cell->first == symbol)
+                return cell->second;
+        }
+        return 0.0;
+    };
     for (const Symbol candidate : {record.marker, record.other}) {
-        if (candidate.isPivotable() && row.coefficientFor(candidate) < 0)
+        if (candidate.isPivotable() && coefficientFor(candidate) < 0)
             return candidate;
     }
     return {};
