@@ -772,9 +772,4 @@ void Solver::suggestValue(Variable variable, double value) {
     setConstant(found->second.constraint, -value);
 }
 
-double Solver::value(Variable variable) const {
-    const Row* row = findRow(external(variable));
-    return row ? row->constant() : 0.0;
-}
-
 }  // namespace cassowary

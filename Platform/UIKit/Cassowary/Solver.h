@@ -78,7 +78,10 @@ class Solver {
     void suggestValue(Variable variable, double value);
 
     // The variable's value in the current solution (0 for a variable nothing constrains).
-    double value(Variable variable) const;
+    double value(Variable variable) const {
+        const Row* row = findRow(external(variable));
+        return row ? row->constant() : 0.0;
+    }
 
     // Simplex pivots made since the solver was made; shows how incremental a change was.
     std::size_t pivotCount() const { return pivots_; }
