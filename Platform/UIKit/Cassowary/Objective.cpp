@@ -98,7 +98,7 @@ void Objective::refresh(Symbol symbol) {
     }
     if (negative)
         candidates_.insert(symbol);
-    else
+    else if (!candidates_.empty())
         candidates_.erase(symbol);
 }
 
