@@ -146,6 +146,25 @@ TEST(CassowarySolver, SolvesTablesOfSystems) {
         }
 }
 
+// A long sum over variables made far apart (views made among many others): repeated terms and
+// cancelling pairs add up as over neighbours.
+TEST(CassowarySolver, AddsUpALongSumOverFarApartVariables) {
+    Solver solver;
+    std::vector<Variable> variables;
+    for (int i = 0; i < 10; ++i) {
+        useSerials(solver, 1000);
+        variables.push_back(solver.makeVariable());
+    }
+    Expression sum;
+    for (const Variable variable : variables)
+        sum += Expression(variable) * 2 + variables.front() - variables.front();
+    solver.add(eq(sum - 100));
+    for (std::size_t i = 1; i < variables.size(); ++i)
+        solver.add(eq(Expression(variables[i]) - static_cast<double>(i)));
+    // 2 · first + 2 · (1 + … + 9) = 100
+    EXPECT_NEAR(solver.value(variables.front()), 5, 1e-9);
+}
+
 TEST(CassowarySolver, RemovingAConstraintResolvesFromTheCurrentSolution) {
     Solver solver;
     const Variable x = solver.makeVariable(), y = solver.makeVariable();

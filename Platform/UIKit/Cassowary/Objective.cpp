@@ -5,6 +5,11 @@
 namespace cassowary {
 
 void Objective::clear() {
+    for (auto& level : levels_) {
+        level.constant = 0;
+        level.cells.clear();
+        spare_.push_back(std::move(level));
+    }
     levels_.clear();
     candidates_.clear();
 }
@@ -44,7 +49,12 @@ Objective::Level& Objective::level(double priority) {
     });
     if (found != levels_.end() && found->priority == priority)
         return *found;
-    return *levels_.insert(found, Level{priority});
+    if (spare_.empty())
+        return *levels_.insert(found, Level{priority});
+    Level& level = *levels_.insert(found, std::move(spare_.back()));
+    spare_.pop_back();
+    level.priority = priority;
+    return level;
 }
 
 void Objective::add(Symbol symbol, double coefficient, double priority) {
@@ -88,7 +98,7 @@ void Objective::refresh(Symbol symbol) {
     }
     if (negative)
         candidates_.insert(symbol);
-    else
+    else if (!candidates_.empty())
         candidates_.erase(symbol);
 }
 

@@ -53,6 +53,8 @@ class Objective {
     void refresh(const Row& row);
 
     std::vector<Level> levels_;  // highest priority first
+    // Levels emptied by clear(), whose tables keep their room for the next problem's levels.
+    std::vector<Level> spare_;
     std::set<Symbol> candidates_;
 };
 

@@ -63,7 +63,8 @@ class Row {
     // Most rows of a layout hold a few cells (a view's edge and the slack and error symbols of
     // its neighbours' constraints, and the markers of the required ones that placed it): up to
     // twelve live in place, which covers the rows a label's size constraints grow to.
-    using Cells = boost::container::small_vector<Cell, 12>;
+    static constexpr std::size_t inlineCells = 12;
+    using Cells = boost::container::small_vector<Cell, inlineCells>;
 
     explicit Row(double constant = 0) : constant_(constant) {}
 
@@ -105,8 +106,22 @@ class Row {
 
   private:
     static constexpr auto ignore = [](Symbol, bool) {};
-    Cells::iterator find(Symbol symbol);
-    Cells::const_iterator find(Symbol symbol) const;
+    // The first cell not below the symbol.
+    Cells::iterator find(Symbol symbol) {
+        return cells_.begin() + (std::as_const(*this).find(symbol) - cells_.cbegin());
+    }
+    Cells::const_iterator find(Symbol symbol) const {
+        // A row held in place is read in order: fewer steps than halving it, and no call.
+        if (cells_.size() > inlineCells)
+            return findFar(symbol);
+        auto cell = cells_.cbegin();
+        while (cell != cells_.cend() && cell->first < symbol)
+            ++cell;
+        return cell;
+    }
+    Cells::const_iterator findFar(Symbol symbol) const;
+    // How many of the cells' symbols this row does not hold.
+    std::size_t newSymbols(const Cells& cells) const;
 
     double constant_;
     Cells cells_;  // sorted by symbol, no zero coefficients
@@ -146,15 +161,33 @@ void Row::add(const Row& other, double factor, Changed&& changed) {
         add(other.cells_.front().first, other.cells_.front().second * factor, changed);
         return;
     }
+    if (cells_.empty()) {
+        // Every cell of theirs is new here (a constraint's row begun with a solved variable).
+        cells_.reserve(other.cells_.size());
+        for (const auto& [symbol, coefficient] : other.cells_) {
+            cells_.emplace_back(symbol, coefficient * factor);
+            changed(symbol, true);
+        }
+        return;
+    }
     // Merged from the back into room made at the end: no second buffer, and a long row keeps
     // the storage it grew to.
     const auto& theirs = other.cells_;
     auto mine = static_cast<std::ptrdiff_t>(cells_.size()) - 1;
     auto their = static_cast<std::ptrdiff_t>(theirs.size()) - 1;
+    // The merge needs room for the cells of theirs that are not mine. Where a row held in place
+    // could only hold both together if they share cells, the shared ones are counted first: a
+    // substitution mostly cancels or meets cells the row already has, and the row need not move
+    // to the heap for them.
+    std::size_t room = theirs.size();
+    if (const std::size_t capacity = cells_.capacity(); cells_.size() + room > capacity) {
+        if (capacity == inlineCells && std::max(cells_.size(), room) <= capacity)
+            room = newSymbols(theirs);
+        if (const std::size_t needed = cells_.size() + room; needed > capacity)
+            cells_.reserve(std::max(needed, 2 * capacity));
+    }
     // Room made one cell at a time: resizing a small_vector goes through its general insert.
-    if (const std::size_t needed = cells_.size() + theirs.size(); needed > cells_.capacity())
-        cells_.reserve(std::max(needed, 2 * cells_.capacity()));
-    for (std::size_t i = 0; i < theirs.size(); ++i)
+    for (std::size_t i = 0; i < room; ++i)
         cells_.emplace_back();
     auto out = static_cast<std::ptrdiff_t>(cells_.size());
     while (their >= 0) {

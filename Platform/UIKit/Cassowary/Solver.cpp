@@ -114,8 +114,17 @@ Symbol Solver::chooseSubject(const Row& row, const Record& record) const {
             return cell.first;
     }
     // A new restricted symbol with a negative coefficient takes the (non-negative) constant.
+    // The constraint's own symbols are the newest: their cells, if any, end the row.
+    const auto& cells = row.cells();
+    const auto coefficientFor = [&cells](Symbol symbol) {
+        for (auto cell = cells.rbegin(); cell != cells.rend() && !(cell->first < symbol); ++cell) {
+            if (cell->first == symbol)
+                return cell->second;
+        }
+        return 0.0;
+    };
     for (const Symbol candidate : {record.marker, record.other}) {
-        if (candidate.isPivotable() && row.coefficientFor(candidate) < 0)
+        if (candidate.isPivotable() && coefficientFor(candidate) < 0)
             return candidate;
     }
     return {};
@@ -174,12 +183,20 @@ void Solver::addRecord(ConstraintId id, const Record& record) {
 }
 
 void Solver::insertRow(Symbol basic, Row&& row) {
-    for (const Symbol holder : takeColumn(basic)) {
-        Row& existing = rowOf(holder);
-        const double coefficient = existing.take(basic);
-        addToRow(holder, existing, row, coefficient);
-        if (holder.isRestricted() && existing.constant() < 0)
-            infeasible_.push_back(holder);
+    // The holders are read where they are and the column let go after: no row gains the basic
+    // symbol meanwhile, though the pool may move as other columns come (hence the places).
+    if (Slots* slots = findSlots(basic); slots && slots->column != 0) {
+        const std::uint32_t place = slots->column - 1;
+        for (std::size_t i = 0; i < columns_[place].holders.size(); ++i) {
+            const Symbol holder = columns_[place].holders[i];
+            Row& existing = rowOf(holder);
+            const double coefficient = existing.take(basic);
+            addToRow(holder, existing, row, coefficient);
+            if (holder.isRestricted() && existing.constant() < 0)
+                infeasible_.push_back(holder);
+        }
+        // Slots of later symbols live in a hash map that the loop may have grown.
+        releaseColumn(basic, *findSlots(basic));
     }
     objective_.substitute(basic, row);
     if (artificial_)
@@ -261,8 +278,7 @@ Solver::Holders Solver::takeColumn(Symbol symbol) {
     return holders;
 }
 
-void Solver::addToColumn(Symbol symbol, Symbol basic) {
-    // Kept short, the rest out of line: this runs for every cell a row gains.
+void Solver::addToOtherColumn(Symbol symbol, Symbol basic) {
     Slots& slots = slotsFor(symbol);
     if (slots.column == 0)
         slots.column = newColumn();
@@ -296,7 +312,7 @@ void Solver::indexHolders(Column& column) {
         column.positions->emplace(column.holders[i], i);
 }
 
-void Solver::dropFromColumn(Symbol symbol, Symbol basic) {
+void Solver::dropFromOtherColumn(Symbol symbol, Symbol basic) {
     Slots* slots = findSlots(symbol);
     if (!slots || slots->column == 0)
         return;
@@ -754,11 +770,6 @@ void Solver::suggestValue(Variable variable, double value) {
     veltra::precondition(found != edits_.end(), "The variable is not an edit variable");
     found->second.value = value;
     setConstant(found->second.constraint, -value);
-}
-
-double Solver::value(Variable variable) const {
-    const Row* row = findRow(external(variable));
-    return row ? row->constant() : 0.0;
 }
 
 }  // namespace cassowary

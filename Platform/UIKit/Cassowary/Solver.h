@@ -11,6 +11,7 @@
 #include <boost/container/small_vector.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,7 +78,10 @@ class Solver {
     void suggestValue(Variable variable, double value);
 
     // The variable's value in the current solution (0 for a variable nothing constrains).
-    double value(Variable variable) const;
+    double value(Variable variable) const {
+        const Row* row = findRow(external(variable));
+        return row ? row->constant() : 0.0;
+    }
 
     // Simplex pivots made since the solver was made; shows how incremental a change was.
     std::size_t pivotCount() const { return pivots_; }
@@ -129,8 +133,13 @@ class Solver {
     // of its neighbours): those live in place.
     using Holders = boost::container::small_vector<Symbol, 8>;
     Holders takeColumn(Symbol symbol);
-    void addToColumn(Symbol symbol, Symbol basic);
-    void dropFromColumn(Symbol symbol, Symbol basic);
+    inline void addToColumn(Symbol symbol, Symbol basic);
+    // addToColumn() for a symbol without a column, or whose column must grow or knows its
+    // holders' places.
+    void addToOtherColumn(Symbol symbol, Symbol basic);
+    inline void dropFromColumn(Symbol symbol, Symbol basic);
+    // dropFromColumn() for a symbol of the later ones, or whose column is long.
+    void dropFromOtherColumn(Symbol symbol, Symbol basic);
     const Holders* column(Symbol symbol) const;
     void noteChanged(Symbol basic);
     void addErrorToObjective(Symbol error, double priority);
@@ -242,5 +251,42 @@ class Solver {
     std::vector<std::uint32_t> changed_;
     std::vector<bool> changedMarks_;
 };
+
+inline void Solver::addToColumn(Symbol symbol, Symbol basic) {
+    // This runs for every cell a row gains: a column in place with room takes the holder here.
+    if (const std::uint32_t serial = symbol.serial(); serial < slots_.size()) [[likely]] {
+        if (const std::uint32_t place = slots_[serial].column; place != 0) {
+            Column& column = columns_[place - 1];
+            if (!column.positions && column.holders.size() < column.holders.capacity()) {
+                column.holders.push_back(basic);
+                return;
+            }
+        }
+    }
+    addToOtherColumn(symbol, basic);
+}
+
+inline void Solver::dropFromColumn(Symbol symbol, Symbol basic) {
+    // This runs for every cell a row loses: a short column gives up the holder here, the last
+    // holder taking its place.
+    if (const std::uint32_t serial = symbol.serial(); serial < slots_.size()) [[likely]] {
+        Slots& slots = slots_[serial];
+        if (slots.column == 0)
+            return;
+        Column& column = columns_[slots.column - 1];
+        if (auto& holders = column.holders;
+            !column.positions && holders.size() <= Column::indexedFrom) {
+            const auto at = std::find(holders.begin(), holders.end(), basic);
+            if (at == holders.end())
+                return;
+            *at = holders.back();
+            holders.pop_back();
+            if (holders.empty())
+                releaseColumn(symbol, slots);
+            return;
+        }
+    }
+    dropFromOtherColumn(symbol, basic);
+}
 
 }  // namespace cassowary
