@@ -20,6 +20,26 @@ TEST(UIFont, NamedFontsExistOnlyWhenInstalled) {
     EXPECT_EQ(system->weight(), UIFontWeight::bold);
 }
 
+TEST(UIFont, SystemFontsOfOneSizeAndWeightAreOneFontThatResizingCopies) {
+    const auto first = UIFont::systemFont(17);
+    EXPECT_EQ(UIFont::systemFont(17), first);
+    EXPECT_EQ(UIFont::systemFont(17, UIFontWeight::regular), first);
+    const auto bold = UIFont::systemFont(17, UIFontWeight::bold);
+    EXPECT_NE(bold, first);
+    EXPECT_EQ(bold->weight(), UIFontWeight::bold);
+    EXPECT_EQ(bold->fontName(), ".SFUI-Bold");
+    const auto larger = UIFont::systemFont(18);
+    EXPECT_NE(larger, first);
+    EXPECT_EQ(larger->pointSize(), 18);
+
+    const auto resized = first->withSize(30);
+    EXPECT_NE(resized, first);
+    EXPECT_EQ(resized->pointSize(), 30);
+    EXPECT_EQ(first->pointSize(), 17);
+    EXPECT_EQ(UIFont::systemFont(17)->pointSize(), 17);
+    EXPECT_EQ(UIFont::systemFont(17)->fontName(), ".SFUI-Regular");
+}
+
 TEST(UIDevice, IdentifierForVendorIsAnUpperCaseUUIDThatStays) {
     TemporaryHome home;
     auto identifier = UIDevice::current().identifierForVendor();
