@@ -11,6 +11,9 @@
 
 void UIControl::addTarget(std::weak_ptr<void> target, std::string action, UIControlEvent event,
                           std::function<void(UIControl&)> perform) {
+    // A control that has any usually has a few (a text field three): one allocation for them.
+    if (targets_.empty())
+        targets_.reserve(4);
     targets_.push_back({std::move(target), std::move(action), event, std::move(perform)});
 }
 
