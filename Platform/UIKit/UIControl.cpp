@@ -353,7 +353,11 @@ CGSize UILabel::intrinsicContentSize() {
         wrapWidth = preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_ : frame().size.width;
     if (measured_ && measured_->wrapWidth == wrapWidth)
         return measured_->size;
-    const NSAttributedString text = displayedText();
+    // The kept text itself where there is one: a copy costs its string and its runs.
+    std::optional<NSAttributedString> plain;
+    if (!attributedText_)
+        plain.emplace(*text_);
+    const NSAttributedString& text = attributedText_ ? *attributedText_ : *plain;
     TextStyle style = textStyle();
     if (!unwrapped_)
         unwrapped_ = TextLayout::measure(text, style, 0);
