@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIFont.h"
 #include "TestSupport/TemporaryHome.h"
@@ -19,6 +21,10 @@ TEST(UIFont, NamedFontsExistOnlyWhenInstalled) {
     EXPECT_TRUE(system->isSystemFont());
     EXPECT_EQ(system->weight(), UIFontWeight::bold);
 }
+
+// Shared fonts stay as they were made.
+static_assert(!std::is_copy_assignable_v<UIFont> && !std::is_move_assignable_v<UIFont>);
+static_assert(std::is_copy_constructible_v<UIFont>);
 
 TEST(UIFont, SystemFontsOfOneSizeAndWeightAreOneFontThatResizingCopies) {
     const auto first = UIFont::systemFont(17);
