@@ -189,6 +189,33 @@ TEST_F(FormFieldCellTest, AFieldCellFollowsItsWidgetsVisibilityAndDrawsEachState
     }
 }
 
+// A released cell's subscription ends with it: its widget's later states reach the cell that
+// lives and nothing of the one that is gone.
+TEST_F(FormFieldCellTest, AReleasedCellHearsNothingMoreOfItsWidget) {
+    auto widget = engine.makeWidget<view::Widget>(engine.spiedField<view::TextState>(1, "qxValue"));
+    auto kept = std::dynamic_pointer_cast<FormTextFieldCell>(
+        form.screen->cellFactory()->createCell(widget));
+    auto released = std::dynamic_pointer_cast<FormTextFieldCell>(
+        form.screen->cellFactory()->createCell(widget));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(released, nullptr);
+    form.screen->view()->addSubview(kept);
+    form.screen->view()->addSubview(released);
+    engine.drain();
+    drainMainQueue();
+    std::weak_ptr<FormTextFieldCell> gone = released;
+    released->removeFromSuperview();
+    released.reset();
+    ASSERT_TRUE(gone.expired());
+
+    for (const char* label : {"qxRenamed", "qxAgain"}) {
+        engine.publish(widget, textState(*widget, true, label));
+        drainMainQueue();
+        EXPECT_EQ(kept->label()->state().text, label);
+    }
+    kept->removeFromSuperview();
+}
+
 // Cells made inside the delivery of their container's state (as a form's are) follow the same
 // rules: a hidden field is hidden and every field drawn at once, and a change animates.
 TEST_F(FormFieldCellTest, CellsMadeByTheirContainerFollowVisibilityAndStates) {
