@@ -11,6 +11,9 @@
 
 void UIControl::addTarget(std::weak_ptr<void> target, std::string action, UIControlEvent event,
                           std::function<void(UIControl&)> perform) {
+    // A control that has any usually has a few (a text field three): one allocation for them.
+    if (targets_.empty())
+        targets_.reserve(4);
     targets_.push_back({std::move(target), std::move(action), event, std::move(perform)});
 }
 
@@ -350,7 +353,11 @@ CGSize UILabel::intrinsicContentSize() {
         wrapWidth = preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_ : frame().size.width;
     if (measured_ && measured_->wrapWidth == wrapWidth)
         return measured_->size;
-    const NSAttributedString text = displayedText();
+    // The kept text itself where there is one: a copy costs its string and its runs.
+    std::optional<NSAttributedString> plain;
+    if (!attributedText_)
+        plain.emplace(*text_);
+    const NSAttributedString& text = attributedText_ ? *attributedText_ : *plain;
     TextStyle style = textStyle();
     if (!unwrapped_)
         unwrapped_ = TextLayout::measure(text, style, 0);

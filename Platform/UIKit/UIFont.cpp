@@ -185,6 +185,9 @@ FontRegistry& registry() {
     return *fonts;
 }
 
+// The system fonts each thread keeps to hand out again.
+constexpr std::size_t keptSystemFonts = 16;
+
 const char* systemFontName(UIFontWeight weight) {
     if (weight.rawValue <= UIFontWeight::ultraLight.rawValue)
         return ".SFUI-Ultralight";
@@ -300,7 +303,16 @@ bool UIFont::rasterize(std::string_view text, CGPoint origin, const CGAffineTran
 }
 
 std::shared_ptr<UIFont> UIFont::systemFont(CGFloat size, UIFontWeight weight) {
-    return std::make_shared<UIFont>(systemFontName(weight), size, weight, true);
+    // A font does not change once made, so those who ask for the same size and weight share
+    // one: every label and field starts with the system font, and most then replace it.
+    thread_local std::vector<std::shared_ptr<UIFont>> made;
+    for (const auto& font : made)
+        if (font->pointSize_ == size && font->weight_ == weight)
+            return font;
+    auto font = std::make_shared<UIFont>(systemFontName(weight), size, weight, true);
+    if (made.size() < keptSystemFonts)
+        made.push_back(font);
+    return font;
 }
 
 namespace {

@@ -50,6 +50,12 @@ class UIFont {
           pointSize_(pointSize),
           weight_(weight),
           systemFont_(isSystemFont) {}
+    // A font never changes once made, as many views may share it (systemFont hands out one per
+    // size and weight): it may be copied, never assigned.
+    UIFont(const UIFont&) = default;
+    UIFont(UIFont&&) = default;
+    UIFont& operator=(const UIFont&) = delete;
+    UIFont& operator=(UIFont&&) = delete;
 
     const std::string& fontName() const { return fontName_; }
     CGFloat pointSize() const { return pointSize_; }

@@ -595,18 +595,40 @@ void UIView::clearRecordedAnimations() {
     animations().pending.clear();
 }
 
+namespace {
+
+// The properties that this library's setters note, each kept as a flag of the view: most views
+// set one or two, and a list of their names cost an allocation per view.
+constexpr std::array<std::string_view, 8> flaggedAppearanceProperties = {
+    "backgroundColor", "tintColor",    "font",        "textColor",
+    "barStyle",        "barTintColor", "translucent", "searchBarStyle"};
+
+std::uint16_t appearanceFlagOf(std::string_view property) {
+    for (std::size_t index = 0; index < flaggedAppearanceProperties.size(); ++index) {
+        if (flaggedAppearanceProperties[index] == property)
+            return static_cast<std::uint16_t>(1u << index);
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool UIView::isAppearancePropertySet(std::string_view property) const {
-    return std::find(appearancePropertiesSet_.begin(), appearancePropertiesSet_.end(), property) !=
-           appearancePropertiesSet_.end();
+    if (const auto flag = appearanceFlagOf(property))
+        return (appearanceFlags_ & flag) != 0;
+    return std::find(otherAppearancePropertiesSet_.begin(), otherAppearancePropertiesSet_.end(),
+                     property) != otherAppearancePropertiesSet_.end();
 }
 
 void UIView::noteAppearancePropertySet(std::string_view property) {
-    if (UIAppearance::isApplying(*this) || isAppearancePropertySet(property))
+    if (UIAppearance::isApplying(*this))
         return;
-    // A view sets a few of them, each once.
-    if (appearancePropertiesSet_.empty())
-        appearancePropertiesSet_.reserve(4);
-    appearancePropertiesSet_.emplace_back(property);
+    if (const auto flag = appearanceFlagOf(property)) {
+        appearanceFlags_ |= flag;
+        return;
+    }
+    if (!isAppearancePropertySet(property))
+        otherAppearancePropertiesSet_.emplace_back(property);
 }
 
 void UIView::movedToWindow(bool inWindow) {

@@ -406,7 +406,10 @@ class UIView : public UIResponder {
     CGRect frame_;
     std::optional<UIColor> backgroundColor_;
     std::optional<UIColor> tintColor_;
-    std::vector<std::string> appearancePropertiesSet_;
+    // The properties set on the view itself: those of this library's setters as flags, any
+    // other by name.
+    std::uint16_t appearanceFlags_ = 0;
+    std::vector<std::string> otherAppearancePropertiesSet_;
     int tag_ = 0;
     bool clipsToBounds_ = false;
     bool opaque_ = true;

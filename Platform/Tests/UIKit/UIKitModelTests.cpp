@@ -225,6 +225,27 @@ TEST_F(UIKitModel, WhatAProxysSetterPassesOnIsTheReceivingViewsOwn) {
     EXPECT_TRUE(field->isAppearancePropertySet("backgroundColor"));
 }
 
+TEST_F(UIKitModel, AViewTellsEachPropertyItWasGivenItselfAndNoOther) {
+    class Styled final : public UIView {
+      public:
+        void give(std::string_view property) { noteAppearancePropertySet(property); }
+    };
+    auto view = std::make_shared<Styled>();
+    for (const char* property : {"backgroundColor", "tintColor", "font", "textColor", "barStyle",
+                                 "barTintColor", "translucent", "searchBarStyle", "cornerStyle"})
+        EXPECT_FALSE(view->isAppearancePropertySet(property)) << property;
+    view->setBackgroundColor(UIColor::whiteColor());
+    view->give("font");
+    view->give("cornerStyle");
+    view->give("cornerStyle");
+    EXPECT_TRUE(view->isAppearancePropertySet("backgroundColor"));
+    EXPECT_TRUE(view->isAppearancePropertySet("font"));
+    EXPECT_TRUE(view->isAppearancePropertySet("cornerStyle"));
+    for (const char* property : {"tintColor", "textColor", "barStyle", "barTintColor",
+                                 "translucent", "searchBarStyle", "corner", "fonts", ""})
+        EXPECT_FALSE(view->isAppearancePropertySet(property)) << property;
+}
+
 TEST_F(UIKitModel, ConstraintsAreStoredAndLeaveWithTheirView) {
     auto parent = UIView::make();
     auto child = UIView::make();

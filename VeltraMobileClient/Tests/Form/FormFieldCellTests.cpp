@@ -15,6 +15,7 @@
 #include "VeltraMobileClient/Tests/Form/FormTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAutocompleteCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormLabel.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPhoneFieldCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerBoard.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerCell.h"
@@ -115,6 +116,42 @@ std::shared_ptr<const view::TextState> textState(const view::Widget& widget, boo
 // A field's cell is hidden at once when made for a hidden widget and draws the first state
 // without an animation; afterwards a change of visibility animates over 0.15 s, before the new
 // state is drawn inside a 0.35 s animation.
+// Labels of one colour share their text's attributes: a change to one label's text leaves the
+// others as they were.
+TEST_F(FormFieldCellTest, LabelsOfOneColourKeepTheirOwnTextWhenOneIsChanged) {
+    const UIColor labelColor = MobileTheme::current()->formField.labelColor;
+    const auto colorOf = [](const FormLabel& label) {
+        return std::any_cast<UIColor>(
+            label.label()->attributedText()->attributes().at(NSForegroundColorAttributeName));
+    };
+    auto first = FormLabel::make(false);
+    auto second = FormLabel::make(false);
+    first->setState({.text = "qxFirst"});
+    second->setState({.text = "qxSecond"});
+    ASSERT_EQ(colorOf(*first), labelColor);
+    ASSERT_EQ(colorOf(*second), labelColor);
+
+    const UIColor red = UIColor::rgba(1, 0, 0);
+    auto changed = *first->label()->attributedText();
+    changed.addAttribute(NSForegroundColorAttributeName, red, {0, changed.length()});
+    changed.addAttribute(NSKernAttributeName, CGFloat(2), {0, 2});
+    first->label()->setAttributedText(changed);
+    EXPECT_EQ(colorOf(*first), red);
+    EXPECT_EQ(colorOf(*second), labelColor);
+    EXPECT_FALSE(second->label()->attributedText()->attributes().contains(NSKernAttributeName));
+
+    auto third = FormLabel::make(false);
+    third->setState({.text = "qxThird"});
+    EXPECT_EQ(colorOf(*third), labelColor);
+    EXPECT_EQ(third->label()->attributedText()->attributes().size(), 1u);
+    EXPECT_EQ(third->label()->attributedText()->string(), "qxThird");
+
+    auto disabled = FormLabel::make(false);
+    disabled->setState({.text = "qxDisabled", .disabled = true});
+    EXPECT_EQ(colorOf(*disabled), MobileTheme::current()->formField.labelDisabledColor);
+    EXPECT_EQ(colorOf(*third), labelColor);
+}
+
 TEST_F(FormFieldCellTest, AFieldCellFollowsItsWidgetsVisibilityAndDrawsEachState) {
     struct Case {
         bool visible;
@@ -150,6 +187,33 @@ TEST_F(FormFieldCellTest, AFieldCellFollowsItsWidgetsVisibilityAndDrawsEachState
         EXPECT_EQ(takeAnimations(), c.animations);
         cell->removeFromSuperview();
     }
+}
+
+// A released cell's subscription ends with it: its widget's later states reach the cell that
+// lives and nothing of the one that is gone.
+TEST_F(FormFieldCellTest, AReleasedCellHearsNothingMoreOfItsWidget) {
+    auto widget = engine.makeWidget<view::Widget>(engine.spiedField<view::TextState>(1, "qxValue"));
+    auto kept = std::dynamic_pointer_cast<FormTextFieldCell>(
+        form.screen->cellFactory()->createCell(widget));
+    auto released = std::dynamic_pointer_cast<FormTextFieldCell>(
+        form.screen->cellFactory()->createCell(widget));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(released, nullptr);
+    form.screen->view()->addSubview(kept);
+    form.screen->view()->addSubview(released);
+    engine.drain();
+    drainMainQueue();
+    std::weak_ptr<FormTextFieldCell> gone = released;
+    released->removeFromSuperview();
+    released.reset();
+    ASSERT_TRUE(gone.expired());
+
+    for (const char* label : {"qxRenamed", "qxAgain"}) {
+        engine.publish(widget, textState(*widget, true, label));
+        drainMainQueue();
+        EXPECT_EQ(kept->label()->state().text, label);
+    }
+    kept->removeFromSuperview();
 }
 
 // Cells made inside the delivery of their container's state (as a form's are) follow the same

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <set>
+#include <thread>
+
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/SlabAllocator.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 
 namespace {
@@ -63,6 +68,63 @@ TEST(ViewLayout, BlendKeepsTheOwnAlphaAndNeverClamps) {
     EXPECT_EQ(mixed.alpha(), 0.5);
     EXPECT_EQ(blended(half, UIColor::blackColor(), 0), half);
     EXPECT_NEAR(blended(half, UIColor::blackColor(), 2).components()[0], -0.2, 1e-12);
+}
+
+struct SlabItem {
+    double values[12];
+};
+using SlabItems = SlabAllocator<SlabItem>;
+
+TEST(SlabAllocator, HandsOutDistinctAlignedObjectsThatKeepTheirValues) {
+    std::vector<std::shared_ptr<SlabItem>> made;
+    for (int i = 0; i < 300; ++i) {
+        made.push_back(std::allocate_shared<SlabItem>(SlabItems()));
+        for (double& value : made.back()->values)
+            value = i;
+    }
+    std::set<const SlabItem*> seen;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        EXPECT_TRUE(seen.insert(made[i].get()).second);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(made[i].get()) % alignof(SlabItem), 0u);
+        for (double value : made[i]->values)
+            ASSERT_EQ(value, static_cast<double>(i));
+    }
+}
+
+TEST(SlabAllocator, ASlabGoesBackWhenItsLastObjectIsReleasedOnAnyThread) {
+    const std::size_t before = SlabItems::liveSlabs();
+    std::vector<std::shared_ptr<SlabItem>> made;
+    std::thread maker([&made] {
+        for (int i = 0; i < 1000; ++i)
+            made.push_back(std::allocate_shared<SlabItem>(SlabItems()));
+    });
+    maker.join();
+    EXPECT_GT(SlabItems::liveSlabs(), before + 1);
+    // Released here, after the thread that carved their slabs has ended.
+    made.erase(made.begin(), made.begin() + 500);
+    EXPECT_GT(SlabItems::liveSlabs(), before);
+    made.clear();
+    EXPECT_EQ(SlabItems::liveSlabs(), before);
+}
+
+TEST(SlabAllocator, TheConstraintsOfAddedSubviewsAreReleasedWithTheirViews) {
+    const std::size_t before = SlabAllocator<NSLayoutConstraint>::liveSlabs();
+    {
+        auto parent = freshView();
+        std::vector<std::shared_ptr<UIView>> children;
+        for (int i = 0; i < 200; ++i) {
+            children.push_back(freshView());
+            addSubview(*parent, children.back(), 20, 10,
+                       {Constraint::equal(NSLayoutAttribute::top, i),
+                        Constraint::equal(NSLayoutAttribute::leading)});
+            ASSERT_EQ(constraintsOf(*children.back()).size(), 4u);
+        }
+        EXPECT_EQ(constraintsOf(*children[7])[0]->constant(), 7);
+        for (const auto& child : children)
+            child->removeFromSuperview();
+    }
+    // One slab stays open on this thread for the next constraints.
+    EXPECT_LE(SlabAllocator<NSLayoutConstraint>::liveSlabs(), before + 1);
 }
 
 }  // namespace

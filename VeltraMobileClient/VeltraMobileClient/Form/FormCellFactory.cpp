@@ -1,5 +1,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"
 
+#include <typeinfo>
+#include <utility>
+
 #include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
@@ -37,6 +40,20 @@ constexpr const char* goneMessage =
 template <class W>
 std::shared_ptr<W> as(const WidgetPtr& widget) {
     return std::static_pointer_cast<W>(widget);
+}
+
+// Whether `object` is a T. The answer follows from the object's class, and the factory asks
+// about the same few classes for every cell, where a cast walks the bases comparing type names.
+template <class T, class Object>
+bool isA(const Object& object) {
+    thread_local std::vector<std::pair<const std::type_info*, bool>> known;
+    const std::type_info* type = &typeid(object);
+    for (const auto& [seen, answer] : known)
+        if (seen == type)
+            return answer;
+    const bool answer = dynamic_cast<const T*>(&object) != nullptr;
+    known.emplace_back(type, answer);
+    return answer;
 }
 
 const orvane::view::ViewWidgetState* viewState(const Widget& widget) {
@@ -105,7 +122,7 @@ const std::vector<Row>& FormCellFactory::cellRows() {
               }),
         {"FormContainerCell",
          [](const Widget& widget) {
-             return dynamic_cast<const orvane::view::ContainerWidget*>(&widget) != nullptr;
+             return isA<orvane::view::ContainerWidget>(widget);
          },
          [](FormCellFactory& factory, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
              return FormContainerCell::make(as<orvane::view::ContainerWidget>(widget),
@@ -113,7 +130,7 @@ const std::vector<Row>& FormCellFactory::cellRows() {
          }},
         {"field",
          [](const Widget& widget) {
-             return dynamic_cast<const orvane::view::FieldWidget*>(&widget) != nullptr;
+             return isA<orvane::view::FieldWidget>(widget);
          },
          [](FormCellFactory& factory, const WidgetPtr& widget) {
              return factory.makeFieldCell(widget);
@@ -260,9 +277,8 @@ std::shared_ptr<FormCell> FormCellFactory::createCell(const WidgetPtr& widget) {
     requireScreen();
     auto cell = makeCell(widget);
     // Plain containers stay unnamed; every other row, groups and addresses included, is a cell.
-    const bool plainContainer = dynamic_cast<FormContainerCell*>(cell.get()) &&
-                                !dynamic_cast<FormGroupCell*>(cell.get()) &&
-                                !dynamic_cast<FormAddressCell*>(cell.get());
+    const bool plainContainer = isA<FormContainerCell>(*cell) && !isA<FormGroupCell>(*cell) &&
+                                !isA<FormAddressCell>(*cell);
     if (!plainContainer)
         cell->setAccessibilityIdentifier("vka_form_cell");
     cell->prepareSubviews();

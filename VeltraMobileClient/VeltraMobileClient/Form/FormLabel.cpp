@@ -12,6 +12,19 @@ namespace {
 
 constexpr CGFloat errorIconSide = 16;
 
+// The attributes of text in one colour. Labels show a few colours between them, and the copies
+// of one dictionary share it until one of them is changed.
+SharedTextAttributes colored(const UIColor& color) {
+    thread_local std::vector<std::pair<UIColor, SharedTextAttributes>> made;
+    for (const auto& [kept, attributes] : made)
+        if (kept == color)
+            return attributes;
+    SharedTextAttributes attributes{{NSForegroundColorAttributeName, color}};
+    if (made.size() < 8)
+        made.emplace_back(color, attributes);
+    return attributes;
+}
+
 }  // namespace
 
 FormLabel::FormLabel(bool isCaption) : isCaption_(isCaption), label_(UILabel::make()) {
@@ -48,7 +61,7 @@ void FormLabel::update() {
                               ? (state_.disabled ? theme->switchSection.captionDisabledColor
                                                  : theme->switchSection.captionColor)
                               : (state_.disabled ? field.labelDisabledColor : field.labelColor);
-    NSAttributedString text(state_.text.value_or(""), {{NSForegroundColorAttributeName, color}});
+    NSAttributedString text(state_.text.value_or(""), colored(color));
     if (state_.error) {
         NSTextAttachment icon{imageWithVeltraIcon(field.errorIconName,
                                                   {errorIconSide, errorIconSide}, field.errorColor),
@@ -57,8 +70,7 @@ void FormLabel::update() {
         text.append(NSAttributedString::withAttachment(std::move(icon)));
     } else if (state_.required) {
         text.append(NSAttributedString(
-            " *", {{NSForegroundColorAttributeName,
-                    state_.disabled ? field.requiredDisabledColor : field.requiredColor}}));
+            " *", colored(state_.disabled ? field.requiredDisabledColor : field.requiredColor)));
     }
     label_->setAttributedText(std::move(text));
     updateInfoIcon();

@@ -91,15 +91,12 @@ void FormTextField::setUp() {
     setDelegate(std::static_pointer_cast<UITextFieldDelegate>(
         std::static_pointer_cast<FormTextField>(shared_from_this())));
     std::weak_ptr<FormTextField> weak = std::static_pointer_cast<FormTextField>(shared_from_this());
+    // The field is both target and sender, so an action reaches it through the sender it is
+    // handed and keeps nothing of its own to allocate.
     addTarget(weak, "resignFirstResponder", UIControlEvent::editingDidEndOnExit,
-              [weak](UIControl&) {
-                  if (auto shown = weak.lock())
-                      shown->resignFirstResponder();
-              });
-    addTarget(weak, "inputDidChange", UIControlEvent::editingChanged, [weak](UIControl&) {
-        if (auto shown = weak.lock())
-            shown->inputDidChange();
-    });
+              [](UIControl& field) { field.resignFirstResponder(); });
+    addTarget(weak, "inputDidChange", UIControlEvent::editingChanged,
+              [](UIControl& field) { static_cast<FormTextField&>(field).inputDidChange(); });
     configureForWidget();
 }
 

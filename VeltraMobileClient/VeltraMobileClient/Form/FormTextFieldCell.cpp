@@ -28,11 +28,9 @@ void FormTextFieldCell::prepareSubviews() {
         if (screen)
             screen->cellDidBeginEditing(*cell);
     };
+    // A control calls an action only while its target lives: the cell, here.
     textField_->addTarget(weak, "editingChanged", UIControlEvent::editingChanged,
-                          [weak](UIControl&) {
-                              if (auto cell = weak.lock())
-                                  cell->editingChanged();
-                          });
+                          [cell = this](UIControl&) { cell->editingChanged(); });
     layOutFieldFrame(textField_, {.inputHeight = 44});
     textField_->setHeightFixed(true);
 }

@@ -72,12 +72,14 @@ void FormWidgetCell::prepareSubviews() {
 
 void FormWidgetCell::subscribe() {
     subscribed_ = true;
-    std::weak_ptr<FormWidgetCell> weak =
-        std::static_pointer_cast<FormWidgetCell>(shared_from_this());
-    setDisposable(widget()->onWidgetChanged([weak](const orvane::view::WidgetStatePtr& state) {
-        if (auto cell = weak.lock())
-            cell->widgetChanged(state);
-    }));
+    // The cell holds its subscription, which is never called once released, so the callback
+    // can name the cell by its address: a pointer is copied without allocating, and the engine
+    // copies a callback several times on its way. It skips a cell already being destroyed.
+    setDisposable(
+        widget()->onWidgetChanged([cell = this](const orvane::view::WidgetStatePtr& state) {
+            if (const auto held = cell->weak_from_this().lock())
+                cell->widgetChanged(state);
+        }));
 }
 
 void FormWidgetCell::widgetChanged(const orvane::view::WidgetStatePtr& state) {

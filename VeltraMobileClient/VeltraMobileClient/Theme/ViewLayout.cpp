@@ -1,11 +1,23 @@
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 
+#include <utility>
+
+#include "VeltraMobileClient/VeltraMobileClient/Theme/SlabAllocator.h"
+
 namespace {
+
+// A form makes a dozen and more constraints for each cell and releases them with the form, so
+// they are carved out of slabs: from the heap, most took its slow path.
+template <class... Arguments>
+std::shared_ptr<NSLayoutConstraint> madeConstraint(Arguments&&... arguments) {
+    return std::allocate_shared<NSLayoutConstraint>(SlabAllocator<NSLayoutConstraint>(),
+                                                    std::forward<Arguments>(arguments)...);
+}
 
 std::shared_ptr<NSLayoutConstraint> fixedSize(const UIView& view, NSLayoutAttribute attribute,
                                               CGFloat size) {
-    return std::make_shared<NSLayoutConstraint>(anchorOf(view, attribute), NSLayoutRelation::equal,
-                                                NSLayoutAnchor{}, size);
+    return madeConstraint(anchorOf(view, attribute), NSLayoutRelation::equal, NSLayoutAnchor{},
+                          size);
 }
 
 struct LayoutRGBA {
@@ -40,7 +52,7 @@ struct NamedView {
 
 std::shared_ptr<NSLayoutConstraint> built(const Constraint& declared, const NamedView& view,
                                           const NamedView& container) {
-    auto constraint = std::make_shared<NSLayoutConstraint>(
+    auto constraint = madeConstraint(
         view.anchor(declared.attribute), declared.relation,
         declared.to ? *declared.to : container.anchor(declared.attribute), declared.constant);
     if (declared.priority != UILayoutPriorityRequired)
