@@ -714,9 +714,8 @@ void LayoutEngine::setVariableNode(cassowary::Variable variable, const Node* nod
     if (id >= variableNodes_.size()) {
         if (!node)
             return;
-        variableNodes_.resize(
-            std::min<std::size_t>(std::max<std::size_t>(id + 1, 2 * variableNodes_.size()),
-                                  denseVariables));
+        variableNodes_.resize(std::min<std::size_t>(
+            std::max<std::size_t>(id + 1, 2 * variableNodes_.size()), denseVariables));
     }
     variableNodes_[id] = node;
 }

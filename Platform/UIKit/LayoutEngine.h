@@ -173,8 +173,9 @@ class LayoutEngine {
     };
     // A source makes a few constraints that read a few views: those live in place.
     struct SourceState {
-        boost::container::small_vector<std::uint32_t, 4> tags;   // of the constraints it made last
-        boost::container::small_vector<Read, 4> reads;  // views whose placement they read, once each
+        boost::container::small_vector<std::uint32_t, 4> tags;  // of the constraints it made last
+        // The views whose placement they read, once each.
+        boost::container::small_vector<Read, 4> reads;
         std::vector<GuideRead> guides;
     };
     // What one source asks for; `source` names the layout constraint, if any.
@@ -345,8 +346,8 @@ class LayoutEngine {
     Blocks<SourceRecord> records_;
     std::vector<std::uint32_t> freeRecords_;
     boost::unordered_flat_map<Source, std::uint32_t, SourceHash> sources_;
-    std::uint32_t joins_ = 0;         // the stamp of the last node made
-    std::uint64_t collections_ = 0;  // sources collected, each reading a node once
+    std::uint32_t joins_ = 0;            // the stamp of the last node made
+    std::uint64_t collections_ = 0;      // sources collected, each reading a node once
     std::vector<std::uint32_t> polled_;  // sources that read guides of the second kind
     // What changed since the last update, in the order it changed; a record may show more than
     // once, and counts where it is first met still marked.

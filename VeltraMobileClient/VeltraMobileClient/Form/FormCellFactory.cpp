@@ -121,17 +121,12 @@ const std::vector<Row>& FormCellFactory::cellRows() {
                                              factory.shared_from_this());
               }),
         {"FormContainerCell",
-         [](const Widget& widget) {
-             return isA<orvane::view::ContainerWidget>(widget);
-         },
+         [](const Widget& widget) { return isA<orvane::view::ContainerWidget>(widget); },
          [](FormCellFactory& factory, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
              return FormContainerCell::make(as<orvane::view::ContainerWidget>(widget),
                                             factory.shared_from_this());
          }},
-        {"field",
-         [](const Widget& widget) {
-             return isA<orvane::view::FieldWidget>(widget);
-         },
+        {"field", [](const Widget& widget) { return isA<orvane::view::FieldWidget>(widget); },
          [](FormCellFactory& factory, const WidgetPtr& widget) {
              return factory.makeFieldCell(widget);
          }},
@@ -277,8 +272,8 @@ std::shared_ptr<FormCell> FormCellFactory::createCell(const WidgetPtr& widget) {
     requireScreen();
     auto cell = makeCell(widget);
     // Plain containers stay unnamed; every other row, groups and addresses included, is a cell.
-    const bool plainContainer = isA<FormContainerCell>(*cell) && !isA<FormGroupCell>(*cell) &&
-                                !isA<FormAddressCell>(*cell);
+    const bool plainContainer =
+        isA<FormContainerCell>(*cell) && !isA<FormGroupCell>(*cell) && !isA<FormAddressCell>(*cell);
     if (!plainContainer)
         cell->setAccessibilityIdentifier("vka_form_cell");
     cell->prepareSubviews();
