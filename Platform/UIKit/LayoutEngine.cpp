@@ -774,9 +774,13 @@ void LayoutEngine::join(UIView& view, Node* parent) {
         if (made) {
             joined.stamp = ++joins_;
         } else {
-            // A view met again is the node it was, read by what read it.
+            // A view met again is the node it was: read by what read it, with its variables,
+            // its arrangement and the frame it was given.
             joined.stamp = added.stamp;
             joined.dependents = std::move(added.dependents);
+            joined.variables = added.variables;
+            joined.arrangement = added.arrangement;
+            joined.solved = added.solved;
         }
         added = std::move(joined);
         if (persistent())

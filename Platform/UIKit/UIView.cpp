@@ -185,9 +185,9 @@ void UIView::resizeSubviews(CGSize oldSize) {
         return;
     // A copy: a resized subview's observers may change this view's subviews.
     for (const auto& subview : held(subviews_)) {
-        const auto mask = subview->autoresizingMask_;
-        if (!subview->translatesMask_ || mask == 0)
+        if (!follows(subview))
             continue;
+        const auto mask = subview->autoresizingMask_;
         const CGRect old = subview->frame_;
         const auto [x, width] = autoresize(old.origin.x, old.size.width, oldSize.width,
                                            frame_.size.width - oldSize.width,

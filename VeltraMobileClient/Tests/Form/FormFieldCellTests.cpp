@@ -113,9 +113,6 @@ std::shared_ptr<const view::TextState> textState(const view::Widget& widget, boo
     return state;
 }
 
-// A field's cell is hidden at once when made for a hidden widget and draws the first state
-// without an animation; afterwards a change of visibility animates over 0.15 s, before the new
-// state is drawn inside a 0.35 s animation.
 // Labels of one colour share their text's attributes: a change to one label's text leaves the
 // others as they were.
 TEST_F(FormFieldCellTest, LabelsOfOneColourKeepTheirOwnTextWhenOneIsChanged) {
@@ -152,6 +149,9 @@ TEST_F(FormFieldCellTest, LabelsOfOneColourKeepTheirOwnTextWhenOneIsChanged) {
     EXPECT_EQ(colorOf(*third), labelColor);
 }
 
+// A field's cell is hidden at once when made for a hidden widget and draws the first state
+// without an animation; afterwards a change of visibility animates over 0.15 s, before the new
+// state is drawn inside a 0.35 s animation.
 TEST_F(FormFieldCellTest, AFieldCellFollowsItsWidgetsVisibilityAndDrawsEachState) {
     struct Case {
         bool visible;
