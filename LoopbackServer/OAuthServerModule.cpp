@@ -18,6 +18,7 @@
 #include "Platform/Foundation/JSONString.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/XMLText.h"
+#include "Platform/Security/OpenSSLHandles.h"
 
 namespace {
 
@@ -94,18 +95,12 @@ EVP_PKEY* signingKey(bool own) {
 }
 
 std::string bigNumberParameter(EVP_PKEY* key, const char* name) {
-    BIGNUM* number = nullptr;
-    if (EVP_PKEY_get_bn_param(key, name, &number) != 1)
-        return {};
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(BN_num_bytes(number)));
-    BN_bn2bin(number, bytes.data());
-    BN_free(number);
-    return base64URL(bytes.data(), bytes.size());
+    const auto bytes = openssl::numberParameter(key, name);
+    return bytes ? base64URL(bytes->data(), bytes->size()) : std::string();
 }
 
 std::string rs256(EVP_PKEY* key, const std::string& input) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                    EVP_MD_CTX_free);
+    openssl::DigestContext context(EVP_MD_CTX_new());
     std::size_t length = 0;
     if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key) != 1 ||
         EVP_DigestSign(context.get(), nullptr, &length,
@@ -199,8 +194,12 @@ void OAuthServerModule::install(LocalServer& server) {
                       {"authorization_endpoint", baseURL_ + servicePath() + "/oauth2/v1/authorize"},
                       {"token_endpoint", baseURL_ + servicePath() + "/oauth2/v1/token"},
                       {"jwks_uri", baseURL_ + keySetPath()}};
+                  veltra::MutexLock lock(mutex_);
+                  if (namesEndSession_)
+                      document["end_session_endpoint"] = baseURL_ + endSessionPath();
                   response.set_content(boost::json::serialize(document), "application/json");
               });
+    server.on("GET", endSessionPath(), bind(&OAuthServerModule::endSession));
     server.on("GET", serverPath_ + "/changePassword", bind(&OAuthServerModule::passwordChange));
     server.on("POST", serverPath_ + "/changePassword", bind(&OAuthServerModule::passwordChange));
     server.on("POST", webPath() + "/*", bind(&OAuthServerModule::logoff));
@@ -239,6 +238,11 @@ void OAuthServerModule::setRequiresPasswordChange(bool required) {
 void OAuthServerModule::setReturnsWrongState(bool wrong) {
     veltra::MutexLock lock(mutex_);
     wrongState_ = wrong;
+}
+
+void OAuthServerModule::setResponseIssuer(std::optional<std::string> issuer) {
+    veltra::MutexLock lock(mutex_);
+    responseIssuer_ = std::move(issuer);
 }
 
 void OAuthServerModule::setIssuesIDTokens(bool issue) {
@@ -280,6 +284,11 @@ void OAuthServerModule::setGrantedScope(std::optional<std::string> scope) {
 void OAuthServerModule::setOmitsRefreshTokensOnRefresh(bool omits) {
     veltra::MutexLock lock(mutex_);
     omitsRefreshTokens_ = omits;
+}
+
+void OAuthServerModule::setNamesEndSessionEndpoint(bool names) {
+    veltra::MutexLock lock(mutex_);
+    namesEndSession_ = names;
 }
 
 void OAuthServerModule::forgetAnonymousOperators() {
@@ -417,7 +426,8 @@ std::vector<std::string> OAuthServerModule::issuedAccessTokens() const {
 
 // --- Tokens
 
-std::string OAuthServerModule::issueTokens(const std::string& subject, bool refresh, bool idToken) {
+std::string OAuthServerModule::issueTokens(const std::string& subject, bool refresh, bool idToken,
+                                           const std::string& nonce) {
     const int n = ++serial_;
     const std::string access = "at-" + std::to_string(n) + "-" + subject;
     accessTokens_[access] = Grant{subject, false};
@@ -430,14 +440,15 @@ std::string OAuthServerModule::issueTokens(const std::string& subject, bool refr
         json += R"(,"refresh_token":")" + refreshToken + "\"";
     }
     if (idToken && issuesIDTokens_) {
-        const std::string token = signedIDToken(subject, n);
+        const std::string token = signedIDToken(subject, n, nonce);
         idTokens_[token] = subject;
         json += R"(,"id_token":")" + token + "\"";
     }
     return json + "}";
 }
 
-std::string OAuthServerModule::signedIDToken(const std::string& subject, int serial) {
+std::string OAuthServerModule::signedIDToken(const std::string& subject, int serial,
+                                             const std::string& nonce) {
     const auto now = secondsSinceEpoch();
     std::map<std::string, std::string> claims{
         {"iss", jsonString(issuer())},   {"sub", jsonString(subject)},
@@ -445,6 +456,8 @@ std::string OAuthServerModule::signedIDToken(const std::string& subject, int ser
         {"iat", std::to_string(now)},    {"exp", std::to_string(now + 300)},
         {"n", std::to_string(serial)},
     };
+    if (!nonce.empty())
+        claims["nonce"] = jsonString(nonce);
     for (auto& [name, raw] : std::exchange(nextIDTokenClaims_, {}))
         claims[name] = std::move(raw);
     std::string payload = "{";
@@ -516,19 +529,28 @@ std::string OAuthServerModule::redirectAfterLogin(const Form& query, const std::
             items.emplace_back("error_description", *authorizationErrorDescription_);
         items.emplace_back("state", state);
         authorizationError_.reset();
-        return withQuery(redirect, items);
+        return redirectWith(redirect, std::move(items));
     }
     if (requiresPasswordChange_) {
         requiresPasswordChange_ = false;
-        return withQuery(redirect, {{"error", "reset_password"},
-                                    {"change_password_url",
-                                     baseURL_ + serverPath_ + "/changePassword?redirect_uri=" +
-                                         httplib::detail::encode_query_param(redirect)},
-                                    {"state", state}});
+        return redirectWith(redirect, {{"error", "reset_password"},
+                                       {"change_password_url",
+                                        baseURL_ + serverPath_ + "/changePassword?redirect_uri=" +
+                                            httplib::detail::encode_query_param(redirect)},
+                                       {"state", state}});
     }
     const std::string code = "code-" + std::to_string(++serial_);
-    codes_[code] = {value(query, "code_challenge"), redirect, value(query, "client_id"), username};
-    return withQuery(redirect, {{"code", code}, {"state", state}});
+    codes_[code] = {value(query, "code_challenge"), redirect, value(query, "client_id"), username,
+                    value(query, "nonce")};
+    return redirectWith(redirect, {{"code", code}, {"state", state}});
+}
+
+std::string OAuthServerModule::redirectWith(
+    const std::string& redirect, std::vector<std::pair<std::string, std::string>> items) const {
+    const std::string named = responseIssuer_.value_or(issuer());
+    if (!named.empty())
+        items.emplace_back("iss", named);
+    return withQuery(redirect, items);
 }
 
 void OAuthServerModule::authorize(const Request& request, Response& response) {
@@ -636,7 +658,8 @@ void OAuthServerModule::token(const Request& request, Response& response) {
             s256(value(form, "code_verifier")) != pending.challenge)
             return invalidGrant(response, "PKCE verification failed.", false);
         ++verified_;
-        response.set_content(issueTokens(pending.username, true, true), "application/json");
+        response.set_content(issueTokens(pending.username, true, true, pending.nonce),
+                             "application/json");
         return;
     }
     if (grant == "refresh_token") {
@@ -732,6 +755,20 @@ void OAuthServerModule::logoff(const Request& request, Response& response) {
     form["authorization"] = request.get_header_value("Authorization");
     record("logoff", std::move(form));
     response.set_content("<html><body>Signed out.</body></html>", "text/html");
+}
+
+void OAuthServerModule::endSession(const Request& request, Response& response) {
+    Form query = queryOf(request);
+    query["cookie"] = request.get_header_value("Cookie");
+    record("end-session", query);
+    // The browser's sign-in goes; so does the session's.
+    response.set_header("Set-Cookie", "KXLogin=; Path=/; Max-Age=0");
+    const std::string redirect = value(query, "post_logout_redirect_uri");
+    if (redirect.empty()) {
+        response.set_content(providerPage("Signed out", "<p>You are signed out.</p>"), "text/html");
+        return;
+    }
+    response.set_redirect(withQuery(redirect, {{"state", value(query, "state")}}));
 }
 
 void OAuthServerModule::resource(const Request& request, Response& response) {
