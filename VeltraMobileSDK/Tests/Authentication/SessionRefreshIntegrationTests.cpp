@@ -45,6 +45,10 @@ class HeldResource {
         open_ = true;
         changed_.notify_all();
     }
+    void close() {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
     int arrived() const {
         std::lock_guard lock(mutex_);
         return arrived_;
@@ -111,6 +115,7 @@ TEST_F(SessionRefreshIntegrationTest, A401AfterARefreshSharesItsOutcome) {
         oauth_->setRefusesRefresh(c.refused);
         const int refreshes = oauth_->count("token:refresh_token");
         const int arrived = held_.arrived();
+        held_.close();
 
         const auto late = fetchHeld(server_.url("/qx-held/held"));
         ASSERT_TRUE(settle([&] { return held_.arrived() == arrived + 1; }));
