@@ -65,11 +65,28 @@ bool varyMatches(const VaryValues& stored, const URLRequest& request) {
     return true;
 }
 
+// What an entry holds in memory, near enough for the memory part's capacity to bound the memory
+// it takes: the body, the response with its header lines and the table of fields made of them,
+// the URL and the key, and the objects and nodes around them. Counting the lines' text alone
+// undercounted small answers (a JSON item of the case API) seven times over, so that a cache of
+// 25 MB grew past 100 MB.
 std::int64_t entrySize(const CachedURLResponse& cached) {
-    std::int64_t size = static_cast<std::int64_t>(cached.data().size()) + 256;
+    // The cached and the URL response, the memory list's and index's nodes, the file's name.
+    constexpr std::int64_t perEntry = 640;
+    // A string's heap part, beyond what it holds in place.
+    const auto heapText = [](const std::string& text) {
+        return text.capacity() > 15 ? static_cast<std::int64_t>(text.capacity()) + 1 : 0;
+    };
+    std::int64_t size = static_cast<std::int64_t>(cached.data().capacity()) + perEntry;
+    if (const auto& url = cached.response() ? cached.response()->url() : std::nullopt)
+        size += 2 * static_cast<std::int64_t>(url->absoluteString().size());  // and the key
     if (auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(cached.response())) {
-        for (const auto& [name, value] : http->headerLines())
-            size += static_cast<std::int64_t>(name.size() + value.size());
+        const auto& lines = http->headerLines();
+        size += static_cast<std::int64_t>(lines.capacity() * sizeof(lines.front()));
+        // Each line, and its entry in the table of fields: two more strings in a tree's node.
+        constexpr std::int64_t fieldNode = 2 * sizeof(std::string) + 48;
+        for (const auto& [name, value] : lines)
+            size += 2 * (heapText(name) + heapText(value)) + fieldNode;
     }
     return size;
 }
