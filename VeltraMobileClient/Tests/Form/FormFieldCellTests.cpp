@@ -203,10 +203,16 @@ TEST_F(FormFieldCellTest, AReleasedCellHearsNothingMoreOfItsWidget) {
     form.screen->view()->addSubview(released);
     engine.drain();
     drainMainQueue();
+    // Each cell's subscription is a collection running in the widget's scope.
+    auto& scope = widget->viewModel()->scope();
+    const std::size_t listening = scope.activeTaskCount();
     std::weak_ptr<FormTextFieldCell> gone = released;
     released->removeFromSuperview();
     released.reset();
     ASSERT_TRUE(gone.expired());
+    engine.drain();
+    drainMainQueue();
+    EXPECT_EQ(scope.activeTaskCount(), listening - 1);
 
     for (const char* label : {"qxRenamed", "qxAgain"}) {
         engine.publish(widget, textState(*widget, true, label));
@@ -658,6 +664,35 @@ TEST_F(FormAutocompleteViewTest, OnlyTheLastTwoRowsAskForMoreOptionsWhileNothing
         DrawerViewController::shared()->popChild();
         drainMainQueue();
     }
+}
+
+// A row asks as it is scrolled into view, once while it stays there; after a page that failed,
+// the last rows ask again when the user scrolls away and back.
+TEST_F(FormAutocompleteViewTest, TheLastRowsAskAgainWhenScrolledBackAfterAFailedPage) {
+    auto list = show(numbered(40));
+    int asks = 0;
+    source->loadMoreDataCallback = [&asks] { ++asks; };
+    const auto scrolls = shownUnder<UIScrollView>(list->content());
+    ASSERT_FALSE(scrolls.empty());
+    const auto& scroll = scrolls.front();
+    const CGFloat bottom = scroll->contentSize().height - scroll->bounds().size.height;
+    ASSERT_GT(bottom, 0);
+    EXPECT_EQ(asks, 0);
+
+    scroll->setContentOffset({0, bottom});
+    EXPECT_EQ(asks, 1);
+    scroll->setContentOffset({0, bottom - 1});
+    EXPECT_EQ(asks, 1);
+    // The page fails: the list loads, then shows the same options again.
+    source->isLoading.set(true);
+    source->isLoading.set(false);
+    drainMainQueue();
+    list->view()->layoutIfNeeded();
+    EXPECT_EQ(asks, 1);
+
+    scroll->setContentOffset({0, 0});
+    scroll->setContentOffset({0, bottom});
+    EXPECT_EQ(asks, 2);
 }
 
 // Without options the list shows the empty state of the search's kind, or the large spinner
