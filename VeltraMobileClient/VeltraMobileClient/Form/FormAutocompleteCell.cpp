@@ -45,6 +45,7 @@ FormAutocompleteOption autocompleteOption(const orvane::view::SelectableOption& 
 
 std::shared_ptr<FormAutocompleteView> FormAutocompleteView::make(
     std::shared_ptr<FormAutocompleteDataSource> dataSource) {
+    veltra::checkOnMainThread();
     return std::make_shared<FormAutocompleteView>(std::move(dataSource));
 }
 
@@ -62,7 +63,8 @@ FormAutocompleteView::~FormAutocompleteView() = default;
 
 void FormAutocompleteView::viewDidLoad() {
     UIViewController::viewDidLoad();
-    scrollView_->setScrollDelegate(std::static_pointer_cast<FormAutocompleteView>(shared_from_this()));
+    scrollView_->setScrollDelegate(
+        std::static_pointer_cast<FormAutocompleteView>(shared_from_this()));
     const auto theme = MobileTheme::current();
     const auto& input = theme->search.input;
     auto root = view();
@@ -374,6 +376,7 @@ void FormAutocompleteView::selectRow(std::size_t index) {
 
 std::shared_ptr<FormAutocompleteCell> FormAutocompleteCell::make(
     const std::shared_ptr<orvane::view::SelectableWidget>& widget) {
+    veltra::checkOnMainThread();
     return makeWidgetCell<FormAutocompleteCell>(widget);
 }
 
@@ -434,6 +437,7 @@ void FormAutocompleteCell::updateAccessory(bool loading) {
 
 std::vector<FormAutocompleteOption> FormAutocompleteCell::autocompleteOptions(
     const SelectableState& state, const std::string& searchText) {
+    veltra::checkOnMainThread();
     std::vector<FormAutocompleteOption> rows;
     if (searchText.empty() && state.selectedOption) {
         rows.push_back(autocompleteOption(*state.selectedOption));
