@@ -12,21 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Tests/UIKit/CassowaryTestSupport.h"
 #include "Platform/UIKit/Cassowary/Solver.h"
 
 namespace {
 
 using namespace cassowary;
 
-Constraint equalTo(Expression expression, double priority = required) {
-    return {std::move(expression), Relation::equal, priority};
-}
-Constraint atMost(Expression expression, double priority = required) {
-    return {std::move(expression), Relation::lessOrEqual, priority};
-}
-Constraint atLeast(Expression expression, double priority = required) {
-    return {std::move(expression), Relation::greaterOrEqual, priority};
-}
+using namespace cassowary_testing;
 
 std::string describeSize(const Solver::TableauSize& size) {
     return std::to_string(size.rows) + " rows, " + std::to_string(size.columns) + " columns, " +
@@ -42,29 +35,28 @@ TEST(CassowaryTableau, ARemovedConstraintLeavesTheTableauAsBeforeItsAdd) {
         Constraint (*make)(Variable x, Variable y, Variable z);
     };
     const Case cases[] = {
-        {"a required equality",
-         [](Variable x, Variable, Variable z) { return equalTo(x - z - 5); }},
-        {"a weak equality", [](Variable x, Variable y, Variable) { return equalTo(x - y, 50); }},
+        {"a required equality", [](Variable x, Variable, Variable z) { return eq(x - z - 5); }},
+        {"a weak equality", [](Variable x, Variable y, Variable) { return eq(x - y, 50); }},
         {"a required inequality that binds",
-         [](Variable x, Variable, Variable) { return atMost(Expression(x) - 20); }},
+         [](Variable x, Variable, Variable) { return le(Expression(x) - 20); }},
         {"a required inequality that does not bind",
-         [](Variable x, Variable, Variable) { return atMost(Expression(x) - 500); }},
+         [](Variable x, Variable, Variable) { return le(Expression(x) - 500); }},
         {"a weak inequality that binds",
-         [](Variable, Variable y, Variable) { return atLeast(Expression(y) - 90, 300); }},
+         [](Variable, Variable y, Variable) { return ge(Expression(y) - 90, 300); }},
         {"a weak equality against a stronger one",
-         [](Variable x, Variable, Variable) { return equalTo(x - 70, 100); }},
+         [](Variable x, Variable, Variable) { return eq(x - 70, 100); }},
         {"one over a fresh variable",
-         [](Variable, Variable, Variable z) { return equalTo(z + z - 8, 20); }},
+         [](Variable, Variable, Variable z) { return eq(z + z - 8, 20); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Solver solver;
         const Variable x = solver.makeVariable(), y = solver.makeVariable(),
                        z = solver.makeVariable();
-        solver.add(equalTo(x - 40, 500));
-        solver.add(atMost(Expression(y) - x));
-        solver.add(equalTo(y - 60, 250));
-        solver.add(atLeast(Expression(x)));
+        solver.add(eq(x - 40, 500));
+        solver.add(le(Expression(y) - x));
+        solver.add(eq(y - 60, 250));
+        solver.add(ge(Expression(x)));
         const Solver::TableauSize before = solver.tableauSize();
         const double values[] = {solver.value(x), solver.value(y), solver.value(z)};
 
@@ -118,7 +110,7 @@ std::vector<std::uint64_t> replay(unsigned seed) {
         }
     };
     for (const Variable variable : variables)
-        tryAdd(equalTo(Expression(variable) - double(random() % 4 * 10), 100));
+        tryAdd(eq(Expression(variable) - double(random() % 4 * 10), 100));
     solver.addEditVariable(variables[0], 500);
     for (int step = 0; step < 300; ++step) {
         const Variable a = variables[random() % variableCount];
@@ -127,14 +119,13 @@ std::vector<std::uint64_t> replay(unsigned seed) {
         const double priority = priorities[random() % 3];
         switch (random() % 6) {
             case 0:
-                tryAdd(atMost(Expression(a) - b + constant, priority));
+                tryAdd(le(Expression(a) - b + constant, priority));
                 break;
             case 1:
-                tryAdd(atLeast(Expression(a) + b + constant, priority));
+                tryAdd(ge(Expression(a) + b + constant, priority));
                 break;
             case 2:
-                tryAdd(
-                    equalTo(Expression(a) - b + constant, priority == required ? 100 : priority));
+                tryAdd(eq(Expression(a) - b + constant, priority == required ? 100 : priority));
                 break;
             case 3:
                 if (added.size() > static_cast<std::size_t>(variableCount)) {
