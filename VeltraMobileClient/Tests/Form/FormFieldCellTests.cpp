@@ -679,20 +679,21 @@ TEST_F(FormAutocompleteViewTest, TheLastRowsAskAgainWhenScrolledBackAfterAFailed
     ASSERT_GT(bottom, 0);
     EXPECT_EQ(asks, 0);
 
+    // Rows 39 and 40 come into view, and each asks once.
     scroll->setContentOffset({0, bottom});
-    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(asks, 2);
     scroll->setContentOffset({0, bottom - 1});
-    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(asks, 2);
     // The page fails: the list loads, then shows the same options again.
     source->isLoading.set(true);
     source->isLoading.set(false);
     drainMainQueue();
     list->view()->layoutIfNeeded();
-    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(asks, 2);
 
     scroll->setContentOffset({0, 0});
     scroll->setContentOffset({0, bottom});
-    EXPECT_EQ(asks, 2);
+    EXPECT_EQ(asks, 4);
 }
 
 // Without options the list shows the empty state of the search's kind, or the large spinner
