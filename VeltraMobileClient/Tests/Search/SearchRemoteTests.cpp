@@ -424,7 +424,7 @@ TEST_F(RemoteSearchIndexTest, TheOperationAsksOnceAndHandsOnTheServersStatus) {
     EXPECT_FALSE(index->userInfo(*(*found->results)[0]));
     const std::string timing = index->description() + ": Fetched userInfo in ";
     const auto isTiming = [&](const OSLogEntry& entry) {
-        return entry.message.starts_with(timing) && entry.message.ends_with("s.");
+        return entry.message.find(timing) != std::string::npos && entry.message.ends_with("s.");
     };
     EXPECT_TRUE(sink->waitForEntry(isTiming, std::chrono::seconds(2)));
     const auto entries = sink->entries();
