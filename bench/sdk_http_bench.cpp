@@ -657,7 +657,7 @@ constexpr double kLoadingThreadAllocationsGoal = 20;
 constexpr double kLoadingThreadInstructionsGoal = 1.3;
 // Small GETs one at a time, in turns, against the raw handle across the same three hand-offs (the
 // least the session's threading costs; across two, the least any asynchronous client makes, is a
-// figure): set from its measure, the URL session under the HTTP session alone taking about 1.35x.
+// figure): set from its measure, the URL session under the HTTP session alone taking 1.15-1.35x.
 constexpr double kSmallGETsGoal = 1.6;
 
 const char* nameOf(Way way) {
