@@ -64,7 +64,7 @@ std::vector<std::uint8_t> UIGraphicsImageRenderer::pngData(UIView& view) const {
     return surface ? pngDataOfCairoSurface(surface.get()) : std::vector<std::uint8_t>{};
 }
 
-std::vector<std::uint8_t> UIGraphicsImageRenderer::encoded(const UIImage& image) {
+std::vector<std::uint8_t> UIGraphicsImageRenderer::pngData(const UIImage& image) {
     const CairoSurface surface = cairoSurfaceOf(image);
     return surface ? pngDataOfCairoSurface(surface.get()) : std::vector<std::uint8_t>{};
 }

@@ -35,13 +35,10 @@ class UIGraphicsImageRenderer {
     std::shared_ptr<UIImage> image(UIView& view) const;
     // The same as PNG bytes; empty for an empty size.
     std::vector<std::uint8_t> pngData(UIView& view) const;
-    // PNG bytes of an image's pixels; empty when it has none. Any thread: it reads the image alone,
-    // as the program's screen server does.
-    static std::vector<std::uint8_t> pngData(const UIImage& image) { return encoded(image); }
+    // PNG bytes of an image's pixels; empty when it has none. Any thread: it reads no view.
+    static std::vector<std::uint8_t> pngData(const UIImage& image);
 
   private:
-    static std::vector<std::uint8_t> encoded(const UIImage& image);
-
     CGSize size_;
     CGFloat scale_;
     bool opaque_;
