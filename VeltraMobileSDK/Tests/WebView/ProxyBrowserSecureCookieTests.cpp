@@ -28,12 +28,15 @@ const std::vector<std::string> loopbackCookies{
     "qxNone=1; SameSite=None; Secure; Path=/",
 };
 
-// "a=1; b=2" in name order, for comparing jars that order their cookies differently.
+// "a=1; b=2" in name order, for comparing jars that order their cookies differently, without the
+// SDK's browser session (which plain Chromium has not).
 std::string sorted(const std::string& header) {
     std::vector<std::string> cookies;
     for (std::size_t start = 0; start < header.size();) {
         auto end = header.find("; ", start);
-        cookies.push_back(header.substr(start, end == std::string::npos ? end : end - start));
+        auto cookie = header.substr(start, end == std::string::npos ? end : end - start);
+        if (!cookie.starts_with("Veltra-RULES="))
+            cookies.push_back(std::move(cookie));
         start = end == std::string::npos ? header.size() : end + 2;
     }
     std::ranges::sort(cookies);
@@ -51,9 +54,10 @@ class ProxyBrowserSecureCookieTest : public ProxyBrowserTest {
                 response.headers.emplace("Set-Cookie", cookie);
             response.set_content("<!doctype html><p>set</p>", "text/html");
         });
-        server.on("GET", "/KXAuth/loopback/cookies", [](const Request& request, Response& response) {
-            response.set_content(request.get_header_value("Cookie"), "text/plain");
-        });
+        server.on("GET", "/KXAuth/loopback/cookies",
+                  [](const Request& request, Response& response) {
+                      response.set_content(request.get_header_value("Cookie"), "text/plain");
+                  });
     }
 };
 
@@ -80,7 +84,7 @@ TEST_F(ProxyBrowserSecureCookieTest, ALoopbackServersSecureCookiesAreKeptAndSent
     const std::string session = chromium.open(url("/KXAuth/loopback/set"));
     ASSERT_FALSE(session.empty());
     EXPECT_EQ(sorted(chromium.evaluate(session, "document.cookie")), all);
-    EXPECT_EQ(sorted(chromium.evaluate(
-                  session, "fetch('/KXAuth/loopback/cookies').then(r => r.text())")),
-              all);
+    EXPECT_EQ(
+        sorted(chromium.evaluate(session, "fetch('/KXAuth/loopback/cookies').then(r => r.text())")),
+        all);
 }
