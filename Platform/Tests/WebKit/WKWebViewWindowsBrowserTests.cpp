@@ -9,8 +9,8 @@
 
 #include <map>
 
-#include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
+#include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "TestSupport/PlainChromium.h"
 #include "TestSupport/RawHTTPServer.h"
 
@@ -54,11 +54,10 @@ class PageServer {
               path = path.substr(0, path.find('?'));
               auto page = pages_.find(path);
               const std::string body = page == pages_.end() ? "" : page->second;
-              connection.send(std::string(page == pages_.end() ? "HTTP/1.1 404 Not Found"
-                                                                : "HTTP/1.1 200 OK") +
-                              "\r\nContent-Type: text/html\r\nContent-Length: " +
-                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
-                              body);
+              connection.send(
+                  std::string(page == pages_.end() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
+                  "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                  "\r\nConnection: close\r\n\r\n" + body);
           }) {}
     std::string url(const std::string& path) const { return server_.url(path); }
 
@@ -118,8 +117,8 @@ class WKWebViewWindowsBrowserTest : public WebKitBrowserTest {
     WKWebViewWindowsBrowserTest() {
         handler->page(openerURL, openerPage);
         for (const std::string& query :
-             {std::string(), std::string("?later"), std::string("?elsewhere"), std::string("?alone"),
-              "?" + std::string(20000, 'q')})
+             {std::string(), std::string("?later"), std::string("?elsewhere"),
+              std::string("?alone"), "?" + std::string(20000, 'q')})
             handler->page("http://app.test/popup.html" + query, popupPage);
         handler->page("http://pay.test/popup.html?other", popupPage);
         webView->setUIDelegate(windows);

@@ -56,8 +56,8 @@ addEventListener('message', e => e.data === 'close' ? window.close()
 if (window.opener) opener.postMessage('ready', '*');
 </script><p>pay</p>)");
         VKTWebViewProxy::shared()->addResourceHandler(pages);
-        layout->setPortalRequest(std::make_shared<VKTHTTPRequest>(
-            VKTHTTPRequest::Method::get, *URL::make(popUpPortalURL), 60));
+        layout->setPortalRequest(std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::get,
+                                                                  *URL::make(popUpPortalURL), 60));
         window->setRootViewController(layout);
         window->makeKeyAndVisible();
         layout->view()->setFrame(window->frame());
