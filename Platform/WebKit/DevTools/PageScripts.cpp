@@ -120,15 +120,17 @@ std::string makeBridgeSource() {
         const name = target === undefined ? '' : String(target);
         const featureText = features === undefined ? '' : String(features);
         const lower = name.toLowerCase();
-        // This window, its parent or the top one navigates; a window opened under a name before
-        // is navigated again (no URL: only returned).
+        // This window, its parent or the top one navigates.
         if (lower === '_self' || lower === '_parent' || lower === '_top') {
             return nativeOpen.apply(window, arguments);
         }
+        // A window opened under a name before is navigated again (no URL: only returned).
         const named = name !== '' && !name.startsWith('_');
         if (named) {
             const existing = namedWindows.get(name);
-            if (existing && !existing.closed) return nativeOpen.call(window, url === undefined ? '' : url, name);
+            if (existing && !existing.closed) {
+                return nativeOpen.call(window, url === undefined ? '' : url, name);
+            }
             namedWindows.delete(name);
         }
         const request = { op: 'open', url: href, name: name, features: featureText };
