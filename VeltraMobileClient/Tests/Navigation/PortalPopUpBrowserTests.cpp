@@ -40,7 +40,6 @@ struct PopUpRegistration {
 class PortalPopUpBrowserTest : private PopUpRegistration, public WebViewTest {
   protected:
     PortalPopUpBrowserTest() {
-        useSDKResources();
         registerClientBundle();
         pages->page(popUpPortalURL, R"(<!doctype html><script>
 window.heard = [];

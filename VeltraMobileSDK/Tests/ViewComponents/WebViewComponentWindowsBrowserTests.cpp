@@ -70,8 +70,8 @@ class PopUpOwner : public VKTWebViewComponentDelegate {
 
 class WebViewComponentWindowsBrowserTest : public WebViewTest {
   protected:
+    SDKResources sdkResources_;
     WebViewComponentWindowsBrowserTest() {
-        useSDKResources();
         pages->page(popUpPortalURL, popUpPortalPage);
         pages->page(std::string(trustedServer) + "/app/pay.html", popUpPayPage);
         VKTWebViewProxy::shared()->addResourceHandler(pages);
