@@ -38,9 +38,9 @@ std::string utcStamp() {
 fs::path asidePath(const fs::path& path) {
     const auto stamp = utcStamp();
     for (int attempt = 0;; ++attempt) {
-        auto candidate = path.parent_path() /
-                         (path.stem().string() + ".damaged-" + stamp +
-                          (attempt ? "-" + std::to_string(attempt) : "") + path.extension().string());
+        auto candidate = path.parent_path() / (path.stem().string() + ".damaged-" + stamp +
+                                               (attempt ? "-" + std::to_string(attempt) : "") +
+                                               path.extension().string());
         std::error_code error;
         if (!fs::exists(candidate, error))
             return candidate;
@@ -78,8 +78,8 @@ std::string VKDClientStoreDamagedNotification::message() const {
                        "afresh from the server.";
     if (o.allActionsKept) {
         if (o.keptActions > 0)
-            text += " The " + std::to_string(o.keptActions) +
-                    " queued actions not yet sent were kept.";
+            text +=
+                " The " + std::to_string(o.keptActions) + " queued actions not yet sent were kept.";
     } else if (o.lostActions) {
         text += " " + std::to_string(*o.lostActions) + " of the " +
                 std::to_string(*o.lostActions + o.keptActions) +
@@ -87,8 +87,7 @@ std::string VKDClientStoreDamagedNotification::message() const {
                 std::to_string(o.keptActions) + " were kept.";
     } else {
         text += " The queued actions not yet sent could not all be read: " +
-                std::to_string(o.keptActions) +
-                " were kept, how many are lost is not known.";
+                std::to_string(o.keptActions) + " were kept, how many are lost is not known.";
     }
     return text;
 }
@@ -167,9 +166,10 @@ void readSalvage(const fs::path& copy, const std::string& keyName, Salvage& rows
     std::shared_ptr<VKTSQLiteConnection> connection;
     try {
         // Whatever of it can be read: the damage may lie where opening looks first.
-        connection = VKTSQLiteConnection::encryptedUnread(
-            copy, keyName,
-            {VKTSQLiteConnection::OpenFlag::readwrite, VKTSQLiteConnection::OpenFlag::privateCache});
+        connection =
+            VKTSQLiteConnection::encryptedUnread(copy, keyName,
+                                                 {VKTSQLiteConnection::OpenFlag::readwrite,
+                                                  VKTSQLiteConnection::OpenFlag::privateCache});
     } catch (const std::exception&) {
         outcome.allActionsKept = false;
         return;

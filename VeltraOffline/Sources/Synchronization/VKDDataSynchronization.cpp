@@ -348,7 +348,12 @@ void VKDDataSynchronization::performScheduledSynchronization(const RunPtr& run) 
         newSynchronization(std::move(info), std::move(metadata), run);
     } catch (const Error&) {
         // Converted as thrown: a copy into a plain Error would lose the client store's own code.
-        const auto cause = VKDClientStoreError::create(std::current_exception());
+        // These steps are the store's own (its database, its key): a failure they meet that
+        // no layer names is internal, not the server's.
+        auto cause = VKDClientStoreError::create(std::current_exception());
+        if (cause->errorCode() == VKDClientStoreErrorCode::serverFailure)
+            cause = std::make_shared<const VKDClientStoreError>(VKDClientStoreError::create(
+                VKDDescribe(std::current_exception()), VKDClientStoreErrorCode::internalError));
         VKTLogError(engineTag, [&] {
             return "Scheduling synchronization request failed: " + cause->localizedDescription();
         });

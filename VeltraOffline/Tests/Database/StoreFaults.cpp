@@ -113,8 +113,8 @@ class Model {
     int faultFor(Call call, const std::string& path) {
         ++counts[call];
         for (auto it = faults.begin(); it != faults.end(); ++it) {
-            if (it->call != call || (!it->pathPart.empty() &&
-                                     path.find(it->pathPart) == std::string::npos))
+            if (it->call != call ||
+                (!it->pathPart.empty() && path.find(it->pathPart) == std::string::npos))
                 continue;
             if (it->nth > 1) {
                 --it->nth;
@@ -223,8 +223,8 @@ class Model {
                 ::unlink((filesFolder / name).c_str());
         for (const auto& name : durableNames) {
             const auto found = durableBytes.find(name);
-            writeWhole((filesFolder / name).string(), found == durableBytes.end() ? Bytes{}
-                                                                                  : found->second);
+            writeWhole((filesFolder / name).string(),
+                       found == durableBytes.end() ? Bytes{} : found->second);
         }
     }
 };
@@ -390,8 +390,7 @@ int sqliteError(int error, int ioError) {
 
 Bytes readReal(sqlite3_file* real, off_t at, std::size_t count) {
     Bytes bytes(count);
-    const int result =
-        real->pMethods->xRead(real, bytes.data(), static_cast<int>(count), at);
+    const int result = real->pMethods->xRead(real, bytes.data(), static_cast<int>(count), at);
     if (result != SQLITE_OK && result != SQLITE_IOERR_SHORT_READ)
         bytes.clear();
     return bytes;
@@ -429,9 +428,8 @@ int shimWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 of
             return SQLITE_FULL;
         }
         m.beforeWrite(path, static_cast<off_t>(offset), static_cast<std::size_t>(amount),
-                      static_cast<off_t>(size), [real](off_t at, std::size_t count) {
-                          return readReal(real, at, count);
-                      });
+                      static_cast<off_t>(size),
+                      [real](off_t at, std::size_t count) { return readReal(real, at, count); });
     }
     return real->pMethods->xWrite(real, data, amount, offset);
 }

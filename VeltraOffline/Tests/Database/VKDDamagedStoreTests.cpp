@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -59,6 +59,7 @@ class DamagedStoreTest : public ClientStoreTest {
             "'qx-photo.jpg'); INSERT INTO uploads (fileReferenceId, status) VALUES "
             "('qx-photo.jpg', 'started')");
     }
+
   public:
     std::int64_t rootPage(const std::string& table) {
         return count("SELECT rootpage FROM sqlite_master WHERE name = '" + table + "'");
@@ -73,8 +74,8 @@ class DamagedStoreTest : public ClientStoreTest {
     }
     std::vector<std::string> queue() {
         std::vector<std::string> rows;
-        auto statement = daoProvider->connection(false)->prepare(
-            "SELECT id, data FROM queue ORDER BY id");
+        auto statement =
+            daoProvider->connection(false)->prepare("SELECT id, data FROM queue ORDER BY id");
         while (statement->step())
             rows.push_back(std::to_string(statement->column<std::int64_t>(0)) + " " +
                            statement->column<std::optional<std::string>>(1).value_or(""));
@@ -173,11 +174,9 @@ TEST_F(DamagedStoreTest, ADamagedStoreOpensEmptyWithItsFileSetAsideAndItsQueueKe
             case Kept::all:
                 EXPECT_TRUE(outcome.allActionsKept);
                 EXPECT_EQ(outcome.keptActions, 3u);
-                EXPECT_EQ(queue(),
-                          (std::vector<std::string>{"1 {\"qxId\":1}", "2 {\"qxId\":2}",
-                                                    "3 {\"qxId\":3}"}));
-                EXPECT_EQ(count("SELECT count(*) FROM queue_referenced_data WHERE queueId = 2"),
-                          1);
+                EXPECT_EQ(queue(), (std::vector<std::string>{"1 {\"qxId\":1}", "2 {\"qxId\":2}",
+                                                             "3 {\"qxId\":3}"}));
+                EXPECT_EQ(count("SELECT count(*) FROM queue_referenced_data WHERE queueId = 2"), 1);
                 EXPECT_EQ(count("SELECT count(*) FROM uploads"), 1);
                 EXPECT_NE(message.find("The 3 queued actions not yet sent were kept."),
                           std::string::npos)

@@ -515,3 +515,21 @@ TEST_F(VKDDataSynchronizationTest, ARunStartedWhileTheStoppedOneFinishesReportsO
               std::vector<std::string>{})
         << "the new run reports the stopped one's table";
 }
+
+// A definition the server sends again (a server that answers a continuation with parts the run
+// had already staged) stays one definition: a custom table has one per soft flag.
+TEST_F(VKDDataSynchronizationTest, ATableCreatedTwiceInOneResponseHasOneDefinition) {
+    const std::string column = R"({"name":"qxId","type":"number","isKey":true})";
+    module->enqueueAnswer({200,
+                           {},
+                           S().fullSync(3)
+                               .createTable("qxCases", {column})
+                               .createTable("qxCases", {column})
+                               .batchCUD("qxCases", S::upsert({"7"}))
+                               .text(),
+                           0});
+    const auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_EQ(count("SELECT count(*) FROM schema_info WHERE tableName = 'qxCases'"), 1);
+    EXPECT_EQ(count("SELECT qxId FROM qxCases"), 7);
+}

@@ -11,12 +11,14 @@
 // printed.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -25,6 +27,7 @@
 #include "LoopbackServer/SynchronizationServerModule.h"
 #include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/ApplicationHome.h"
+#include "TestSupport/ProgramProcess.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/Sanitizers.h"
 #include "TestSupport/TemporaryHome.h"
@@ -275,6 +278,96 @@ TEST_F(SynchronizationCrashIntegrationTest,
        ARunWhosePowerIsCutIsContinuedToTheStoreOfAnUninterruptedRun) {
     cutPower = true;
     killAndContinueRounds();
+}
+
+namespace {
+
+// A small ext4 file system in an image, mounted through a loop device: only where the machine
+// lets the test mount (root, the tools, loop devices).
+class MountedImage {
+  public:
+    explicit MountedImage(const std::filesystem::path& folder) : folder_(folder) {}
+    ~MountedImage() {
+        if (mounted_)
+            run("/usr/bin/umount", {"-l", mountPoint().string()});
+    }
+    std::filesystem::path mountPoint() const { return folder_ / "mnt"; }
+    // Why it cannot be used here; nothing once it is mounted.
+    std::optional<std::string> mount() {
+        if (::geteuid() != 0)
+            return "mounting needs root";
+        for (const char* tool : {"/usr/sbin/mkfs.ext4", "/usr/bin/mount", "/usr/bin/umount"})
+            if (!std::filesystem::exists(tool))
+                return std::string(tool) + " is missing";
+        const auto image = folder_ / "image";
+        std::ofstream(image).close();
+        std::filesystem::resize_file(image, 256 << 20);
+        if (run("/usr/sbin/mkfs.ext4", {"-q", "-F", "-m", "0", image.string()}) != 0)
+            return "mkfs.ext4 failed";
+        std::filesystem::create_directories(mountPoint());
+        if (run("/usr/bin/mount", {"-o", "loop", image.string(), mountPoint().string()}) != 0)
+            return "no loop device can be mounted here";
+        mounted_ = true;
+        return std::nullopt;
+    }
+    // What an I/O error or a power cut does to the file system: it stops writing at once.
+    int abort() { return run("/usr/bin/mount", {"-o", "remount,abort", mountPoint().string()}); }
+    // Unmounted and mounted again: the journal replays what reached the disk.
+    bool remount() {
+        if (run("/usr/bin/umount", {mountPoint().string()}) != 0)
+            return false;
+        return run("/usr/bin/mount",
+                   {"-o", "loop", (folder_ / "image").string(), mountPoint().string()}) == 0;
+    }
+
+  private:
+    static int run(const std::string& tool, const std::vector<std::string>& arguments) {
+        ProgramProcess process(tool, arguments);
+        return process.wait(std::chrono::seconds(60)).value_or(-1);
+    }
+    std::filesystem::path folder_;
+    bool mounted_ = false;
+};
+
+// The canonical dump of the store of `home`, by the dump tool beside this executable.
+std::string dumpOf(const std::filesystem::path& home, const std::filesystem::path& into) {
+    const auto tool =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "veltra-store-dump";
+    ProgramProcess dump(
+        tool, {"--output", into.string()},
+        {{"VELTRA_HOME", home.string()}, {"VELTRA_KEYCHAIN_KEY", TemporaryHome::testKeychainKey}});
+    EXPECT_EQ(dump.wait(std::chrono::seconds(60)), 0) << dump.output();
+    return readText(into);
+}
+
+}  // namespace
+
+// A run that said it applied the full synchronisation, on a real file system that then aborts
+// (what an I/O error or a power cut does): once mounted again the store holds all of it, every
+// file whole, and the next run goes on from there to the uninterrupted run's store.
+TEST_F(SynchronizationCrashIntegrationTest, AFileSystemThatAbortsAfterARunKeepsWhatTheRunReported) {
+    const auto seed = environmentNumber("VELTRA_SYNC_CRASH_SEED", 20'240'613);
+    module->setGeneratedPlans(SynchronizationPlans::full(seed), SynchronizationPlans::delta(seed));
+    TemporaryDirectory reference("sync-reference"), folder("sync-mounted");
+    MountedImage image(folder.path());
+    if (const auto unusable = image.mount())
+        GTEST_SKIP() << "No file system to abort: " << *unusable;
+    ASSERT_EQ(runChild(reference.path(), {"", "full"}), 0);
+    const auto afterFull = dumpOf(reference.path(), reference.path() / "full.txt");
+    ASSERT_EQ(runChild(reference.path(), {"", "delta"}), 0);
+    const auto expected = readText(reference.path() / "dump.txt");
+
+    const auto home = image.mountPoint() / "home";
+    ASSERT_EQ(runChild(home, {"", "full"}), 0);
+    ASSERT_EQ(image.abort(), 0);
+    ASSERT_TRUE(image.remount());
+    const auto kept = dumpOf(home, folder.path() / "kept.txt");
+    EXPECT_TRUE(kept == afterFull) << "the store lost what its run reported applied; first at "
+                                   << firstDifference(afterFull, kept);
+    ASSERT_EQ(runChild(home, {"", "delta"}), 0);
+    const auto actual = readText(home / "dump.txt");
+    EXPECT_TRUE(actual == expected) << "first at " << firstDifference(expected, actual);
+    EXPECT_EQ(readText(home / "dump.txt.leftovers"), "");
 }
 
 TEST(SynchronizationCrashChild, DISABLED_SynchronizesUntilDone) {

@@ -40,7 +40,8 @@ constexpr const char* database = "/ClientStore.db";
 
 }  // namespace
 
-TEST_F(SynchronizationDiskFaultTest, AWriteTheDiskRefusesFailsTheRunAndTheNextRunCompletesTheStore) {
+TEST_F(SynchronizationDiskFaultTest,
+       AWriteTheDiskRefusesFailsTheRunAndTheNextRunCompletesTheStore) {
     // Every forwarding gets the full plan: each run replaces the whole store.
     const auto plan = SynchronizationPlans::full(11);
     module->setGeneratedPlans(plan, plan);
