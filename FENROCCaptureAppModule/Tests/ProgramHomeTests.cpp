@@ -47,9 +47,8 @@ TEST_F(ProgramHomeTest, ASecondClientOverAHomeInUseEndsAtOnceAndChangesNothing) 
     // A home as a person may have left it: open to others, a file of the client in it.
     fs::create_directories(home() / "Documents");
     std::ofstream(home() / "Documents" / "qx-note.txt") << "kept";
-    fs::permissions(home(), fs::perms::owner_all | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read |
-                                fs::perms::others_exec);
+    fs::permissions(home(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
     // This test's process holds the home, as a running client does.
     const auto lock = FolderLock::take(home());
     ASSERT_TRUE(lock.taken) << lock.error.message();

@@ -25,7 +25,8 @@ constexpr const char* firstRun = "Synchronization succeeded (full synchronizatio
 
 // Ctrl-C in the middle of a synchronisation: the client ends cleanly, the server hears of no
 // failed synchronisation, and the next start continues the run.
-TEST_F(ProgramStoreBrowserTest, CtrlCInTheMiddleOfASynchronisationIsNoFailureAndTheNextStartContinues) {
+TEST_F(ProgramStoreBrowserTest,
+       CtrlCInTheMiddleOfASynchronisationIsNoFailureAndTheNextStartContinues) {
     auto server = startServer();
     ASSERT_EQ(postToSwitch(*server, "/kxweb/sync/scenario", "large"), 200);
     auto program = startProgram();

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/NoDestructor.h"
 
 namespace {
@@ -56,7 +57,8 @@ int VKDFileSystemCalls::unlink(const char* path) {
 }
 
 int VKDFileSystemCalls::close(int fd) {
-    return ::close(fd);
+    FileDescriptor descriptor(fd);
+    return descriptor.close() ? 0 : -1;
 }
 
 int VKDFileSystemCalls::statvfs(const char* path, struct statvfs* info) {

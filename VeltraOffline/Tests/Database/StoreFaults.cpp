@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 
+#include "Platform/Foundation/FileDescriptor.h"
 #include "VeltraOffline/Sources/Database/VKDFileSystemCalls.h"
 
 namespace fs = std::filesystem;
@@ -58,28 +59,19 @@ struct Record {
 
 Bytes readAll(const std::string& path) {
     Bytes bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file)
         return bytes;
     std::uint8_t buffer[65536];
-    for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;)
+    for (ssize_t count; (count = ::read(file.get(), buffer, sizeof buffer)) > 0;)
         bytes.insert(bytes.end(), buffer, buffer + count);
-    ::close(fd);
     return bytes;
 }
 
 void writeWhole(const std::string& path, const Bytes& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const auto written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written <= 0)
-            break;
-        done += static_cast<std::size_t>(written);
-    }
-    ::close(fd);
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (file)
+        (void)file.writeAll(bytes.data(), bytes.size());
 }
 
 off_t sizeOf(const std::string& path) {
@@ -328,7 +320,8 @@ class ModelCalls final : public VKDFileSystemCalls {
         auto& m = model();
         std::lock_guard lock(m.mutex);
         m.descriptors.erase(fd);
-        return ::close(fd);
+        FileDescriptor descriptor(fd);
+        return descriptor.close() ? 0 : -1;
     }
     int statvfs(const char* path, struct statvfs* info) override {
         auto& m = model();

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Platform/Foundation/FileDescriptor.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
 #include "VeltraOffline/Sources/Database/VKDDamagedStore.h"
 #include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
@@ -103,13 +104,12 @@ class DamagedStoreTest : public ClientStoreTest {
 };
 
 void flipByteAt(const fs::path& path, off_t offset) {
-    const int fd = ::open(path.c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
+    FileDescriptor file(::open(path.c_str(), O_RDWR));
+    ASSERT_TRUE(file);
     unsigned char byte = 0;
-    ASSERT_EQ(::pread(fd, &byte, 1, offset), 1);
+    ASSERT_EQ(::pread(file.get(), &byte, 1, offset), 1);
     byte ^= 0x5a;
-    ASSERT_EQ(::pwrite(fd, &byte, 1, offset), 1);
-    ::close(fd);
+    ASSERT_EQ(::pwrite(file.get(), &byte, 1, offset), 1);
 }
 
 }  // namespace
