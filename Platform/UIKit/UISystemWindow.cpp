@@ -237,10 +237,12 @@ void UISystemWindow::press(const std::string& name) {
 }
 
 bool UISystemWindow::isKeyboardShown() const {
+    veltra::checkOnMainThread();
     return !keyboard_->isHidden();
 }
 
 std::shared_ptr<UIView> UISystemWindow::viewTaking(CGPoint point) {
+    veltra::checkOnMainThread();
     layoutIfNeeded();
     auto hit = hitTest(point);
     if (!hit || hit.get() == this)
@@ -249,6 +251,7 @@ std::shared_ptr<UIView> UISystemWindow::viewTaking(CGPoint point) {
 }
 
 void UISystemWindow::updateStatusBar() {
+    veltra::checkOnMainThread();
     const auto now = std::chrono::system_clock::to_time_t(Clock::current()->date());
     std::tm local{};
     localtime_r(&now, &local);
@@ -275,6 +278,7 @@ void UISystemWindow::scheduleNextMinute() {
 }
 
 void UISystemWindow::adaptStatusBar(const UIImage& under) {
+    veltra::checkOnMainThread();
     switch (askedStatusBarStyle()) {
         case UIStatusBarStyle::lightContent:
             return setStatusBarLight(true);
@@ -312,6 +316,7 @@ void UISystemWindow::layOutBatteryLevel() {
 }
 
 void UISystemWindow::layoutSubviews() {
+    veltra::checkOnMainThread();
     UIWindow::layoutSubviews();
     const CGRect screen = UIScreen::mainScreenBounds();
     setFrame(screen);
