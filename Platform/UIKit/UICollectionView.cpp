@@ -310,13 +310,13 @@ std::optional<IndexPath> UICollectionView::indexPathForItemAtWindowPoint(CGPoint
     return std::nullopt;
 }
 
+// A drag is the scroll view's (its pan recognizer, which cancels these touches); the collection
+// itself takes taps.
 void UICollectionView::touchesBegan(const UITouches& touches, const UIEvent&) {
     tapStart_.reset();
-    draggingContent_ = false;
     if (touches.size() != 1)
         return;
     tapStart_ = touches.front()->locationInView(nullptr);
-    beginDragging(*tapStart_);
 }
 
 void UICollectionView::touchesMoved(const UITouches& touches, const UIEvent&) {
@@ -324,23 +324,12 @@ void UICollectionView::touchesMoved(const UITouches& touches, const UIEvent&) {
     if (touches.empty())
         return;
     const CGPoint at = touches.front()->locationInView(nullptr);
-    if (draggingContent_) {
-        dragTo(at);
-        return;
-    }
-    if (!tapStart_ || std::hypot(at.x - tapStart_->x, at.y - tapStart_->y) <= tapSlop)
-        return;
-    tapStart_.reset();
-    draggingContent_ = true;
-    dragTo(at);
+    if (tapStart_ && std::hypot(at.x - tapStart_->x, at.y - tapStart_->y) > tapSlop)
+        tapStart_.reset();
 }
 
 void UICollectionView::touchesEnded(const UITouches& touches, const UIEvent&) {
     const auto start = std::exchange(tapStart_, std::nullopt);
-    if (std::exchange(draggingContent_, false)) {
-        endDragging();
-        return;
-    }
     if (!start || touches.empty())
         return;
     const auto landed = indexPathForItemAtWindowPoint(*start);
@@ -350,6 +339,4 @@ void UICollectionView::touchesEnded(const UITouches& touches, const UIEvent&) {
 
 void UICollectionView::touchesCancelled(const UITouches&, const UIEvent&) {
     tapStart_.reset();
-    if (std::exchange(draggingContent_, false))
-        endDragging();
 }

@@ -1,13 +1,23 @@
 #pragma once
 // A scrolling view with its bounce settings, an optional pull-to-refresh control and a delegate
-// told of its scrolling; a finger's drag moves its content within the content's bounds. Main
-// thread only.
+// told of its scrolling. A finger's drag on it, or on any view inside it that takes no drag of
+// its own (a field, a button, a row), moves its content along each axis the content overflows,
+// as a phone's does: the content follows the finger, pulled past an edge less and less (when it
+// bounces), and once the finger lifts it glides on with the finger's speed, slowing down, and
+// springs back to its edge. The innermost scroll view that can move along the drag takes it.
+// Main thread only.
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/UIKit/ObserverList.h"
 #include "Platform/UIKit/UIControl.h"
+
+class UIPanGestureRecognizer;
 
 class UIRefreshControl : public UIControl {
   public:
@@ -103,6 +113,15 @@ class UIScrollView : public UIView {
     static bool scrollToTopInWindow(UIView& window);
     // True while a finger drags the content.
     bool isDragging() const { return dragging_; }
+    // True while the content glides on after a drag, or springs back to its edge.
+    bool isDecelerating() const { return motion_.has_value(); }
+    // The recognizer of the finger's drags (made on first use, and added to the view); the
+    // window hands it the touches that begin in the view or inside it.
+    const std::shared_ptr<UIPanGestureRecognizer>& panGestureRecognizer();
+    // How much of its speed the gliding content keeps each millisecond, as a phone's normal
+    // deceleration; how often it moves meanwhile.
+    static constexpr double decelerationRate = 0.998;
+    static constexpr auto motionInterval = std::chrono::milliseconds(1000 / 60);
     // The offsets the content can rest at: the content's edges with the insets around them.
     virtual CGPoint minimumContentOffset() const {
         return {-contentInset_.left, -contentInset_.top};
@@ -175,6 +194,22 @@ class UIScrollView : public UIView {
     bool dragging_ = false;
     CGPoint dragStart_{};
     CGPoint dragStartOffset_{};
+
+    // The finger's drag, from the pan recognizer.
+    friend class ScrollViewPanning;
+    bool canScroll(bool horizontally) const;
+    void panBegan();
+    void panMoved(CGPoint translation);
+    void panEnded(CGPoint fingerVelocity);
+    void stopMotion();
+    void moveOn(std::uint64_t generation);
+    std::shared_ptr<UIPanGestureRecognizer> pan_;
+    struct Motion {
+        CGPoint velocity;  // of the offset, in points per second
+        Clock::TimePoint last;
+    };
+    std::optional<Motion> motion_;
+    std::uint64_t motionGeneration_ = 0;
 };
 
 class UIActivityIndicatorView : public UIView {

@@ -583,14 +583,14 @@ std::optional<IndexPath> UITableView::indexPathForRowAtWindowPoint(CGPoint point
     return std::nullopt;
 }
 
+// An up or down drag is the scroll view's (its pan recognizer, which cancels these touches);
+// the table itself takes taps and sideways swipes across a row.
 void UITableView::touchesBegan(const UITouches& touches, const UIEvent&) {
     tapStart_.reset();
     swipeStart_.reset();
-    draggingContent_ = false;
     if (touches.size() != 1)
         return;
     tapStart_ = swipeStart_ = touches.front()->locationInView(nullptr);
-    beginDragging(*tapStart_);
     // A row shows it is pressed, as the platform's do; a row with its buttons out only slides
     // back.
     if (!revealed_)
@@ -616,22 +616,15 @@ void UITableView::touchesMoved(const UITouches& touches, const UIEvent&) {
     if (touches.empty())
         return;
     const CGPoint at = touches.front()->locationInView(nullptr);
-    if (draggingContent_) {
-        dragTo(at);
-        return;
-    }
     if (!tapStart_)
         return;
     const CGFloat dx = at.x - tapStart_->x, dy = at.y - tapStart_->y;
     if (std::hypot(dx, dy) <= tapSlop)
         return;
     press(std::nullopt);
-    // Sideways stays a swipe across a row; up or down drags the content.
-    if (std::abs(dy) >= std::abs(dx) && !revealed_) {
-        draggingContent_ = true;
+    // Sideways stays a swipe across a row; up or down is no swipe.
+    if (std::abs(dy) >= std::abs(dx) && !revealed_)
         swipeStart_.reset();
-        dragTo(at);
-    }
     tapStart_.reset();
 }
 
@@ -639,10 +632,6 @@ void UITableView::touchesEnded(const UITouches& touches, const UIEvent&) {
     press(std::nullopt);
     const auto start = std::exchange(tapStart_, std::nullopt);
     const auto swipeStart = std::exchange(swipeStart_, std::nullopt);
-    if (std::exchange(draggingContent_, false)) {
-        endDragging();
-        return;
-    }
     if (touches.empty())
         return;
     const CGPoint end = touches.front()->locationInView(nullptr);
@@ -672,8 +661,6 @@ void UITableView::touchesCancelled(const UITouches&, const UIEvent&) {
     press(std::nullopt);
     tapStart_.reset();
     swipeStart_.reset();
-    if (std::exchange(draggingContent_, false))
-        endDragging();
 }
 
 UISwipeActionButton::UISwipeActionButton(std::shared_ptr<UIContextualAction> action)

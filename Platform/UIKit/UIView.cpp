@@ -699,6 +699,11 @@ void UIView::removeFromSuperview() {
         return;
     const auto oldWindow = window();
     const bool wasInWindow = oldWindow != nullptr;
+    // A field leaving the window ends its editing, and the keyboard goes unless another field
+    // takes it: what is typed next never reaches a field no longer shown.
+    if (const auto responder = oldWindow ? oldWindow->firstResponder() : nullptr;
+        responder && (responder.get() == this || responder->isDescendant(*this)))
+        responder->resignFirstResponder();
     // What it showed goes with it.
     if (oldWindow)
         oldWindow->invalidateDrawing(display_.drawnSubtree);
