@@ -1,6 +1,7 @@
 #include "DemoServer/DemoPortalModule.h"
 
 #include "DemoServer/DemoPaymentPage.h"
+#include "DemoServer/DemoSkin.h"
 
 #include <boost/json.hpp>
 
@@ -439,10 +440,10 @@ document.getElementById('qx-customers').onclick = function () {
     content: {title: {source: 'qxName'}, description: [{source: 'qxCity'}],
               icon: {source: 'qxIcon'}, status: {source: 'qxAmount', format: 'strong'}},
     actions: {click: [{userInfo: {qxOpen: 'customer'}}],
-              swipeLeft: [{label: 'Call', format: 'Primary Swipe Action',
+              swipeLeft: [{label: 'Call', format: 'Primary Swipe Action', icon: 'pi pi-phone',
                            userInfo: {qxDo: 'call'}}],
               swipeRight: [{label: 'Mail', format: 'Secondary Swipe Action',
-                            userInfo: {qxDo: 'mail'}}]}
+                            icon: 'pi pi-envelope', userInfo: {qxDo: 'mail'}}]}
   });
   windows.addEventListener('qxCustomers', 'userselect', function (event) {
     var item = event && event.item, info = event && event.userInfo;
@@ -490,10 +491,13 @@ std::string DemoPortalModule::portalPage() const {
         payLink =
             "<a id=\"qx-pay-link\" class=\"qx-pay-link\" href=\"" + web + "/payment\">Pay</a>";
     }
-    // The categories the native search offers: the server's orders and its customers.
+    // The categories the native search offers (the server's orders and its customers), and the
+    // skin the client keeps for its next start.
     const std::string search =
         "  search: {categories: [{id: 'qxOrders', title: 'Orders'},\n"
-        "    {id: 'qxCustomers', title: 'Customers'}]}";
+        "    {id: 'qxCustomers', title: 'Customers'}]},\n"
+        "  skin: " +
+        std::string(demoSkin) + "\n";
     if (tabBar_) {
         // Back online, the portal has the client store catch up, which the indicator follows.
         // The portal itself stays hidden behind the tabs: told each tab's item, it opens that

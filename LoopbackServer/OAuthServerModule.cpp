@@ -78,10 +78,11 @@ std::string providerPage(const std::string& title, const std::string& body) {
 
 // One labelled input; the label's "for" is the input's id.
 std::string labelledInput(const std::string& label, const std::string& id, const std::string& name,
-                          const std::string& type, const std::string& autocomplete) {
+                          const std::string& type, const std::string& autocomplete,
+                          const std::string& value = {}) {
     return "<label for=\"" + id + "\">" + xmlEscaped(label) + "</label><input id=\"" + id +
            "\" name=\"" + name + "\" type=\"" + type + "\" autocomplete=\"" + autocomplete +
-           "\" value=\"\">";
+           "\" value=\"" + xmlEscaped(value) + "\">";
 }
 
 constexpr const char* signingKeyID = "qx-key-1";
@@ -492,7 +493,8 @@ void OAuthServerModule::invalidGrant(Response& response, const std::string& desc
 
 // --- Authorization
 
-std::string OAuthServerModule::loginPage(const Form& query, const std::string& message) const {
+std::string OAuthServerModule::loginPage(const Form& query, const std::string& message,
+                                         const std::string& username) const {
     std::string body;
     if (!message.empty())
         body += "<p class=\"error\">" + xmlEscaped(message) + "</p>";
@@ -500,7 +502,7 @@ std::string OAuthServerModule::loginPage(const Form& query, const std::string& m
     for (const auto& [name, value] : query)
         body += "<input type=\"hidden\" name=\"" + xmlEscaped(name) + "\" value=\"" +
                 xmlEscaped(value) + "\">";
-    body += labelledInput("User name", "username", "username", "text", "username") +
+    body += labelledInput("User name", "username", "username", "text", "username", username) +
             labelledInput("Password", "password", "password", "password", "current-password") +
             "<button type=\"submit\">Sign in</button></form>";
     return providerPage("Sign in", body);
@@ -578,7 +580,9 @@ void OAuthServerModule::login(const Request& request, Response& response) {
         known = found != users_.end() && found->second.first == password;
     }
     if (!known) {
-        response.set_content(loginPage(form, "Unknown user name or password."), "text/html");
+        // As a provider's page does, it keeps the user name for the next try.
+        response.set_content(loginPage(form, "Unknown user name or password.", username),
+                             "text/html");
         return;
     }
     response.set_header("Set-Cookie", "KXLogin=" + username + "; Path=/; HttpOnly");

@@ -128,8 +128,9 @@ class OAuthServerModule : public LocalServerModule {
     // A signed ID token for `subject`; the caller holds the lock.
     std::string signedIDToken(const std::string& subject, int serial) REQUIRES(mutex_);
     std::optional<Grant> bearer(const LocalServer::Request& request) const;
+    // The user name typed before, when a try was refused.
     std::string loginPage(const std::map<std::string, std::string>& query,
-                          const std::string& message) const;
+                          const std::string& message, const std::string& username = {}) const;
     std::string redirectAfterLogin(const std::map<std::string, std::string>& query,
                                    const std::string& username);
     void invalidGrant(LocalServer::Response& response, const std::string& description,

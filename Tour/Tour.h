@@ -105,6 +105,9 @@ class Tour : public ::testing::Test, protected DemoRun {
 
     // Waits for the step's screen to show what it must; the look that shows it, and its picture.
     Views arrive(const Step& step, std::string& picture) const;
+    // Fails the step when what the phone's system draws covers the screen where it must not:
+    // the keyboard with nothing being edited, the status bar over a page's top.
+    static void requireNothingCovered(const Step& step, const Views& views);
 
     ProgramProcess* server_ = nullptr;
     std::unique_ptr<ProgramProcess> client_;

@@ -389,10 +389,13 @@ json::array frameArray(CGRect frame) {
             coordinate(frame.size.height)};
 }
 
-void describeTree(const std::shared_ptr<UIView>& view, json::array& out) {
+// `focused`: the first responder of the view's window, which the tree marks.
+void describeTree(const std::shared_ptr<UIView>& view, const UIView* focused, json::array& out) {
     if (!isVisible(*view))
         return;
     json::object entry{{"kind", view->kind()}, {"frame", frameArray(frameInWindow(*view))}};
+    if (view.get() == focused)
+        entry["focused"] = true;
     if (!view->accessibilityIdentifier().empty())
         entry["id"] = view->accessibilityIdentifier();
     if (auto shown = visibleText(*view))
@@ -402,6 +405,12 @@ void describeTree(const std::shared_ptr<UIView>& view, json::array& out) {
         entry["selected"] = control->isSelected();
     } else if (!isEnabled(*view)) {
         entry["enabled"] = false;
+    }
+    if (const auto* scroll = view->asScrollView()) {
+        entry["contentSize"] = json::array{coordinate(scroll->contentSize().width),
+                                           coordinate(scroll->contentSize().height)};
+        entry["contentOffset"] = json::array{coordinate(scroll->contentOffset().x),
+                                             coordinate(scroll->contentOffset().y)};
     }
     if (auto* bar = dynamic_cast<UITabBar*>(view.get())) {
         json::array items;
@@ -427,7 +436,7 @@ void describeTree(const std::shared_ptr<UIView>& view, json::array& out) {
         }
     }
     for (const auto& subview : view->subviews())
-        describeTree(subview, out);
+        describeTree(subview, focused, out);
 }
 
 UITouchPhase phaseNamed(const std::string& name) {
@@ -950,10 +959,11 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
 
     ScreenAnswer tree() {
         json::array views;
-        describeTree(keyWindow(), views);
+        const auto window = keyWindow();
+        describeTree(window, window->firstResponder().get(), views);
         if (device.windowsAbove) {
-            for (const auto& window : device.windowsAbove())
-                describeTree(window, views);
+            for (const auto& above : device.windowsAbove())
+                describeTree(above, nullptr, views);
         }
         return answer({{"views", std::move(views)}});
     }
