@@ -136,6 +136,37 @@ class ProgramBrowserTest : public ::testing::Test, protected DemoRun {
         return run;
     }
 
+    // The program with an application PIN of four digits, on the prompt that defines it; the
+    // screen's answer to waiting for the prompt (not 200, with a failure, when it did not come).
+    struct OnThePINPrompt {
+        std::unique_ptr<ProgramProcess> program;
+        std::optional<ScreenDriver> screen;
+        ScreenDriver::Answer prompt;
+    };
+    OnThePINPrompt startOnThePINPrompt() {
+        editConfiguration({{R"("pinMode": "none")", R"("pinMode": "app", "pinLength": 4)"}});
+        OnThePINPrompt run{startProgram(), std::nullopt, {}};
+        run.screen = screenOf(*run.program);
+        if (run.screen)
+            run.prompt = run.screen->wait({{"text", "Create a 4 digit PIN"}});
+        EXPECT_EQ(run.prompt.status, 200) << run.program->output();
+        return run;
+    }
+
+    // On the login screen of a bundle that signs in with OAuth: "Get started", and the server's
+    // login page in the sheet once its bar names it.
+    static void openTheLoginPage(const ScreenDriver& screen, const ProgramProcess& program) {
+        ASSERT_EQ(screen.wait({{"text", "Get started"}}, 30).status, 200) << program.output();
+        ASSERT_EQ(screen.tapText("Get started").status, 200);
+        ASSERT_EQ(screen.wait({{"text", "Sign in"}}, 30).status, 200) << program.output();
+    }
+
+    // The screen's address, token included, as the program wrote it into its home.
+    std::string screenURL() const {
+        const auto url = readFile(home() / "screen-url");
+        return url.substr(0, url.find('\n'));
+    }
+
     static int count(const std::vector<RecordedRequest>& requests, const std::string& path) {
         return static_cast<int>(std::count_if(requests.begin(), requests.end(),
                                               [&](const auto& r) { return r.path == path; }));

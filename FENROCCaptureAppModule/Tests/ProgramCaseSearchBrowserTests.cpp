@@ -137,8 +137,7 @@ TEST_F(ProgramBrowserTest, ACaseOpenedFromTheSearchEndsTheSearchFieldsEditing) {
     auto program = startProgram();
     const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
-    const auto url = readFile(home() / "screen-url");
-    ScreenPage browser(url.substr(0, url.find('\n')));
+    ScreenPage browser(screenURL());
     ASSERT_TRUE(browser.loaded());
     ASSERT_NO_FATAL_FAILURE(searchForCases(*screen, *program, "Claim"));
     const char* result = "Claim for the qxorder window";

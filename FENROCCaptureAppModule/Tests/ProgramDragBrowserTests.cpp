@@ -34,11 +34,8 @@ std::optional<CGRect> firstOfKind(const ScreenDriver& screen, const std::string&
 // A finger dragged from `from` by `dy` over `seconds`, as the screen's page sends it.
 int drag(const ScreenDriver& screen, CGPoint from, double dy, double seconds) {
     return screen
-        .command({{"action", "swipe"},
-                  {"x", from.x},
-                  {"y", from.y},
-                  {"dy", dy},
-                  {"seconds", seconds}})
+        .command(
+            {{"action", "swipe"}, {"x", from.x}, {"y", from.y}, {"dy", dy}, {"seconds", seconds}})
         .status;
 }
 
@@ -77,8 +74,10 @@ TEST_F(ProgramBrowserTest, AFingerScrollsTheCasesPageAndTheFormInTheDrawer) {
     ASSERT_EQ(moved.status, 200);
     ASSERT_EQ(drag(*screen, middleOf(moved), 300, 1.5), 200);
     EXPECT_TRUE(waitUntil(
-        [&] { return topOf(screen->wait({{"text", "4 result(s)"}}, 1)) == topOf(parts); }, 20s,
-        [] { return std::string("the page does not come back to its top"); }));
+        [&] {
+            return topOf(screen->wait({{"text", "4 result(s)"}}, 1)) == topOf(parts);
+        },
+        20s, [] { return std::string("the page does not come back to its top"); }));
 
     // Its review's form in the drawer: a slow drag that starts on a field moves the fields and
     // leaves that field unedited; a quick one from a label moves them further.

@@ -230,12 +230,11 @@ TEST_F(ProgramBrowserTest, ThePortalOpensTheNativeCustomersListAndHearsATappedRo
 // blue, its icon and name in white.
 TEST_F(ProgramBrowserTest, ASwipedCustomersRowShowsItsButtonInTheSkinsColours) {
     auto server = startServer();
-    auto program = startProgram();
-    const auto screen = screenOf(*program);
-    ASSERT_TRUE(screen);
-    const auto page = portalOnScreen(*program, *screen);
-    ASSERT_TRUE(page);
-    ASSERT_EQ(screen->command(tapOnPageButton(*page, 88)).status, 200);
+    auto run = startOnThePortal();
+    ASSERT_TRUE(run.page);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+    ASSERT_EQ(screen->command(tapOnPageButton(*run.page, 88)).status, 200);
     ASSERT_EQ(screen->wait({{"text", "qx item 3"}}, 30).status, 200)
         << screen->command({{"action", "tree"}}).body;
     ASSERT_EQ(screen->command({{"action", "swipe"}, {"text", "qx item 3"}, {"dx", -150}, {"dy", 0}})
@@ -275,11 +274,11 @@ TEST_F(ProgramBrowserTest, ASwipedCustomersRowShowsItsButtonInTheSkinsColours) {
 // the strip above them rather than over the page's title and buttons.
 TEST_F(ProgramBrowserTest, ThePortalsPagesBeginBelowTheStatusBar) {
     auto server = startServer();
-    auto program = startProgram();
-    const auto screen = screenOf(*program);
-    ASSERT_TRUE(screen);
-    const auto page = portalOnScreen(*program, *screen);
-    ASSERT_TRUE(page);
+    auto run = startOnThePortal();
+    ASSERT_TRUE(run.page);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+    const auto& page = run.page;
     const auto statusBarBottom = [&] {
         const auto tree = screen->command({{"action", "tree"}}).body;
         const auto at = tree.find(R"("id":"veltra_status_bar")");

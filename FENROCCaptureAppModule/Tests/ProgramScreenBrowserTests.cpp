@@ -276,18 +276,15 @@ TEST_F(ProgramBrowserTest, ThePINIsTypedOnTheKeyboardOfTheScreensPage) {
 // latest.
 TEST_F(ProgramBrowserTest, TwentyPagesOfOneBrowserShowTheScreenAndTheLastOneTakesKeys) {
     auto server = startServer();
-    ASSERT_NO_FATAL_FAILURE(
-        editConfiguration({{R"("pinMode": "none")", R"("pinMode": "app", "pinLength": 4)"}}));
-    auto program = startProgram();
-    const auto screen = screenOf(*program);
-    ASSERT_TRUE(screen);
-    const auto prompt = screen->wait({{"text", "Create a 4 digit PIN"}});
-    ASSERT_EQ(prompt.status, 200) << program->output();
-    const auto url = readFile(home() / "screen-url");
+    auto run = startOnThePINPrompt();
+    ASSERT_EQ(run.prompt.status, 200);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+    const auto& prompt = run.prompt;
     constexpr int viewers = 20;
     std::vector<std::unique_ptr<ScreenPage>> pages;
     for (int i = 0; i < viewers; ++i) {
-        pages.push_back(std::make_unique<ScreenPage>(url.substr(0, url.find('\n')), 20s));
+        pages.push_back(std::make_unique<ScreenPage>(screenURL(), 20s));
         ASSERT_TRUE(pages.back()->loaded()) << "page " << i + 1 << " of " << viewers;
     }
     const auto shownBy = [&](int i) {
@@ -323,14 +320,11 @@ TEST_F(ProgramBrowserTest, TwentyPagesOfOneBrowserShowTheScreenAndTheLastOneTake
 // it opens.
 TEST_F(ProgramBrowserTest, KeysTypedOnTheScreensPageBeforeAnyClickReachThePINPad) {
     auto server = startServer();
-    ASSERT_NO_FATAL_FAILURE(
-        editConfiguration({{R"("pinMode": "none")", R"("pinMode": "app", "pinLength": 4)"}}));
-    auto program = startProgram();
-    const auto screen = screenOf(*program);
-    ASSERT_TRUE(screen);
-    ASSERT_EQ(screen->wait({{"text", "Create a 4 digit PIN"}}).status, 200) << program->output();
-    const auto url = readFile(home() / "screen-url");
-    ScreenPage browser(url.substr(0, url.find('\n')));
+    auto run = startOnThePINPrompt();
+    ASSERT_EQ(run.prompt.status, 200);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+    ScreenPage browser(screenURL());
     ASSERT_TRUE(browser.loaded());
     browser.press("12");
     EXPECT_EQ(screen->wait({{"id", "vka_pin_circles"}, {"text", "\u25CF\u25CF"}}, 10).status, 200)

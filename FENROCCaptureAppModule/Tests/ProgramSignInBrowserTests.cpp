@@ -348,9 +348,7 @@ TEST_F(ProgramBrowserTest, AWrongPasswordTypedOnTheLoginPageKeepsTheUserName) {
     auto program = startProgram();
     const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
-    ASSERT_EQ(screen->wait({{"text", "Get started"}}, 30).status, 200) << program->output();
-    ASSERT_EQ(screen->tapText("Get started").status, 200);
-    ASSERT_EQ(screen->wait({{"text", "Sign in"}}, 30).status, 200) << program->output();
+    ASSERT_NO_FATAL_FAILURE(openTheLoginPage(*screen, *program));
     constexpr std::uint32_t signInButton = 0x0b5cab;
     const auto button = waitForPatch(*screen, signInButton);
     ASSERT_TRUE(button) << "no login page in the sheet";

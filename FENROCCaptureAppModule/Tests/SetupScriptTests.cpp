@@ -53,16 +53,15 @@ class SetupScriptTest : public ::testing::Test {
         writeTool(tools / "apt-get", "echo apt-get was asked for \"$*\" >&2; exit 1\n");
         writeTool(tools / "sudo", "echo sudo was asked for \"$*\" >&2; exit 1\n");
         writeTool(tools / "node", "exit 0\n");
-        writeTool(tools / "npm", "echo \"$*\" >> '" + calls().string() +
-                                     "'; mkdir -p node_modules\n");
+        writeTool(tools / "npm",
+                  "echo \"$*\" >> '" + calls().string() + "'; mkdir -p node_modules\n");
     }
 
     // The script's exit status, 0 when it ran through.
     int setUp(std::vector<std::string> arguments) const {
         arguments.insert(arguments.begin(), (directory_.path() / "tree/scripts/setup").string());
-        ProgramProcess setup(
-            "/bin/bash", arguments,
-            {{"PATH", (directory_.path() / "tools").string() + ":/usr/bin:/bin"}});
+        ProgramProcess setup("/bin/bash", arguments,
+                             {{"PATH", (directory_.path() / "tools").string() + ":/usr/bin:/bin"}});
         const auto status = setup.wait(60s);
         EXPECT_TRUE(status) << setup.output();
         EXPECT_EQ(status.value_or(-1), 0) << setup.output();

@@ -243,24 +243,12 @@ void UICollectionView::scrollToItemAt(IndexPath path, ScrollPosition position, b
     const UIEdgeInsets inset = contentInset();
     const CGFloat width = bounds().size.width - inset.left - inset.right;
     const CGFloat offset = contentOffset().x + inset.left;
-    CGFloat x = offset;
-    switch (position) {
-        case ScrollPosition::left:
-            x = item.origin.x;
-            break;
-        case ScrollPosition::centeredHorizontally:
-            x = item.origin.x + item.size.width / 2 - width / 2;
-            break;
-        case ScrollPosition::right:
-            x = item.origin.x + item.size.width - width;
-            break;
-        case ScrollPosition::none:
-            if (item.origin.x < offset)
-                x = item.origin.x;
-            else if (item.origin.x + item.size.width > offset + width)
-                x = item.origin.x + item.size.width - width;
-            break;
-    }
+    using Place = ItemPlace;
+    const Place place = position == ScrollPosition::left                   ? Place::start
+                        : position == ScrollPosition::centeredHorizontally ? Place::middle
+                        : position == ScrollPosition::right                ? Place::end
+                                                                           : Place::nearest;
+    CGFloat x = offsetPlacing(item.origin.x, item.size.width, place, offset, width);
     x -= inset.left;
     x = std::clamp(x, minimumContentOffset().x, maximumContentOffset().x);
     setContentOffset({x, contentOffset().y}, animated);
@@ -302,12 +290,7 @@ void UICollectionView::tapItemAt(IndexPath path) {
 }
 
 std::optional<IndexPath> UICollectionView::indexPathForItemAtWindowPoint(CGPoint point) const {
-    for (const auto& [path, cell] : shown_) {
-        if (cell->superview() &&
-            CGRectContainsPoint(cell->convertRect(cell->bounds(), nullptr), point))
-            return path;
-    }
-    return std::nullopt;
+    return pathOfCellAt(shown_, point);
 }
 
 // A drag is the scroll view's (its pan recognizer, which cancels these touches); the collection

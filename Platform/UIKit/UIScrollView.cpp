@@ -141,6 +141,25 @@ void UIScrollView::scrollRectToVisible(CGRect rect, bool animated) {
                         rect.origin.y, rect.size.height)});
 }
 
+CGFloat UIScrollView::offsetPlacing(CGFloat start, CGFloat length, ItemPlace place, CGFloat shown,
+                                    CGFloat visible) {
+    switch (place) {
+        case ItemPlace::start:
+            return start;
+        case ItemPlace::middle:
+            return start + length / 2 - visible / 2;
+        case ItemPlace::end:
+            return start + length - visible;
+        case ItemPlace::nearest:
+            break;
+    }
+    if (start < shown)
+        return start;
+    if (start + length > shown + visible)
+        return start + length - visible;
+    return shown;
+}
+
 void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
     if (!animated) {
         setContentOffset(offset);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/UIKit/IndexPath.h"
 #include "Platform/UIKit/ObserverList.h"
 #include "Platform/UIKit/UIControl.h"
 
@@ -157,6 +158,14 @@ class UIScrollView : public UIView {
         bool animated = false;
     };
     const std::vector<ScrollRequest>& scrollRequests() const { return scrollRequests_; }
+    // Where an item that lies from `start` for `length` along one axis of the content comes to
+    // lie in the part of the bounds that starts at offset `shown` and is `visible` long (what
+    // the insets leave uncovered): its leading edge there, its middle in the middle, its
+    // trailing edge at the end, or, nearest, moved as little as shows it. The offset of that
+    // part's start; the caller keeps it within the content.
+    enum class ItemPlace { nearest, start, middle, end };
+    static CGFloat offsetPlacing(CGFloat start, CGFloat length, ItemPlace place, CGFloat shown,
+                                 CGFloat visible);
     // As the platform does for text input: the nearest scroll view around `view` scrolls to show
     // it; nothing when no scroll view holds it.
     static void scrollToVisibleInEnclosingScrollView(UIView& view);
@@ -173,6 +182,19 @@ class UIScrollView : public UIView {
         refreshControl_ = std::move(control);
         if (refreshControl_)
             addSubview(refreshControl_);
+    }
+
+  protected:
+    // Of a table's or a collection's shown cells (index path to cell), the path of the one that
+    // holds the point (in window coordinates); none when none does.
+    template <class Cells>
+    static std::optional<IndexPath> pathOfCellAt(const Cells& shown, CGPoint point) {
+        for (const auto& [path, cell] : shown) {
+            if (cell->superview() &&
+                CGRectContainsPoint(cell->convertRect(cell->bounds(), nullptr), point))
+                return path;
+        }
+        return std::nullopt;
     }
 
   private:

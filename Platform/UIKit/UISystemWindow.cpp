@@ -257,6 +257,7 @@ std::shared_ptr<UIView> UISystemWindow::viewTaking(CGPoint point) {
 }
 
 void UISystemWindow::updateStatusBar() {
+    veltra::checkOnMainThread();
     const auto now = std::chrono::system_clock::to_time_t(Clock::current()->date());
     std::tm local{};
     localtime_r(&now, &local);

@@ -472,6 +472,25 @@ CGRect UITableView::rectForRowAt(IndexPath path) const {
     return CGRect::make(0, y, frame().size.width, sections_[path.section].heights[path.row]);
 }
 
+namespace {
+
+UIScrollView::ItemPlace placeOf(UITableView::ScrollPosition position) {
+    using Position = UITableView::ScrollPosition;
+    switch (position) {
+        case Position::top:
+            return UIScrollView::ItemPlace::start;
+        case Position::middle:
+            return UIScrollView::ItemPlace::middle;
+        case Position::bottom:
+            return UIScrollView::ItemPlace::end;
+        case Position::none:
+            break;
+    }
+    return UIScrollView::ItemPlace::nearest;
+}
+
+}  // namespace
+
 void UITableView::scrollToRowAt(IndexPath path, ScrollPosition position, bool) {
     veltra::checkOnMainThread();
     if (!isRow(path))
@@ -486,27 +505,8 @@ void UITableView::scrollToRowAt(IndexPath path, ScrollPosition position, bool) {
     for (std::size_t pass = 0; pass < passes; ++pass) {
         askHeight(path, delegate_.lock().get());
         const CGRect row = rectForRowAt(path);
-        CGFloat y = contentOffset().y + inset.top;
-        switch (position) {
-            case ScrollPosition::top:
-                y = row.origin.y;
-                break;
-            case ScrollPosition::middle:
-                y = row.origin.y + row.size.height / 2 - height / 2;
-                break;
-            case ScrollPosition::bottom:
-                y = row.origin.y + row.size.height - height;
-                break;
-            case ScrollPosition::none:
-                // Judged against where the content stood before the move.
-                if (row.origin.y < start)
-                    y = row.origin.y;
-                else if (row.origin.y + row.size.height > start + height)
-                    y = row.origin.y + row.size.height - height;
-                else
-                    y = start;
-                break;
-        }
+        // As little as needed is judged against where the content stood before the move.
+        CGFloat y = offsetPlacing(row.origin.y, row.size.height, placeOf(position), start, height);
         y = std::clamp<CGFloat>(y - inset.top, minimumContentOffset().y, maximumContentOffset().y);
         if (pass > 0 && y == contentOffset().y)
             break;
@@ -575,12 +575,7 @@ std::vector<std::pair<std::shared_ptr<UITableViewCell>, bool>> UITableView::sepa
 }
 
 std::optional<IndexPath> UITableView::indexPathForRowAtWindowPoint(CGPoint point) const {
-    for (const auto& [path, cell] : shown_) {
-        if (cell->superview() &&
-            CGRectContainsPoint(cell->convertRect(cell->bounds(), nullptr), point))
-            return path;
-    }
-    return std::nullopt;
+    return pathOfCellAt(shown_, point);
 }
 
 // An up or down drag is the scroll view's (its pan recognizer, which cancels these touches);
