@@ -245,10 +245,12 @@ void UISystemWindow::press(const std::string& name) {
 }
 
 bool UISystemWindow::isKeyboardShown() const {
+    veltra::checkOnMainThread();
     return !keyboard_->isHidden();
 }
 
 std::shared_ptr<UIView> UISystemWindow::viewTaking(CGPoint point) {
+    veltra::checkOnMainThread();
     layoutIfNeeded();
     auto hit = hitTest(point);
     if (!hit || hit.get() == this)
@@ -311,6 +313,7 @@ void UISystemWindow::scheduleNextMinute() {
 }
 
 void UISystemWindow::adaptStatusBar(const UIImage& under) {
+    veltra::checkOnMainThread();
     switch (askedStatusBarStyle()) {
         case UIStatusBarStyle::lightContent:
             return setStatusBarLight(true);
@@ -352,6 +355,7 @@ void UISystemWindow::layOutBatteryLevel() {
 }
 
 void UISystemWindow::layoutSubviews() {
+    veltra::checkOnMainThread();
     UIWindow::layoutSubviews();
     const CGRect screen = UIScreen::mainScreenBounds();
     setFrame(screen);

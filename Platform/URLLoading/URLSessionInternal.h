@@ -199,6 +199,7 @@ struct TaskCore {
     // Delegate queue only: what the coalesced progress calls reported last.
     std::int64_t reportedWritten = 0;
     std::int64_t reportedSent = 0;
+
     DispositionGate gate;
 
     // What the task's last events carry: written by the loading thread as the task finishes,

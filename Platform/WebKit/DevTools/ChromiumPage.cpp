@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/URLLoading/URLError.h"
@@ -333,6 +334,7 @@ void ChromiumPage::addUserScript(Session& session, std::string source,
 // User content
 
 void ChromiumPage::userScriptAdded(const std::shared_ptr<WKUserScript>& script) {
+    veltra::checkOnMainThread();
     for (auto& [_, session] : sessions_) {
         if (!session.isFrame)
             continue;
@@ -341,6 +343,7 @@ void ChromiumPage::userScriptAdded(const std::shared_ptr<WKUserScript>& script) 
 }
 
 void ChromiumPage::allUserScriptsRemoved() {
+    veltra::checkOnMainThread();
     ++userScriptGeneration_;
     for (auto& [id, session] : sessions_) {
         for (const auto& [_, identifier] : session.userScriptIds) {
@@ -351,6 +354,7 @@ void ChromiumPage::allUserScriptsRemoved() {
 }
 
 void ChromiumPage::scriptMessageHandlerAdded(const std::string& name) {
+    veltra::checkOnMainThread();
     for (const auto& [id, session] : sessions_) {
         if (!session.isFrame)
             continue;
@@ -360,6 +364,7 @@ void ChromiumPage::scriptMessageHandlerAdded(const std::string& name) {
 }
 
 void ChromiumPage::scriptMessageHandlerRemoved(const std::string& name) {
+    veltra::checkOnMainThread();
     // The page keeps the function; messages to a removed handler are dropped on arrival.
     for (const auto& [id, _] : sessions_) {
         send(id, "Runtime.removeBinding",
@@ -368,6 +373,7 @@ void ChromiumPage::scriptMessageHandlerRemoved(const std::string& name) {
 }
 
 void ChromiumPage::setUserAgent(const std::optional<std::string>& userAgent) {
+    veltra::checkOnMainThread();
     userAgent_ = userAgent;
     if (!ready_)
         return;
@@ -384,6 +390,7 @@ json::object ChromiumPage::viewportParameters() const {
 }
 
 void ChromiumPage::setViewport(std::optional<CGSize> size, CGFloat scale) {
+    veltra::checkOnMainThread();
     if (size == viewportSize_ && scale == viewportScale_)
         return;
     viewportSize_ = size;
@@ -405,6 +412,7 @@ void ChromiumPage::setViewport(std::optional<CGSize> size, CGFloat scale) {
 
 void ChromiumPage::handleEvent(const std::string& method, const json::object& params,
                                const std::string& sessionId) {
+    veltra::checkOnMainThread();
     if (closed_)
         return;
     auto found = sessions_.find(sessionId);
@@ -523,6 +531,7 @@ void ChromiumPage::onDetached(const json::object& params) {
 // Closing
 
 void ChromiumPage::close() {
+    veltra::checkOnMainThread();
     if (closed_)
         return;
     closed_ = true;

@@ -284,8 +284,9 @@ std::atomic<bool> showsWindow{false};
 
 struct StartHooks {
     veltra::Mutex mutex;
-    std::vector<std::function<void(const std::shared_ptr<DevToolsConnection>&)>> waiting;
-    std::shared_ptr<DevToolsConnection> started;
+    std::vector<std::function<void(const std::shared_ptr<DevToolsConnection>&)>> waiting
+        GUARDED_BY(mutex);
+    std::shared_ptr<DevToolsConnection> started GUARDED_BY(mutex);
 };
 
 StartHooks& startHooks() {

@@ -116,8 +116,12 @@ void PortalLayout::viewDidLayoutSubviews() {
 }
 
 void PortalLayout::pluginDidSelectNavigationItem(PortalLayoutWebViewPlugin&,
-                                                 const PortalNavigationItem&) {}
-void PortalLayout::pluginDidSelectLastVisitedNavigationItem(PortalLayoutWebViewPlugin&) {}
+                                                 const PortalNavigationItem&) {
+    veltra::checkOnMainThread();
+}
+void PortalLayout::pluginDidSelectLastVisitedNavigationItem(PortalLayoutWebViewPlugin&) {
+    veltra::checkOnMainThread();
+}
 std::int64_t PortalLayout::pluginCurrentNavigationItemStackSize(PortalLayoutWebViewPlugin&) {
     veltra::checkOnMainThread();
     return 0;
@@ -240,7 +244,9 @@ bool PortalLayout::webViewComponentPresent(VKTWebViewComponent&,
 }
 
 void PortalLayout::webViewComponentDismiss(VKTWebViewComponent&,
-                                           const std::shared_ptr<VKTViewComponent>&) {}
+                                           const std::shared_ptr<VKTViewComponent>&) {
+    veltra::checkOnMainThread();
+}
 
 std::optional<bool> PortalLayout::checkIfZUVIModeEnabled() {
     veltra::checkOnMainThread();
