@@ -130,16 +130,15 @@ void ScreenCommands::Context::escape(UniqueFunction<void(ScreenAnswer)> reply) {
     auto page = std::dynamic_pointer_cast<WKWebView>(responder);
     if (!page)
         return back(std::move(reply));
-    page->evaluateJavaScript(
-        pageEditingScript,
-        [self = shared_from_this(), page, reply = std::move(reply)](auto result) mutable {
-            if (result && result.value() && result.value()->boolValue() &&
-                *result.value()->boolValue()) {
-                page->pressKey("Escape");
-                return reply(ok());
-            }
-            self->back(std::move(reply));
-        });
+    page->evaluateJavaScript(pageEditingScript, [self = shared_from_this(), page,
+                                                 reply = std::move(reply)](auto result) mutable {
+        if (result && result.value() && result.value()->boolValue() &&
+            *result.value()->boolValue()) {
+            page->pressKey("Escape");
+            return reply(ok());
+        }
+        self->back(std::move(reply));
+    });
 }
 
 void ScreenCommands::Context::back(UniqueFunction<void(ScreenAnswer)> reply) {
@@ -156,13 +155,14 @@ void ScreenCommands::Context::back(UniqueFunction<void(ScreenAnswer)> reply) {
                 alert->tapAction(action->title().value_or("")))
                 return reply(answer({{"ok", true}, {"back", "alert"}}));
         }
-        return reply(failure(
-            409, "The alert in front has no cancel button: choose one of its buttons."));
+        return reply(
+            failure(409, "The alert in front has no cancel button: choose one of its buttons."));
     }
     goBack(window, backSteps(window), std::move(reply));
 }
 
-void ScreenCommands::Context::goBack(std::shared_ptr<UIWindow> window, std::vector<BackStep> steps, UniqueFunction<void(ScreenAnswer)> reply) {
+void ScreenCommands::Context::goBack(std::shared_ptr<UIWindow> window, std::vector<BackStep> steps,
+                                     UniqueFunction<void(ScreenAnswer)> reply) {
     while (!steps.empty()) {
         auto step = std::move(steps.back());
         steps.pop_back();
@@ -171,9 +171,8 @@ void ScreenCommands::Context::goBack(std::shared_ptr<UIWindow> window, std::vect
                 // Answers after the page said whether its history had a page to go back to.
                 auto page = std::static_pointer_cast<WKWebView>(step.view);
                 return page->evaluateJavaScript(
-                    pageBackScript,
-                    [self = shared_from_this(), window, steps = std::move(steps),
-                     reply = std::move(reply)](auto result) mutable {
+                    pageBackScript, [self = shared_from_this(), window, steps = std::move(steps),
+                                     reply = std::move(reply)](auto result) mutable {
                         const bool wentBack = result && result.value() &&
                                               result.value()->boolValue() &&
                                               *result.value()->boolValue();
@@ -183,8 +182,7 @@ void ScreenCommands::Context::goBack(std::shared_ptr<UIWindow> window, std::vect
                     });
             }
             case BackStep::Kind::stack:
-                std::dynamic_pointer_cast<UINavigationController>(
-                    step.view->owningViewController())
+                std::dynamic_pointer_cast<UINavigationController>(step.view->owningViewController())
                     ->popViewController(true);
                 return reply(answer({{"ok", true}, {"back", "stack"}}));
             case BackStep::Kind::control:

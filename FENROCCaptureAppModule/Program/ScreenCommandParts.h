@@ -73,7 +73,8 @@ bool isEnabled(const UIView& view);
 // What a person reads on the view.
 std::optional<std::string> visibleText(UIView& view);
 
-void collect(const std::shared_ptr<UIView>& view, const std::function<bool(UIView&)>& matches, std::vector<std::shared_ptr<UIView>>& found);
+void collect(const std::shared_ptr<UIView>& view, const std::function<bool(UIView&)>& matches,
+             std::vector<std::shared_ptr<UIView>>& found);
 
 CGRect frameInWindow(const UIView& view);
 
@@ -88,10 +89,12 @@ std::optional<std::string> navigationBarButtonText(const UINavigationBarButton& 
 std::shared_ptr<UIAlertController> shownAlert(const std::shared_ptr<UIWindow>& window);
 
 // The shown alert's button titled as the command's "text" names (without an "id"), if any.
-std::shared_ptr<UIAlertController> alertWithButton(const json::object& command, const std::shared_ptr<UIWindow>& window);
+std::shared_ptr<UIAlertController> alertWithButton(const json::object& command,
+                                                   const std::shared_ptr<UIWindow>& window);
 
 // `forTouch`: the view must also be enabled and not covered.
-Target resolve(const json::object& command, const std::shared_ptr<UIWindow>& window, bool forTouch = true);
+Target resolve(const json::object& command, const std::shared_ptr<UIWindow>& window,
+               bool forTouch = true);
 
 // One way back from the screen in front; the last of a list is the frontmost.
 struct BackStep {
@@ -110,15 +113,18 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
     std::shared_ptr<UITouch> finger;         // the page's, while it is down
     std::shared_ptr<UIWindow> fingerWindow;  // the window it landed on, when not the key window
 
-    void send(const std::shared_ptr<UIWindow>& window, const std::shared_ptr<UITouch>& touch, UITouchPhase phase, CGPoint at, double time);
+    void send(const std::shared_ptr<UIWindow>& window, const std::shared_ptr<UITouch>& touch,
+              UITouchPhase phase, CGPoint at, double time);
 
     // A finger that lands at `from`, moves to `to` in steps over `duration`, rests for `rest` and
     // lifts.
-    void gesture(const std::shared_ptr<UIWindow>& window, CGPoint from, CGPoint to, double duration, double rest);
+    void gesture(const std::shared_ptr<UIWindow>& window, CGPoint from, CGPoint to, double duration,
+                 double rest);
 
     // The system's window (the keyboard's keys) where it takes a finger at `point`, else the
     // application's.
-    static std::shared_ptr<UIWindow> windowTaking(const std::shared_ptr<UIWindow>& window, CGPoint point);
+    static std::shared_ptr<UIWindow> windowTaking(const std::shared_ptr<UIWindow>& window,
+                                                  CGPoint point);
 
     ScreenAnswer touch(const boost::json::object& command);
 
@@ -143,7 +149,8 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
     // down. An alert takes its cancel action.
     void back(UniqueFunction<void(ScreenAnswer)> reply);
 
-    void goBack(std::shared_ptr<UIWindow> window, std::vector<screen_commands::BackStep> steps, UniqueFunction<void(ScreenAnswer)> reply);
+    void goBack(std::shared_ptr<UIWindow> window, std::vector<screen_commands::BackStep> steps,
+                UniqueFunction<void(ScreenAnswer)> reply);
 
     ScreenAnswer control(const boost::json::object& command);
 
@@ -151,5 +158,6 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
 
     // Asks again every interval of the clock until the view shows (or, `gone`, no longer shows)
     // or the time is up.
-    void wait(boost::json::object command, bool gone, double deadline, UniqueFunction<void(ScreenAnswer)> reply);
+    void wait(boost::json::object command, bool gone, double deadline,
+              UniqueFunction<void(ScreenAnswer)> reply);
 };

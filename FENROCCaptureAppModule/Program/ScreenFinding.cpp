@@ -362,7 +362,8 @@ ScreenAnswer ScreenCommands::Context::tree() {
     return answer({{"views", std::move(views)}});
 }
 
-void ScreenCommands::Context::wait(json::object command, bool gone, double deadline, UniqueFunction<void(ScreenAnswer)> reply) {
+void ScreenCommands::Context::wait(json::object command, bool gone, double deadline,
+                                   UniqueFunction<void(ScreenAnswer)> reply) {
     std::string missing;
     try {
         if (!gone && alertWithButton(command, keyWindow()))

@@ -93,14 +93,17 @@ std::optional<CGPoint> keypadKey(const std::shared_ptr<UIWindow>& window,
 
 }  // namespace
 
-void ScreenCommands::Context::send(const std::shared_ptr<UIWindow>& window, const std::shared_ptr<UITouch>& touch, UITouchPhase phase, CGPoint at, double time) {
+void ScreenCommands::Context::send(const std::shared_ptr<UIWindow>& window,
+                                   const std::shared_ptr<UITouch>& touch, UITouchPhase phase,
+                                   CGPoint at, double time) {
     touch->setPhase(phase);
     touch->setLocationInWindow(at);
     touch->setTimestamp(time);
     window->sendEvent(UIEvent{{touch}});
 }
 
-void ScreenCommands::Context::gesture(const std::shared_ptr<UIWindow>& window, CGPoint from, CGPoint to, double duration, double rest) {
+void ScreenCommands::Context::gesture(const std::shared_ptr<UIWindow>& window, CGPoint from,
+                                      CGPoint to, double duration, double rest) {
     auto touch = std::make_shared<UITouch>();
     const double start = now();
     send(window, touch, UITouchPhase::began, from, start);
@@ -116,7 +119,8 @@ void ScreenCommands::Context::gesture(const std::shared_ptr<UIWindow>& window, C
     send(window, touch, UITouchPhase::ended, to, start + duration + rest + tapDuration);
 }
 
-std::shared_ptr<UIWindow> ScreenCommands::Context::windowTaking(const std::shared_ptr<UIWindow>& window, CGPoint point) {
+std::shared_ptr<UIWindow> ScreenCommands::Context::windowTaking(
+    const std::shared_ptr<UIWindow>& window, CGPoint point) {
     if (auto system = UISystemWindow::existing(); system && system->viewTaking(point))
         return system;
     return window;
@@ -130,8 +134,8 @@ ScreenAnswer ScreenCommands::Context::touch(const json::object& command) {
         refuse(400, "A touch needs \"x\" and \"y\".");
     if (phase == UITouchPhase::began) {
         if (finger)
-            send(fingerWindow ? fingerWindow : window, finger, UITouchPhase::cancelled,
-                 {*x, *y}, now());
+            send(fingerWindow ? fingerWindow : window, finger, UITouchPhase::cancelled, {*x, *y},
+                 now());
         if (!CGRectContainsPoint(window->bounds(), {*x, *y}))
             refuse(400, "The point lies outside the window.");
         finger = std::make_shared<UITouch>();
@@ -152,8 +156,7 @@ ScreenAnswer ScreenCommands::Context::tap(const json::object& command, double ho
     // An alert's button takes the tap before the screens under the alert.
     if (auto alert = alertWithButton(command, window)) {
         if (!alert->tapAction(*text(command, "text")))
-            refuse(409,
-                   "The alert's button \"" + *text(command, "text") + "\" takes no tap now.");
+            refuse(409, "The alert's button \"" + *text(command, "text") + "\" takes no tap now.");
         return answer({{"ok", true}, {"alert", alert->title().value_or("")}});
     }
     const auto target = resolve(command, window);
@@ -165,8 +168,8 @@ ScreenAnswer ScreenCommands::Context::tap(const json::object& command, double ho
         UIScrollView::scrollToTopInWindow(*window))
         return answer({{"ok", true}, {"statusBar", true}, {"scrolledToTop", true}});
     // A finger put on a point lands on what lies on top there: the keyboard's keys too.
-    gesture(target.view ? window : windowTaking(window, target.point), target.point,
-            target.point, 0, hold);
+    gesture(target.view ? window : windowTaking(window, target.point), target.point, target.point,
+            0, hold);
     json::object body{
         {"ok", true}, {"x", coordinate(target.point.x)}, {"y", coordinate(target.point.y)}};
     if (target.view)
@@ -190,8 +193,8 @@ ScreenAnswer ScreenCommands::Context::scroll(const json::object& command) {
     std::shared_ptr<UIScrollView> scrollView;
     // A named view scrolls itself or the scroll view holding it, even where a field that
     // scrolls itself lies over its middle; a point scrolls what lies under it.
-    for (auto view = target.view ? target.view : window->hitTest(target.point);
-         view && !scrollView; view = view->superview()) {
+    for (auto view = target.view ? target.view : window->hitTest(target.point); view && !scrollView;
+         view = view->superview()) {
         if (auto page = std::dynamic_pointer_cast<WKWebView>(view)) {
             page->scrollPage(window->convertPoint(target.point, page.get()), {dx, dy});
             return ok();
@@ -269,14 +272,13 @@ ScreenAnswer ScreenCommands::Context::key(const json::object& command) {
         // The next visible field that takes the keyboard, after the current one.
         std::vector<std::shared_ptr<UIView>> fields;
         collect(
-            window,
-            [](UIView& view) { return view.canBecomeFirstResponder() && isVisible(view); },
+            window, [](UIView& view) { return view.canBecomeFirstResponder() && isVisible(view); },
             fields);
         if (fields.empty())
             refuse(409, "No field takes the keyboard.");
         auto at = std::find(fields.begin(), fields.end(), responder);
-        auto next = at == fields.end() || std::next(at) == fields.end() ? fields.begin()
-                                                                        : std::next(at);
+        auto next =
+            at == fields.end() || std::next(at) == fields.end() ? fields.begin() : std::next(at);
         (*next)->becomeFirstResponder();
         return ok();
     }

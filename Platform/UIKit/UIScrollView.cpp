@@ -130,6 +130,7 @@ CGFloat scrolledOffset(CGFloat offset, CGFloat before, CGFloat visible, CGFloat 
 }  // namespace
 
 void UIScrollView::scrollRectToVisible(CGRect rect, bool animated) {
+    veltra::checkOnMainThread();
     scrollRequests_.push_back({rect, animated});
     // The content inset (the keyboard's, a bar's) covers part of the frame on each side.
     const CGSize size = frame().size;
@@ -161,6 +162,7 @@ CGFloat UIScrollView::offsetPlacing(CGFloat start, CGFloat length, ItemPlace pla
 }
 
 void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
+    veltra::checkOnMainThread();
     if (!animated) {
         setContentOffset(offset);
         return;
@@ -180,6 +182,7 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
 }
 
 CGPoint UIScrollView::maximumContentOffset() const {
+    veltra::checkOnMainThread();
     const CGSize size = bounds().size;
     const CGPoint least = minimumContentOffset();
     return {std::max(least.x, contentSize_.width + contentInset_.right - size.width),
@@ -187,12 +190,14 @@ CGPoint UIScrollView::maximumContentOffset() const {
 }
 
 void UIScrollView::beginDragging(CGPoint windowPoint) {
+    veltra::checkOnMainThread();
     dragging_ = false;
     dragStart_ = windowPoint;
     dragStartOffset_ = contentOffset_;
 }
 
 bool UIScrollView::dragTo(CGPoint windowPoint) {
+    veltra::checkOnMainThread();
     if (!scrollEnabled_)
         return false;
     const CGPoint least = minimumContentOffset(), most = maximumContentOffset();
@@ -214,6 +219,7 @@ bool UIScrollView::dragTo(CGPoint windowPoint) {
 }
 
 void UIScrollView::endDragging() {
+    veltra::checkOnMainThread();
     if (!std::exchange(dragging_, false))
         return;
     if (auto delegate = scrollDelegate())
@@ -367,6 +373,7 @@ bool UIScrollView::scrollToTopInWindow(UIView& window) {
 }
 
 void UIScrollView::setContentInset(UIEdgeInsets insets) {
+    veltra::checkOnMainThread();
     contentInset_ = insets;
     setNeedsDisplay();
     const auto window = this->window();

@@ -108,6 +108,7 @@ void PortalLayout::viewDidLoad() {
 }
 
 void PortalLayout::viewDidLayoutSubviews() {
+    veltra::checkOnMainThread();
     ApplicationLayout::viewDidLayoutSubviews();
     const CGRect bounds = view()->bounds();
     const CGFloat top = std::min(view()->safeAreaInsets().top, bounds.size.height);
