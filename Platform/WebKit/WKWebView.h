@@ -28,6 +28,9 @@
 #include "Platform/WebKit/WKWebViewConfiguration.h"
 
 class WebPage;
+namespace webpage {
+class ChromiumPage;
+}
 
 class WKWebView : public UIView, public UIKeyInput {
   public:
@@ -152,6 +155,8 @@ class WKWebView : public UIView, public UIKeyInput {
     void terminateWebContentProcess();
 
   private:
+    // A page that opened a window starts the page of the web view made for it.
+    friend class webpage::ChromiumPage;
     WebPage& page();
 
     // The finger on the page: where it landed, where it was last, whether it scrolls.

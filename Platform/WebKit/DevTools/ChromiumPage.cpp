@@ -10,6 +10,7 @@
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/CredentialsMarker.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
+#include "Platform/WebKit/DevTools/PageWindows.h"
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 #include "Platform/WebKit/DevTools/SessionDirectory.h"
@@ -122,6 +123,15 @@ void ChromiumPage::ensureStarted() {
 void ChromiumPage::createTarget() {
     if (closed_)
         return;
+    if (!openedWindow_)
+        openedWindow_ = takeOpenedWindow(*configuration_);
+    if (openedWindow_) {
+        // The window its opener made for it.
+        isOpenedWindow_ = true;
+        targetId_ = openedWindow_->targetId();
+        attachTarget();
+        return;
+    }
     // Not through onMain: a target made for a page that is gone by then must be closed.
     send({}, "Target.createTarget", {{"url", "about:blank"}},
          [weak = weak_from_this(), connection = connection_](const json::object* result,
@@ -183,6 +193,7 @@ void ChromiumPage::failStart(const ErrorPtr& error) {
                      "Cannot open a browser page: " +
                          (error ? error->localizedDescription() : std::string("no reply")));
     failed_ = true;
+    openedWindow_.reset();
     whenReady_.clear();
     requested_.reset();
     loading_ = false;
@@ -302,7 +313,17 @@ void ChromiumPage::setUpSession(Session& session, UniqueFunction<void()> done) {
         addUserScript(session, pagescripts::injectedSource(*script), userScriptGeneration_,
                       barrier->expect());
     }
-    step("Fetch.enable", {{"patterns", fetchPatterns()}});
+    // The browser serves a window's requests through the page from here on, before the rest of
+    // the set-up reaches the renderer (which waits while its opener's window.open does).
+    send(id, "Fetch.enable", {{"patterns", fetchPatterns()}},
+         [expected = barrier->expect(), window = session.isMain ? openedWindow_ : nullptr](
+             const json::object* result, ErrorPtr error) mutable {
+             if (window) {
+                 DispatchQueue::main()->async(
+                     [window, served = result != nullptr] { window->answer(served); });
+             }
+             expected(result, std::move(error));
+         });
     barrier->seal();
 }
 
@@ -478,6 +499,9 @@ void ChromiumPage::handleEvent(const std::string& method, const json::object& pa
     } else if (method == "Inspector.targetCrashed") {
         if (session.isMain)
             onCrash();
+    } else if (method == "Inspector.detached") {
+        if (session.isMain)
+            onWindowGone();
     } else if (method == "Target.attachedToTarget") {
         onAttached(params);
     } else if (method == "Target.detachedFromTarget") {
@@ -547,6 +571,7 @@ void ChromiumPage::close() {
         record->handler->stop(nullptr, record->task);
     }
     owner_ = nullptr;
+    openedWindow_.reset();
     requested_.reset();
     current_.reset();
     pendingPolicies_.clear();

@@ -338,6 +338,8 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
         // another element: a link then does not navigate.
         if (const CGFloat scale = UIScreen::mainScreenScale(); scale > 0)
             options.extraArguments.push_back(fmt::format("--force-device-scale-factor={}", scale));
+        // Whether a page may open a window is its UI delegate's decision, as on the platform.
+        options.extraArguments.emplace_back("--disable-popup-blocking");
         auto launched = launch(options);
         ProcessEnd::add([] { (*connection)->close(); });
         runStartHooks(launched);
