@@ -135,6 +135,8 @@ class WKWebView : public UIView, public UIKeyInput {
     // mouse pressed and released at that point), one that travels scrolls the page under the
     // point where it landed by the way it went, and selects nothing. After a tap the view is the
     // first responder, and typed text and keys go to the page's focused element.
+    // A page scrolls itself: a scroll view around the web view leaves its drags to it.
+    bool takesItsOwnDrags() const override { return true; }
     void touchesBegan(const UITouches& touches, const UIEvent& event) override;
     void touchesMoved(const UITouches& touches, const UIEvent& event) override;
     void touchesEnded(const UITouches& touches, const UIEvent& event) override;
