@@ -59,9 +59,10 @@ bool peerLeft(int fd) {
 
 // Fields that concern the hop to the proxy, not the request.
 bool isHopField(std::string_view name) {
-    constexpr std::string_view hop[] = {"Proxy-Connection", "Proxy-Authorization", "Connection",
-                                        "Keep-Alive",       "Transfer-Encoding",   "TE",
-                                        "Trailer",          "Host"};
+    constexpr std::string_view hop[] = {"Proxy-Connection",  "Proxy-Authorization",
+                                        "Connection",        "Keep-Alive",
+                                        "Transfer-Encoding", "TE",
+                                        "Trailer",           "Host"};
     for (auto field : hop) {
         if (equalsIgnoringCase(name, field))
             return true;
@@ -100,8 +101,9 @@ void ProxyExchange::refuse(int status) {
         veltra::MutexLock lock(mutex_);
         closeAfter_ = true;
     }
-    respond(fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\n\r\n", status, reasonPhrase(status)),
-            false, 0);
+    respond(
+        fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\n\r\n", status, reasonPhrase(status)),
+        false, 0);
     close(End::finished);
 }
 
@@ -320,8 +322,8 @@ int connectTo(const std::string& host, int port) {
         return -1;
     int fd = -1;
     for (auto* address = found; address && fd < 0; address = address->ai_next) {
-        fd = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC,
-                      address->ai_protocol);
+        fd =
+            ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
         if (fd >= 0 && ::connect(fd, address->ai_addr, address->ai_addrlen) != 0) {
             ::close(fd);
             fd = -1;
@@ -424,8 +426,8 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
         rest.erase(0, taken);
         char chunk[16384];
         while (body.size() < *length) {
-            const long n = receiveFrom(fd, chunk, std::min<std::size_t>(sizeof chunk,
-                                                                        *length - body.size()));
+            const long n =
+                receiveFrom(fd, chunk, std::min<std::size_t>(sizeof chunk, *length - body.size()));
             if (n <= 0)
                 return false;
             body.insert(body.end(), chunk, chunk + n);
@@ -472,8 +474,7 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
         bodyWhole = toRead == 0;
     }
     const bool reusable = exchange->deliver(
-        [fd](std::string_view bytes) { return sendAll(fd, bytes); },
-        [fd] { return peerLeft(fd); });
+        [fd](std::string_view bytes) { return sendAll(fd, bytes); }, [fd] { return peerLeft(fd); });
     return reusable && bodyWhole;
 }
 
@@ -579,7 +580,7 @@ PageProxy& PageProxy::shared() {
 
 bool PageProxy::isEnabled() {
     const char* setting = std::getenv("VELTRA_WEB_VIEW_PROXY");
-    return !setting || std::string_view(setting) != "0";
+    return setting && std::string_view(setting) == "1";
 }
 
 PageProxy::PageProxy() : state_(std::make_shared<State>()) {

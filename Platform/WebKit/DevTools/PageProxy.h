@@ -96,8 +96,9 @@ class PageProxy {
     static constexpr std::uint64_t wholeBodyLimit = 64 * 1024;
 
     static PageProxy& shared();
-    // Whether served pages send their requests through the proxy; VELTRA_WEB_VIEW_PROXY=0
-    // leaves every request of theirs paused through DevTools, as before the proxy.
+    // Whether served pages send their requests through the proxy: with VELTRA_WEB_VIEW_PROXY=1
+    // for now (CORS preflights carry no page field yet); otherwise every request of theirs is
+    // paused through DevTools, as before the proxy.
     static bool isEnabled();
 
     std::uint16_t port() const { return port_; }

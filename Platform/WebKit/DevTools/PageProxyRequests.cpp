@@ -102,10 +102,10 @@ struct ChromiumPage::ProxiedClient final : WKURLSchemeTask::Client {
         redirected(answered, std::move(response), std::move(proposedRequest));
     }
     void taskDidReceiveResponse(WKURLSchemeTask& answered, URLResponsePtr response) override {
-        give(answered, [response = std::move(response)](ProxiedClient& self,
-                                                        WKURLSchemeTask& t) mutable {
-            self.exchange->taskDidReceiveResponse(t, std::move(response));
-        });
+        give(answered,
+             [response = std::move(response)](ProxiedClient& self, WKURLSchemeTask& t) mutable {
+                 self.exchange->taskDidReceiveResponse(t, std::move(response));
+             });
     }
     void taskDidReceiveData(WKURLSchemeTask& answered, Bytes data) override {
         give(answered, [data = std::move(data)](ProxiedClient& self, WKURLSchemeTask& t) mutable {
@@ -119,8 +119,7 @@ struct ChromiumPage::ProxiedClient final : WKURLSchemeTask::Client {
         });
     }
     void taskDidFail(WKURLSchemeTask& answered, ErrorPtr error) override {
-        give(answered, [error = std::move(error)](ProxiedClient& self,
-                                                  WKURLSchemeTask& t) mutable {
+        give(answered, [error = std::move(error)](ProxiedClient& self, WKURLSchemeTask& t) mutable {
             self.exchange->taskDidFail(t, std::move(error));
             self.ended();
         });
