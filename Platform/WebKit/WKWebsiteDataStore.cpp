@@ -105,7 +105,7 @@ json::object cookieForBrowser(const HTTPCookie& cookie) {
 // web views share one store, as on the platform.
 std::vector<json::object> inEveryContext(const json::object& params) {
     std::vector<json::object> all{params};
-    if (auto context = webpage::PageProxy::shared().servedContext()) {
+    if (auto context = webpage::PageProxy::runningContext()) {
         json::object served = params;
         served["browserContextId"] = *context;
         all.push_back(std::move(served));

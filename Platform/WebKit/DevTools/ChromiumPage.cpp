@@ -266,13 +266,13 @@ bool ChromiumPage::loadsByItself() const {
 }
 
 bool ChromiumPage::isProxied() const {
-    return !loadsByItself() && PageProxy::shared().servedContext().has_value();
+    return !loadsByItself() && PageProxy::runningContext().has_value();
 }
 
 void ChromiumPage::addContext(json::object& params) const {
     if (!isProxied())
         return;
-    params["browserContextId"] = *PageProxy::shared().servedContext();
+    params["browserContextId"] = *PageProxy::runningContext();
 }
 
 void ChromiumPage::watchMarkedHosts() {

@@ -136,7 +136,7 @@ void CredentialsMarker::mark(const Key& key,
                         {"sameSite", secure ? "None" : "Lax"}};
     json::object params{{"cookies", json::array{std::move(cookie)}}};
     // Served pages live in the page proxy's context, when it runs: only they hold markers.
-    if (auto context = PageProxy::shared().servedContext())
+    if (auto context = PageProxy::runningContext())
         params["browserContextId"] = *context;
     devtools::sendCommand(
         connection, "Storage.setCookies", std::move(params), {},

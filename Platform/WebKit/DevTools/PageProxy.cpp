@@ -495,13 +495,10 @@ void PageProxy::State::tunnel(int fd, const RequestHead& head, std::string& rest
         const long n = ::recv(fd, &first, 1, MSG_PEEK);
         if (n <= 0)
             return;
-        // A TLS session: the browser's own, end to end with the server.
-        if (first == 0x16) {
-            const FileDescriptor upstream(connectTo(host, port));
-            if (upstream)
-                splice(fd, upstream.get());
+        // A TLS session (wss:) names no page the proxy could read: nothing goes through it
+        // until the proxy ends TLS with an authority of its own.
+        if (first == 0x16)
             return;
-        }
     }
     const std::string origin = "http://" + head.target;
     for (;;) {
@@ -607,6 +604,12 @@ PageProxy::PageProxy() : state_(std::make_shared<State>()) {
             std::thread([state, connection] { state->serve(connection); }).detach();
         }
     }).detach();
+}
+
+std::optional<std::string> PageProxy::runningContext() {
+    if (!isEnabled())
+        return std::nullopt;
+    return shared().servedContext();
 }
 
 std::optional<std::string> PageProxy::servedContext() const {

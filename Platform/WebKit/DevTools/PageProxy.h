@@ -105,6 +105,8 @@ class PageProxy {
     // The browser context of served pages, once the browser made it; nothing before, or when
     // the proxy is off.
     std::optional<std::string> servedContext() const;
+    // The same without starting the proxy when it is off.
+    static std::optional<std::string> runningContext();
     void setServedContext(std::string contextId);
 
     // A page's field value; its requests are served until it withdraws it.
