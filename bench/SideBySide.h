@@ -1,7 +1,8 @@
 #pragma once
 // Our code beside its baseline in one run, made to hold on a shared machine: the two take turns,
-// each side's median over the turns stands for it, and the ratio is printed with its goal and the
-// load average the run saw, since a neighbour's load moves both sides, though not always alike.
+// each side's median over the turns stands for it, and each goal gets one line: the figure (a
+// ratio of the medians, or a time or a size), the goal, "met" or "NOT met", and the load and cores
+// the run saw, since a neighbour's load moves both sides, though not always alike.
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -34,24 +36,52 @@ struct Load {
     double fiveMinutes = 0;
     int usableCores = 0;
     int onlineCores = 0;
+    std::string cores;  // the usable ones as ranges: "12-14", "0,2,4-6"
 };
+
+// The numbers of a CPU set as ranges, "12-14" or "0,2,4-6".
+inline std::string coreRanges(const cpu_set_t& set) {
+    std::string text;
+    for (int core = 0; core < CPU_SETSIZE; ++core) {
+        if (!CPU_ISSET(core, &set))
+            continue;
+        int last = core;
+        while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set))
+            ++last;
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(core);
+        if (last > core)
+            text += (last == core + 1 ? "," : "-") + std::to_string(last);
+        core = last;
+    }
+    return text;
+}
 
 inline Load currentLoad() {
     Load load;
     std::ifstream("/proc/loadavg") >> load.oneMinute >> load.fiveMinutes;
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
         load.usableCores = CPU_COUNT(&set);
+        load.cores = coreRanges(set);
+    }
     load.onlineCores = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
     return load;
 }
 
-// "load average 10.2 (5 min 10.4), on 2 of 15 cores"
-inline std::string describe(const Load& load) {
-    char text[128];
-    std::snprintf(text, sizeof text, "load average %.1f (5 min %.1f), on %d of %d cores",
-                  load.oneMinute, load.fiveMinutes, load.usableCores, load.onlineCores);
+// The load when the program started, so that a line printed at the end shows both ends of the
+// run.
+inline const Load loadAtStart = currentLoad();
+
+// "load average 10.2 (5 min 10.4, 8.1 at the start), on cores 12-14 (3 of 15)"
+inline std::string describe(const Load& load, const Load& start = loadAtStart) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "load average %.1f (5 min %.1f, %.1f at the start), on cores %s (%d of %d)",
+                  load.oneMinute, load.fiveMinutes, start.oneMinute, load.cores.c_str(),
+                  load.usableCores, load.onlineCores);
     return text;
 }
 
@@ -127,24 +157,57 @@ inline int roundsFromArguments(int& argc, char** argv, int fallback) {
     return rounds;
 }
 
-// What a ratio is held to: at most (a time against its baseline's) or at least (a rate).
+// What a figure is held to: at most (a time, or a time against its baseline's) or at least (a
+// rate).
 struct Goal {
     enum class Bound { atMost, atLeast };
     Bound bound;
     double value;
     static Goal atMost(double value) { return {Bound::atMost, value}; }
     static Goal atLeast(double value) { return {Bound::atLeast, value}; }
-    bool metBy(double ratio) const {
-        return bound == Bound::atMost ? ratio <= value : ratio >= value;
+    // A figure that was not measured (a side that did not run gives 0, a ratio over it infinity
+    // or NaN) meets no goal.
+    static bool measured(double figure) { return std::isfinite(figure) && figure > 0; }
+    bool metBy(double figure) const {
+        if (!measured(figure))
+            return false;
+        return bound == Bound::atMost ? figure <= value : figure >= value;
     }
 };
 
-// One line: what was compared, the ratio, its goal and whether it was met, and the load now.
-inline void printRatio(const std::string& what, double ratio, Goal goal) {
-    std::printf("%s: ratio %.2f (goal: %s %.2f, %s); %s\n", what.c_str(), ratio,
-                goal.bound == Goal::Bound::atMost ? "at most" : "at least", goal.value,
-                goal.metBy(ratio) ? "met" : "NOT met", describe(currentLoad()).c_str());
+// One goal's line: what was measured, the figure with its unit ("not measured" where a side did
+// not run), the goal, "met" or "NOT met", and the load and cores the run saw. `unit` follows the
+// number: "" for a ratio, which is written "ratio 1.23":
+//     small GETs: ratio 1.23 (goal: at most 1.30, met); load average 9.0 (...), on cores ...
+//     first rendering: 43.1 ms (goal: at most 300 ms, met); load average ...
+inline std::string goalLine(const std::string& what, double figure, Goal goal,
+                            const std::string& unit = "", const Load& load = currentLoad()) {
+    const bool ratio = unit.empty();
+    const auto number = [&](double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, ratio ? "%.2f" : "%.4g", value);
+        return ratio ? std::string(text) : text + (" " + unit);
+    };
+    const std::string shown = !Goal::measured(figure) ? "not measured"
+                              : ratio                 ? "ratio " + number(figure)
+                                                      : number(figure);
+    return what + ": " + shown +
+           " (goal: " + (goal.bound == Goal::Bound::atMost ? "at most " : "at least ") +
+           number(goal.value) + ", " + (goal.metBy(figure) ? "met" : "NOT met") + "); " +
+           describe(load);
+}
+
+// Prints a goal's line; answers whether the goal was met.
+inline bool printGoal(const std::string& what, double figure, Goal goal,
+                      const std::string& unit = "") {
+    std::printf("%s\n", goalLine(what, figure, goal, unit).c_str());
     std::fflush(stdout);
+    return goal.metBy(figure);
+}
+
+// A ratio's goal line (ours over the baseline's, or a rate's share of the baseline's).
+inline bool printRatio(const std::string& what, double ratio, Goal goal) {
+    return printGoal(what, ratio, goal);
 }
 
 // Runs the benchmarks the command line selects with Google Benchmark's random interleaving of

@@ -15,6 +15,15 @@ class TimeReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
             const auto& name = run.run_name.function_name;
+            // A run that failed leaves its benchmark unmeasured, whatever its other repetitions
+            // gave: its time is not the work's, and a ratio over it would read as a figure.
+            if (run.error_occurred || failed_.contains(name)) {
+                failed_.insert(name);
+                seconds.erase(name);
+                cpuSeconds.erase(name);
+                counters.erase(name);
+                continue;
+            }
             // With repetitions, the median stands for the benchmark: a single run can be a
             // neighbour's burst.
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
@@ -31,7 +40,7 @@ class TimeReporter : public benchmark::ConsoleReporter {
                 values[counter] = value.value;
         }
     }
-    // By function name; absent for a benchmark that did not run.
+    // By function name; absent for a benchmark that did not run or failed.
     std::map<std::string, double> seconds;
     // The CPU time of the thread that ran the benchmark, likewise.
     std::map<std::string, double> cpuSeconds;
@@ -40,6 +49,7 @@ class TimeReporter : public benchmark::ConsoleReporter {
 
   private:
     std::set<std::string> medians_;
+    std::set<std::string> failed_;
 };
 
 // Runs the benchmarks the command line selects, reporting to `reporter`; false when an argument
