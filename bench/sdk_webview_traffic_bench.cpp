@@ -84,15 +84,19 @@ long browserResidentKilobytes(const std::string& profile) {
         const std::string pid = entry->d_name;
         if (pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream cmdline("/proc/" + pid + "/cmdline");
-        const std::string command((std::istreambuf_iterator<char>(cmdline)), {});
-        if (command.find(profile) == std::string::npos)
-            continue;
-        std::ifstream status("/proc/" + pid + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.starts_with("VmRSS:"))
-                total += std::atol(line.c_str() + 6);
+        // A process may end while it is read.
+        try {
+            std::ifstream cmdline("/proc/" + pid + "/cmdline");
+            const std::string command((std::istreambuf_iterator<char>(cmdline)), {});
+            if (command.find(profile) == std::string::npos)
+                continue;
+            std::ifstream status("/proc/" + pid + "/status");
+            std::string line;
+            while (std::getline(status, line)) {
+                if (line.starts_with("VmRSS:"))
+                    total += std::atol(line.c_str() + 6);
+            }
+        } catch (const std::exception&) {
         }
     }
     ::closedir(proc);

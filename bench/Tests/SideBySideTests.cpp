@@ -22,12 +22,12 @@ TEST(SideBySideGoal, MetOnlyByAMeasuredFigureWithinItsBound) {
         double figure;
         bool met;
     } cases[] = {
-        {Goal::atMost(1.5), 1.2, true},       {Goal::atMost(1.5), 1.5, true},
-        {Goal::atMost(1.5), 1.6, false},      {Goal::atLeast(0.8), 0.9, true},
-        {Goal::atLeast(0.8), 0.8, true},      {Goal::atLeast(0.8), 0.7, false},
-        {Goal::atMost(1.5), 0, false},        {Goal::atMost(1.5), -1, false},
-        {Goal::atMost(1.5), nan, false},      {Goal::atLeast(0.8), infinity, false},
-        {Goal::atLeast(0.8), nan, false},     {Goal::atMost(300), 43.1, true},
+        {Goal::atMost(1.5), 1.2, true},   {Goal::atMost(1.5), 1.5, true},
+        {Goal::atMost(1.5), 1.6, false},  {Goal::atLeast(0.8), 0.9, true},
+        {Goal::atLeast(0.8), 0.8, true},  {Goal::atLeast(0.8), 0.7, false},
+        {Goal::atMost(1.5), 0, false},    {Goal::atMost(1.5), -1, false},
+        {Goal::atMost(1.5), nan, false},  {Goal::atLeast(0.8), infinity, false},
+        {Goal::atLeast(0.8), nan, false}, {Goal::atMost(300), 43.1, true},
     };
     for (const auto& each : cases)
         EXPECT_EQ(each.goal.metBy(each.figure), each.met) << each.figure;
@@ -71,8 +71,12 @@ TEST(SideBySideLoad, CoresAsRanges) {
         std::vector<int> cores;
         const char* text;
     } cases[] = {
-        {{}, ""},       {{3}, "3"},           {{12, 13}, "12,13"},
-        {{12, 13, 14}, "12-14"}, {{0, 2, 4, 5, 6}, "0,2,4-6"}, {{0, 1, 2, 7, 9, 10}, "0-2,7,9,10"},
+        {{}, ""},
+        {{3}, "3"},
+        {{12, 13}, "12,13"},
+        {{12, 13, 14}, "12-14"},
+        {{0, 2, 4, 5, 6}, "0,2,4-6"},
+        {{0, 1, 2, 7, 9, 10}, "0-2,7,9,10"},
     };
     for (const auto& each : cases) {
         cpu_set_t set;
