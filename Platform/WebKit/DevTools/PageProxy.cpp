@@ -25,6 +25,7 @@
 #include "Platform/URLLoading/Stream.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 #include "Platform/WebKit/DevTools/CredentialsMarker.h"
+#include "Platform/WebKit/DevTools/LoopbackListener.h"
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 #include "Platform/WebKit/DevTools/RequestHead.h"
@@ -284,7 +285,6 @@ bool ProxyExchange::deliver(const std::function<bool(std::string_view)>& send,
 // The proxy
 
 struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
-    FileDescriptor listener;
     mutable veltra::Mutex mutex;
     std::map<std::string, std::weak_ptr<ChromiumPage>> pages GUARDED_BY(mutex);  // by field value
     std::optional<std::string> servedContext GUARDED_BY(mutex);
@@ -581,29 +581,8 @@ bool PageProxy::isEnabled() {
 }
 
 PageProxy::PageProxy() : state_(std::make_shared<State>()) {
-    state_->listener.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const int fd = state_->listener.get();
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 128) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot open the page proxy's loopback endpoint");
-    }
-    port_ = ntohs(address.sin_port);
-    std::thread([state = state_] {
-        for (;;) {
-            const int connection = ::accept4(state->listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0) {
-                if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE)
-                    continue;
-                return;
-            }
-            std::thread([state, connection] { state->serve(connection); }).detach();
-        }
-    }).detach();
+    port_ = serveOnLoopback("the page proxy's loopback endpoint",
+                            [state = state_](int connection) { state->serve(connection); });
 }
 
 std::optional<std::string> PageProxy::runningContext() {

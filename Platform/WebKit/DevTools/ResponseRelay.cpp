@@ -22,6 +22,7 @@
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/Stream.h"
+#include "Platform/WebKit/DevTools/LoopbackListener.h"
 #include "Platform/WebKit/DevTools/RequestHead.h"
 
 namespace webpage {
@@ -135,7 +136,6 @@ struct RelayedBody final : ResponseRelay::Body {
 };
 
 struct ResponseRelay::State : std::enable_shared_from_this<ResponseRelay::State> {
-    FileDescriptor listener;
     veltra::Mutex mutex;
     std::map<std::string, std::shared_ptr<RelayedBody>> waiting GUARDED_BY(mutex);  // by token
 
@@ -261,30 +261,8 @@ ResponseRelay& ResponseRelay::shared() {
 }
 
 ResponseRelay::ResponseRelay() : state_(std::make_shared<State>()) {
-    state_->listener.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const int fd = state_->listener.get();
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 64) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot open the response relay's loopback endpoint");
-    }
-    port_ = ntohs(address.sin_port);
-    // Lives as long as the process, as the browser does.
-    std::thread([state = state_] {
-        for (;;) {
-            const int connection = ::accept4(state->listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0) {
-                if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE)
-                    continue;
-                return;
-            }
-            std::thread([state, connection] { state->serve(connection); }).detach();
-        }
-    }).detach();
+    port_ = serveOnLoopback("the response relay's loopback endpoint",
+                            [state = state_](int connection) { state->serve(connection); });
 }
 
 std::shared_ptr<ResponseRelay::Body> ResponseRelay::openExchange(
