@@ -60,6 +60,18 @@ TEST(PageProxyTest, RequestsThatNameNoLivePageAreRefused) {
                             "Content-Language: " +
                             value + "\r\n\r\n"),
               forbidden);
+    // A preflight names no page, so it is served only as a browser sends one, for an origin a
+    // live page shows: never with credentials, a body, or for an origin no page shows.
+    const std::string preflight =
+        "OPTIONS http://qx.example/qxCases HTTP/1.1\r\nHost: qx.example\r\n"
+        "Access-Control-Request-Method: PUT\r\n";
+    for (const std::string extra :
+         {"Origin: http://qx.example\r\n", "Origin: null\r\n", "",
+          "Origin: http://qx.example\r\nCookie: qxSession=1\r\n",
+          "Origin: http://qx.example\r\nAuthorization: Basic cXg6cXk=\r\n",
+          "Origin: http://qx.example\r\nContent-Length: 2\r\n\r\nqx"}) {
+        EXPECT_EQ(statusLineFor(preflight + extra + "\r\n"), forbidden) << extra;
+    }
     // Inside a tunnel too: the request after CONNECT needs the field as well.
     const std::string tunnelled = statusLineFor(
         "CONNECT qx.example:80 HTTP/1.1\r\nHost: qx.example:80\r\n\r\n"

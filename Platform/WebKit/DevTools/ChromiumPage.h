@@ -289,6 +289,8 @@ class ChromiumPage final : public WebPage,
     void serveProxied(URLRequest request, std::shared_ptr<ProxyExchange> exchange);
     // The host of the main frame's document, or empty.
     std::string mainDocumentHost() const;
+    // Whether one of the page's frames shows a document of `origin` ("scheme://host:port").
+    bool hasDocumentOf(const std::string& origin) const;
 
   private:
     struct Session {

@@ -16,7 +16,8 @@
 namespace webpage {
 
 std::uint16_t serveOnLoopback(const char* what, std::function<void(int connection)> serve) {
-    auto listener = std::make_shared<FileDescriptor>(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    auto listener =
+        std::make_shared<FileDescriptor>(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

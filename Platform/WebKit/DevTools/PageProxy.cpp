@@ -15,6 +15,7 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -79,6 +80,16 @@ std::string hexToken() {
     for (int i = 0; i < 4; ++i)
         token += fmt::format("{:08x}", (*device)());
     return token;
+}
+
+// A CORS preflight as the browser sends it: it carries neither credentials nor a body, and the
+// browser gives it none of the page's fields, so it cannot name its page.
+bool isPreflight(const RequestHead& head) {
+    const auto length = head.contentLength();
+    return head.method == "OPTIONS" && !head.field("Access-Control-Request-Method").empty() &&
+           !head.field("Origin").empty() && head.field("Cookie").empty() &&
+           head.field("Authorization").empty() && head.field("Upgrade").empty() &&
+           head.field(PageProxy::pageField).empty() && !head.isChunked() && length && *length == 0;
 }
 
 bool noBodyStatus(int status) {
@@ -294,6 +305,13 @@ struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
         auto found = pages.find(value);
         return found == pages.end() ? nullptr : found->second.lock();
     }
+    std::vector<std::weak_ptr<ChromiumPage>> livePages() const {
+        veltra::MutexLock lock(mutex);
+        std::vector<std::weak_ptr<ChromiumPage>> all;
+        for (const auto& [_, page] : pages)
+            all.push_back(page);
+        return all;
+    }
     void serve(int fd);
     // One request on the connection; true when the connection may carry the next one.
     bool serveRequest(int fd, const RequestHead& head, std::string& rest,
@@ -380,7 +398,12 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
                                     const std::string& origin) {
     const std::string value = head.field(pageField);
     auto page = value.empty() ? nullptr : pageFor(value);
-    if (!page) {
+    // A preflight is served by a live page that has a document of its origin; anything else
+    // must name its page.
+    auto candidates = page ? std::vector<std::weak_ptr<ChromiumPage>>() : livePages();
+    const bool preflight =
+        !page && isPreflight(head) && head.field("Origin") != "null" && !candidates.empty();
+    if (!page && !preflight) {
         answerAndClose(fd, 403);
         return false;
     }
@@ -436,15 +459,30 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
         toRead = 0;
     }
     auto exchange = std::make_shared<ProxyExchange>(head.method == "HEAD");
-    DispatchQueue::main()->async([weak = std::weak_ptr<ChromiumPage>(page), exchange,
-                                  request = std::move(request)]() mutable {
-        auto owner = weak.lock();
-        if (!owner) {
-            exchange->refuse(502);
-            return;
-        }
-        owner->serveProxied(std::move(request), exchange);
-    });
+    if (preflight) {
+        DispatchQueue::main()->async([candidates = std::move(candidates), exchange,
+                                      origin = head.field("Origin"),
+                                      request = std::move(request)]() mutable {
+            for (const auto& weak : candidates) {
+                auto owner = weak.lock();
+                if (owner && owner->hasDocumentOf(origin)) {
+                    owner->serveProxied(std::move(request), exchange);
+                    return;
+                }
+            }
+            exchange->refuse(403);
+        });
+    } else {
+        DispatchQueue::main()->async([weak = std::weak_ptr<ChromiumPage>(page), exchange,
+                                      request = std::move(request)]() mutable {
+            auto owner = weak.lock();
+            if (!owner) {
+                exchange->refuse(502);
+                return;
+            }
+            owner->serveProxied(std::move(request), exchange);
+        });
+    }
     page.reset();
     bool bodyWhole = toRead == 0;
     if (upload) {

@@ -146,6 +146,16 @@ std::string ChromiumPage::mainDocumentHost() const {
     return url && url->host() ? *url->host() : std::string();
 }
 
+bool ChromiumPage::hasDocumentOf(const std::string& origin) const {
+    if (closed_ || origin.empty() || origin == "null")
+        return false;
+    for (const auto& [_, frame] : frames_) {
+        if (frame.origin == origin)
+            return true;
+    }
+    return false;
+}
+
 void ChromiumPage::serveProxied(URLRequest request, std::shared_ptr<ProxyExchange> exchange) {
     auto handler = closed_ ? nullptr : handlerFor(request.url());
     auto webView = view();
