@@ -97,8 +97,8 @@ class PageProxy {
 
     static PageProxy& shared();
     // Whether served pages send their requests through the proxy: with VELTRA_WEB_VIEW_PROXY=1
-    // for now (CORS preflights carry no page field yet); otherwise every request of theirs is
-    // paused through DevTools, as before the proxy.
+    // for now (the browser's own cache still answers before the handler's); otherwise every
+    // request of theirs is paused through DevTools, as before the proxy.
     static bool isEnabled();
 
     std::uint16_t port() const { return port_; }
