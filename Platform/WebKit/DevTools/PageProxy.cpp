@@ -338,17 +338,15 @@ int connectTo(const std::string& host, int port) {
         name = name.substr(1, name.size() - 2);
     if (::getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
         return -1;
-    int fd = -1;
-    for (auto* address = found; address && fd < 0; address = address->ai_next) {
-        fd =
-            ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
-        if (fd >= 0 && ::connect(fd, address->ai_addr, address->ai_addrlen) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
+    FileDescriptor fd;
+    for (auto* address = found; address && !fd; address = address->ai_next) {
+        fd.reset(::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC,
+                          address->ai_protocol));
+        if (fd && ::connect(fd.get(), address->ai_addr, address->ai_addrlen) != 0)
+            fd.reset();
     }
     ::freeaddrinfo(found);
-    return fd;
+    return fd ? fd.release() : -1;
 }
 
 // Copies bytes both ways until either side closes.
