@@ -8,12 +8,13 @@
 #include <iterator>
 #include <string>
 
+#include "TestSupport/TestPictures.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 
 class ProgramIcons {
   public:
     ProgramIcons() {
-        std::ifstream file(std::filesystem::path(VELTRA_PROGRAM_BUNDLE_SOURCE) /
+        std::ifstream file(TestPictures::sourceRoot() / "DemoServer" / "DemoBundle" /
                            "icons-mapping.json");
         const std::string text((std::istreambuf_iterator<char>(file)),
                                std::istreambuf_iterator<char>());
