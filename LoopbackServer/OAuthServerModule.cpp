@@ -416,7 +416,8 @@ void OAuthServerModule::invalidGrant(Response& response, const std::string& desc
 
 // --- Authorization
 
-std::string OAuthServerModule::loginPage(const Form& query, const std::string& message) const {
+std::string OAuthServerModule::loginPage(const Form& query, const std::string& message,
+                                         const std::string& username) const {
     std::string body;
     if (!message.empty())
         body += "<p class=\"error\">" + xmlEscaped(message) + "</p>";
@@ -424,7 +425,7 @@ std::string OAuthServerModule::loginPage(const Form& query, const std::string& m
     for (const auto& [name, value] : query)
         body += "<input type=\"hidden\" name=\"" + xmlEscaped(name) + "\" value=\"" +
                 xmlEscaped(value) + "\">";
-    body += labelledInput("User name", "username", "username", "text", "username") +
+    body += labelledInput("User name", "username", "username", "text", "username", username) +
             labelledInput("Password", "password", "password", "password", "current-password") +
             "<button type=\"submit\">Sign in</button></form>";
     return providerPage("Sign in", body);
@@ -511,7 +512,9 @@ void OAuthServerModule::login(const Request& request, Response& response) {
         known = found != users_.end() && found->second.first == password;
     }
     if (!known) {
-        response.set_content(loginPage(form, "Unknown user name or password."), "text/html");
+        // As a provider's page does, it keeps the user name for the next try.
+        response.set_content(loginPage(form, "Unknown user name or password.", username),
+                             "text/html");
         return;
     }
     response.set_header("Set-Cookie", "KXLogin=" + username + "; Path=/; HttpOnly");

@@ -141,8 +141,9 @@ class OAuthServerModule : public LocalServerModule {
     std::string signedIDToken(const std::string& subject, int serial, const std::string& nonce)
         REQUIRES(mutex_);
     std::optional<Grant> bearer(const LocalServer::Request& request) const;
+    // The user name typed before, when a try was refused.
     std::string loginPage(const std::map<std::string, std::string>& query,
-                          const std::string& message) const;
+                          const std::string& message, const std::string& username = {}) const;
     std::string redirectAfterLogin(const std::map<std::string, std::string>& query,
                                    const std::string& username);
     // The redirect URI with the answer's items and the issuer; the caller holds the lock.

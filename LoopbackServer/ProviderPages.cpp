@@ -59,10 +59,11 @@ std::string providerPage(const std::string& title, const std::string& body) {
 
 // One labelled input; the label's "for" is the input's id.
 std::string labelledInput(const std::string& label, const std::string& id, const std::string& name,
-                          const std::string& type, const std::string& autocomplete) {
+                          const std::string& type, const std::string& autocomplete,
+                          const std::string& value) {
     return "<label for=\"" + id + "\">" + xmlEscaped(label) + "</label><input id=\"" + id +
            "\" name=\"" + name + "\" type=\"" + type + "\" autocomplete=\"" + autocomplete +
-           "\" value=\"\">";
+           "\" value=\"" + xmlEscaped(value) + "\">";
 }
 
 Form formOf(const LocalServer::Request& request) {

@@ -20,7 +20,8 @@ std::string base64URL(const std::string& text);
 std::string providerPage(const std::string& title, const std::string& body);
 // One labelled input; the label's "for" is the input's id.
 std::string labelledInput(const std::string& label, const std::string& id, const std::string& name,
-                          const std::string& type, const std::string& autocomplete);
+                          const std::string& type, const std::string& autocomplete,
+                          const std::string& value = {});
 Form formOf(const LocalServer::Request& request);
 Form queryOf(const LocalServer::Request& request);
 // The item's value, empty when absent.

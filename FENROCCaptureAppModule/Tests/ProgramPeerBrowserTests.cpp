@@ -12,10 +12,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "FENROCCaptureAppModule/Tests/DemoRun.h"
+#include "FENROCCaptureAppModule/Tests/ProgramBrowserFixture.h"
 #include "TestSupport/NodePeer.h"
 
 namespace {
@@ -45,15 +44,9 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
     // redirects run in the program's browser, not in the test); false, with a failure, when it
     // did not come in time.
     bool providerSaw(const std::string& event, int before) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (count(event) <= before) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the provider never saw " << event << "\n" << provider_->output();
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return true;
+        return program_browser::waitUntil(
+            [&] { return count(event) > before; }, std::chrono::seconds(30),
+            [&] { return "the provider never saw " + event + "\n" + provider_->output(); });
     }
 
     // "Get started" (or `button`), then the provider's login page in the sheet: a tap on the page,
