@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 namespace {
 
 using webpage::PageProxy;
+using webpage::ScriptModes;
 
 // What the proxy answers a raw request of someone who is not the browser: its status line.
 std::string statusLineFor(const std::string& request) {
@@ -116,6 +118,41 @@ TEST(PageProxyTest, AWebSocketReachesOnlyTheAddressSpacesItsPageMayReach) {
     };
     for (const auto& [page, target, reaches] : cases)
         EXPECT_EQ(PageProxy::reaches(page, target), reaches) << page << " -> " << target;
+}
+
+// A script's modes come off the request's "Accept" field, which keeps what the page put there.
+TEST(PageProxyTest, TheScriptsModesComeOffTheAcceptField) {
+    struct Case {
+        std::optional<std::string> accept;
+        std::optional<std::string> left;
+        std::optional<std::string> cache;
+        std::optional<std::string> credentials;
+        bool followsRedirects;
+    };
+    const Case cases[] = {
+        {"application/json, application/x-veltra;cache=reload;credentials=include;redirect=manual",
+         "application/json", "reload", "include", false},
+        {"application/x-veltra;credentials=omit", "*/*", std::nullopt, "omit", true},
+        {"text/html, */*;q=0.8", "text/html, */*;q=0.8", std::nullopt, std::nullopt, true},
+        {"Application/X-Veltra ; cache=only-if-cached ; redirect=error, text/plain", "text/plain",
+         "only-if-cached", std::nullopt, false},
+        // Values no script sends are no modes.
+        {"application/x-veltra;cache=sometimes;credentials=all;redirect=never", "*/*", std::nullopt,
+         std::nullopt, true},
+        {"application/x-veltra-other;cache=reload", "application/x-veltra-other;cache=reload",
+         std::nullopt, std::nullopt, true},
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, true},
+    };
+    for (const auto& [accept, left, cache, credentials, followsRedirects] : cases) {
+        URLRequest request(URL::make("http://qx.example/qxCases"));
+        request.setValue(accept, "Accept");
+        const ScriptModes modes = ScriptModes::takeFrom(request);
+        const std::string name = accept.value_or("<none>");
+        EXPECT_EQ(request.value("Accept"), left) << name;
+        EXPECT_EQ(modes.cache, cache) << name;
+        EXPECT_EQ(modes.credentials, credentials) << name;
+        EXPECT_EQ(modes.followsRedirects, followsRedirects) << name;
+    }
 }
 
 }  // namespace

@@ -234,6 +234,10 @@ json::array ChromiumPage::fetchPatterns() const {
         patterns.push_back(json::object{{"urlPattern", "https://*"}, {"requestStage", "Request"}});
         patterns.push_back(json::object{
             {"urlPattern", "http://*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
+        // The browser's own favicon fetch, which a web view never makes, is refused there.
+        patterns.push_back(json::object{{"urlPattern", "http://*/favicon.ico"},
+                                        {"resourceType", "Other"},
+                                        {"requestStage", "Request"}});
         return patterns;
     }
     for (const char* scheme : {"http", "https"}) {
@@ -324,6 +328,8 @@ void ChromiumPage::setUpSession(Session& session, UniqueFunction<void()> done) {
              {{"name", std::string(pagescripts::messageHandlerBindingPrefix) + name}});
     }
     addUserScript(session, pagescripts::bridgeSource(), std::nullopt, barrier->expect());
+    addUserScript(session, pagescripts::requestModesSource(isProxied()), std::nullopt,
+                  barrier->expect());
     for (const auto& script : controller_->userScripts()) {
         addUserScript(session, pagescripts::injectedSource(*script), userScriptGeneration_,
                       barrier->expect());

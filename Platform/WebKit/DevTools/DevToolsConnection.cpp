@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
@@ -338,6 +340,9 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
         // another element: a link then does not navigate.
         if (const CGFloat scale = UIScreen::mainScreenScale(); scale > 0)
             options.extraArguments.push_back(fmt::format("--force-device-scale-factor={}", scale));
+        // A page's request to another site goes with its cookies where its credentials mode
+        // says so, as the SDK's session sends them; the browser would withhold them otherwise.
+        options.preferences = R"({"profile": {"cookie_controls_mode": 0}})";
         auto launched = launch(options);
         ProcessEnd::add([] { (*connection)->close(); });
         // Pages served natively live in a context of their own, whose requests go through the
@@ -369,6 +374,10 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
     if (!::mkdtemp(templ.data()))
         throw std::runtime_error("cannot create a Chromium profile folder in " + templ);
     state->userDataDir = templ;
+    if (!options.preferences.empty()) {
+        std::filesystem::create_directories(state->userDataDir / "Default");
+        std::ofstream(state->userDataDir / "Default" / "Preferences") << options.preferences;
+    }
     std::vector<std::string> environment = browserEnvironment(state->userDataDir);
     auto envp = pointers(environment);
 

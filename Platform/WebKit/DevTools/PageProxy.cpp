@@ -9,8 +9,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -23,6 +25,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/Stream.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 #include "Platform/WebKit/DevTools/CredentialsMarker.h"
@@ -92,11 +95,63 @@ bool isPreflight(const RequestHead& head) {
            head.field(PageProxy::pageField).empty() && !head.isChunked() && length && *length == 0;
 }
 
+// Every answer ends its fields with this, so that the browser's cache keeps none and each
+// request of a page reaches its handler, whose cache is the one that decides. The page's script
+// takes it off again where the page reads the fields.
+constexpr std::string_view unstorable = "Cache-Control: no-store\r\n";
+
+// An answer the browser takes for a failed load, as it would no answer on a new connection;
+// after a connection it had used before closes without one, it would ask again.
+constexpr std::string_view unusableHead =
+    "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nContent-Length: 1\r\n\r\n";
+
 bool noBodyStatus(int status) {
     return status == 204 || status == 304 || (status >= 100 && status < 200);
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The script's modes
+
+namespace {
+
+void takeMode(ScriptModes& modes, std::string_view name, std::string_view value) {
+    auto among = [&](std::initializer_list<std::string_view> known) {
+        return std::find(known.begin(), known.end(), value) != known.end();
+    };
+    if (name == "cache" &&
+        among({"no-store", "reload", "no-cache", "force-cache", "only-if-cached"}))
+        modes.cache = std::string(value);
+    else if (name == "credentials" && among({"omit", "same-origin", "include"}))
+        modes.credentials = std::string(value);
+    else if (name == "redirect" && among({"follow", "manual", "error"}))
+        modes.followsRedirects = value == "follow";
+}
+
+}  // namespace
+
+ScriptModes ScriptModes::takeFrom(URLRequest& request) {
+    ScriptModes modes;
+    const auto field = request.value("Accept");
+    if (!field)
+        return modes;
+    bool found = false;
+    std::string kept;
+    for (const auto& element : http::splitList(*field)) {
+        const auto parsed = http::parseParameterizedValue(element);
+        if (!equalsIgnoringCase(parsed.value, acceptType)) {
+            kept += (kept.empty() ? "" : ", ") + element;
+            continue;
+        }
+        found = true;
+        for (const auto& [name, value] : parsed.parameters)
+            takeMode(modes, name, value);
+    }
+    if (found)
+        request.setValue(kept.empty() ? "*/*" : kept, "Accept");
+    return modes;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The exchange
@@ -113,10 +168,22 @@ void ProxyExchange::refuse(int status) {
         veltra::MutexLock lock(mutex_);
         closeAfter_ = true;
     }
-    respond(
-        fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\n\r\n", status, reasonPhrase(status)),
-        false, 0);
+    respond(fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\n{}\r\n", status,
+                        reasonPhrase(status), unstorable),
+            false, 0);
     close(End::finished);
+}
+
+void ProxyExchange::requireCredentialedAccess(std::string origin) {
+    credentialedOrigin_ = std::move(origin);
+}
+
+bool ProxyExchange::allowed(const URLResponsePtr& response) const {
+    if (credentialedOrigin_.empty())
+        return true;
+    auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
+    return http && http->value("Access-Control-Allow-Origin") == credentialedOrigin_ &&
+           http->value("Access-Control-Allow-Credentials") == "true";
 }
 
 void ProxyExchange::cancel() {
@@ -154,6 +221,7 @@ std::string headOf(int status, const boost::json::array& headers, std::string_vi
             continue;
         text += name + ": " + protocol::text(field, "value") + "\r\n";
     }
+    text += unstorable;
     text += framing;
     text += "\r\n";
     return text;
@@ -163,6 +231,11 @@ std::string headOf(int status, const boost::json::array& headers, std::string_vi
 
 void ProxyExchange::taskDidPerformRedirection(WKURLSchemeTask&, URLResponsePtr response,
                                               URLRequest newRequest) {
+    if (!allowed(response)) {
+        stop_ = nullptr;
+        close(End::failed);
+        return;
+    }
     auto [status, headers] = protocol::describeResponse(response);
     if (status < 300 || status > 399)
         status = 302;
@@ -184,6 +257,14 @@ void ProxyExchange::taskWillPerformRedirection(WKURLSchemeTask& task, URLRespons
 }
 
 void ProxyExchange::taskDidReceiveResponse(WKURLSchemeTask&, URLResponsePtr response) {
+    if (!allowed(response)) {
+        // As a failed load: the browser's connection closes before any answer, and the task
+        // stops.
+        if (auto stop = std::exchange(stop_, nullptr))
+            DispatchQueue::main()->async(std::move(stop));
+        close(End::failed);
+        return;
+    }
     auto [status, headers] = protocol::describeResponse(response);
     const auto length = protocol::announcedBodyLength(response);
     if (headRequest_ || noBodyStatus(status)) {
@@ -244,9 +325,15 @@ bool ProxyExchange::deliver(const std::function<bool(std::string_view)>& send,
     };
     if (!waitFor([&]() REQUIRES(mutex_) { return head_ || end_ != End::open; }))
         return gaveUp();
-    // Failed before any answer: the browser sees its connection close, a failed load.
-    if (!head_)
+    // Failed before any answer: a failed load. A head the browser cannot take fails it at once;
+    // a connection that just closed would have the browser send the request again.
+    if (!head_) {
+        const bool failed = end_ == End::failed;
+        lock.unlock();
+        if (failed)
+            send(unusableHead);
         return false;
+    }
     std::string head = std::move(*head_);
     const bool chunked = chunked_;
     std::uint64_t remaining = length_.value_or(0);
@@ -431,6 +518,7 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
         else
             request.setValue(fieldValue, name);
     }
+    ScriptModes modes = ScriptModes::takeFrom(request);
     std::shared_ptr<OutputStream> upload;
     std::uint64_t toRead = *length;
     if (*length > wholeBodyLimit) {
@@ -464,7 +552,7 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
             for (const auto& weak : candidates) {
                 auto owner = weak.lock();
                 if (owner && owner->hasDocumentOf(origin)) {
-                    owner->serveProxied(std::move(request), exchange);
+                    owner->serveProxied(std::move(request), ScriptModes{}, exchange);
                     return;
                 }
             }
@@ -472,13 +560,14 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
         });
     } else {
         DispatchQueue::main()->async([weak = std::weak_ptr<ChromiumPage>(page), exchange,
-                                      request = std::move(request)]() mutable {
+                                      request = std::move(request),
+                                      modes = std::move(modes)]() mutable {
             auto owner = weak.lock();
             if (!owner) {
                 exchange->refuse(502);
                 return;
             }
-            owner->serveProxied(std::move(request), exchange);
+            owner->serveProxied(std::move(request), modes, exchange);
         });
     }
     page.reset();
@@ -613,7 +702,7 @@ PageProxy& PageProxy::shared() {
 
 bool PageProxy::isEnabled() {
     const char* setting = std::getenv("VELTRA_WEB_VIEW_PROXY");
-    return setting && std::string_view(setting) == "1";
+    return !setting || std::string_view(setting) != "0";
 }
 
 PageProxy::PageProxy() : state_(std::make_shared<State>()) {
