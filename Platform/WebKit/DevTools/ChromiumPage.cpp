@@ -230,14 +230,16 @@ json::array ChromiumPage::fetchPatterns() const {
                      {"requestStage", "Request"}});
     if (isProxied()) {
         // Documents pass the navigation delegate; every other request goes to the page proxy
-        // unpaused. (https waits for the proxy's own authority.)
-        patterns.push_back(json::object{{"urlPattern", "https://*"}, {"requestStage", "Request"}});
-        patterns.push_back(json::object{
-            {"urlPattern", "http://*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
-        // The browser's own favicon fetch, which a web view never makes, is refused there.
-        patterns.push_back(json::object{{"urlPattern", "http://*/favicon.ico"},
-                                        {"resourceType", "Other"},
-                                        {"requestStage", "Request"}});
+        // unpaused, but the browser's own favicon fetch, which a web view never makes.
+        for (const char* scheme : {"http", "https"}) {
+            patterns.push_back(json::object{{"urlPattern", std::string(scheme) + "://*"},
+                                            {"resourceType", "Document"},
+                                            {"requestStage", "Request"}});
+            patterns.push_back(
+                json::object{{"urlPattern", std::string(scheme) + "://*/favicon.ico"},
+                             {"resourceType", "Other"},
+                             {"requestStage", "Request"}});
+        }
         return patterns;
     }
     for (const char* scheme : {"http", "https"}) {

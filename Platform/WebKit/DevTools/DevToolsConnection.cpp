@@ -30,6 +30,7 @@
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/WebKit/DevTools/MessageReader.h"
 #include "Platform/WebKit/DevTools/PageProxy.h"
+#include "Platform/WebKit/DevTools/ProxyAuthority.h"
 #include "Platform/WebKit/DevTools/ResponseRelay.h"
 
 namespace json = boost::json;
@@ -343,6 +344,11 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
         // A page's request to another site goes with its cookies where its credentials mode
         // says so, as the SDK's session sends them; the browser would withhold them otherwise.
         options.preferences = R"({"profile": {"cookie_controls_mode": 0}})";
+        // The page proxy's certificates, made for this run, and the server certificates the
+        // process trusts besides the system's authorities (for plain web views too, on either
+        // road).
+        options.extraArguments.push_back(
+            webpage::certificateTrustSwitch(webpage::ProxyAuthority::shared()));
         auto launched = launch(options);
         ProcessEnd::add([] { (*connection)->close(); });
         // Pages served natively live in a context of their own, whose requests go through the

@@ -9,6 +9,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstdlib>
 #include <future>
@@ -27,11 +29,14 @@
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/Stream.h"
+#include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 #include "Platform/WebKit/DevTools/CredentialsMarker.h"
 #include "Platform/WebKit/DevTools/LoopbackListener.h"
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
+#include "Platform/WebKit/DevTools/ProxyAuthority.h"
+#include "Platform/WebKit/DevTools/ProxyChannel.h"
 #include "Platform/WebKit/DevTools/RequestHead.h"
 
 namespace webpage {
@@ -42,25 +47,6 @@ namespace {
 constexpr int idleSeconds = 60;
 constexpr std::size_t maximumRequestHead = 256 * 1024;
 constexpr std::size_t uploadBuffer = 256 * 1024;
-
-long receiveFrom(int fd, char* buffer, std::size_t count) {
-    for (;;) {
-        const ssize_t n = ::recv(fd, buffer, count, 0);
-        if (n >= 0 || errno != EINTR)
-            return n;
-    }
-}
-
-// Whether the browser closed its end (or the connection broke): nothing more will come.
-bool peerLeft(int fd) {
-    pollfd entry{fd, POLLIN | POLLRDHUP, 0};
-    if (::poll(&entry, 1, 0) <= 0)
-        return false;
-    if (entry.revents & (POLLERR | POLLHUP | POLLRDHUP))
-        return true;
-    char byte;
-    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
-}
 
 // Fields that concern the hop to the proxy, not the request.
 bool isHopField(std::string_view name) {
@@ -401,17 +387,19 @@ struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
     }
     void serve(int fd);
     // One request on the connection; true when the connection may carry the next one.
-    bool serveRequest(int fd, const RequestHead& head, std::string& rest,
+    bool serveRequest(Channel& browser, const RequestHead& head, std::string& rest,
                       const std::string& origin);
-    void tunnel(int fd, const RequestHead& head, std::string& rest);
-    void relayWebSocket(int fd, const RequestHead& head, const URL& url, std::string& rest);
+    void tunnel(Channel& browser, const RequestHead& head, std::string& rest);
+    void serveTunnelled(Channel& browser, const std::string& origin, std::string& rest);
+    void relayWebSocket(Channel& browser, const RequestHead& head, const URL& url,
+                        std::string& rest);
 };
 
 namespace {
 
-void answerAndClose(int fd, int status) {
-    sendAll(fd, fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
-                            status, reasonPhrase(status)));
+void answerAndClose(Channel& browser, int status) {
+    browser.send(fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+                             status, reasonPhrase(status)));
 }
 
 // A TCP connection to `host`:`port`, or -1.
@@ -436,26 +424,6 @@ int connectTo(const std::string& host, int port) {
     return fd ? fd.release() : -1;
 }
 
-// Copies bytes both ways until either side closes.
-void splice(int a, int b) {
-    char buffer[64 * 1024];
-    pollfd entries[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
-    for (;;) {
-        if (::poll(entries, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (!(entries[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            const long n = receiveFrom(entries[i].fd, buffer, sizeof buffer);
-            if (n <= 0 || !sendAll(entries[1 - i].fd, std::string_view(buffer, n)))
-                return;
-        }
-    }
-}
-
 }  // namespace
 
 void PageProxy::State::serve(int fd) {
@@ -465,21 +433,22 @@ void PageProxy::State::serve(int fd) {
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     std::string rest;
-    auto receive = [fd](char* buffer, std::size_t count) { return receiveFrom(fd, buffer, count); };
+    Channel browser(fd);
+    auto receive = [&](char* buffer, std::size_t count) { return browser.receive(buffer, count); };
     for (;;) {
         auto head = readRequestHead(receive, rest, maximumRequestHead);
         if (!head)
             return;
         if (head->method == "CONNECT") {
-            tunnel(fd, *head, rest);
+            tunnel(browser, *head, rest);
             return;
         }
-        if (!serveRequest(fd, *head, rest, {}))
+        if (!serveRequest(browser, *head, rest, {}))
             return;
     }
 }
 
-bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string& rest,
+bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, std::string& rest,
                                     const std::string& origin) {
     const std::string value = head.field(pageField);
     auto page = value.empty() ? nullptr : pageFor(value);
@@ -489,23 +458,23 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
     const bool preflight =
         !page && isPreflight(head) && head.field("Origin") != "null" && !candidates.empty();
     if (!page && !preflight) {
-        answerAndClose(fd, 403);
+        answerAndClose(browser, 403);
         return false;
     }
     // To a proxy the browser names the whole address; through a tunnel, the path of its origin.
     auto url = URL::make(origin.empty() ? head.target : origin + head.target);
     const auto length = head.contentLength();
     if (!url || !url->host() || !length) {
-        answerAndClose(fd, 400);
+        answerAndClose(browser, 400);
         return false;
     }
     if (head.isChunked()) {
         // The browser streams a body only over HTTP/2; nothing else sends one here.
-        answerAndClose(fd, 411);
+        answerAndClose(browser, 411);
         return false;
     }
     if (equalsIgnoringCase(head.field("Upgrade"), "websocket")) {
-        relayWebSocket(fd, head, *url, rest);
+        relayWebSocket(browser, head, *url, rest);
         return false;
     }
     URLRequest request(url);
@@ -536,7 +505,7 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
         char chunk[16384];
         while (body.size() < *length) {
             const long n =
-                receiveFrom(fd, chunk, std::min<std::size_t>(sizeof chunk, *length - body.size()));
+                browser.receive(chunk, std::min<std::size_t>(sizeof chunk, *length - body.size()));
             if (n <= 0)
                 return false;
             body.insert(body.end(), chunk, chunk + n);
@@ -586,7 +555,7 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
         std::vector<char> chunk(64 * 1024);
         while (toRead > 0) {
             const long n =
-                receiveFrom(fd, chunk.data(), std::min<std::uint64_t>(chunk.size(), toRead));
+                browser.receive(chunk.data(), std::min<std::uint64_t>(chunk.size(), toRead));
             if (n <= 0)
                 break;
             toRead -= static_cast<std::uint64_t>(n);
@@ -598,42 +567,62 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
         upload->close();
         bodyWhole = toRead == 0;
     }
-    const bool reusable = exchange->deliver(
-        [fd](std::string_view bytes) { return sendAll(fd, bytes); }, [fd] { return peerLeft(fd); });
+    const bool reusable =
+        exchange->deliver([&](std::string_view bytes) { return browser.send(bytes); },
+                          [&] { return browser.peerLeft(); });
     return reusable && bodyWhole;
 }
 
-void PageProxy::State::tunnel(int fd, const RequestHead& head, std::string& rest) {
-    // "host:port": a WebSocket of the page (ws:), or an https origin.
+void PageProxy::State::tunnel(Channel& browser, const RequestHead& head, std::string& rest) {
+    // "host:port": an https origin, a WebSocket of the page (ws: or wss:).
     const auto colon = head.target.rfind(':');
-    const std::string host = head.target.substr(0, colon);
+    std::string host = head.target.substr(0, colon);
     const int port = colon == std::string::npos ? 443 : std::atoi(head.target.c_str() + colon + 1);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
     if (host.empty() || port <= 0 || port > 65535) {
-        answerAndClose(fd, 400);
+        answerAndClose(browser, 400);
         return;
     }
-    if (!sendAll(fd, "HTTP/1.1 200 Connection Established\r\n\r\n"))
+    if (!browser.send("HTTP/1.1 200 Connection Established\r\n\r\n"))
         return;
-    auto receive = [fd](char* buffer, std::size_t count) { return receiveFrom(fd, buffer, count); };
+    char first = 0;
     if (rest.empty()) {
-        char first;
-        const long n = ::recv(fd, &first, 1, MSG_PEEK);
+        const long n = ::recv(browser.fd(), &first, 1, MSG_PEEK);
         if (n <= 0)
             return;
-        // A TLS session (wss:) names no page the proxy could read: nothing goes through it
-        // until the proxy ends TLS with an authority of its own.
-        if (first == 0x16)
-            return;
+    } else {
+        first = rest.front();
     }
-    const std::string origin = "http://" + head.target;
+    // A TLS session (https:, wss:): the proxy ends it with a certificate of its own authority
+    // for the host, and reads the requests inside as any other; each must name its page.
+    if (first == 0x16) {
+        if (!rest.empty())
+            return;
+        auto secure = acceptTLS(browser.fd(), ProxyAuthority::shared().serverContextFor(host));
+        if (!secure)
+            return;
+        const std::string origin =
+            port == 443 ? "https://" + head.target.substr(0, colon) : "https://" + head.target;
+        serveTunnelled(*secure, origin, rest);
+        return;
+    }
+    serveTunnelled(browser,
+                   port == 80 ? "http://" + head.target.substr(0, colon) : "http://" + head.target,
+                   rest);
+}
+
+void PageProxy::State::serveTunnelled(Channel& browser, const std::string& origin,
+                                      std::string& rest) {
+    auto receive = [&](char* buffer, std::size_t count) { return browser.receive(buffer, count); };
     for (;;) {
         auto inner = readRequestHead(receive, rest, maximumRequestHead);
-        if (!inner || !serveRequest(fd, *inner, rest, origin))
+        if (!inner || !serveRequest(browser, *inner, rest, origin))
             return;
     }
 }
 
-void PageProxy::State::relayWebSocket(int fd, const RequestHead& head, const URL& url,
+void PageProxy::State::relayWebSocket(Channel& browser, const RequestHead& head, const URL& url,
                                       std::string& rest) {
     // Where the page's main document came from, asked of the page on the main queue (which
     // never waits for this thread).
@@ -647,13 +636,22 @@ void PageProxy::State::relayWebSocket(int fd, const RequestHead& head, const URL
     page.reset();
     if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready ||
         !PageProxy::reaches(answer.get(), *url.host())) {
-        answerAndClose(fd, 403);
+        answerAndClose(browser, 403);
         return;
     }
-    const int port = url.port().value_or(protocol::schemeOf(url) == "https" ? 443 : 80);
-    const FileDescriptor upstream(connectTo(*url.host(), port));
+    const bool secure = protocol::schemeOf(url) == "https";
+    const int port = url.port().value_or(secure ? 443 : 80);
+    const FileDescriptor connection(connectTo(*url.host(), port));
+    // A wss: server is checked as the SDK's sessions check theirs.
+    std::unique_ptr<Channel> upstream;
+    if (connection && secure) {
+        upstream = connectTLS(connection.get(), *url.host(),
+                              URLSessionConfiguration().trustedCertificateAuthorities());
+    } else if (connection) {
+        upstream = std::make_unique<Channel>(connection.get());
+    }
     if (!upstream) {
-        answerAndClose(fd, 502);
+        answerAndClose(browser, 502);
         return;
     }
     std::string path = url.percentEncodedPath();
@@ -680,12 +678,12 @@ void PageProxy::State::relayWebSocket(int fd, const RequestHead& head, const URL
     if (auto kept = cookies.value("Cookie"))
         text += "Cookie: " + *kept + "\r\n";
     text += "\r\n";
-    if (!sendAll(upstream.get(), text) || (!rest.empty() && !sendAll(upstream.get(), rest)))
+    if (!upstream->send(text) || (!rest.empty() && !upstream->send(rest)))
         return;
     rest.clear();
     timeval none{0, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
-    splice(fd, upstream.get());
+    ::setsockopt(browser.fd(), SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+    splice(browser, *upstream);
 }
 
 bool PageProxy::reaches(const std::string& pageHost, const std::string& target) {
@@ -706,6 +704,9 @@ bool PageProxy::isEnabled() {
 }
 
 PageProxy::PageProxy() : state_(std::make_shared<State>()) {
+    // A TLS session writes to its socket without MSG_NOSIGNAL: a browser that left must not end
+    // the process.
+    ::signal(SIGPIPE, SIG_IGN);
     port_ = serveOnLoopback("the page proxy's loopback endpoint",
                             [state = state_](int connection) { state->serve(connection); });
 }

@@ -22,26 +22,26 @@ class ProxyBrowserFieldTest : public ProxyBrowserTest {
   protected:
     ProxyBrowserFieldTest() {
         const std::string pageOrigin = server.baseURL();
-        server.on("GET", "/KXAuth/fields/*", [pageOrigin](const Request& request,
-                                                          Response& response) {
-            const std::string name = request.path.substr(std::string("/KXAuth/fields/").size());
-            if (name == "lenient") {
-                response.set_header("Access-Control-Allow-Origin",
-                                    request.get_header_value("Origin"));
-                response.set_content(request.get_header_value("Cookie"), "text/plain");
-                return;
-            }
-            response.set_header("Access-Control-Allow-Origin", pageOrigin);
-            response.set_header("Access-Control-Allow-Credentials", "true");
-            if (name == "accept") {
-                response.set_header("Cache-Control", "max-age=60, private");
-                response.set_content(request.get_header_value("Accept"), "text/plain");
-            } else if (name == "page.html") {
-                response.set_content("<!doctype html><p>another site</p>", "text/html");
-            } else {
-                response.set_content(name, "text/plain");
-            }
-        });
+        server.on(
+            "GET", "/KXAuth/fields/*", [pageOrigin](const Request& request, Response& response) {
+                const std::string name = request.path.substr(std::string("/KXAuth/fields/").size());
+                if (name == "lenient") {
+                    response.set_header("Access-Control-Allow-Origin",
+                                        request.get_header_value("Origin"));
+                    response.set_content(request.get_header_value("Cookie"), "text/plain");
+                    return;
+                }
+                response.set_header("Access-Control-Allow-Origin", pageOrigin);
+                response.set_header("Access-Control-Allow-Credentials", "true");
+                if (name == "accept") {
+                    response.set_header("Cache-Control", "max-age=60, private");
+                    response.set_content(request.get_header_value("Accept"), "text/plain");
+                } else if (name == "page.html") {
+                    response.set_content("<!doctype html><p>another site</p>", "text/html");
+                } else {
+                    response.set_content(name, "text/plain");
+                }
+            });
     }
 
     std::string otherSite(const std::string& path) const {
