@@ -442,6 +442,9 @@ void ChromiumPage::onRedirectFollowUp(Session& session, const json::object& para
             return;
         }
         record->interceptionId = requestId;
+        // An event stream connects again where it was sent, with its last id.
+        if (record->eventStream && followUp.url())
+            record->eventStreamKey = eventStreamKey(sessionId, record->frameId, *followUp.url());
         // The handler loads the browser's request, with the browser's own cookies for it.
         if (auto decision = std::move(record->pendingDecision))
             decision(std::move(followUp));
