@@ -1,20 +1,15 @@
 #include "LoopbackServer/BinaryUploadService.h"
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/NumberText.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace {
 
 std::optional<std::int64_t> decimalHeader(const LocalServer::Request& request, const char* name) {
     if (!request.has_header(name))
         return std::nullopt;
-    const auto text = request.get_header_value(name);
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return parseDecimal<std::int64_t>(request.get_header_value(name));
 }
 
 }  // namespace

@@ -157,6 +157,7 @@ class CaseApiServerModule : public LocalServerModule {
     Answer followers(const std::string& method, const std::vector<std::string>& segments,
                      const LocalServer::Request& request);
 
+    // Set at construction, read-only after: not guarded.
     std::string appPath_;
     CaseApiDataViews dataViews_;
     mutable veltra::Mutex mutex_;
@@ -166,9 +167,11 @@ class CaseApiServerModule : public LocalServerModule {
     RequestListener listener_ GUARDED_BY(mutex_);
     std::map<std::string, AttachmentFile> attachments_ GUARDED_BY(mutex_);
     std::vector<UploadedPart> uploads_ GUARDED_BY(mutex_);
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<TestGate> gate_ = std::make_shared<TestGate>();
     int etagSerial_ GUARDED_BY(mutex_) = 1;
     std::map<std::pair<std::string, std::string>, Answer> answers_ GUARDED_BY(mutex_);
     std::map<std::pair<std::string, std::string>, std::deque<Answer>> queued_ GUARDED_BY(mutex_);
+    // Touched under mutex_ inside passHold(), which is handed both: not marked.
     std::map<std::pair<std::string, std::string>, std::shared_ptr<TestGate>> held_;
 };

@@ -50,6 +50,7 @@ class DataPageServerModule : public LocalServerModule {
         int status = 200;
     };
 
+    // Set at construction, read-only after: not guarded.
     std::string servicePath_;
     mutable veltra::Mutex mutex_;
     std::condition_variable released_;
@@ -58,5 +59,5 @@ class DataPageServerModule : public LocalServerModule {
     std::size_t held_ GUARDED_BY(mutex_) = 0;
     std::map<std::string, Page> pages_ GUARDED_BY(mutex_);
     std::vector<std::string> requestedNames_ GUARDED_BY(mutex_);
-    std::function<bool(const LocalServer::Request&)> accessCheck_;
+    std::function<bool(const LocalServer::Request&)> accessCheck_ GUARDED_BY(mutex_);
 };

@@ -57,6 +57,7 @@ class DeviceLogServerModule : public LocalServerModule {
   private:
     void tell(const std::string& line) const;
 
+    // Set at construction, read-only after: not guarded.
     std::string servicePath_;
     mutable veltra::Mutex mutex_;
     std::string checkAnswer_ GUARDED_BY(mutex_) = "{}";

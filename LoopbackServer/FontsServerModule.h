@@ -35,6 +35,7 @@ class FontsServerModule : public LocalServerModule {
         std::string fileName;
         std::string bytes;
     };
+    // Set at construction, read-only after: not guarded.
     std::string path_;
     mutable veltra::Mutex mutex_;
     std::map<std::string, Font> fonts_ GUARDED_BY(mutex_);

@@ -77,10 +77,10 @@ class GatewayServerModule {
     void authorize(const LocalServer::Request& request, LocalServer::Response& response);
     void report(const LocalServer::Request& request, LocalServer::Response& response);
 
-    TemporaryDirectory directory_{"gateway"};
+    TemporaryDirectory directory_ GUARDED_BY(mutex_){"gateway"};
     std::unique_ptr<LocalServer> test_;
     std::unique_ptr<LocalServer> production_;
-    std::filesystem::path authorities_;
+    std::filesystem::path authorities_ GUARDED_BY(mutex_);
 
     mutable veltra::Mutex mutex_;
     Authorization authorization_ GUARDED_BY(mutex_) = Authorization::approve;
@@ -88,8 +88,9 @@ class GatewayServerModule {
     std::optional<std::string> healthMessage_ GUARDED_BY(mutex_) = std::string("ONLINE");
     QueryAnswer queryAnswer_ GUARDED_BY(mutex_) = QueryAnswer::xml200;
     std::vector<TransactionQuery> queries_ GUARDED_BY(mutex_);
-    int issued_ = 0;
+    int issued_ GUARDED_BY(mutex_) = 0;
     bool released_ GUARDED_BY(mutex_) = false;
+    // Set at construction, read-only after: not guarded.
     DispatchSemaphore wake_;
     int sleepers_ GUARDED_BY(mutex_) = 0;
 };

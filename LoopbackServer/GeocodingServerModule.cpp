@@ -2,23 +2,21 @@
 
 #include <algorithm>
 #include <boost/json.hpp>
-#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <utility>
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/NumberText.h"
 
 namespace {
 
 std::optional<double> coordinate(const LocalServer::Request& request, const char* name) {
     if (!request.has_param(name))
         return std::nullopt;
-    const auto text = request.get_param_value(name);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    const auto value = parseDouble(request.get_param_value(name));
+    if (!value || !std::isfinite(*value))
         return std::nullopt;
     return value;
 }

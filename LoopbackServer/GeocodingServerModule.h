@@ -47,6 +47,7 @@ class GeocodingServerModule : public LocalServerModule {
     static constexpr double radius = 250;
 
   private:
+    // Set at construction, read-only after: not guarded.
     std::string path_;
     mutable veltra::Mutex mutex_;
     std::condition_variable released_;

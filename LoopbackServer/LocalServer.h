@@ -124,23 +124,26 @@ class LocalServer {
     void serveWithReader(const Request& request, Response& response,
                          const httplib::ContentReader& reader);
     void addRoute(Route route);
-    const Route* routeFor(const std::string& method, const std::string& path, bool content) const;
+    const Route* routeFor(const std::string& method, const std::string& path, bool content) const
+        REQUIRES(mutex_);
     std::shared_ptr<const Handler> handlerFor(const std::string& method,
                                               const std::string& path) const;
     // Records the request; the answer is the index to set its body length at later.
     std::size_t record(const Request& request);
 
+    // Set at construction, read-only after: not guarded.
     Scheme scheme_;
-    std::optional<TemporaryDirectory> directory_;
+    std::optional<TemporaryDirectory> directory_ GUARDED_BY(mutex_);
+    // Set at construction, read-only after: not guarded.
     std::optional<TestCertificates> certificates_;
     std::unique_ptr<httplib::Server> server_;
     int port_ = -1;
-    std::thread thread_;
+    std::thread thread_ GUARDED_BY(mutex_);
     std::atomic<bool> finished_{false};
 
     mutable veltra::Mutex mutex_;
     mutable std::condition_variable recorded_;
-    std::vector<Route> routes_;
+    std::vector<Route> routes_ GUARDED_BY(mutex_);
     std::vector<std::shared_ptr<LocalServerModule>> modules_ GUARDED_BY(mutex_);
     std::vector<RecordedRequest> requests_ GUARDED_BY(mutex_);
     // Counts clearRequests(), so that a late body length never lands on another request.

@@ -64,6 +64,7 @@ class SearchServerModule : public LocalServerModule {
         std::string bytes;
         std::string contentType;
     };
+    // Set at construction, read-only after: not guarded.
     std::string servicePath_;
     mutable veltra::Mutex mutex_;
     std::condition_variable released_;

@@ -4,12 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
+
+#include "Platform/Foundation/NumberText.h"
 
 namespace fs = std::filesystem;
 
@@ -30,11 +31,8 @@ pid_t ownerOf(const std::string& name) {
     const auto before = name.rfind('-', last - 1);
     if (before == std::string::npos)
         return 0;
-    pid_t pid = 0;
-    const char* first = name.data() + before + 1;
-    const char* end = name.data() + last;
-    auto [ptr, error] = std::from_chars(first, end, pid);
-    return error == std::errc() && ptr == end ? pid : 0;
+    return parseDecimal<pid_t>(std::string_view(name).substr(before + 1, last - before - 1))
+        .value_or(0);
 }
 
 // Removes the folders of processes that no longer run, once per process.

@@ -82,6 +82,7 @@ class HTTPTestRoutes : public LocalServerModule {
     std::optional<Resource> resourceFor(const LocalServer::Request& request,
                                         LocalServer::Response& response) const;
 
+    // Set at construction, read-only after: not guarded.
     Gate gate_;
     mutable veltra::Mutex mutex_;
     std::map<std::string, Resource> resources_ GUARDED_BY(mutex_);

@@ -51,6 +51,6 @@ class ProgramProcess {
     std::string output_ GUARDED_BY(mutex_);
     bool outputClosed_ GUARDED_BY(mutex_) = false;
     std::optional<int> status_ GUARDED_BY(mutex_);
-    std::thread reader_;
-    std::thread reaper_;
+    std::thread reader_ GUARDED_BY(mutex_);
+    std::thread reaper_ GUARDED_BY(mutex_);
 };

@@ -52,12 +52,13 @@ class RawHTTPServer {
     void acceptLoop();
     void serve(int fd);
 
+    // Set at construction, read-only after: not guarded.
     Handler handler_;
     FileDescriptor listener_;
     int port_ = 0;
     mutable veltra::Mutex mutex_;
     bool stopping_ GUARDED_BY(mutex_) = false;
     std::vector<FileDescriptor> connections_ GUARDED_BY(mutex_);
-    std::vector<std::thread> threads_;
-    std::thread acceptor_;
+    std::vector<std::thread> threads_ GUARDED_BY(mutex_);
+    std::thread acceptor_ GUARDED_BY(mutex_);
 };

@@ -116,5 +116,6 @@ class ConnectToDevice : public PaymentDeviceDelegate,
     std::atomic<bool> isConnectedToDevice_{false};
     mutable veltra::Mutex mutex_;  // processedTransactionURL_
     std::string processedTransactionURL_ GUARDED_BY(mutex_);
+    // Set at construction, read-only after: not guarded.
     std::recursive_mutex initializationLock_;
 };

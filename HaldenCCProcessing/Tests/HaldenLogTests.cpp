@@ -233,6 +233,23 @@ TEST_F(HaldenLogTest, CardNumbersInRelayedLinesKeepTheirLastFourDigits) {
               std::vector<std::string>{"E:(SDK-TAVRIX) [ERROR] card ************1111 refused"});
 }
 
+// Groups joined by up to three spaces or hyphens make one number; a fourth ends it.
+TEST_F(HaldenLogTest, AtMostThreeSeparatorsJoinTheGroupsOfACardNumber) {
+    struct Case {
+        const char* line;
+        const char* masked;
+    };
+    const Case cases[] = {
+        {"4111  1111  1111  1111", "****  ****  ****  1111"},
+        {"4111   1111   1111   1111", "****   ****   ****   1111"},
+        {"4111 --1111-- 1111 - 1111", "**** --****-- **** - 1111"},
+        {"4111    1111    1111    1111", "4111    1111    1111    1111"},
+        {"4111 1111 -- 1111 1111", "4111 1111 -- 1111 1111"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TavrixLogRelay::maskingCardNumbers(c.line), c.masked) << c.line;
+}
+
 // Every way of writing a card number, wherever the reader's chunks cut the line and wherever the
 // relay cuts a line too long for one entry.
 TEST_F(HaldenLogTest, CardNumbersAreMaskedInEverySpellingWhereverTheLineIsCut) {

@@ -1,11 +1,11 @@
 #include "Orvane/CaseClient/FormRequestBuilder.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "Orvane/Runtime/Exceptions.h"
 #include "Orvane/Utils/TextUtils.h"
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/NumberText.h"
 
 namespace orvane {
 namespace {
@@ -37,11 +37,10 @@ std::string join(const std::vector<std::string>& parts, std::size_t from, std::s
 }
 
 std::int32_t parseIndex(std::string_view digits) {
-    std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size())
+    const auto value = parseDecimal<std::int32_t>(digits);
+    if (!value)
         throw NumberFormatException("For input string: \"" + std::string(digits) + "\"");
-    return value;
+    return *value;
 }
 
 bool contains(const std::vector<std::int32_t>& list, std::int32_t value) {

@@ -1,6 +1,6 @@
 #include "Orvane/CaseClient/VeltraJsonPath.h"
 
-#include <charconv>
+#include "Platform/Foundation/NumberText.h"
 
 namespace orvane {
 namespace {
@@ -17,14 +17,7 @@ std::string_view slice(std::string_view segment, char open, char close) {
 }
 
 std::optional<std::int32_t> wholeNumber(std::string_view text) {
-    std::int32_t value = 0;
-    const char* first = text.data();
-    if (!text.empty() && text.front() == '+')
-        ++first;
-    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || first == end)
-        return std::nullopt;
-    return value;
+    return parseDecimalInt32(text);
 }
 
 }  // namespace

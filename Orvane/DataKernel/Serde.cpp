@@ -1,6 +1,6 @@
 #include "Orvane/DataKernel/Serde.h"
 
-#include <charconv>
+#include "Platform/Foundation/NumberText.h"
 
 namespace orvane::kernel {
 
@@ -66,12 +66,10 @@ const std::string& expectString(const JsonElement& element) {
 
 std::int32_t expectInt(const JsonElement& element) {
     const std::string& text = element.numberText();
-    std::int32_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
+    const auto value = parseDecimal<std::int32_t>(text);
+    if (!value)
         throw JsonDecodingException("Expected a 32-bit integer, but found " + text);
-    }
-    return value;
+    return *value;
 }
 
 void checkKeys(const JsonObject& object, std::initializer_list<std::string_view> known,

@@ -19,12 +19,7 @@ std::optional<std::int32_t> parseInt32(std::string_view text) {
             return std::nullopt;
         }
     }
-    std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return parseDecimal<std::int32_t>(text);
 }
 
 namespace {

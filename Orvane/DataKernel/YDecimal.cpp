@@ -339,11 +339,10 @@ I checkedInteger(const YDecimal& value, const YDecimal& min, const YDecimal& max
     // In range, so the integer part (rounded towards zero) converts exactly.
     std::string text =
         value.round(0, value.isNegative() ? RoundingMode::CEILING : RoundingMode::FLOOR).toString();
-    std::int64_t result = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
-    if (error != std::errc() || end != text.data() + text.size())
+    const auto result = parseDecimal<std::int64_t>(text);
+    if (!result)
         throw NumberFormatException(message);
-    return static_cast<I>(result);
+    return static_cast<I>(*result);
 }
 
 }  // namespace

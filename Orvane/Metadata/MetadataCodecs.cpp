@@ -1,8 +1,7 @@
 #include "Orvane/Metadata/MetadataCodecs.h"
 
-#include <charconv>
-
 #include "Orvane/Model/SerializationException.h"
+#include "Platform/Foundation/NumberText.h"
 
 namespace orvane::views {
 
@@ -61,13 +60,10 @@ void LenientBool::encode(JsonWriter& writer, bool value) {
 
 std::int32_t LenientInt32::decode(const JsonElement& element) {
     const std::string_view text = primitiveText(element, "a 32-bit integer");
-    std::int32_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end) {
+    const auto value = parseDecimal<std::int32_t>(text);
+    if (!value)
         refuse(element, "a 32-bit integer");
-    }
-    return value;
+    return *value;
 }
 
 void LenientInt32::encode(JsonWriter& writer, std::int32_t value) {

@@ -508,17 +508,10 @@ boost::json::value toBoostJson(const JsonElement& value) {
             return value.asBool();
         case JsonElement::Kind::Number: {
             const std::string& text = value.numberText();
-            const char* end = text.data() + text.size();
-            std::int64_t i = 0;
-            auto r = std::from_chars(text.data(), end, i);
-            if (r.ec == std::errc() && r.ptr == end) {
-                return i;
-            }
-            std::uint64_t u = 0;
-            r = std::from_chars(text.data(), end, u);
-            if (r.ec == std::errc() && r.ptr == end) {
-                return u;
-            }
+            if (const auto i = parseDecimal<std::int64_t>(text))
+                return *i;
+            if (const auto u = parseDecimal<std::uint64_t>(text))
+                return *u;
             // Every JSON number reads as a double; beyond its range as ±infinity or ±0.
             return parseDouble(text).value();
         }

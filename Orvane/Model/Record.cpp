@@ -1,6 +1,5 @@
 #include "Orvane/Model/Record.h"
 
-#include <charconv>
 #include <limits>
 
 #include "Platform/Foundation/NumberText.h"
@@ -12,14 +11,12 @@ namespace {
 template <class I>
 I decodeInteger(const JsonElement& e) {
     const std::string& text = e.numberText();
-    I value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end) {
+    const auto value = parseDecimal<I>(text);
+    if (!value) {
         throw JsonDecodingException("Expected a " + std::to_string(sizeof(I) * 8) +
                                     "-bit integer, but found " + text);
     }
-    return value;
+    return *value;
 }
 
 }  // namespace

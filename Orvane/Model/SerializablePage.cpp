@@ -1,7 +1,6 @@
 #include "Orvane/Model/SerializablePage.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <ostream>
 
@@ -569,17 +568,13 @@ PageRef serializablePage(const std::function<void(SerializablePageBuilder&)>& bl
 namespace {
 
 SerializablePageElement numberElement(const std::string& text) {
-    const char* end = text.data() + text.size();
     if (text.find('.') != std::string::npos) {
         if (auto value = parseDouble(text))
             return DoublePrimitive{*value};
         return StringPrimitive(text);
     }
-    std::int32_t value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec == std::errc() && ptr == end) {
-        return IntPrimitive{value};
-    }
+    if (const auto value = parseDecimal<std::int32_t>(text))
+        return IntPrimitive{*value};
     // Beyond 32 bits, or an exponent form: kept exactly as written.
     return StringPrimitive(text);
 }

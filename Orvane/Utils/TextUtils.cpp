@@ -13,6 +13,7 @@
 
 #include "Orvane/Runtime/Exceptions.h"
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/NumberText.h"
 
 namespace orvane {
 namespace {
@@ -225,11 +226,10 @@ std::optional<IndexedSegment> resolveArray(std::string_view segment) {
         std::string_view digits = segment.substr(open + 1, close - open - 1);
         if (digits.find_first_not_of("0123456789") != std::string_view::npos)
             continue;
-        std::int32_t index = 0;
-        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-        if (ec != std::errc() || end != digits.data() + digits.size())
+        const auto index = parseDecimal<std::int32_t>(digits);
+        if (!index)
             throw NumberFormatException(fmt::format("For input string: \"{}\"", digits));
-        return IndexedSegment{segment.substr(0, open), index};
+        return IndexedSegment{segment.substr(0, open), *index};
     }
     return std::nullopt;
 }

@@ -69,6 +69,7 @@ class AVAssetExportSession : public std::enable_shared_from_this<AVAssetExportSe
   private:
     void run();
 
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<AVAsset> asset_;
     std::string presetName_;
     mutable veltra::Mutex mutex_;

@@ -42,10 +42,12 @@ AVAudioPlayer::~AVAudioPlayer() {
 }
 
 double AVAudioPlayer::duration() const {
+    veltra::checkOnMainThread();
     return static_cast<double>(samples_.size()) / channels_ / sampleRate_;
 }
 
 double AVAudioPlayer::currentTime() const {
+    veltra::checkOnMainThread();
     double seconds = position_;
     if (since_)
         seconds += std::chrono::duration<double>(Clock::current()->now() - *since_).count();
@@ -53,6 +55,7 @@ double AVAudioPlayer::currentTime() const {
 }
 
 void AVAudioPlayer::setCurrentTime(double seconds) {
+    veltra::checkOnMainThread();
     position_ = std::clamp(std::isnan(seconds) ? 0.0 : seconds, 0.0, duration());
     meteredUpTo_ = position_;
     if (since_) {
@@ -62,6 +65,7 @@ void AVAudioPlayer::setCurrentTime(double seconds) {
 }
 
 bool AVAudioPlayer::play() {
+    veltra::checkOnMainThread();
     requirePlayerThread();
     if (since_)
         return true;
@@ -91,6 +95,7 @@ void AVAudioPlayer::scheduleEnd() {
 }
 
 void AVAudioPlayer::pause() {
+    veltra::checkOnMainThread();
     requirePlayerThread();
     if (!since_)
         return;
@@ -103,10 +108,12 @@ void AVAudioPlayer::pause() {
 }
 
 void AVAudioPlayer::stop() {
+    veltra::checkOnMainThread();
     pause();
 }
 
 void AVAudioPlayer::updateMeters() {
+    veltra::checkOnMainThread();
     if (!meteringEnabled_)
         return;
     const double now = currentTime();
@@ -127,9 +134,11 @@ void AVAudioPlayer::updateMeters() {
 }
 
 float AVAudioPlayer::averagePowerForChannel(int channel) const {
+    veltra::checkOnMainThread();
     return meteringEnabled_ && channel >= 0 && channel < channels_ ? averagePower_ : -160;
 }
 
 float AVAudioPlayer::peakPowerForChannel(int channel) const {
+    veltra::checkOnMainThread();
     return meteringEnabled_ && channel >= 0 && channel < channels_ ? peakPower_ : -160;
 }

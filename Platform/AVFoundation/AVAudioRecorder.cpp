@@ -76,6 +76,7 @@ AVAudioRecorder::~AVAudioRecorder() {
 }
 
 bool AVAudioRecorder::prepareToRecord() {
+    veltra::checkOnMainThread();
     if (state_ == State::recording || state_ == State::paused || state_ == State::prepared)
         return true;
     auto writer = MediaCoding::MediaWriter::open(
@@ -103,6 +104,7 @@ bool AVAudioRecorder::record() {
 }
 
 bool AVAudioRecorder::recordForDuration(double duration) {
+    veltra::checkOnMainThread();
     if (!(duration > 0) || !record())
         return false;
     if (limit_)
@@ -125,6 +127,7 @@ double AVAudioRecorder::recordedSeconds() const {
 }
 
 double AVAudioRecorder::currentTime() const {
+    veltra::checkOnMainThread();
     return state_ == State::recording || state_ == State::paused ? recordedSeconds() : 0;
 }
 
@@ -198,6 +201,7 @@ void AVAudioRecorder::reportEncodeError(ErrorPtr error) {
 }
 
 bool AVAudioRecorder::deleteRecording() {
+    veltra::checkOnMainThread();
     if (state_ == State::recording)
         return false;
     writer_.reset();
@@ -208,6 +212,7 @@ bool AVAudioRecorder::deleteRecording() {
 }
 
 void AVAudioRecorder::updateMeters() {
+    veltra::checkOnMainThread();
     if (!meteringEnabled_) {
         averagePower_ = peakPower_ = -160;
         return;
@@ -231,9 +236,11 @@ void AVAudioRecorder::updateMeters() {
 }
 
 float AVAudioRecorder::averagePowerForChannel(int channel) const {
+    veltra::checkOnMainThread();
     return meteringEnabled_ && channel >= 0 && channel < channels_ ? averagePower_ : -160;
 }
 
 float AVAudioRecorder::peakPowerForChannel(int channel) const {
+    veltra::checkOnMainThread();
     return meteringEnabled_ && channel >= 0 && channel < channels_ ? peakPower_ : -160;
 }

@@ -114,7 +114,7 @@ class AVCaptureDevice : public std::enable_shared_from_this<AVCaptureDevice> {
         AVCaptureAutoFocusRangeRestriction::none;
     CGPoint focusPoint_ GUARDED_BY(mutex_){0.5, 0.5};
     std::vector<std::weak_ptr<AVCaptureSession>> sessions_ GUARDED_BY(mutex_);
-    std::shared_ptr<const UIImage> scene_;
+    std::shared_ptr<const UIImage> scene_ GUARDED_BY(mutex_);
     bool filming_ GUARDED_BY(mutex_) = false;
 
     void filmScene(std::weak_ptr<AVCaptureDevice> weakSelf);

@@ -140,5 +140,6 @@ class AVCaptureSession : public std::enable_shared_from_this<AVCaptureSession> {
     std::vector<std::shared_ptr<AVCaptureOutput>> outputs_ GUARDED_BY(mutex_);
     std::vector<std::weak_ptr<AVCaptureVideoPreviewLayer>> previewLayers_ GUARDED_BY(mutex_);
     std::shared_ptr<AVCaptureDevice> attachedCamera_ GUARDED_BY(mutex_);
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<DispatchQueue> captureQueue_;
 };

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Bundle.h"
 
+#include "Platform/Foundation/BundleRegistration.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -353,6 +355,29 @@ void Bundle::registerBundle(std::shared_ptr<Bundle> bundle) {
     });
     if (!known)
         registered.push_back(std::move(bundle));
+}
+
+std::vector<fs::path> bundle_registration::registeredPaths() {
+    auto& registry = bundleRegistry();
+    veltra::MutexLock lock(registry.mutex);
+    std::vector<fs::path> paths;
+    for (const auto& bundle : registry.registered)
+        paths.push_back(bundle->bundlePath());
+    return paths;
+}
+
+void bundle_registration::unregister(const fs::path& path) {
+    std::shared_ptr<Bundle> removed;  // released after the lock
+    auto& registry = bundleRegistry();
+    veltra::MutexLock lock(registry.mutex);
+    auto& registered = registry.registered;
+    const auto found = std::find_if(registered.begin(), registered.end(), [&](const auto& bundle) {
+        return bundle->bundlePath() == path;
+    });
+    if (found == registered.end())
+        return;
+    removed = std::move(*found);
+    registered.erase(found);
 }
 
 std::shared_ptr<Bundle> Bundle::withIdentifier(std::string_view identifier) {

@@ -94,6 +94,7 @@ class Bundle {
     std::optional<std::string> lookUpString(std::string_view key, std::string_view table) const;
 
     const std::filesystem::path path_;
+    // Read at construction, read-only after: not guarded.
     PropertyList::Dictionary info_;
     mutable veltra::Mutex tablesMutex_;
     // Parsed tables by file path; an unreadable table is kept as empty.

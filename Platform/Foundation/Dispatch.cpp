@@ -113,9 +113,9 @@ class ThreadPool {
     }
 
     veltra::Mutex mutex_;
-    std::deque<UniqueFunction<void()>> tasks_;
-    std::vector<std::shared_ptr<Worker>> idle_;  // in the order they went idle
-    std::size_t threads_ = 0;
+    std::deque<UniqueFunction<void()>> tasks_ GUARDED_BY(mutex_);
+    std::vector<std::shared_ptr<Worker>> idle_ GUARDED_BY(mutex_);  // in the order they went idle
+    std::size_t threads_ GUARDED_BY(mutex_) = 0;
     // Submitted and not yet ended, captures released.
     std::atomic<std::size_t> inFlight_{0};
 };
@@ -135,9 +135,9 @@ bool Thread::isMainThread() {
 struct DispatchWorkItem::State {
     veltra::Mutex mutex;
     std::condition_variable changed;
-    UniqueFunction<void()> block;
-    bool cancelled = false;
-    bool done = false;
+    UniqueFunction<void()> block GUARDED_BY(mutex);
+    bool cancelled GUARDED_BY(mutex) = false;
+    bool done GUARDED_BY(mutex) = false;
 };
 
 DispatchWorkItem::DispatchWorkItem(UniqueFunction<void()> block)
@@ -455,7 +455,8 @@ struct DispatchGroup::State {
     veltra::Mutex mutex;
     std::condition_variable changed;
     long count GUARDED_BY(mutex) = 0;
-    std::vector<std::pair<std::shared_ptr<DispatchQueue>, UniqueFunction<void()>>> notifications;
+    std::vector<std::pair<std::shared_ptr<DispatchQueue>, UniqueFunction<void()>>> notifications
+        GUARDED_BY(mutex);
 };
 
 DispatchGroup::DispatchGroup() : state_(std::make_shared<State>()) {}
@@ -556,14 +557,15 @@ DispatchTimeoutResult DispatchSemaphore::wait(Clock::TimePoint deadline) {
 
 struct DispatchSourceTimer::State {
     veltra::Mutex mutex;
+    // Set when the timer is made, read-only after: not guarded.
     std::shared_ptr<DispatchQueue> queue;
     std::optional<Clock::TimePoint> deadline GUARDED_BY(mutex);
     std::optional<Clock::Duration> interval GUARDED_BY(mutex);
-    std::function<void()> handler;
-    UniqueFunction<void()> cancelHandler;
-    int suspendCount = 1;
-    bool cancelled = false;
-    std::optional<TimerScheduler::Token> token;
+    std::function<void()> handler GUARDED_BY(mutex);
+    UniqueFunction<void()> cancelHandler GUARDED_BY(mutex);
+    int suspendCount GUARDED_BY(mutex) = 1;
+    bool cancelled GUARDED_BY(mutex) = false;
+    std::optional<TimerScheduler::Token> token GUARDED_BY(mutex);
 };
 
 std::shared_ptr<DispatchSourceTimer> DispatchSourceTimer::make(

@@ -44,6 +44,8 @@ class Error : public std::exception {
     UserInfo& mutableUserInfo() { return userInfo_; }
 
   private:
+    // The error's values: set at construction (or by an assignment, which as for any value no other
+    // thread may overlap), read-only after; the mutex guards the kept description.
     std::string domain_;
     std::int64_t code_;
     UserInfo userInfo_;

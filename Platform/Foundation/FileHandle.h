@@ -51,11 +51,14 @@ class FileHandle : public std::enable_shared_from_this<FileHandle> {
     void deliver();
     bool hasUnreadData() const;
 
+    // Opened at construction, read-only after: not guarded.
     FileDescriptor fd_;
     std::filesystem::path path_;
     mutable veltra::Mutex mutex_;  // the position and the handler
     off_t position_ GUARDED_BY(mutex_) = 0;
     ReadabilityHandler handler_ GUARDED_BY(mutex_);
+    // Made and ended by setReadabilityHandler on its caller's thread; the watch's thread never
+    // touches them.
     std::shared_ptr<DispatchQueue> queue_;
     std::shared_ptr<Watch> watch_;
 };

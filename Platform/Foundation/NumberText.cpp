@@ -45,9 +45,5 @@ std::optional<std::int32_t> parseDecimalInt32(std::string_view text) {
     // One sign at most.
     if (text.empty() || (plus && text.front() == '-'))
         return std::nullopt;
-    std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return parseDecimal<std::int32_t>(text);
 }

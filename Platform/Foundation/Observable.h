@@ -65,7 +65,7 @@ class CallGate {
   private:
     mutable veltra::Mutex mutex_;
     std::condition_variable finished_;
-    std::vector<std::thread::id> callers_;
+    std::vector<std::thread::id> callers_ GUARDED_BY(mutex_);
     bool closed_ GUARDED_BY(mutex_) = false;
 };
 

@@ -90,9 +90,10 @@ class Operation : public std::enable_shared_from_this<Operation> {
         std::condition_variable settledChanged;
         std::vector<std::shared_ptr<Operation>> dependencies GUARDED_BY(mutex);
         std::vector<std::weak_ptr<Operation>> dependents GUARDED_BY(mutex);
-        UniqueFunction<void()> completionBlock;
-        std::string name;
+        UniqueFunction<void()> completionBlock GUARDED_BY(mutex);
+        std::string name GUARDED_BY(mutex);
         // Reached through the operation's own ownership, which tokens hold weakly.
+        // Thread-safe itself (it takes its own lock), and told outside this one.
         Observers observers;
     };
 
@@ -118,7 +119,7 @@ class BlockOperation : public Operation {
 
   private:
     // The block it was made with (the usual only one), then the added ones.
-    UniqueFunction<void()> first_;
-    std::vector<UniqueFunction<void()>> blocks_;
+    UniqueFunction<void()> first_ GUARDED_BY(mutex_);
+    std::vector<UniqueFunction<void()>> blocks_ GUARDED_BY(mutex_);
     veltra::Mutex mutex_;
 };

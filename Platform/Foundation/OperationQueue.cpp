@@ -51,7 +51,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
     std::condition_variable emptied;
     // The nodes of the containers below, used under the lock only: an operation added and
     // released again reuses the nodes of an earlier one instead of three allocations.
-    NodeRoom nodes;
+    NodeRoom nodes GUARDED_BY(mutex);
     // By order of addition.
     std::pmr::map<std::uint64_t, Entry> entries GUARDED_BY(mutex){&nodes};
     std::uint64_t nextSequence GUARDED_BY(mutex) = 0;

@@ -25,17 +25,18 @@ struct Progress::State {
     };
 
     mutable veltra::Mutex mutex;
-    std::int64_t total = 0;
-    std::int64_t completed = 0;
-    bool cancelled = false;
-    std::function<void()> cancellationHandler;
-    std::weak_ptr<State> parent;
-    std::vector<Child> children;
+    std::int64_t total GUARDED_BY(mutex) = 0;
+    std::int64_t completed GUARDED_BY(mutex) = 0;
+    bool cancelled GUARDED_BY(mutex) = false;
+    std::function<void()> cancellationHandler GUARDED_BY(mutex);
+    std::weak_ptr<State> parent GUARDED_BY(mutex);
+    std::vector<Child> children GUARDED_BY(mutex);
     // Counts changes, so that a parent can drop a report that was overtaken by a later one.
-    std::uint64_t version = 0;
+    std::uint64_t version GUARDED_BY(mutex) = 0;
+    // Thread-safe itself (it takes its own lock), and told outside this one.
     veltra::CallbackList<double, double> observers;
 
-    double fractionLocked() const {
+    double fractionLocked() const REQUIRES(mutex) {
         if (total <= 0 || completed < 0)
             return 0;
         double units = static_cast<double>(completed);
@@ -45,9 +46,18 @@ struct Progress::State {
         return units / static_cast<double>(total);
     }
 
-    bool finishedLocked() const { return total > 0 && completed >= total; }
+    bool finishedLocked() const REQUIRES(mutex) { return total > 0 && completed >= total; }
 
-    Report reportLocked() const { return {fractionLocked(), finishedLocked(), version}; }
+    Report reportLocked() const REQUIRES(mutex) {
+        return {fractionLocked(), finishedLocked(), version};
+    }
+
+    // Calls a change that says REQUIRES on its progress's mutex, held here; the analysis cannot
+    // tell that a caller's `state_->mutex` is this one's.
+    template <class Mutate>
+    static void runLocked(Mutate& mutate) NO_THREAD_SAFETY_ANALYSIS {
+        mutate();
+    }
 
     // Applies `mutate` under the lock, then tells the observers and the parent.
     template <class Mutate>
@@ -59,7 +69,7 @@ struct Progress::State {
         {
             veltra::MutexLock lock(mutex);
             before = fractionLocked();
-            mutate();
+            runLocked(mutate);
             ++version;
             after = fractionLocked();
             report = reportLocked();
@@ -73,7 +83,7 @@ struct Progress::State {
 
     void childChanged(const State* childState, Report report) {
         std::shared_ptr<State> detached;
-        change([&] {
+        change([&]() REQUIRES(mutex) {
             auto found = std::find_if(children.begin(), children.end(), [&](const Child& child) {
                 return child.state.get() == childState;
             });
@@ -129,7 +139,7 @@ std::int64_t Progress::totalUnitCount() const {
 }
 
 void Progress::setTotalUnitCount(std::int64_t count) {
-    state_->change([&] { state_->total = count; });
+    state_->change([&]() REQUIRES(state_->mutex) { state_->total = count; });
 }
 
 std::int64_t Progress::completedUnitCount() const {
@@ -138,7 +148,7 @@ std::int64_t Progress::completedUnitCount() const {
 }
 
 void Progress::setCompletedUnitCount(std::int64_t count) {
-    state_->change([&] { state_->completed = count; });
+    state_->change([&]() REQUIRES(state_->mutex) { state_->completed = count; });
 }
 
 double Progress::fractionCompleted() const {
@@ -156,7 +166,7 @@ void Progress::addChild(std::shared_ptr<Progress> child, std::int64_t pendingUni
                          "A progress cannot be its own child or a null child.");
     auto childState = child->state_;
     bool cancelChild = false;
-    state_->change([&] {
+    state_->change([&]() REQUIRES(state_->mutex) {
         State::Report report;
         {
             veltra::MutexLock lock(childState->mutex);

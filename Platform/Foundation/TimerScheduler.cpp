@@ -20,7 +20,7 @@ struct TimerScheduler::State {
     std::condition_variable wake;
     // The nodes of the two maps, used under the lock only: a time-out armed and cancelled for
     // every request reuses the nodes of earlier ones instead of allocating two.
-    NodeRoom nodes;
+    NodeRoom nodes GUARDED_BY(mutex);
     // Ordered by deadline, then by scheduling order.
     using Entries = std::pmr::multimap<Clock::TimePoint, Entry>;
     Entries entries GUARDED_BY(mutex){&nodes};

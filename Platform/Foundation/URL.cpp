@@ -7,6 +7,7 @@
 
 #include <boost/url.hpp>
 
+#include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/UTF8.h"
 
 namespace urls = boost::urls;
@@ -163,9 +164,7 @@ bool isWellFormed(urls::url_view view) {
     const auto digits = view.port();
     if (digits.empty())
         return true;
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return error == std::errc() && end == digits.data() + digits.size() && value <= 65535;
+    return parseDecimal<std::uint16_t>(digits).has_value();
 }
 
 // RFC 3986, 5.2.4. (Boost 1.81 keeps the ".." that climb above the root.)

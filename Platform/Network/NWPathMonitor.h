@@ -38,6 +38,7 @@ class NWPathMonitor : public std::enable_shared_from_this<NWPathMonitor> {
     NWPath filtered(const NWPath& path) const;
     void receive(const NWPath& path);
 
+    // Set at construction, read-only after: not guarded.
     std::optional<NWInterfaceType> requiredType_;
     mutable veltra::Mutex mutex_;
     UpdateHandler handler_ GUARDED_BY(mutex_);

@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <ctime>
 #include <optional>
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/NumberText.h"
 
 namespace {
 
@@ -22,13 +22,8 @@ std::optional<std::uint64_t> logIndex(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
     if (!name.starts_with(logPrefix) || !name.ends_with(logSuffix))
         return std::nullopt;
-    std::uint64_t index = 0;
-    const char* begin = name.data() + logPrefix.size();
-    const char* end = name.data() + name.size() - logSuffix.size();
-    auto [next, error] = std::from_chars(begin, end, index);
-    if (error != std::errc{} || next != end)
-        return std::nullopt;
-    return index;
+    return parseDecimal<std::uint64_t>(std::string_view(name).substr(
+        logPrefix.size(), name.size() - logPrefix.size() - logSuffix.size()));
 }
 
 std::vector<std::pair<std::uint64_t, std::filesystem::path>> logFilesIn(
@@ -74,6 +69,8 @@ void ReaderLog::open(std::filesystem::path directory, bool afresh) {
     index_ = files.empty() ? 1 : files.front().first + 1;
     isOpen_ = true;
     appendLocked({});  // the newest file exists from the start
+    // Each start begins a file of its own: the oldest go, as when a full file starts the next.
+    removeOldFilesLocked();
 }
 
 std::filesystem::path ReaderLog::directory() const {

@@ -127,7 +127,9 @@ class SimulatedReader {
     tavrix::AuthorizationResponse makeResponse(const Transaction& transaction,
                                                const std::optional<GatewayAnswer>& answer) const;
 
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<DispatchQueue> queue_;
+    // Set at construction, read-only after: not guarded.
     ReaderLog log_;
     mutable veltra::Mutex mutex_;
     mutable std::condition_variable waitingForCardChanged_;

@@ -89,6 +89,21 @@ class LayoutEngine {
 
   private:
     static constexpr std::uint32_t noRecord = UINT32_MAX;
+    // The tags of the constraints the engine makes itself, per owning view; a layout constraint has
+    // tag 0.
+    enum Tag : std::uint32_t {
+        layoutConstraintTag = 0,
+        widthAtLeastIntrinsic,
+        widthAtMostIntrinsic,
+        heightAtLeastIntrinsic,
+        heightAtMostIntrinsic,
+        fittingWidth,
+        fittingHeight,
+        stackCanvas,
+        stackFirst = 16,  // stack arrangements take tags from here on
+    };
+    // How much of the view's bottom the keyboard covers; the bottom safe area while it is down.
+    static CGFloat keyboardCoverage(const UIView& view);
     struct ViewVariables {
         cassowary::Variable x, y, width, height;
     };

@@ -14,6 +14,7 @@
 #include <typeinfo>
 #include <unordered_set>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/SequenceChecker.h"
@@ -172,36 +173,43 @@ LayoutItemName LayoutItemName::of(const UIView& view) {
 
 std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintEqualTo(const NSLayoutAnchor& other,
                                                                       CGFloat constant) const {
+    veltra::checkOnMainThread();
     return make(*this, NSLayoutRelation::equal, other, constant);
 }
 
 std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintLessThanOrEqualTo(
     const NSLayoutAnchor& other, CGFloat constant) const {
+    veltra::checkOnMainThread();
     return make(*this, NSLayoutRelation::lessThanOrEqual, other, constant);
 }
 
 std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintGreaterThanOrEqualTo(
     const NSLayoutAnchor& other, CGFloat constant) const {
+    veltra::checkOnMainThread();
     return make(*this, NSLayoutRelation::greaterThanOrEqual, other, constant);
 }
 
 std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintEqualToMultiplier(
     const NSLayoutAnchor& other, CGFloat multiplier, CGFloat constant) const {
+    veltra::checkOnMainThread();
     return make(*this, NSLayoutRelation::equal, other, constant, multiplier);
 }
 
 std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintEqualToConstant(
     CGFloat constant) const {
+    veltra::checkOnMainThread();
     return make(*this, NSLayoutRelation::equal, constantAnchor(*this), constant);
 }
 
 std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintLessThanOrEqualToConstant(
     CGFloat constant) const {
+    veltra::checkOnMainThread();
     return make(*this, NSLayoutRelation::lessThanOrEqual, constantAnchor(*this), constant);
 }
 
 std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintGreaterThanOrEqualToConstant(
     CGFloat constant) const {
+    veltra::checkOnMainThread();
     return make(*this, NSLayoutRelation::greaterThanOrEqual, constantAnchor(*this), constant);
 }
 
@@ -253,6 +261,7 @@ std::span<NSLayoutConstraint* const> NSLayoutConstraint::constraintListOf(const 
 }
 
 void NSLayoutConstraint::setActive(bool isActive) {
+    veltra::checkOnMainThread();
     if (active_ == isActive)
         return;
     auto& active = registry();
@@ -294,6 +303,7 @@ void NSLayoutConstraint::setActive(bool isActive) {
 }
 
 void NSLayoutConstraint::setConstant(CGFloat constant) {
+    veltra::checkOnMainThread();
     if (constant == constant_)
         return;
     constant_ = constant;
@@ -302,6 +312,7 @@ void NSLayoutConstraint::setConstant(CGFloat constant) {
 }
 
 void NSLayoutConstraint::setPriority(UILayoutPriority priority) {
+    veltra::checkOnMainThread();
     if (priority == priority_)
         return;
     priority_ = priority;
@@ -342,6 +353,7 @@ const UIView* UILayoutGuide::owningViewOf(const void* item) {
 }
 
 std::string NSLayoutConstraint::description() const {
+    veltra::checkOnMainThread();
     const char* relation = relation_ == NSLayoutRelation::equal             ? "=="
                            : relation_ == NSLayoutRelation::lessThanOrEqual ? "<="
                                                                             : ">=";

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UITouch.h"
@@ -19,6 +20,7 @@ UICollectionViewCell::UICollectionViewCell(CGRect frame)
     : UIView(frame), contentView_(UIView::make()) {}
 
 void UICollectionViewCell::layoutSubviews() {
+    veltra::checkOnMainThread();
     if (contentView_->superview().get() == this)
         contentView_->setFrame(bounds());
     UIView::layoutSubviews();
@@ -32,6 +34,7 @@ UICollectionView::UICollectionView(std::shared_ptr<UICollectionViewFlowLayout> l
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::dequeueReusableCell(
     const std::string& identifier, IndexPath) {
+    veltra::checkOnMainThread();
     if (auto queued = queued_.find(identifier);
         queued != queued_.end() && !queued->second.empty()) {
         auto cell = std::move(queued->second.back());
@@ -122,6 +125,7 @@ std::vector<std::vector<CGRect>> UICollectionView::frames() const {
 }
 
 CGRect UICollectionView::frameForItemAt(IndexPath path) const {
+    veltra::checkOnMainThread();
     if (!isItem(path))
         return CGRectZero;
     return frames()[path.section][path.row];
@@ -192,6 +196,7 @@ bool UICollectionView::tile() {
 }
 
 void UICollectionView::layoutSubviews() {
+    veltra::checkOnMainThread();
     UIScrollView::layoutSubviews();
     if (tiling_)
         return;
@@ -214,6 +219,7 @@ void UICollectionView::layoutSubviews() {
 }
 
 std::vector<IndexPath> UICollectionView::indexPathsForVisibleItems() const {
+    veltra::checkOnMainThread();
     std::vector<IndexPath> paths;
     for (const auto& [path, cell] : shown_)
         paths.push_back(path);
@@ -221,12 +227,14 @@ std::vector<IndexPath> UICollectionView::indexPathsForVisibleItems() const {
 }
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::cellForItemAt(IndexPath path) const {
+    veltra::checkOnMainThread();
     const auto shown = shown_.find(path);
     return shown == shown_.end() ? nullptr : shown->second;
 }
 
 std::optional<IndexPath> UICollectionView::indexPathForCell(
     const UICollectionViewCell& cell) const {
+    veltra::checkOnMainThread();
     for (const auto& [path, shown] : shown_)
         if (shown.get() == &cell)
             return path;
@@ -243,24 +251,12 @@ void UICollectionView::scrollToItemAt(IndexPath path, ScrollPosition position, b
     const UIEdgeInsets inset = contentInset();
     const CGFloat width = bounds().size.width - inset.left - inset.right;
     const CGFloat offset = contentOffset().x + inset.left;
-    CGFloat x = offset;
-    switch (position) {
-        case ScrollPosition::left:
-            x = item.origin.x;
-            break;
-        case ScrollPosition::centeredHorizontally:
-            x = item.origin.x + item.size.width / 2 - width / 2;
-            break;
-        case ScrollPosition::right:
-            x = item.origin.x + item.size.width - width;
-            break;
-        case ScrollPosition::none:
-            if (item.origin.x < offset)
-                x = item.origin.x;
-            else if (item.origin.x + item.size.width > offset + width)
-                x = item.origin.x + item.size.width - width;
-            break;
-    }
+    using Place = ItemPlace;
+    const Place place = position == ScrollPosition::left                   ? Place::start
+                        : position == ScrollPosition::centeredHorizontally ? Place::middle
+                        : position == ScrollPosition::right                ? Place::end
+                                                                           : Place::nearest;
+    CGFloat x = offsetPlacing(item.origin.x, item.size.width, place, offset, width);
     x -= inset.left;
     x = std::clamp(x, minimumContentOffset().x, maximumContentOffset().x);
     setContentOffset({x, contentOffset().y}, animated);
@@ -284,6 +280,7 @@ void UICollectionView::selectItemAt(std::optional<IndexPath> path, bool animated
 }
 
 void UICollectionView::deselectItemAt(IndexPath path, bool) {
+    veltra::checkOnMainThread();
     std::erase(selected_, path);
     if (auto cell = cellForItemAt(path))
         cell->setSelected(false);
@@ -302,45 +299,33 @@ void UICollectionView::tapItemAt(IndexPath path) {
 }
 
 std::optional<IndexPath> UICollectionView::indexPathForItemAtWindowPoint(CGPoint point) const {
-    for (const auto& [path, cell] : shown_) {
-        if (cell->superview() &&
-            CGRectContainsPoint(cell->convertRect(cell->bounds(), nullptr), point))
-            return path;
-    }
-    return std::nullopt;
+    veltra::checkOnMainThread();
+    return pathOfCellAt(shown_, point);
 }
 
+// A drag is the scroll view's (its pan recognizer, which cancels these touches); the collection
+// itself takes taps.
 void UICollectionView::touchesBegan(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     tapStart_.reset();
-    draggingContent_ = false;
     if (touches.size() != 1)
         return;
     tapStart_ = touches.front()->locationInView(nullptr);
-    beginDragging(*tapStart_);
 }
 
 void UICollectionView::touchesMoved(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     constexpr CGFloat tapSlop = 10;
     if (touches.empty())
         return;
     const CGPoint at = touches.front()->locationInView(nullptr);
-    if (draggingContent_) {
-        dragTo(at);
-        return;
-    }
-    if (!tapStart_ || std::hypot(at.x - tapStart_->x, at.y - tapStart_->y) <= tapSlop)
-        return;
-    tapStart_.reset();
-    draggingContent_ = true;
-    dragTo(at);
+    if (tapStart_ && std::hypot(at.x - tapStart_->x, at.y - tapStart_->y) > tapSlop)
+        tapStart_.reset();
 }
 
 void UICollectionView::touchesEnded(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     const auto start = std::exchange(tapStart_, std::nullopt);
-    if (std::exchange(draggingContent_, false)) {
-        endDragging();
-        return;
-    }
     if (!start || touches.empty())
         return;
     const auto landed = indexPathForItemAtWindowPoint(*start);
@@ -349,7 +334,6 @@ void UICollectionView::touchesEnded(const UITouches& touches, const UIEvent&) {
 }
 
 void UICollectionView::touchesCancelled(const UITouches&, const UIEvent&) {
+    veltra::checkOnMainThread();
     tapStart_.reset();
-    if (std::exchange(draggingContent_, false))
-        endDragging();
 }

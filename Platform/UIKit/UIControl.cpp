@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIButtonContentLayout.h"
@@ -11,6 +12,7 @@
 
 void UIControl::addTarget(std::weak_ptr<void> target, std::string action, UIControlEvent event,
                           std::function<void(UIControl&)> perform) {
+    veltra::checkOnMainThread();
     // A control that has any usually has a few (a text field three): one allocation for them.
     if (targets_.empty())
         targets_.reserve(4);
@@ -39,12 +41,14 @@ void UIControl::sendActions(UIControlEvent event) {
 }
 
 void UIControl::setEnabled(bool enabled) {
+    veltra::checkOnMainThread();
     enabled_ = enabled;
     stateDidChange();
     setNeedsDisplay();
 }
 
 void UIControl::setHighlighted(bool highlighted) {
+    veltra::checkOnMainThread();
     const bool old = std::exchange(highlighted_, highlighted);
     stateDidChange();
     setNeedsDisplay();
@@ -53,12 +57,14 @@ void UIControl::setHighlighted(bool highlighted) {
 }
 
 void UIControl::setSelected(bool selected) {
+    veltra::checkOnMainThread();
     selected_ = selected;
     stateDidChange();
     setNeedsDisplay();
 }
 
 UIControlState UIControl::state() const {
+    veltra::checkOnMainThread();
     auto state = UIControlState::normal;
     if (highlighted_)
         state = state | UIControlState::highlighted;
@@ -78,6 +84,7 @@ bool touchIsInside(const UITouches& touches, const UIView& view) {
 }  // namespace
 
 void UIControl::touchesBegan(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     if (!enabled_)
         return;
     const bool inside = touchIsInside(touches, *this);
@@ -87,11 +94,13 @@ void UIControl::touchesBegan(const UITouches& touches, const UIEvent&) {
 }
 
 void UIControl::touchesMoved(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     if (enabled_ && highlighted_ != touchIsInside(touches, *this))
         setHighlighted(!highlighted_);
 }
 
 void UIControl::touchesEnded(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     if (!enabled_)
         return;
     if (highlighted_)
@@ -101,12 +110,14 @@ void UIControl::touchesEnded(const UITouches& touches, const UIEvent&) {
 }
 
 void UIControl::touchesCancelled(const UITouches&, const UIEvent&) {
+    veltra::checkOnMainThread();
     if (highlighted_)
         setHighlighted(false);
 }
 
 ObservationToken UIControl::observeHighlighted(
     std::function<void(bool oldValue, bool newValue)> observer) {
+    veltra::checkOnMainThread();
     if (!highlightedObservers_)
         highlightedObservers_ = std::make_unique<ObserverList<int, bool, bool>>();
     return highlightedObservers_->add(0, std::move(observer));
@@ -153,15 +164,18 @@ void storeImage(std::map<UIControlState, std::shared_ptr<UIImage>>& images, UICo
 }  // namespace
 
 void UIButton::setTitle(std::optional<std::string> title) {
+    veltra::checkOnMainThread();
     titleForNormal_ = std::move(title);
     showCurrentTitle();
 }
 
 std::optional<std::string> UIButton::title(UIControlState state) const {
+    veltra::checkOnMainThread();
     return forState(titles_, state, titleForNormal_);
 }
 
 void UIButton::setTitle(std::optional<std::string> title, UIControlState state) {
+    veltra::checkOnMainThread();
     if (state == UIControlState::normal)
         return setTitle(std::move(title));
     store(titles_, state, std::move(title));
@@ -169,15 +183,18 @@ void UIButton::setTitle(std::optional<std::string> title, UIControlState state) 
 }
 
 void UIButton::setTitleColor(std::optional<UIColor> color) {
+    veltra::checkOnMainThread();
     titleColorForNormal_ = std::move(color);
     showCurrentTitle();
 }
 
 std::optional<UIColor> UIButton::titleColor(UIControlState state) const {
+    veltra::checkOnMainThread();
     return forState(titleColors_, state, titleColorForNormal_);
 }
 
 void UIButton::setTitleColor(std::optional<UIColor> color, UIControlState state) {
+    veltra::checkOnMainThread();
     if (state == UIControlState::normal)
         return setTitleColor(std::move(color));
     store(titleColors_, state, std::move(color));
@@ -185,10 +202,12 @@ void UIButton::setTitleColor(std::optional<UIColor> color, UIControlState state)
 }
 
 std::shared_ptr<UIImage> UIButton::image(UIControlState state) const {
+    veltra::checkOnMainThread();
     return imageForState(images_, state);
 }
 
 void UIButton::setImage(std::shared_ptr<UIImage> image, UIControlState state) {
+    veltra::checkOnMainThread();
     storeImage(images_, state, std::move(image));
     invalidateIntrinsicContentSize();
     // The title label moves aside for the image.
@@ -197,10 +216,12 @@ void UIButton::setImage(std::shared_ptr<UIImage> image, UIControlState state) {
 }
 
 std::shared_ptr<UIImage> UIButton::backgroundImage(UIControlState state) const {
+    veltra::checkOnMainThread();
     return imageForState(backgroundImages_, state);
 }
 
 void UIButton::setBackgroundImage(std::shared_ptr<UIImage> image, UIControlState state) {
+    veltra::checkOnMainThread();
     storeImage(backgroundImages_, state, std::move(image));
     setNeedsDisplay();
 }
@@ -225,6 +246,7 @@ void UIButton::showCurrentTitle() {
 }
 
 std::shared_ptr<UILabel> UIButton::titleLabel() {
+    veltra::checkOnMainThread();
     if (!titleLabel_) {
         titleLabel_ = UILabel::make();
         showCurrentTitle();
@@ -241,6 +263,7 @@ void UILabel::contentChanged() {
 }
 
 void UILabel::setText(std::optional<std::string> text) {
+    veltra::checkOnMainThread();
     if (text == text_ && !attributedText_)
         return;
     text_ = std::move(text);
@@ -249,34 +272,40 @@ void UILabel::setText(std::optional<std::string> text) {
 }
 
 void UILabel::setAttributedText(std::optional<NSAttributedString> text) {
+    veltra::checkOnMainThread();
     text_ = text ? std::optional(text->string()) : std::nullopt;
     attributedText_ = std::move(text);
     contentChanged();
 }
 
 void UILabel::setFont(std::shared_ptr<UIFont> font) {
+    veltra::checkOnMainThread();
     noteAppearancePropertySet("font");
     font_ = font ? std::move(font) : UIFont::systemFont(defaultFontSize);
     contentChanged();
 }
 
 void UILabel::setTextColor(std::optional<UIColor> color) {
+    veltra::checkOnMainThread();
     noteAppearancePropertySet("textColor");
     textColor_ = std::move(color);
     setNeedsDisplay();
 }
 
 void UILabel::setTextAlignment(NSTextAlignment alignment) {
+    veltra::checkOnMainThread();
     alignment_ = alignment;
     setNeedsDisplay();
 }
 
 void UILabel::setLineBreakMode(NSLineBreakMode mode) {
+    veltra::checkOnMainThread();
     lineBreakMode_ = mode;
     contentChanged();
 }
 
 void UILabel::setNumberOfLines(int lines) {
+    veltra::checkOnMainThread();
     if (lines == numberOfLines_)
         return;
     numberOfLines_ = lines;
@@ -284,6 +313,7 @@ void UILabel::setNumberOfLines(int lines) {
 }
 
 void UILabel::setPreferredMaxLayoutWidth(CGFloat width) {
+    veltra::checkOnMainThread();
     // The same width again changes nothing: a layout that sets it on every pass must settle.
     if (width == preferredMaxLayoutWidth_)
         return;
@@ -292,26 +322,31 @@ void UILabel::setPreferredMaxLayoutWidth(CGFloat width) {
 }
 
 NSAttributedString UILabel::displayedText() const {
+    veltra::checkOnMainThread();
     if (attributedText_)
         return *attributedText_;
     return NSAttributedString(text_.value_or(""));
 }
 
 TextStyle UILabel::textStyle() const {
+    veltra::checkOnMainThread();
     return {font_, textColor_, alignment_, lineBreakMode_, numberOfLines_};
 }
 
 void UILabel::setAdjustsFontSizeToFitWidth(bool fits) {
+    veltra::checkOnMainThread();
     fitsWidth_ = fits;
     setNeedsDisplay();
 }
 
 void UILabel::setMinimumScaleFactor(CGFloat factor) {
+    veltra::checkOnMainThread();
     minimumScaleFactor_ = std::clamp(factor, CGFloat(0), CGFloat(1));
     setNeedsDisplay();
 }
 
 TextStyle UILabel::drawnTextStyle(CGFloat width) const {
+    veltra::checkOnMainThread();
     TextStyle style = textStyle();
     if (!fitsWidth_ || numberOfLines_ != 1 || width <= 0 || !font_)
         return style;
@@ -346,6 +381,7 @@ CGSize UILabel::textBoundingSize(std::string_view text, const UIFont& font, CGFl
 }
 
 CGSize UILabel::intrinsicContentSize() {
+    veltra::checkOnMainThread();
     if (!text_ || text_->empty())
         return {0, 0};
     CGFloat wrapWidth = 0;
@@ -374,15 +410,18 @@ CGSize UILabel::intrinsicContentSize() {
 }
 
 void UIButton::setContentEdgeInsets(UIEdgeInsets insets) {
+    veltra::checkOnMainThread();
     contentEdgeInsets_ = insets;
     invalidateIntrinsicContentSize();
 }
 
 std::shared_ptr<UIFont> UIButton::titleFont() const {
+    veltra::checkOnMainThread();
     return titleLabel_ ? titleLabel_->font() : UIFont::systemFont(15, UIFontWeight::medium);
 }
 
 CGSize UIButton::intrinsicContentSize() {
+    veltra::checkOnMainThread();
     CGSize size;
     if (const auto title = currentTitle(); title && !title->empty()) {
         TextStyle style;
@@ -401,6 +440,7 @@ CGSize UIButton::intrinsicContentSize() {
 }
 
 void UIButton::layoutSubviews() {
+    veltra::checkOnMainThread();
     UIControl::layoutSubviews();
     if (!titleLabel_ || !titleLabel_->translatesAutoresizingMaskIntoConstraints())
         return;
@@ -445,6 +485,7 @@ UIButtonContentLayout buttonContentLayout(const UIButton& button, CGRect bounds,
 }
 
 CGSize UIImageView::intrinsicContentSize() {
+    veltra::checkOnMainThread();
     if (!image_)
         return {noIntrinsicMetric, noIntrinsicMetric};
     return image_->size();

@@ -51,6 +51,7 @@ CairoSurface render(UIView& view, CGSize size, CGFloat scale, bool opaque) {
 }  // namespace
 
 std::shared_ptr<UIImage> UIGraphicsImageRenderer::image(UIView& view) const {
+    veltra::checkOnMainThread();
     const CairoSurface surface = render(view, size_, scale_, opaque_);
     if (!surface)
         return nullptr;
@@ -58,6 +59,7 @@ std::shared_ptr<UIImage> UIGraphicsImageRenderer::image(UIView& view) const {
 }
 
 std::vector<std::uint8_t> UIGraphicsImageRenderer::pngData(UIView& view) const {
+    veltra::checkOnMainThread();
     const CairoSurface surface = render(view, size_, scale_, opaque_);
     return surface ? pngDataOfCairoSurface(surface.get()) : std::vector<std::uint8_t>{};
 }

@@ -1,5 +1,6 @@
 #include "Platform/UIKit/UIMenuController.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/SequenceChecker.h"
 
 UIMenuController& UIMenuController::shared() {
@@ -9,6 +10,7 @@ UIMenuController& UIMenuController::shared() {
 
 void UIMenuController::showMenu(const std::shared_ptr<UIView>& view, CGRect rect,
                                 std::vector<UIMenuAction> actions) {
+    veltra::checkOnMainThread();
     visible_ = true;
     target_ = view;
     anchor_ = rect;
@@ -23,6 +25,7 @@ void UIMenuController::hideMenu() {
 }
 
 std::vector<std::string> UIMenuController::offeredSelectors() const {
+    veltra::checkOnMainThread();
     std::vector<std::string> selectors;
     for (const auto& action : actions_)
         selectors.push_back(action.selector);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/UIKit/UISearchController.h"
@@ -13,6 +14,7 @@ void UINavigationController::loadView() {
 }
 
 const std::shared_ptr<UINavigationBar>& UINavigationController::navigationBar() {
+    veltra::checkOnMainThread();
     if (!bar_) {
         bar_ = std::make_shared<UINavigationBar>(CGRect::make(0, 0, 0, barHeight));
         bar_->setHidden(barHidden_);
@@ -21,6 +23,7 @@ const std::shared_ptr<UINavigationBar>& UINavigationController::navigationBar() 
 }
 
 void UINavigationController::setNavigationBarHidden(bool hidden, bool /*animated*/) {
+    veltra::checkOnMainThread();
     barHidden_ = hidden;
     navigationBar()->setHidden(hidden);
     if (isViewLoaded())
@@ -63,6 +66,7 @@ void UINavigationController::layoutContainerViews() {
 
 void UINavigationController::pushViewController(std::shared_ptr<UIViewController> controller,
                                                 bool animated) {
+    veltra::checkOnMainThread();
     veltra::precondition(controller != nullptr, "Cannot push a null controller");
     if (controller->parentViewController() || controller->presentingViewController())
         return;
@@ -83,6 +87,7 @@ std::shared_ptr<UIViewController> UINavigationController::popViewController(bool
 
 std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToViewController(
     const std::shared_ptr<UIViewController>& controller, bool animated) {
+    veltra::checkOnMainThread();
     auto found = std::find(stack_.begin(), stack_.end(), controller);
     if (found == stack_.end())
         return {};
@@ -213,19 +218,23 @@ UIViewControllerContextTransitioning::UIViewControllerContextTransitioning(
       completion_(std::move(completion)) {}
 
 std::shared_ptr<UIView> UIViewControllerContextTransitioning::toView() const {
+    veltra::checkOnMainThread();
     return to_ ? to_->view() : nullptr;
 }
 
 CGRect UIViewControllerContextTransitioning::initialFrame(
     const UIViewController& controller) const {
+    veltra::checkOnMainThread();
     return &controller == from_.get() ? fromFrame_ : CGRect{};
 }
 
 CGRect UIViewControllerContextTransitioning::finalFrame(const UIViewController& controller) const {
+    veltra::checkOnMainThread();
     return &controller == to_.get() ? toFrame_ : CGRect{};
 }
 
 void UIViewControllerContextTransitioning::completeTransition(bool didComplete) {
+    veltra::checkOnMainThread();
     if (completed_)
         return;
     completed_ = didComplete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/UIKit/UITouch.h"
@@ -20,18 +21,21 @@ void UITabBar::setHooks(Hooks replacement) {
 }
 
 void UITabBar::didAddSubview(const std::shared_ptr<UIView>& subview) {
+    veltra::checkOnMainThread();
     UIBar::didAddSubview(subview);
     if (const auto& hook = hooks().didAddSubview)
         hook(*this, subview);
 }
 
 bool UITabBar::pointInside(CGPoint point) const {
+    veltra::checkOnMainThread();
     if (const auto& hook = hooks().pointInside; hook && hook(*this, point))
         return true;
     return UIBar::pointInside(point);
 }
 
 void UITabBar::touchesEnded(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     if (touches.empty() || items_.empty())
         return;
     const CGPoint at = touches.front()->locationInView(this);
@@ -52,6 +56,7 @@ void UITabBar::touchesEnded(const UITouches& touches, const UIEvent&) {
 }
 
 const std::shared_ptr<UITabBar>& UITabBarController::tabBar() {
+    veltra::checkOnMainThread();
     if (!tabBar_)
         tabBar_ = std::make_shared<UITabBar>(CGRect::make(0, 0, 0, barHeight));
     return tabBar_;
@@ -86,12 +91,14 @@ void UITabBarController::setViewControllers(
 
 void UITabBarController::setSelectedViewController(
     const std::shared_ptr<UIViewController>& controller) {
+    veltra::checkOnMainThread();
     auto found = std::find(controllers_.begin(), controllers_.end(), controller);
     if (found != controllers_.end())
         setSelectedIndex(static_cast<std::size_t>(found - controllers_.begin()));
 }
 
 bool UITabBarController::tapItem(std::size_t index) {
+    veltra::checkOnMainThread();
     if (index >= controllers_.size() || !tabBar()->isUserInteractionEnabled())
         return false;
     auto controller = controllers_[index];

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <utility>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UITableViewHeaderFooterView.h"
@@ -21,6 +22,7 @@ UITableViewCell::UITableViewCell(Style, std::string reuseIdentifier)
     : reuseIdentifier_(std::move(reuseIdentifier)), contentView_(UIView::make()) {}
 
 void UITableViewCell::layoutSubviews() {
+    veltra::checkOnMainThread();
     if (contentView_->superview().get() == this)
         contentView_->setFrame(bounds());
     if (highlightView_)
@@ -29,6 +31,7 @@ void UITableViewCell::layoutSubviews() {
 }
 
 void UITableViewCell::setHighlighted(bool highlighted) {
+    veltra::checkOnMainThread();
     if (highlighted == highlighted_)
         return;
     highlighted_ = highlighted;
@@ -45,6 +48,7 @@ void UITableViewCell::setHighlighted(bool highlighted) {
 }
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::string& identifier) {
+    veltra::checkOnMainThread();
     if (auto queued = queued_.find(identifier);
         queued != queued_.end() && !queued->second.empty()) {
         auto cell = std::move(queued->second.back());
@@ -74,6 +78,7 @@ void UITableView::enqueue(const std::shared_ptr<UITableViewCell>& cell) {
 }
 
 void UITableView::setTableFooterView(std::shared_ptr<UIView> footer) {
+    veltra::checkOnMainThread();
     if (footer_ && footer_->superview().get() == this)
         footer_->removeFromSuperview();
     footer_ = std::move(footer);
@@ -83,12 +88,14 @@ void UITableView::setTableFooterView(std::shared_ptr<UIView> footer) {
 }
 
 void UITableView::setRowHeight(CGFloat height) {
+    veltra::checkOnMainThread();
     rowHeight_ = height;
     measuredWidth_ = -1;
     setNeedsLayout();
 }
 
 void UITableView::setEstimatedRowHeight(CGFloat height) {
+    veltra::checkOnMainThread();
     estimatedRowHeight_ = std::max<CGFloat>(height, 0);
     estimatesRows_ = height > 0;
     setNeedsLayout();
@@ -212,6 +219,7 @@ std::shared_ptr<UITableViewCell> UITableView::makeCell(IndexPath path, CGFloat w
 }
 
 CGPoint UITableView::maximumContentOffset() const {
+    veltra::checkOnMainThread();
     const CGPoint least = minimumContentOffset();
     return {UIScrollView::maximumContentOffset().x,
             std::max(least.y, contentHeight() + contentInset().bottom - bounds().size.height)};
@@ -338,6 +346,7 @@ void UITableView::prefetchAround() {
 }
 
 void UITableView::layoutSubviews() {
+    veltra::checkOnMainThread();
     UIScrollView::layoutSubviews();
     if (backgroundView_)
         backgroundView_->setFrame(bounds());
@@ -452,6 +461,7 @@ void UITableView::deleteRows(const std::vector<IndexPath>& paths, RowAnimation a
 }
 
 std::vector<IndexPath> UITableView::indexPathsForVisibleRows() const {
+    veltra::checkOnMainThread();
     std::vector<IndexPath> paths;
     for (const auto& [path, cell] : shown_)
         paths.push_back(path);
@@ -459,6 +469,7 @@ std::vector<IndexPath> UITableView::indexPathsForVisibleRows() const {
 }
 
 CGRect UITableView::rectForRowAt(IndexPath path) const {
+    veltra::checkOnMainThread();
     if (!isRow(path))
         return CGRectZero;
     CGFloat y = 0;
@@ -471,6 +482,25 @@ CGRect UITableView::rectForRowAt(IndexPath path) const {
     }
     return CGRect::make(0, y, frame().size.width, sections_[path.section].heights[path.row]);
 }
+
+namespace {
+
+UIScrollView::ItemPlace placeOf(UITableView::ScrollPosition position) {
+    using Position = UITableView::ScrollPosition;
+    switch (position) {
+        case Position::top:
+            return UIScrollView::ItemPlace::start;
+        case Position::middle:
+            return UIScrollView::ItemPlace::middle;
+        case Position::bottom:
+            return UIScrollView::ItemPlace::end;
+        case Position::none:
+            break;
+    }
+    return UIScrollView::ItemPlace::nearest;
+}
+
+}  // namespace
 
 void UITableView::scrollToRowAt(IndexPath path, ScrollPosition position, bool) {
     veltra::checkOnMainThread();
@@ -486,27 +516,8 @@ void UITableView::scrollToRowAt(IndexPath path, ScrollPosition position, bool) {
     for (std::size_t pass = 0; pass < passes; ++pass) {
         askHeight(path, delegate_.lock().get());
         const CGRect row = rectForRowAt(path);
-        CGFloat y = contentOffset().y + inset.top;
-        switch (position) {
-            case ScrollPosition::top:
-                y = row.origin.y;
-                break;
-            case ScrollPosition::middle:
-                y = row.origin.y + row.size.height / 2 - height / 2;
-                break;
-            case ScrollPosition::bottom:
-                y = row.origin.y + row.size.height - height;
-                break;
-            case ScrollPosition::none:
-                // Judged against where the content stood before the move.
-                if (row.origin.y < start)
-                    y = row.origin.y;
-                else if (row.origin.y + row.size.height > start + height)
-                    y = row.origin.y + row.size.height - height;
-                else
-                    y = start;
-                break;
-        }
+        // As little as needed is judged against where the content stood before the move.
+        CGFloat y = offsetPlacing(row.origin.y, row.size.height, placeOf(position), start, height);
         y = std::clamp<CGFloat>(y - inset.top, minimumContentOffset().y, maximumContentOffset().y);
         if (pass > 0 && y == contentOffset().y)
             break;
@@ -516,6 +527,7 @@ void UITableView::scrollToRowAt(IndexPath path, ScrollPosition position, bool) {
 }
 
 void UITableView::setBackgroundView(std::shared_ptr<UIView> view) {
+    veltra::checkOnMainThread();
     if (backgroundView_ == view)
         return;
     if (backgroundView_ && backgroundView_->superview().get() == this)
@@ -530,6 +542,7 @@ void UITableView::setBackgroundView(std::shared_ptr<UIView> view) {
 
 std::optional<UISwipeActionsConfiguration> UITableView::swipeActions(IndexPath path,
                                                                      bool trailing) {
+    veltra::checkOnMainThread();
     auto delegate = delegate_.lock();
     if (!delegate || !cellForRowAt(path))
         return std::nullopt;
@@ -559,15 +572,18 @@ bool UITableView::tapSwipeAction(IndexPath path, bool trailing, const std::strin
 }
 
 std::shared_ptr<UITableViewCell> UITableView::cellForRowAt(IndexPath path) const {
+    veltra::checkOnMainThread();
     const auto shown = shown_.find(path);
     return shown == shown_.end() ? nullptr : shown->second;
 }
 
 CGFloat UITableView::heightOfRowAt(IndexPath path) const {
+    veltra::checkOnMainThread();
     return isRow(path) ? sections_[path.section].heights[path.row] : 0;
 }
 
 std::vector<std::pair<std::shared_ptr<UITableViewCell>, bool>> UITableView::separatedCells() const {
+    veltra::checkOnMainThread();
     std::vector<std::pair<std::shared_ptr<UITableViewCell>, bool>> cells;
     for (const auto& [path, cell] : shown_)
         cells.emplace_back(cell, path.row + 1 == sections_[path.section].heights.size());
@@ -575,22 +591,19 @@ std::vector<std::pair<std::shared_ptr<UITableViewCell>, bool>> UITableView::sepa
 }
 
 std::optional<IndexPath> UITableView::indexPathForRowAtWindowPoint(CGPoint point) const {
-    for (const auto& [path, cell] : shown_) {
-        if (cell->superview() &&
-            CGRectContainsPoint(cell->convertRect(cell->bounds(), nullptr), point))
-            return path;
-    }
-    return std::nullopt;
+    veltra::checkOnMainThread();
+    return pathOfCellAt(shown_, point);
 }
 
+// An up or down drag is the scroll view's (its pan recognizer, which cancels these touches);
+// the table itself takes taps and sideways swipes across a row.
 void UITableView::touchesBegan(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     tapStart_.reset();
     swipeStart_.reset();
-    draggingContent_ = false;
     if (touches.size() != 1)
         return;
     tapStart_ = swipeStart_ = touches.front()->locationInView(nullptr);
-    beginDragging(*tapStart_);
     // A row shows it is pressed, as the platform's do; a row with its buttons out only slides
     // back.
     if (!revealed_)
@@ -611,38 +624,29 @@ void UITableView::press(std::optional<CGPoint> at) {
 }
 
 void UITableView::touchesMoved(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     // A finger that travels scrolls or swipes rather than taps.
     constexpr CGFloat tapSlop = 10;
     if (touches.empty())
         return;
     const CGPoint at = touches.front()->locationInView(nullptr);
-    if (draggingContent_) {
-        dragTo(at);
-        return;
-    }
     if (!tapStart_)
         return;
     const CGFloat dx = at.x - tapStart_->x, dy = at.y - tapStart_->y;
     if (std::hypot(dx, dy) <= tapSlop)
         return;
     press(std::nullopt);
-    // Sideways stays a swipe across a row; up or down drags the content.
-    if (std::abs(dy) >= std::abs(dx) && !revealed_) {
-        draggingContent_ = true;
+    // Sideways stays a swipe across a row; up or down is no swipe.
+    if (std::abs(dy) >= std::abs(dx) && !revealed_)
         swipeStart_.reset();
-        dragTo(at);
-    }
     tapStart_.reset();
 }
 
 void UITableView::touchesEnded(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     press(std::nullopt);
     const auto start = std::exchange(tapStart_, std::nullopt);
     const auto swipeStart = std::exchange(swipeStart_, std::nullopt);
-    if (std::exchange(draggingContent_, false)) {
-        endDragging();
-        return;
-    }
     if (touches.empty())
         return;
     const CGPoint end = touches.front()->locationInView(nullptr);
@@ -669,11 +673,10 @@ void UITableView::touchesEnded(const UITouches& touches, const UIEvent&) {
 }
 
 void UITableView::touchesCancelled(const UITouches&, const UIEvent&) {
+    veltra::checkOnMainThread();
     press(std::nullopt);
     tapStart_.reset();
     swipeStart_.reset();
-    if (std::exchange(draggingContent_, false))
-        endDragging();
 }
 
 UISwipeActionButton::UISwipeActionButton(std::shared_ptr<UIContextualAction> action)
@@ -691,6 +694,7 @@ std::shared_ptr<UISwipeActionButton> UISwipeActionButton::make(
 }
 
 void UISwipeActionButton::layoutSubviews() {
+    veltra::checkOnMainThread();
     UIControl::layoutSubviews();
     imageView_->setFrame(bounds());
 }
@@ -732,6 +736,7 @@ bool UITableView::revealSwipeActions(IndexPath path, bool trailing) {
 }
 
 void UITableView::hideSwipeActions() {
+    veltra::checkOnMainThread();
     if (!revealed_)
         return;
     revealed_->removeFromSuperview();

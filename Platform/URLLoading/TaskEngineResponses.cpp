@@ -204,6 +204,7 @@ bool openDownloadFile(const TaskPtr& task, bool append) {
         }
         postToDelegate(*task->session, [session = task->session, task, owner, offset,
                                         expected](URLSessionDelegate* d) {
+            session->impl().invoker->assertIsCurrent();
             task->reportedWritten = offset;
             d->didResumeAtOffset(session, owner, offset, expected);
         });

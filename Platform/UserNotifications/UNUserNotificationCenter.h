@@ -147,6 +147,7 @@ class UNUserNotificationCenter : public std::enable_shared_from_this<UNUserNotif
                    std::optional<Clock::TimePoint> from = std::nullopt) REQUIRES(mutex_);
     void disarmLocked(const std::string& identifier) REQUIRES(mutex_);
 
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<DispatchQueue> queue_;
     mutable veltra::Mutex mutex_;
     std::unique_ptr<State> state_ GUARDED_BY(mutex_);

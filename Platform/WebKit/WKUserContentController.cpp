@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/SequenceChecker.h"
 
 template <class F>
@@ -30,6 +31,7 @@ void WKUserContentController::removeAllUserScripts() {
 
 void WKUserContentController::add(std::shared_ptr<WKScriptMessageHandler> handler,
                                   const std::string& name) {
+    veltra::checkOnMainThread();
     if (handlers_.contains(name)) {
         throw std::invalid_argument("Attempt to add script message handler with name '" + name +
                                     "' when one already exists.");
@@ -53,11 +55,13 @@ void WKUserContentController::removeAllScriptMessageHandlers() {
 
 std::shared_ptr<WKScriptMessageHandler> WKUserContentController::scriptMessageHandler(
     const std::string& name) const {
+    veltra::checkOnMainThread();
     auto found = handlers_.find(name);
     return found == handlers_.end() ? nullptr : found->second;
 }
 
 std::vector<std::string> WKUserContentController::scriptMessageHandlerNames() const {
+    veltra::checkOnMainThread();
     std::vector<std::string> names;
     for (const auto& [name, _] : handlers_)
         names.push_back(name);
@@ -65,6 +69,7 @@ std::vector<std::string> WKUserContentController::scriptMessageHandlerNames() co
 }
 
 void WKUserContentController::setAttachment(const std::string& key, std::shared_ptr<void> value) {
+    veltra::checkOnMainThread();
     if (value) {
         attachments_[key] = std::move(value);
     } else {
@@ -73,10 +78,12 @@ void WKUserContentController::setAttachment(const std::string& key, std::shared_
 }
 
 std::shared_ptr<void> WKUserContentController::attachment(const std::string& key) const {
+    veltra::checkOnMainThread();
     auto found = attachments_.find(key);
     return found == attachments_.end() ? nullptr : found->second;
 }
 
 void WKUserContentController::addObserver(std::weak_ptr<Observer> observer) {
+    veltra::checkOnMainThread();
     observers_.push_back(std::move(observer));
 }

@@ -78,6 +78,7 @@ WebPage& WKWebView::page() {
 }
 
 std::shared_ptr<WKNavigation> WKWebView::load(const URLRequest& request) {
+    veltra::checkOnMainThread();
     return page().load(request);
 }
 
@@ -146,6 +147,7 @@ class LocalFileSchemeHandler final : public WKURLSchemeHandler {
 }  // namespace
 
 std::shared_ptr<WKNavigation> WKWebView::loadFileURL(const URL& fileURL, const URL& readAccessURL) {
+    veltra::checkOnMainThread();
     if (!fileURL.isFileURL() || !readAccessURL.isFileURL())
         return nullptr;
     std::error_code error;
@@ -168,19 +170,23 @@ std::shared_ptr<WKNavigation> WKWebView::loadFileURL(const URL& fileURL, const U
 }
 
 void WKWebView::pageContentSizeDidChange(CGSize size) {
+    veltra::checkOnMainThread();
     scrollView()->setContentSize(size);
 }
 
 std::shared_ptr<WKNavigation> WKWebView::reload() {
+    veltra::checkOnMainThread();
     return page().reload();
 }
 
 void WKWebView::stopLoading() {
+    veltra::checkOnMainThread();
     if (page_)
         page_->stopLoading();
 }
 
 std::optional<URL> WKWebView::url() const {
+    veltra::checkOnMainThread();
     auto url = page_ ? page_->url() : std::nullopt;
     // A granted file shows as itself.
     if (url && url->host() == localFileHost)
@@ -189,6 +195,7 @@ std::optional<URL> WKWebView::url() const {
 }
 
 bool WKWebView::isLoading() const {
+    veltra::checkOnMainThread();
     return page_ && page_->isLoading();
 }
 
@@ -209,10 +216,12 @@ void WKWebView::evaluateJavaScript(const std::string& script, EvaluationHandler 
 }
 
 void WKWebView::takeSnapshot(SnapshotHandler completionHandler) {
+    veltra::checkOnMainThread();
     page().takeSnapshot(std::move(completionHandler));
 }
 
 void WKWebView::updateDisplayedSnapshot(UniqueFunction<void(ErrorPtr)> completionHandler) {
+    veltra::checkOnMainThread();
     // A web view that never loaded has no page to draw, and no browser is started for it.
     if (!page_) {
         if (completionHandler)
@@ -250,6 +259,7 @@ void WKWebView::updateDisplayedSnapshot(UniqueFunction<void(ErrorPtr)> completio
 }
 
 void WKWebView::layoutSubviews() {
+    veltra::checkOnMainThread();
     UIView::layoutSubviews();
     const CGSize size = frame().size;
     const std::optional<CGSize> viewport =
@@ -263,16 +273,19 @@ void WKWebView::layoutSubviews() {
 }
 
 void WKWebView::setCustomUserAgent(std::optional<std::string> userAgent) {
+    veltra::checkOnMainThread();
     customUserAgent_ = std::move(userAgent);
     if (page_)
         page_->setUserAgent(customUserAgent_);
 }
 
 void WKWebView::terminateWebContentProcess() {
+    veltra::checkOnMainThread();
     page().terminateContentProcess();
 }
 
 const std::shared_ptr<UIScrollView>& WKWebView::scrollView() {
+    veltra::checkOnMainThread();
     if (!scrollView_) {
         scrollView_ = UIScrollView::make();
         scrollView_->setFrame(bounds());
@@ -282,6 +295,7 @@ const std::shared_ptr<UIScrollView>& WKWebView::scrollView() {
 }
 
 void WKWebView::touchesBegan(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     if (touches.empty())
         return;
     // Whether it taps or scrolls is known once it travels or lifts.
@@ -290,6 +304,7 @@ void WKWebView::touchesBegan(const UITouches& touches, const UIEvent&) {
 }
 
 void WKWebView::touchesMoved(const UITouches& touches, const UIEvent&) {
+    veltra::checkOnMainThread();
     // A finger that travels this far scrolls rather than taps, as a phone's does.
     constexpr CGFloat tapSlop = 10;
     if (touches.empty() || !finger_)
@@ -308,6 +323,7 @@ void WKWebView::touchesMoved(const UITouches& touches, const UIEvent&) {
 }
 
 void WKWebView::touchesEnded(const UITouches&, const UIEvent&) {
+    veltra::checkOnMainThread();
     const auto finger = std::exchange(finger_, std::nullopt);
     if (!finger || finger->scrolls)
         return;
@@ -319,24 +335,29 @@ void WKWebView::touchesEnded(const UITouches&, const UIEvent&) {
 }
 
 void WKWebView::touchesCancelled(const UITouches&, const UIEvent&) {
+    veltra::checkOnMainThread();
     finger_.reset();
 }
 
 void WKWebView::insertText(const std::string& text) {
+    veltra::checkOnMainThread();
     if (page_ && !text.empty())
         page().insertText(text);
 }
 
 void WKWebView::deleteBackward() {
+    veltra::checkOnMainThread();
     pressKey("Backspace");
 }
 
 void WKWebView::pressKey(const std::string& key) {
+    veltra::checkOnMainThread();
     if (page_)
         page().dispatchKey(key);
 }
 
 void WKWebView::scrollPage(CGPoint at, CGPoint delta) {
+    veltra::checkOnMainThread();
     if (page_)
         page().dispatchWheel(at, delta);
 }

@@ -3,7 +3,8 @@
 // through their lifecycle on the main thread: in step with the stacks (a screen created, removed,
 // a stack made visible) and with the application's lifecycle. The shell and form binders live
 // beside the stacks and follow the application's lifecycle only. A failure while reacting is
-// reported and the reactions go on with the next value. Reactions run on the main thread only.
+// reported and the reactions go on with the next value. Reactions run on the main thread; any
+// thread may read or publish the stacks.
 
 #include <functional>
 #include <memory>

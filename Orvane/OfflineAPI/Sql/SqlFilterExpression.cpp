@@ -1,7 +1,5 @@
 #include "Orvane/OfflineAPI/Sql/SqlFilterExpression.h"
 
-#include <charconv>
-
 #include "Orvane/DataKernel/YDate.h"
 #include "Orvane/Model/Json.h"
 #include "Orvane/OfflineAPI/Sql/QueryBuilder.h"
@@ -10,6 +8,7 @@
 #include "Orvane/OfflineAPI/Utils/PageValues.h"
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/NumberText.h"
 
 namespace orvane::offline::sql {
 namespace {
@@ -94,11 +93,10 @@ std::optional<std::string> numberLiteral(DataType type, const std::string& liter
         std::string_view digits = literal;
         if (!digits.empty() && digits.front() == '+')
             digits.remove_prefix(1);
-        std::int64_t value = 0;
-        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        const auto value = parseDecimal<std::int64_t>(digits);
+        if (!value)
             return std::nullopt;
-        return std::to_string(value);
+        return std::to_string(*value);
     }
     SerializablePageElement element{StringPrimitive(literal)};
     auto value = getDoubleOrNull(&element);

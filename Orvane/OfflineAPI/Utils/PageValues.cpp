@@ -7,6 +7,7 @@
 #include "Orvane/Model/SerializationException.h"
 #include "Orvane/OfflineAPI/Utils/DateTimeText.h"
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/NumberText.h"
 
 namespace orvane::offline {
 namespace {
@@ -72,17 +73,7 @@ std::optional<std::int32_t> getIntOrNull(Element element) {
     const std::string* value = element->string();
     if (!value || value->empty())
         return std::nullopt;
-    std::string_view digits = *value;
-    if (digits.front() == '+') {
-        digits.remove_prefix(1);
-        if (!digits.empty() && digits.front() == '-')
-            return std::nullopt;
-    }
-    std::int32_t parsed = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
-    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
-        return std::nullopt;
-    return parsed;
+    return parseDecimalInt32(*value);
 }
 
 std::optional<double> getDoubleOrNull(Element element) {

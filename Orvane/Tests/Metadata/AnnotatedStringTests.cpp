@@ -6,6 +6,7 @@
 #include "Orvane/Metadata/MetadataCodecs.h"
 #include "Orvane/Model/Json.h"
 #include "Orvane/Model/Record.h"
+#include "TestSupport/ParamName.h"
 
 namespace orvane::views {
 namespace {
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnnotatedCase{"@ADDRESS qyAddressForm_home", K::DirectValue, "@ADDRESS qyAddressForm_home",
                       "@ADDRESS qyAddressForm_home"},
         AnnotatedCase{"plain text", K::DirectValue, "plain text", "plain text"},
-        AnnotatedCase{"Grüße @L x", K::DirectValue, "Grüße @L x", "Grüße @L x"}));
+        AnnotatedCase{"Grüße @L x", K::DirectValue, "Grüße @L x", "Grüße @L x"}),
+    veltra::testing::paramNameBy(&AnnotatedCase::text));
 
 TEST(AnnotatedString, EqualByKindAndTextHashByTextAlone) {
     AnnotatedString property = PropertyReference(".Name");

@@ -1,7 +1,6 @@
 #include "Orvane/Widgets/Tree/DataSources.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -10,6 +9,7 @@
 #include "Orvane/Metadata/Views.h"
 #include "Orvane/Model/Json.h"
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/NumberText.h"
 
 namespace orvane::widgets {
 
@@ -153,13 +153,11 @@ std::vector<DataSourceParameter> recordListParameters(
                 const SerializablePageElement* count = (*page)->get("qyCount");
                 const std::string* countText = count ? count->string() : nullptr;
                 if (countText) {
-                    std::int32_t count = 0;
-                    auto [end, ec] = std::from_chars(countText->data(),
-                                                     countText->data() + countText->size(), count);
-                    if (ec != std::errc() || end != countText->data() + countText->size())
+                    const auto count = parseDecimal<std::int32_t>(*countText);
+                    if (!count)
                         throw NumberFormatException(
                             fmt::format("For input string: \"{}\"", *countText));
-                    if (count != 0) {
+                    if (*count != 0) {
                         OptionalPageElement first = walkPath(*page, "qxResults");
                         const ListRef* list = first ? first->list() : nullptr;
                         if (list && *list && !(*list)->isEmpty()) {

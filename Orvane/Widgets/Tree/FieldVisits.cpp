@@ -1,8 +1,6 @@
 // The field kinds whose value or name is not simply their configured property: attachments,
 // case operators, locations, phones and semantic links.
 
-#include <charconv>
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -10,6 +8,7 @@
 #include "Orvane/Utils/CountryCodes.h"
 #include "Orvane/Widgets/Tree/WidgetVisitor.h"
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/NumberText.h"
 
 namespace orvane::widgets {
 
@@ -39,12 +38,10 @@ WidgetTreeRef WidgetVisitor::visit(const views::Attachment& element) {
         category = stringMember(page, "qyCategoryName");
         const SerializablePageElement* countElement = page->get("qyCount");
         if (const std::string* countText = countElement ? countElement->string() : nullptr) {
-            std::int32_t count = 0;
-            auto [end, ec] =
-                std::from_chars(countText->data(), countText->data() + countText->size(), count);
-            if (ec != std::errc() || end != countText->data() + countText->size())
+            const auto count = parseDecimal<std::int32_t>(*countText);
+            if (!count)
                 throw NumberFormatException(fmt::format("For input string: \"{}\"", *countText));
-            if (count >= 1) {
+            if (*count >= 1) {
                 PageRef first = page->getList("qxResults")->getPage(0);
                 fileName = first->getString("qyAttachName");
                 attachmentId = first->getString("qzInsKey");

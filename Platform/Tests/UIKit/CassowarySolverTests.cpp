@@ -7,21 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Tests/UIKit/CassowaryTestSupport.h"
 #include "Platform/UIKit/Cassowary/Solver.h"
 
 namespace {
 
 using namespace cassowary;
 
-Constraint eq(Expression expression, double priority = required) {
-    return {std::move(expression), Relation::equal, priority};
-}
-Constraint le(Expression expression, double priority = required) {
-    return {std::move(expression), Relation::lessOrEqual, priority};
-}
-Constraint ge(Expression expression, double priority = required) {
-    return {std::move(expression), Relation::greaterOrEqual, priority};
-}
+using namespace cassowary_testing;
 
 // Serials a solver has handed out before a test's own variables.
 constexpr std::uint32_t farSerials[] = {0, (1u << 20) - 12, 1u << 20};

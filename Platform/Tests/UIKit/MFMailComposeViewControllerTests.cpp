@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UIKit/MFMailComposeViewController.h"
+#include "TestSupport/ParamName.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Message{{}, Recipients{"e@x.org"}, Recipients{"d@x.org"}, "Hi there", "Line"}},
         MailtoCase{"mailto:a@x.org?subject&body=&Subject=ignored",
                    Message{{"a@x.org"}, {}, {}, {}, ""}},
-        MailtoCase{"MAILTO:a@x.org", std::nullopt}, MailtoCase{"https://x.org", std::nullopt}));
+        MailtoCase{"MAILTO:a@x.org", std::nullopt}, MailtoCase{"https://x.org", std::nullopt}),
+    veltra::testing::paramNameBy(&MailtoCase::url));
 
 TEST(MFMailComposeViewController, TakesTheMessageAndReportsTheUsersChoice) {
     Message message{{"a@x.org"}, Recipients{"b@x.org"}, std::nullopt, "Subject", "Body"};

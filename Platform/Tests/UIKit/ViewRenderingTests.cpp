@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <thread>
 
 #include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/Clock.h"
@@ -26,103 +27,11 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/TestPictures.h"
 
+#include "Platform/Tests/UIKit/ViewRenderingSupport.h"
+
 namespace {
 
-const std::filesystem::path pictures = "Platform/Tests/UIKit/Pictures";
-
-UIImagePixel pixelAt(const UIImage& image, CGFloat x, CGFloat y) {
-    return image.bitmap()->at(std::size_t(x * image.scale()), std::size_t(y * image.scale()));
-}
-
-std::shared_ptr<UIImage> render(UIView& view) {
-    return UIGraphicsImageRenderer(view.bounds().size).image(view);
-}
-
-// An image of one colour with a transparent border, made the way the client makes icons.
-std::shared_ptr<UIImage> square(CGFloat size, const UIColor& color) {
-    auto context = UIGraphicsImageContext::begin({size, size}, false, 2);
-    context->fill(CGRect::make(2, 2, size - 4, size - 4), color);
-    return context->image();
-}
-
-// A small screen of the kinds of view the renderer knows, drawn the same way on every run.
-std::shared_ptr<UIView> controlsScreen() {
-    auto root = UIView::make(CGRect::make(0, 0, 200, 260));
-    root->setBackgroundColor(UIColor::white(0.95));
-
-    auto card = UIView::make(CGRect::make(10, 10, 180, 60));
-    card->setBackgroundColor(UIColor::whiteColor());
-    card->layer().cornerRadius = 12;
-    card->layer().borderWidth = 1;
-    card->layer().borderColor = UIColor::rgba(0.2, 0.4, 0.8);
-    card->layer().shadowOpacity = 0.3f;
-    card->layer().shadowOffset = {0, 2};
-    card->layer().shadowRadius = 4;
-    root->addSubview(card);
-    auto title = UILabel::make();
-    title->setFrame(CGRect::make(12, 8, 150, 22));
-    title->setText("Card title");
-    title->setFont(UIFont::systemFont(16, UIFontWeight::semibold));
-    card->addSubview(title);
-    auto detail = UILabel::make();
-    detail->setFrame(CGRect::make(12, 32, 150, 20));
-    detail->setText("A detail line that is too long to fit");
-    detail->setTextColor(UIColor::grayColor());
-    detail->setFont(UIFont::systemFont(13));
-    card->addSubview(detail);
-
-    auto button = UIButton::make(CGRect::make(10, 80, 120, 36));
-    button->setTitle("Continue");
-    button->setTitleColor(UIColor::whiteColor());
-    button->setBackgroundColor(UIColor::rgba(0.1, 0.5, 0.3));
-    button->setCornerRadius(18);
-    root->addSubview(button);
-
-    auto icon = UIImageView::make();
-    icon->setFrame(CGRect::make(140, 80, 36, 36));
-    icon->setImage(
-        square(18, UIColor::blackColor())->withRenderingMode(UIImageRenderingMode::alwaysTemplate));
-    icon->setTintColor(UIColor::rgba(0.9, 0.3, 0.1));
-    icon->setContentMode(UIViewContentMode::scaleAspectFit);
-    root->addSubview(icon);
-
-    auto field = UITextField::make();
-    field->setFrame(CGRect::make(10, 126, 180, 30));
-    field->setPlaceholder("Email");
-    field->layer().borderWidth = 1;
-    field->layer().borderColor = UIColor::white(0.8);
-    root->addSubview(field);
-
-    auto spinner = UIActivityIndicatorView::make();
-    spinner->setFrame(CGRect::make(170, 130, 20, 20));
-    spinner->startAnimating();
-    root->addSubview(spinner);
-
-    auto tilted = UIView::make(CGRect::make(20, 170, 30, 30));
-    tilted->setBackgroundColor(UIColor::rgba(0.6, 0.2, 0.7));
-    const double angle = std::numbers::pi / 8;
-    tilted->setTransform(
-        {std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), 0, 0});
-    root->addSubview(tilted);
-
-    auto faded = UIView::make(CGRect::make(70, 170, 30, 30));
-    faded->setBackgroundColor(UIColor::blackColor());
-    faded->setAlpha(0.5);
-    root->addSubview(faded);
-
-    auto ring = UIView::make(CGRect::make(120, 165, 40, 40));
-    ring->layer().shapeSublayers.push_back({CGPath::oval(CGRect::make(4, 4, 32, 32)), std::nullopt,
-                                            UIColor::rgba(0.1, 0.6, 0.9), 4, true, 0, 0.7,
-                                            -std::numbers::pi / 2});
-    root->addSubview(ring);
-
-    auto bar = std::make_shared<UITabBar>(CGRect::make(0, 211, 200, 49));
-    bar->setItems({std::make_shared<UITabBarItem>("Home", square(25, UIColor::blackColor())),
-                   std::make_shared<UITabBarItem>("Work", square(25, UIColor::blackColor()))});
-    bar->setSelectedItemIndex(1);
-    root->addSubview(bar);
-    return root;
-}
+using namespace view_rendering;
 
 TEST(ViewRendering, DrawsTheSameBytesOnEveryRunAndMatchesItsGolden) {
     auto root = controlsScreen();
@@ -219,6 +128,18 @@ TEST(ViewRendering, DecodesPNGAndJPEGAndTintsTemplates) {
     EXPECT_EQ(pixelAt(*drawn, 0.5, 0.5).alpha, 0);
 }
 
+// An image's pixels are encoded where its bytes are asked for, off the main thread too, as the
+// program's screen serves a whole picture from its server's thread.
+TEST(ViewRendering, AnImageIsEncodedAsPNGOnAnyThread) {
+    const auto image = square(10, UIColor::rgba(0, 0, 1));
+    std::vector<std::uint8_t> bytes;
+    std::thread([&] { bytes = UIGraphicsImageRenderer::pngData(*image); }).join();
+    const auto decoded = UIImage::imageWithData(bytes, 2);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->size(), (CGSize{10, 10}));
+    EXPECT_EQ(decoded->bitmap()->at(5, 5), (UIImagePixel{0, 0, 255, 255}));
+}
+
 // An image stretched far, as a one-pixel fill behind a button, covers the button up to its
 // edges in its own colour and nothing around it.
 TEST(ViewRendering, AStretchedImageFillsItsRectangleToTheEdgesAndNoFurther) {
@@ -241,17 +162,6 @@ TEST(ViewRendering, AStretchedImageFillsItsRectangleToTheEdgesAndNoFurther) {
     for (const auto& [x, y] :
          {std::pair<CGFloat, CGFloat>{9.5, 30}, {110.2, 30}, {60, 9.5}, {60, 50.2}})
         EXPECT_EQ(pixelAt(*picture, x, y), white) << x << ", " << y;
-}
-
-// Whether some pixel of the picture's columns from `left` to `right` (points) is pure red.
-bool redBetween(const UIImage& picture, CGFloat left, CGFloat right) {
-    const auto& bitmap = *picture.bitmap();
-    for (std::size_t y = 0; y < bitmap.height; ++y)
-        for (auto x = std::size_t(left * picture.scale());
-             x < std::min(bitmap.width, std::size_t(right * picture.scale())); ++x)
-            if (bitmap.at(x, y) == UIImagePixel{255, 0, 0, 255})
-                return true;
-    return false;
 }
 
 // An image inside a label's text takes its bounds' width at the start of the line and is drawn
@@ -388,239 +298,6 @@ TEST(ViewRendering, ALabelDrawsItsTextInTheRectItsClassGivesIt) {
             EXPECT_GE(firstInk, 30);
         else
             EXPECT_LT(firstInk, 5);
-    }
-}
-
-TEST(ViewRendering, ANavigationBarDrawsTheTopItemsLeadingAndTrailingButtons) {
-    // Drawn black, as icons are; the bar shows it in its tint.
-    const auto blackSquare = [] {
-        auto context = UIGraphicsImageContext::begin({24, 24}, false, 2);
-        context->fill(CGRect::make(0, 0, 24, 24), UIColor::blackColor());
-        return context->image();
-    };
-    struct Case {
-        const char* name;
-        bool leading;
-        bool trailing;
-    };
-    const Case cases[] = {
-        {"a back action in place of the back button", true, false},
-        {"an action at the end", false, true},
-        {"both", true, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto bar = std::make_shared<UINavigationBar>(CGRect::make(0, 0, 390, 44));
-        bar->setTintColor(UIColor::rgba(1, 0, 0));
-        auto root = std::make_shared<UINavigationItem>();
-        root->setTitle("Home");
-        auto top = std::make_shared<UINavigationItem>();
-        top->setHidesBackButton(true);
-        auto item = [&] {
-            auto made = UIBarButtonItem::make();
-            made->setImage(blackSquare());
-            return std::vector{made};
-        };
-        if (c.leading)
-            top->setLeftBarButtonItems(item());
-        if (c.trailing)
-            top->setRightBarButtonItems(item());
-        bar->setItems({root, top});
-        const auto picture = render(*bar);
-        EXPECT_EQ(redBetween(*picture, 0, 40), c.leading);
-        EXPECT_EQ(redBetween(*picture, 350, 390), c.trailing);
-    }
-}
-
-// The back button's chevron points the way back: left at the bar's leading end, mirrored to the
-// right at its trailing end in a right-to-left layout.
-TEST(ViewRendering, TheBackChevronPointsTowardsTheScreenItReturnsTo) {
-    struct Case {
-        UIUserInterfaceLayoutDirection direction;
-        bool atTheRight;
-    };
-    const Case cases[] = {{UIUserInterfaceLayoutDirection::leftToRight, false},
-                          {UIUserInterfaceLayoutDirection::rightToLeft, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.atTheRight ? "right to left" : "left to right");
-        UIApplication::shared()->setUserInterfaceLayoutDirection(c.direction);
-        auto bar = std::make_shared<UINavigationBar>(CGRect::make(0, 0, 390, 44));
-        bar->setBackgroundColor(UIColor::clearColor());
-        bar->setTintColor(UIColor::rgba(1, 0, 0));
-        auto root = std::make_shared<UINavigationItem>();
-        root->setTitle("");  // the chevron alone
-        bar->setItems({root, std::make_shared<UINavigationItem>()});
-        const auto picture = render(*bar);
-        UIApplication::shared()->setUserInterfaceLayoutDirection(
-            UIUserInterfaceLayoutDirection::leftToRight);
-
-        // The ink's first and last columns, and how far apart their inked rows lie: the tip is a
-        // single point, the other end is the two arms.
-        const auto& bitmap = *picture->bitmap();
-        const std::size_t rows = std::size_t(42 * picture->scale());
-        const auto inked = [&](std::size_t x, std::size_t y) {
-            const auto pixel = bitmap.at(x, y);
-            return pixel.alpha > 100 && pixel.red > pixel.green;
-        };
-        const auto spread = [&](std::size_t x) {
-            std::size_t top = rows, bottom = 0;
-            for (std::size_t y = 0; y < rows; ++y)
-                if (inked(x, y)) {
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-            return top > bottom ? std::size_t(0) : bottom - top;
-        };
-        std::optional<std::size_t> first, last;
-        for (std::size_t x = 0; x < bitmap.width; ++x)
-            for (std::size_t y = 0; y < rows; ++y)
-                if (inked(x, y)) {
-                    first = first.value_or(x);
-                    last = x;
-                    break;
-                }
-        ASSERT_TRUE(first && last);
-        const auto middle = std::size_t(195 * picture->scale());
-        EXPECT_EQ(*first > middle, c.atTheRight) << "where the back button sits";
-        EXPECT_EQ(spread(*first) > spread(*last), c.atTheRight) << "where the tip points";
-    }
-}
-
-// A navigation bar right under the status bar reaches up under it, so the strip above a pushed
-// or presented screen takes the bar's colour; a bar away from the top does not.
-TEST(ViewRendering, ANavigationBarAttachedToTheTopFillsTheStripAboveIt) {
-    struct Case {
-        const char* name;
-        CGFloat statusBar;
-        UIImagePixel strip;
-    };
-    const UIImagePixel red{255, 0, 0, 255}, white{255, 255, 255, 255};
-    const Case cases[] = {{"under the status bar", 47, red}, {"without one", 0, white}};
-    const auto screenInsets = UIScreen::safeAreaInsets();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        UIScreen::setSafeAreaInsets({c.statusBar, 0, 0, 0});
-        auto window = UIWindow::make(CGRect::make(0, 0, 200, 300));
-        auto screen = UIViewController::make();
-        screen->view()->setBackgroundColor(UIColor::whiteColor());
-        auto navigation = UINavigationController::make(screen);
-        navigation->navigationBar()->setBarTintColor(UIColor::rgba(1, 0, 0));
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        window->layoutIfNeeded();
-        EXPECT_EQ(navigation->navigationBar()->barPosition(),
-                  c.statusBar > 0 ? UIBarPosition::topAttached : UIBarPosition::top);
-        const auto picture = render(*window);
-        const CGFloat barTop = c.statusBar;
-        if (c.statusBar > 0) {
-            EXPECT_EQ(pixelAt(*picture, 100, 2), c.strip);
-        }
-        EXPECT_EQ(pixelAt(*picture, 100, barTop + 20), red) << "the bar itself";
-        EXPECT_EQ(pixelAt(*picture, 100, barTop + 100), white) << "the screen below it";
-    }
-    UIScreen::setSafeAreaInsets(screenInsets);
-}
-
-// A search bar given a background image shows the image in place of its tinted bar, and an empty
-// image leaves the bar clear; without one the tint fills it.
-TEST(ViewRendering, ASearchBarsBackgroundImageTakesThePlaceOfItsTint) {
-    struct Case {
-        const char* name;
-        std::shared_ptr<UIImage> image;
-        UIImagePixel drawn;
-    };
-    const Case cases[] = {
-        {"no image", nullptr, {255, 0, 0, 255}},
-        {"an empty image", UIImage::make(), {}},
-        {"a blue image", square(8, UIColor::rgba(0, 0, 1)), {0, 0, 255, 255}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto bar = UISearchBar::make();
-        bar->setFrame(CGRect::make(0, 0, 100, 52));
-        bar->searchTextField()->setHidden(true);
-        bar->setBarTintColor(UIColor::rgba(1, 0, 0));
-        bar->setBackgroundImage(c.image);
-        EXPECT_EQ(pixelAt(*render(*bar), 50, 26), c.drawn);
-    }
-}
-
-// A search field draws its magnifier a padding in from its left end and its text (or placeholder)
-// a gap after it, never at the rounded border; while it is edited with text, a clear button shown
-// while editing sits at its right end and the text stops short of it.
-TEST(ViewRendering, ASearchFieldsTextStartsAfterItsMagnifierAndStopsBeforeItsClearButton) {
-    struct Case {
-        const char* name;
-        std::string text;
-        bool editing;
-    };
-    const Case cases[] = {
-        {"the placeholder", "", false},
-        {"typed text while editing", "qx typed words long enough to reach the field's far end",
-         true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto window = UIWindow::make(CGRect::make(0, 0, 300, 100));
-        window->makeKeyAndVisible();
-        auto bar = UISearchBar::make();
-        bar->setFrame(CGRect::make(0, 0, 300, UISearchBar::barHeight));
-        window->addSubview(bar);
-        bar->setPlaceholder("Search qx records");
-        const auto& field = bar->searchTextField();
-        field->setText(c.text);
-        field->setTextColor(UIColor::blackColor());
-        field->setClearButtonMode(UITextFieldViewMode::whileEditing);
-        if (c.editing) {
-            ASSERT_TRUE(field->becomeFirstResponder());
-        }
-        window->layoutIfNeeded();
-        EXPECT_EQ(field->leftView()->superview(), field);
-        EXPECT_EQ(field->showsClearButton(), c.editing);
-        const auto picture = render(*bar);
-        const CGRect frame = field->frame();
-
-        // Columns (in points from the field's left end) with ink in the field's middle rows: the
-        // field's own fill is far lighter.
-        const auto& bitmap = *picture->bitmap();
-        const auto scale = picture->scale();
-        std::vector<bool> inked(std::size_t(frame.size.width), false);
-        for (std::size_t column = 0; column < inked.size(); ++column)
-            for (CGFloat y = frame.origin.y + 6; y < frame.origin.y + frame.size.height - 6;
-                 y += 1 / scale) {
-                const auto pixel =
-                    bitmap.at(std::size_t((frame.origin.x + CGFloat(column)) * scale),
-                              std::size_t(y * scale));
-                if (pixel.alpha > 60)
-                    inked[column] = true;
-            }
-        const auto inkBetween = [&](CGFloat from, CGFloat to) {
-            for (auto column = std::size_t(from); column < std::size_t(to); ++column)
-                if (inked[column])
-                    return true;
-            return false;
-        };
-        EXPECT_FALSE(inkBetween(0, UISearchTextField::padding)) << "the border stays clear";
-        EXPECT_TRUE(inkBetween(UISearchTextField::padding,
-                               UISearchTextField::padding + UISearchTextField::magnifierSide))
-            << "the magnifier";
-        const CGRect text = field->textRect(field->bounds());
-        EXPECT_GE(text.origin.x, UISearchTextField::padding + UISearchTextField::magnifierSide + 4);
-        EXPECT_FALSE(inkBetween(UISearchTextField::padding + UISearchTextField::magnifierSide,
-                                text.origin.x))
-            << "the gap before the text";
-        EXPECT_TRUE(inkBetween(text.origin.x, text.origin.x + 40)) << "the text";
-        const CGFloat end = text.origin.x + text.size.width;
-        if (c.editing) {
-            const CGRect clear = field->clearButtonRect(field->bounds());
-            EXPECT_GE(clear.origin.x, end + 4);
-            EXPECT_FALSE(inkBetween(end + 1, clear.origin.x)) << "the gap before the button";
-            EXPECT_TRUE(inkBetween(clear.origin.x, clear.origin.x + clear.size.width))
-                << "the clear button";
-            EXPECT_LE(clear.origin.x + clear.size.width, frame.size.width - 4);
-        }
-        EXPECT_FALSE(inkBetween(frame.size.width - 4, frame.size.width)) << "the far border";
-        field->resignFirstResponder();
     }
 }
 

@@ -26,6 +26,13 @@ class Objective {
     void substitute(Symbol symbol, const Row& row);
     // The value of the objective's highest level at the current solution.
     double topConstant() const { return levels_.empty() ? 0 : levels_.front().constant; }
+    // The terms of all its levels.
+    std::size_t termCount() const {
+        std::size_t count = 0;
+        for (const auto& level : levels_)
+            count += level.cells.size();
+        return count;
+    }
 
     // The lowest slack or error symbol whose weight is negative (Bland's rule); an invalid symbol
     // when none is: the objective is at its minimum.

@@ -565,6 +565,19 @@ Symbol Solver::markerLeavingRow(Symbol marker) const {
     return first.isValid() ? first : second.isValid() ? second : third;
 }
 
+Solver::TableauSize Solver::tableauSize() const {
+    TableauSize size;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (basics_[i].isValid()) {
+            ++size.rows;
+            size.cells += rows_[i].cells().size();
+        }
+    }
+    size.columns = columns_.size() - freeColumns_.size();
+    size.objectiveTerms = objective_.termCount();
+    return size;
+}
+
 bool Solver::remove(ConstraintId constraint) {
     const auto found = records_.find(constraint);
     if (found == records_.end())

@@ -85,6 +85,17 @@ class Solver {
 
     // Simplex pivots made since the solver was made; shows how incremental a change was.
     std::size_t pivotCount() const { return pivots_; }
+    // What the tableau holds: its rows, the symbols some row holds (each a column of the
+    // index), the cells of the rows and the objective's terms. A constraint added and removed
+    // leaves them as they were.
+    struct TableauSize {
+        std::size_t rows = 0;
+        std::size_t columns = 0;
+        std::size_t cells = 0;
+        std::size_t objectiveTerms = 0;
+        bool operator==(const TableauSize&) const = default;
+    };
+    TableauSize tableauSize() const;
     // The variables whose values may have changed since the last call, each once.
     std::vector<Variable> takeChangedVariables();
 

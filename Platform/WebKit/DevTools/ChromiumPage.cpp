@@ -4,12 +4,14 @@
 
 #include <cmath>
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/CredentialsMarker.h"
 #include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
+#include "Platform/WebKit/DevTools/PageWindows.h"
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 #include "Platform/WebKit/DevTools/SessionDirectory.h"
@@ -122,6 +124,15 @@ void ChromiumPage::ensureStarted() {
 void ChromiumPage::createTarget() {
     if (closed_)
         return;
+    if (!openedWindow_)
+        openedWindow_ = takeOpenedWindow(*configuration_);
+    if (openedWindow_) {
+        // The window its opener made for it.
+        isOpenedWindow_ = true;
+        targetId_ = openedWindow_->targetId();
+        attachTarget();
+        return;
+    }
     json::object params{{"url", "about:blank"}};
     addContext(params);
     // Not through onMain: a target made for a page that is gone by then must be closed.
@@ -187,6 +198,7 @@ void ChromiumPage::failStart(const ErrorPtr& error) {
                      "Cannot open a browser page: " +
                          (error ? error->localizedDescription() : std::string("no reply")));
     failed_ = true;
+    openedWindow_.reset();
     whenReady_.clear();
     requested_.reset();
     loading_ = false;
@@ -336,7 +348,17 @@ void ChromiumPage::setUpSession(Session& session, UniqueFunction<void()> done) {
         addUserScript(session, pagescripts::injectedSource(*script), userScriptGeneration_,
                       barrier->expect());
     }
-    step("Fetch.enable", {{"patterns", fetchPatterns()}});
+    // The browser serves a window's requests through the page from here on, before the rest of
+    // the set-up reaches the renderer (which waits while its opener's window.open does).
+    send(id, "Fetch.enable", {{"patterns", fetchPatterns()}},
+         [expected = barrier->expect(), window = session.isMain ? openedWindow_ : nullptr](
+             const json::object* result, ErrorPtr error) mutable {
+             if (window) {
+                 DispatchQueue::main()->async(
+                     [window, served = result != nullptr] { window->answer(served); });
+             }
+             expected(result, std::move(error));
+         });
     barrier->seal();
 }
 
@@ -368,6 +390,7 @@ void ChromiumPage::addUserScript(Session& session, std::string source,
 // User content
 
 void ChromiumPage::userScriptAdded(const std::shared_ptr<WKUserScript>& script) {
+    veltra::checkOnMainThread();
     for (auto& [_, session] : sessions_) {
         if (!session.isFrame)
             continue;
@@ -376,6 +399,7 @@ void ChromiumPage::userScriptAdded(const std::shared_ptr<WKUserScript>& script) 
 }
 
 void ChromiumPage::allUserScriptsRemoved() {
+    veltra::checkOnMainThread();
     ++userScriptGeneration_;
     for (auto& [id, session] : sessions_) {
         for (const auto& [_, identifier] : session.userScriptIds) {
@@ -386,6 +410,7 @@ void ChromiumPage::allUserScriptsRemoved() {
 }
 
 void ChromiumPage::scriptMessageHandlerAdded(const std::string& name) {
+    veltra::checkOnMainThread();
     for (const auto& [id, session] : sessions_) {
         if (!session.isFrame)
             continue;
@@ -395,6 +420,7 @@ void ChromiumPage::scriptMessageHandlerAdded(const std::string& name) {
 }
 
 void ChromiumPage::scriptMessageHandlerRemoved(const std::string& name) {
+    veltra::checkOnMainThread();
     // The page keeps the function; messages to a removed handler are dropped on arrival.
     for (const auto& [id, _] : sessions_) {
         send(id, "Runtime.removeBinding",
@@ -403,6 +429,7 @@ void ChromiumPage::scriptMessageHandlerRemoved(const std::string& name) {
 }
 
 void ChromiumPage::setUserAgent(const std::optional<std::string>& userAgent) {
+    veltra::checkOnMainThread();
     userAgent_ = userAgent;
     if (!ready_)
         return;
@@ -419,6 +446,7 @@ json::object ChromiumPage::viewportParameters() const {
 }
 
 void ChromiumPage::setViewport(std::optional<CGSize> size, CGFloat scale) {
+    veltra::checkOnMainThread();
     if (size == viewportSize_ && scale == viewportScale_)
         return;
     viewportSize_ = size;
@@ -440,6 +468,7 @@ void ChromiumPage::setViewport(std::optional<CGSize> size, CGFloat scale) {
 
 void ChromiumPage::handleEvent(const std::string& method, const json::object& params,
                                const std::string& sessionId) {
+    veltra::checkOnMainThread();
     if (closed_)
         return;
     auto found = sessions_.find(sessionId);
@@ -505,6 +534,9 @@ void ChromiumPage::handleEvent(const std::string& method, const json::object& pa
     } else if (method == "Inspector.targetCrashed") {
         if (session.isMain)
             onCrash();
+    } else if (method == "Inspector.detached") {
+        if (session.isMain)
+            onWindowGone();
     } else if (method == "Target.attachedToTarget") {
         onAttached(params);
     } else if (method == "Target.detachedFromTarget") {
@@ -562,6 +594,7 @@ void ChromiumPage::onDetached(const json::object& params) {
 // Closing
 
 void ChromiumPage::close() {
+    veltra::checkOnMainThread();
     if (closed_)
         return;
     closed_ = true;
@@ -580,6 +613,7 @@ void ChromiumPage::close() {
     if (!proxyValue_.empty())
         PageProxy::shared().withdraw(proxyValue_);
     owner_ = nullptr;
+    openedWindow_.reset();
     requested_.reset();
     current_.reset();
     pendingPolicies_.clear();

@@ -60,6 +60,7 @@ inline std::string eventStreamKey(const std::string& sessionId, const std::strin
 }
 
 class ChromiumPage;
+class OpenedWindow;
 class ProxyExchange;
 struct ScriptModes;
 class SnapshotBatch;
@@ -430,6 +431,20 @@ class ChromiumPage final : public WebPage,
     void openWindow(const std::string& frameId, const std::string& url,
                     const WKWindowFeatures& features, WKNavigationType type);
     void onDialog(Session& session, const json::object& params);
+    // window.open asks for a window the page may script, opened for it under a ticket; `answer`
+    // tells it whether the window is its.
+    void onWindowRequest(Session& session, const json::object& params,
+                         UniqueFunction<void(bool)> answer);
+    // The target of the window at `url`, asked for again while the browser does not list it
+    // there yet; empty when none.
+    void findTicketWindow(std::string url, int lookups,
+                          UniqueFunction<void(ChromiumPage&, const std::string&)> found);
+    void openTicketWindow(std::shared_ptr<OpenedWindow> window, const URLRequest& request,
+                          const WKFrameInfo& frame, const WKWindowFeatures& features);
+    // Starts the page in the window its opener made, unless it started already.
+    void takeWindow(std::shared_ptr<OpenedWindow> window);
+    // The browser closed the page's target (its opener's script closed the window).
+    void onWindowGone();
     void onWindowOpen(const json::object& params);
     void onEvaluated(std::uint64_t id, const json::object* result, ErrorPtr error);
     void completeEvaluation(std::uint64_t id, Result<WKWebView::JavaScriptResult> result);
@@ -448,6 +463,10 @@ class ChromiumPage final : public WebPage,
     bool loading_ = false;
     std::string targetId_;
     std::string mainSessionId_;
+    // A window another page opened, which this page takes instead of a target of its own; held
+    // until the opener has been answered.
+    std::shared_ptr<OpenedWindow> openedWindow_;
+    bool isOpenedWindow_ = false;
     std::vector<UniqueFunction<void()>> whenReady_;
     std::shared_ptr<PageTurns> turns_ = std::make_shared<PageTurns>();
     // The capture asked for last: snapshots asked for before it starts join it, so that a screen

@@ -288,8 +288,9 @@ std::atomic<bool> showsWindow{false};
 
 struct StartHooks {
     veltra::Mutex mutex;
-    std::vector<std::function<void(const std::shared_ptr<DevToolsConnection>&)>> waiting;
-    std::shared_ptr<DevToolsConnection> started;
+    std::vector<std::function<void(const std::shared_ptr<DevToolsConnection>&)>> waiting
+        GUARDED_BY(mutex);
+    std::shared_ptr<DevToolsConnection> started GUARDED_BY(mutex);
 };
 
 StartHooks& startHooks() {
@@ -349,6 +350,8 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
         // road).
         options.extraArguments.push_back(
             webpage::certificateTrustSwitch(webpage::ProxyAuthority::shared()));
+        // Whether a page may open a window is its UI delegate's decision, as on the platform.
+        options.extraArguments.emplace_back("--disable-popup-blocking");
         auto launched = launch(options);
         ProcessEnd::add([] { (*connection)->close(); });
         // Pages served natively live in a context of their own, whose requests go through the

@@ -31,7 +31,7 @@ namespace {
 
 // A connection that never sends its request (a browser's speculative one) is given up.
 constexpr int requestHeadTimeoutSeconds = 30;
-constexpr std::size_t maximumRequestHead = 64 * 1024;
+constexpr std::size_t maximumRelayRequestHead = 64 * 1024;
 
 std::string randomToken() {
     static veltra::Mutex mutex;
@@ -243,7 +243,7 @@ void ResponseRelay::State::serve(int fd) {
                     return n;
             }
         },
-        rest, maximumRequestHead);
+        rest, maximumRelayRequestHead);
     if (!head)
         return;
     const std::string token = head->target.substr(head->target.rfind('/') + 1);

@@ -42,7 +42,7 @@ struct FABRegistration {
 class FABBrowserTest : private FABRegistration, public WebViewTest {
   protected:
     FABBrowserTest() {
-        useSDKResources();
+        registerSDKBundle();
         registerClientBundle();
         VKTWebViewProxy::shared()->addResourceHandler(pages);
         IconFontResolver::shared()->configure(IconFontsMapping::mapping(

@@ -44,7 +44,7 @@ std::shared_ptr<InMemoryPages> portalPages() {
 class PortalLayoutBrowserTest : public WebViewTest {
   protected:
     PortalLayoutBrowserTest() {
-        useSDKResources();
+        registerSDKBundle();
         registerClientBundle();
         VKTWebView::registerPluginClass<PortalLayoutWebViewPlugin>();
         VKTWebViewProxy::shared()->addResourceHandler(page);

@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -417,15 +418,32 @@ TEST_F(RemoteSearchIndexTest, TheOperationAsksOnceAndHandsOnTheServersStatus) {
                    entry.message[entry.message.size() - 6] == '.';
         },
         std::chrono::seconds(2)));
+    // A lookup that finds its text says how long it took; one that finds none does not.
+    ASSERT_TRUE(found->results && found->results->size() == 1);
+    ASSERT_TRUE(index->userInfo(*(*found->results)[0]));
+    EXPECT_FALSE(index->userInfo(*(*found->results)[0]));
+    const std::string timing = index->description() + ": Fetched userInfo in ";
+    const auto isTiming = [&](const OSLogEntry& entry) {
+        return entry.message.find(timing) != std::string::npos && entry.message.ends_with("s.");
+    };
+    EXPECT_TRUE(sink->waitForEntry(isTiming, std::chrono::seconds(2)));
+    const auto entries = sink->entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), isTiming), 1);
     VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::info);
     sink->uninstall();
+    EXPECT_TRUE(drainMainQueue());
+    EXPECT_EQ(server.requests("GET", module->path("results")).size(), 1u);
 
     for (const int status : {503, 404}) {
         SCOPED_TRACE(status);
         server.on("GET", module->path("results"),
                   LocalServer::reply(status, "{}", "application/json"));
+        const std::size_t before = server.requests("GET", module->path("results")).size();
         const auto failed = find("qxwinter");
         ASSERT_TRUE(settle(failed));
+        EXPECT_TRUE(drainMainQueue());
+        // A failure is handed on as it came, not asked again.
+        EXPECT_EQ(server.requests("GET", module->path("results")).size(), before + 1);
         ASSERT_TRUE(failed->error);
         EXPECT_FALSE(failed->results);
         const auto* http = dynamic_cast<const VKTHTTPError*>(failed->error.get());

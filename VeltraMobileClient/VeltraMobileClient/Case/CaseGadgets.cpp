@@ -18,10 +18,12 @@ constexpr const char* caseGadgetJoint = " \u00b7 ";
 }  // namespace
 
 std::shared_ptr<UIView> CaseViewGadget::Details::makeView() const {
+    veltra::checkOnMainThread();
     return FieldValueListGadgetView::make(title, items);
 }
 
 std::shared_ptr<UIView> CaseViewGadget::Assignments::makeView() const {
+    veltra::checkOnMainThread();
     auto view = AssignmentsGadgetView::make(
         "", 8, 8, 0, [](const Assignment& assignment) -> std::shared_ptr<UIView> {
             return CaseAssignmentView::make(assignment);

@@ -258,7 +258,9 @@ class CacheDatapageResultsOperation final : public VKTGroupResultOperation<Store
             std::move(underlying)))));
     }
 
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<const Results> results_;
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<PlainResultsProcessor> processor_;
     veltra::Mutex mutex_;
     StorePtr datapageStore_ GUARDED_BY(mutex_);

@@ -1,7 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
 
-#include <charconv>
-
+#include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/UIKit/UILongPressGestureRecognizer.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
@@ -435,11 +434,9 @@ bool FieldValueScalarListView::handleLink(const std::string& url) {
         render();
         return false;
     }
-    std::size_t index = 0;
-    const auto& last = parts.back();
-    const auto [end, error] = std::from_chars(last.data(), last.data() + last.size(), index);
-    if (error == std::errc() && end == last.data() + last.size() && index < linkHandlers_.size()) {
-        auto handler = linkHandlers_[index];
+    const auto index = parseDecimal<std::size_t>(parts.back());
+    if (index && *index < linkHandlers_.size()) {
+        auto handler = linkHandlers_[*index];
         handler();
     }
     return false;

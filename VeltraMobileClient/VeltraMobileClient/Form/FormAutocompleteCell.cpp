@@ -45,6 +45,7 @@ FormAutocompleteOption autocompleteOption(const orvane::view::SelectableOption& 
 
 std::shared_ptr<FormAutocompleteView> FormAutocompleteView::make(
     std::shared_ptr<FormAutocompleteDataSource> dataSource) {
+    veltra::checkOnMainThread();
     return std::make_shared<FormAutocompleteView>(std::move(dataSource));
 }
 
@@ -62,6 +63,8 @@ FormAutocompleteView::~FormAutocompleteView() = default;
 
 void FormAutocompleteView::viewDidLoad() {
     UIViewController::viewDidLoad();
+    scrollView_->setScrollDelegate(
+        std::static_pointer_cast<FormAutocompleteView>(shared_from_this()));
     const auto theme = MobileTheme::current();
     const auto& input = theme->search.input;
     auto root = view();
@@ -304,16 +307,32 @@ void FormAutocompleteView::render() {
 
 void FormAutocompleteView::viewDidLayoutSubviews() {
     UIViewController::viewDidLayoutSubviews();
-    // Rows inside the visible part of the list have come into view.
+    rowsMayHaveComeIntoView();
+}
+
+void FormAutocompleteView::scrollViewDidScroll(UIScrollView&) {
+    veltra::checkOnMainThread();
+    rowsMayHaveComeIntoView();
+}
+
+void FormAutocompleteView::rowsMayHaveComeIntoView() {
     const CGRect visible{scrollView_->contentOffset(), scrollView_->frame().size};
     const auto shown = rows();
-    for (std::size_t i = 0; i < shown.size(); ++i) {
+    const auto& options = dataSource_->options.get();
+    std::vector<FormAutocompleteOption> inView;
+    for (std::size_t i = 0; i < shown.size() && i < options.size(); ++i) {
         const CGRect frame = shown[i]->frame();
-        const bool inView = frame.origin.y < visible.origin.y + visible.size.height &&
-                            frame.origin.y + frame.size.height > visible.origin.y;
-        if (inView && frame.size.height > 0)
+        if (frame.origin.y < visible.origin.y + visible.size.height &&
+            frame.origin.y + frame.size.height > visible.origin.y && frame.size.height > 0) {
             rowDidAppear(i);
+            inView.push_back(options[i]);
+        }
     }
+    // A row that left the view comes into view anew when it is scrolled back: after a page that
+    // failed, the last rows ask again.
+    std::erase_if(appeared_, [&](const FormAutocompleteOption& option) {
+        return std::find(inView.begin(), inView.end(), option) == inView.end();
+    });
 }
 
 void FormAutocompleteView::rowDidAppear(std::size_t index) {
@@ -357,6 +376,7 @@ void FormAutocompleteView::selectRow(std::size_t index) {
 
 std::shared_ptr<FormAutocompleteCell> FormAutocompleteCell::make(
     const std::shared_ptr<orvane::view::SelectableWidget>& widget) {
+    veltra::checkOnMainThread();
     return makeWidgetCell<FormAutocompleteCell>(widget);
 }
 
@@ -417,6 +437,7 @@ void FormAutocompleteCell::updateAccessory(bool loading) {
 
 std::vector<FormAutocompleteOption> FormAutocompleteCell::autocompleteOptions(
     const SelectableState& state, const std::string& searchText) {
+    veltra::checkOnMainThread();
     std::vector<FormAutocompleteOption> rows;
     if (searchText.empty() && state.selectedOption) {
         rows.push_back(autocompleteOption(*state.selectedOption));

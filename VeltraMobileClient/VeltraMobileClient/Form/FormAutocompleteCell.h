@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Observation.h"
+#include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/FormHelpers.h"
@@ -81,7 +82,7 @@ struct FormAutocompleteDataSource {
 // The option of an engine option: its display texts formatted, its key as the value.
 FormAutocompleteOption autocompleteOption(const orvane::view::SelectableOption& option);
 
-class FormAutocompleteView : public UIViewController {
+class FormAutocompleteView : public UIViewController, public UIScrollViewDelegate {
   public:
     static std::shared_ptr<FormAutocompleteView> make(
         std::shared_ptr<FormAutocompleteDataSource> dataSource);
@@ -104,6 +105,8 @@ class FormAutocompleteView : public UIViewController {
     void selectRow(std::size_t index);
     // The row of `index` came into view.
     void rowDidAppear(std::size_t index);
+    // Rows scrolled into view ask for more as a layout's do.
+    void scrollViewDidScroll(UIScrollView& scrollView) override;
     void render();
     void cancelSearch();
     void clearSearch();
@@ -116,6 +119,8 @@ class FormAutocompleteView : public UIViewController {
     // Editing shows the clear and cancel buttons and the focused border.
     void setEditing(bool editing);
     void applyEditing();
+    // Rows inside the visible part of the list have come into view.
+    void rowsMayHaveComeIntoView();
 
     std::shared_ptr<FormAutocompleteDataSource> dataSource_;
     std::shared_ptr<UITextField> searchField_;
@@ -129,6 +134,7 @@ class FormAutocompleteView : public UIViewController {
     std::shared_ptr<UIStackView> rowsStack_;
     std::shared_ptr<UIView> content_;
     std::vector<ObservationToken> observations_;
+    // The options whose rows were in view at the last layout: each asks once as it comes in.
     std::vector<FormAutocompleteOption> appeared_;
 };
 

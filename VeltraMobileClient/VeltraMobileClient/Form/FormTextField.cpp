@@ -140,6 +140,7 @@ void FormTextField::setHeightFixed(bool fixed) {
 }
 
 CGSize FormTextField::intrinsicContentSize() {
+    veltra::checkOnMainThread();
     CGSize size = UITextField::intrinsicContentSize();
     if (heightFixed_)
         size.height = noIntrinsicMetric;

@@ -62,6 +62,7 @@ FormViewController::FormViewController()
 FormViewController::~FormViewController() = default;
 
 const std::shared_ptr<FormCellFactory>& FormViewController::cellFactory() {
+    veltra::checkOnMainThread();
     if (!cellFactory_)
         cellFactory_ =
             FormCellFactory::make(std::static_pointer_cast<FormViewController>(shared_from_this()));
@@ -69,12 +70,14 @@ const std::shared_ptr<FormCellFactory>& FormViewController::cellFactory() {
 }
 
 FormActivityIndicator& FormViewController::activityIndicator() {
+    veltra::checkOnMainThread();
     if (!activityIndicator_)
         activityIndicator_ = std::make_unique<FormActivityIndicator>(view());
     return *activityIndicator_;
 }
 
 FormAdditionalInfoView& FormViewController::additionalInfoPopup() {
+    veltra::checkOnMainThread();
     if (!additionalInfoPopup_) {
         auto drawer = VKTRequireNotNull(drawerViewController());
         additionalInfoPopup_ = std::make_unique<FormAdditionalInfoView>(drawer->view());
@@ -167,6 +170,7 @@ void FormViewController::pickerWillHide() {
 }
 
 void FormViewController::setTitle(std::optional<std::string> title) {
+    veltra::checkOnMainThread();
     OrvaneViewController::setTitle(title);
     if (auto drawer = drawerViewController())
         drawer->setTitle(std::move(title));
@@ -297,6 +301,7 @@ void FormViewController::buildForm(const std::shared_ptr<orvane::view::Widget>& 
 }
 
 void FormViewController::updateLoadingState() {
+    veltra::checkOnMainThread();
     std::optional<std::string> title;
     if (isLoading_) {
         activityIndicator().show();
@@ -312,6 +317,7 @@ void FormViewController::updateLoadingState() {
 }
 
 void FormViewController::showError(const orvane::OrvaneError& error) {
+    veltra::checkOnMainThread();
     if (auto drawer = drawerViewController()) {
         drawer->setTitle(this->title());
         enableHeaderButtons(true);
@@ -356,6 +362,7 @@ void FormViewController::hidePickerBoard() {
 }
 
 void FormViewController::cellDidBeginEditing(FormCell& cell) {
+    veltra::checkOnMainThread();
     if (dynamic_cast<FormPickerBoardDelegate*>(&cell)) {
         if (isKeyboardShown_)
             UIView::setAnimationsEnabled(false);
@@ -371,19 +378,23 @@ void FormViewController::cellDidBeginEditing(FormCell& cell) {
 }
 
 void FormViewController::endEditing() {
+    veltra::checkOnMainThread();
     view()->endEditing();
     hidePickerBoard();
 }
 
 void FormViewController::drawerStateWillChange(DrawerViewController&, State, State) {
+    veltra::checkOnMainThread();
     endEditing();
 }
 
 void FormViewController::drawerDidTapHeader(DrawerViewController&) {
+    veltra::checkOnMainThread();
     endEditing();
 }
 
 void FormViewController::drawerDidTapPrimaryAction(DrawerViewController&) {
+    veltra::checkOnMainThread();
     endEditing();
     if (auto delegate = this->delegate())
         delegate->formViewControllerDidTapPrimaryAction(*this);
@@ -391,6 +402,7 @@ void FormViewController::drawerDidTapPrimaryAction(DrawerViewController&) {
 
 void FormViewController::drawerDidTapSecondaryAction(DrawerViewController&,
                                                      DrawerActionButton& button) {
+    veltra::checkOnMainThread();
     endEditing();
     if (auto delegate = this->delegate())
         delegate->formViewControllerDidTapSecondaryAction(*this, button);
@@ -398,6 +410,7 @@ void FormViewController::drawerDidTapSecondaryAction(DrawerViewController&,
 
 void FormViewController::drawerShouldDismiss(DrawerViewController&,
                                              UniqueFunction<void(bool)> decision) {
+    veltra::checkOnMainThread();
     auto delegate = this->delegate();
     if (!delegate) {
         decision(true);
@@ -407,6 +420,7 @@ void FormViewController::drawerShouldDismiss(DrawerViewController&,
 }
 
 void FormActivityIndicator::show() {
+    veltra::checkOnMainThread();
     if (activityIndicator_)
         return;
     auto parent = parent_.lock();
@@ -422,6 +436,7 @@ void FormActivityIndicator::show() {
 }
 
 void FormActivityIndicator::hide() {
+    veltra::checkOnMainThread();
     if (activityIndicator_)
         activityIndicator_->removeFromSuperview();
     activityIndicator_.reset();

@@ -69,8 +69,11 @@ class RemoteDatapageListSource final
   private:
     std::shared_ptr<DatapageStore> currentStore() const;
 
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<VKTOperationQueue> operationQueue_;
+    // Set at construction, read-only after: not guarded.
     std::string datapageName_;
+    // Set at construction, read-only after: not guarded.
     DataMapping dataMapping_;
     std::shared_ptr<VKTHTTPSession> session_;
     mutable veltra::Mutex mutex_;

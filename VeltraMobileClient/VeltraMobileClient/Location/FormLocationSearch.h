@@ -102,6 +102,7 @@ class FormLocationSearch final : public UITextFieldDelegate,
     void completerDidUpdateResults(MKLocalSearchCompleter& completer) override;
     void completerDidFailWithError(MKLocalSearchCompleter& completer,
                                    const ErrorPtr& error) override;
+    // Any thread: the network monitor calls on its own queue.
     void networkStatusChanged(VKTNetworkStatusChangeEvent event) override;
 
   private:

@@ -103,6 +103,7 @@ class LocationMap final : public MKMapViewDelegate,
                                                         UIGestureRecognizer&) override {
         return true;
     }
+    // Any thread: the network monitor calls on its own queue.
     void networkStatusChanged(VKTNetworkStatusChangeEvent event) override;
 
   private:

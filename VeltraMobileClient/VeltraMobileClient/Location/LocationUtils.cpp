@@ -106,6 +106,7 @@ void LocationUtils::requestCurrentLocation(CurrentLocationHandler handler) {
 
 void LocationUtils::reverseGeocode(const CLLocation& location,
                                    std::function<void(GeocodeResult)> completion) {
+    VKTPreconditionIsMainThread();
     geocoder_->reverseGeocodeLocation(
         location,
         [completion = std::move(completion)](std::vector<CLPlacemark> placemarks, ErrorPtr error) {
@@ -129,6 +130,7 @@ std::optional<LocationUtils::GeocodeResult> LocationUtils::geocodeResult(
 
 void LocationUtils::locationManagerDidUpdateLocations(CLLocationManager& manager,
                                                       const std::vector<CLLocation>& locations) {
+    VKTPreconditionIsMainThread();
     if (locations.empty())
         return;
     manager.stopUpdatingLocation();
@@ -136,11 +138,13 @@ void LocationUtils::locationManagerDidUpdateLocations(CLLocationManager& manager
 }
 
 void LocationUtils::locationManagerDidFailWithError(CLLocationManager&, const ErrorPtr&) {
+    VKTPreconditionIsMainThread();
     answer(std::nullopt);
 }
 
 void LocationUtils::locationManagerDidChangeAuthorization(CLLocationManager&,
                                                           CLAuthorizationStatus status) {
+    VKTPreconditionIsMainThread();
     if (isRefused(status)) {
         answer(std::nullopt);
     } else if (isAuthorized(status) && waitingForAuthorization_) {

@@ -82,13 +82,17 @@ class Recorder final : public std::enable_shared_from_this<Recorder> {
     State apply(Action action);
     void handle(const std::vector<CLLocation>& locations);
 
+    // Set at construction, read-only after: not guarded.
     std::string id_;
+    // Set at construction, read-only after: not guarded.
     Config config_;
     mutable veltra::Mutex mutex_;
     std::optional<std::string> attributes_ GUARDED_BY(mutex_);
     State state_ GUARDED_BY(mutex_) = State::stopped;
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<RecorderListeners> listeners_;
     std::shared_ptr<Tracker> tracker_;
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<RecorderCache> cache_;
     std::shared_ptr<RecorderSender> sender_;
     std::shared_ptr<DispatchQueue> syncQueue_;

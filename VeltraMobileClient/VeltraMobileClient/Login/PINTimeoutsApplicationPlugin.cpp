@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/BootClock.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
@@ -15,6 +16,7 @@
 VKT_REGISTER_APPLICATION_PLUGIN(PINTimeoutsApplicationPlugin, "PINTimeoutsApplicationPlugin");
 
 double MonotonicSystemClock::currentTimestamp() const {
+    veltra::checkOnMainThread();
     const auto clock = Clock::current();
     if (clock->isVirtual())
         return std::floor(std::chrono::duration<double>(clock->now().time_since_epoch()).count());
@@ -56,6 +58,7 @@ PINTimeoutsApplicationPlugin::PINTimeoutsApplicationPlugin(
 }
 
 void PINTimeoutsApplicationPlugin::setTimeouts(double inactivityTimeout, double loginTimeout) {
+    veltra::checkOnMainThread();
     inactivityTimeout_ = inactivityTimeout;
     loginTimeout_ = loginTimeout;
 }
@@ -111,6 +114,7 @@ void PINTimeoutsApplicationPlugin::fireTimeout() {
 }
 
 void PINTimeoutsApplicationPlugin::applicationDidEnterBackground(UIApplication&) {
+    veltra::checkOnMainThread();
     if (!isEnabled_)
         return;
     cancelTimer();
@@ -119,6 +123,7 @@ void PINTimeoutsApplicationPlugin::applicationDidEnterBackground(UIApplication&)
 }
 
 void PINTimeoutsApplicationPlugin::applicationWillEnterForeground(UIApplication&) {
+    veltra::checkOnMainThread();
     if (!isEnabled_)
         return;
     if (inactivityStartTime_) {

@@ -78,6 +78,7 @@ void DrawerActionButton::setImage(std::shared_ptr<UIImage> image, CGFloat paddin
 }
 
 CGFloat DrawerHeader::TitleLabel::intrinsicHeight() const {
+    veltra::checkOnMainThread();
     if (!text() || text()->empty())
         return 0;
     return std::ceil(font()->pointSize() * 1.2);

@@ -129,6 +129,7 @@ std::shared_ptr<orvane::OrvaneApplication> OrvaneLayoutPresenter::makeApplicatio
 }
 
 void OrvaneLayoutPresenter::initialize(const std::shared_ptr<OrvaneLayout>& layout) {
+    VKTPreconditionIsMainThread();
     VKTPrecondition(layout_.expired(), "OrvaneLayoutPresenter already initialized.");
     layout_ = layout;
     // Previews name downloaded attachments by their path, which only this store answers.
@@ -141,20 +142,25 @@ orvane::OrvaneApplication& OrvaneLayoutPresenter::application() const {
 }
 
 void OrvaneLayoutPresenter::onCreate() {
+    VKTPreconditionIsMainThread();
     application().onCreate();
 }
 void OrvaneLayoutPresenter::onStart() {
+    VKTPreconditionIsMainThread();
     application().onStart();
 }
 void OrvaneLayoutPresenter::onStop() {
+    VKTPreconditionIsMainThread();
     application().onStop();
 }
 void OrvaneLayoutPresenter::onDestroy() {
+    VKTPreconditionIsMainThread();
     application().onDestroy();
     VKTWebViewProxy::shared()->removeResourceHandler(WebAttachmentsHandler::shared());
 }
 
 std::shared_ptr<orvane::ApplicationShellView> OrvaneLayoutPresenter::applicationShellView() {
+    VKTPreconditionIsMainThread();
     auto layout = VKTRequireNotNull(layout_.lock(), "The shell needs the presenter's layout");
     auto shell = NavigationViewPresenter::make(layout);
     attachApplicationShell(shell);
@@ -162,6 +168,7 @@ std::shared_ptr<orvane::ApplicationShellView> OrvaneLayoutPresenter::application
 }
 
 std::shared_ptr<orvane::FormView> OrvaneLayoutPresenter::formView() {
+    VKTPreconditionIsMainThread();
     auto form = FormViewPresenter::make();
     form->setLayoutPresenter(weak_from_this());
     return form;
@@ -169,6 +176,7 @@ std::shared_ptr<orvane::FormView> OrvaneLayoutPresenter::formView() {
 
 std::shared_ptr<orvane::ComposedView> OrvaneLayoutPresenter::composedView(
     const orvane::ViewId& id) {
+    VKTPreconditionIsMainThread();
     auto composed = std::make_shared<ComposedPresenter>(id);
     composed->setLayoutPresenter(weak_from_this());
     placeComposed(composed);
@@ -177,6 +185,7 @@ std::shared_ptr<orvane::ComposedView> OrvaneLayoutPresenter::composedView(
 
 void OrvaneLayoutPresenter::attachApplicationShell(
     const std::shared_ptr<OrvaneLayoutDelegate>& shell) {
+    VKTPreconditionIsMainThread();
     auto layout = VKTRequireNotNull(layout_.lock(), "The shell needs the presenter's layout");
     layout->setDelegate(shell);
     std::weak_ptr<OrvaneLayoutPresenter> weak = shared_from_this();
@@ -187,6 +196,7 @@ void OrvaneLayoutPresenter::attachApplicationShell(
 }
 
 void OrvaneLayoutPresenter::placeComposed(const std::shared_ptr<OrvanePresenter>& presenter) {
+    VKTPreconditionIsMainThread();
     auto layout = layout_.lock();
     if (!layout || !layout->isInitialized()) {
         deferedPresenters_.push_back(presenter);

@@ -74,7 +74,9 @@ class LocalSearchIndex final : public SearchIndex,
     void watchDatabaseFile();
     bool reindex(const std::vector<SearchWorkItem>& items);
 
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<VKTHTTPSession> session_;
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<DispatchQueue> queue_;
     std::shared_ptr<VKTSQLiteConnection> connection_;  // on queue_
     std::unique_ptr<FileDeletionWatch> databaseWatch_;

@@ -120,6 +120,7 @@ void RemoteSearchIndex::answer(const RemoteSearchOperation& operation,
 std::optional<PropertyList> RemoteSearchIndex::userInfo(const SearchResult& result) {
     std::optional<PropertyList> info;
     queue_->sync([&] {
+        const double begin = VKTTimeBegin();
         const auto it = userInfoByID_.find(result.id);
         const std::string text = it == userInfoByID_.end() ? std::string() : it->second;
         userInfoByID_.clear();
@@ -134,6 +135,8 @@ std::optional<PropertyList> RemoteSearchIndex::userInfo(const SearchResult& resu
             return;
         }
         info = propertyListFromJSON(json);
+        VKTTimeEnd(begin, VKTDiagnosticLevel::debug,
+                   [&] { return description() + ": Fetched userInfo in"; });
     });
     return info;
 }

@@ -278,8 +278,9 @@ std::shared_ptr<const NumberPresentation> makeNumberFormat(const NumberSpec& spe
 
 struct Cache {
     veltra::Mutex mutex;
-    std::map<std::string, std::shared_ptr<const DateFormat>, std::less<>> dates;
-    std::map<std::string, std::shared_ptr<const NumberPresentation>, std::less<>> numbers;
+    std::map<std::string, std::shared_ptr<const DateFormat>, std::less<>> dates GUARDED_BY(mutex);
+    std::map<std::string, std::shared_ptr<const NumberPresentation>, std::less<>> numbers
+        GUARDED_BY(mutex);
 };
 
 Cache& cache() {

@@ -6,6 +6,7 @@
 using A = NSLayoutAttribute;
 
 LayerBordersHandler& BannerView::RoundedCornersView::handler() {
+    veltra::checkOnMainThread();
     if (!handler_)
         handler_ = std::make_unique<LayerBordersHandler>(
             std::static_pointer_cast<UIView>(shared_from_this()));
@@ -13,6 +14,7 @@ LayerBordersHandler& BannerView::RoundedCornersView::handler() {
 }
 
 void BannerView::RoundedCornersView::layoutSubviews() {
+    veltra::checkOnMainThread();
     UIView::layoutSubviews();
     handler().update();
 }

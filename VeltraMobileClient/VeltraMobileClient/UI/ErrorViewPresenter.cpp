@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/UI/ErrorViewPresenter.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastCoordinator.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
@@ -50,6 +51,7 @@ VKTErrorViewConfig::OpenBrowserByClick::make(const std::optional<std::string>& f
 }
 
 void VKTErrorViewConfig::OpenBrowserByClick::click() {
+    veltra::checkOnMainThread();
     operationQueue_->addOperation(std::make_shared<VKTOpenExternalURLOperation>(url_));
 }
 
@@ -92,6 +94,7 @@ VKTErrorViewConfig::VKTErrorViewConfig(const OrvaneException& exception,
 }
 
 void ErrorViewPresenter::present(const orvane::OrvaneError& error) {
+    veltra::checkOnMainThread();
     if (const auto* processing = error.processing())
         present(processing->cause, processing->retry);
     else if (const auto* unexpected = error.unexpected())
@@ -100,6 +103,7 @@ void ErrorViewPresenter::present(const orvane::OrvaneError& error) {
 
 void ErrorViewPresenter::present(const orvane::OrvaneExceptionPtr& cause,
                                  const std::shared_ptr<orvane::Clickable>& retry) {
+    veltra::checkOnMainThread();
     if (!cause)
         return;
     if (const auto* follow = dynamic_cast<const OrvaneException::Follow*>(cause.get())) {
@@ -123,6 +127,7 @@ void ErrorViewPresenter::present(const orvane::OrvaneExceptionPtr& cause,
 }
 
 void ErrorViewPresenter::showErrorView(const std::string& messageKey) {
+    veltra::checkOnMainThread();
     presentErrorView([&](VKTErrorView& view) {
         view.setMessage(localized(messageKey));
         view.setIcon(VKTErrorIcon::warning);
@@ -130,6 +135,7 @@ void ErrorViewPresenter::showErrorView(const std::string& messageKey) {
 }
 
 void ErrorViewPresenter::showErrorView(const ErrorPtr& error, std::function<void()> retry) {
+    veltra::checkOnMainThread();
     presentErrorView([&](VKTErrorView& view) {
         const bool unavailable = error && error->code() == 503;
         view.setMessage(localized(unavailable ? "Network error" : "No available connection"));
@@ -171,6 +177,7 @@ void ErrorViewPresenter::presentErrorView(const std::function<void(VKTErrorView&
 }
 
 void ErrorViewPresenter::scheduleDismiss() {
+    veltra::checkOnMainThread();
     // A second tap replaces the pending removal; the earlier one must not fire on its own and
     // take away an error view that a newer error has since reused.
     if (errorViewDismissItem_)

@@ -21,7 +21,7 @@ namespace {
 
 struct Services {
     veltra::Mutex mutex;
-    std::function<void()> clearAuthenticationData;
+    std::function<void()> clearAuthenticationData GUARDED_BY(mutex);
 };
 
 Services& services() {

@@ -92,9 +92,10 @@ class VKTAlertOperation : public VKTOperation {
     void complete();
 
     std::shared_ptr<UIAlertController> alertController_;
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<UIViewController> presentationContext_;
     veltra::Mutex mutex_;
-    UniqueFunction<void()> completionHandler_;
-    ObservationToken contextParentObservation_;
-    ObservationToken presentationObservation_;
+    UniqueFunction<void()> completionHandler_ GUARDED_BY(mutex_);
+    ObservationToken contextParentObservation_ GUARDED_BY(mutex_);
+    ObservationToken presentationObservation_ GUARDED_BY(mutex_);
 };

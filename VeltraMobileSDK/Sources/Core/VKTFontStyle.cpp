@@ -1,6 +1,5 @@
 #include "VeltraMobileSDK/Sources/Core/VKTFontStyle.h"
 
-#include <charconv>
 #include <optional>
 #include <string>
 
@@ -37,11 +36,10 @@ Weight weight(const std::string* text) {
     std::string_view digits = *text;
     if (!digits.empty() && digits.front() == '+')
         digits.remove_prefix(1);
-    int number = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
+    const auto number = parseDecimal<int>(digits);
+    if (!number)
         return regular;
-    switch (number) {
+    switch (*number) {
         case 100:
             return {UIFontWeight::thin, "Thin"};
         case 200:

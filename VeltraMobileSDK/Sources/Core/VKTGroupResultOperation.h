@@ -168,10 +168,13 @@ class VKTGroupResultOperation : public VKTResultOperation<T>, public VKTOperatio
     }
 
     std::shared_ptr<VKTOperationQueue> internalQueue_ = VKTOperationQueue::make();
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<BlockOperation> startingOperation_ = std::make_shared<BlockOperation>();
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<BlockOperation> finishingOperation_ = std::make_shared<BlockOperation>();
     veltra::Mutex aggregatedErrorsMutex_;
     std::vector<ErrorPtr> aggregatedErrors_ GUARDED_BY(aggregatedErrorsMutex_);
-    std::shared_ptr<vkt_group_detail::QueueDelegate<VKTGroupResultOperation>> queueDelegate_ =
-        std::make_shared<vkt_group_detail::QueueDelegate<VKTGroupResultOperation>>(this);
+    std::shared_ptr<vkt_group_detail::QueueDelegate<VKTGroupResultOperation>> queueDelegate_
+        GUARDED_BY(aggregatedErrorsMutex_) =
+            std::make_shared<vkt_group_detail::QueueDelegate<VKTGroupResultOperation>>(this);
 };

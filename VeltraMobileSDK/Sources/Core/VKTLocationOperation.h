@@ -34,6 +34,7 @@ class VKTLocationOperation : public VKTOperation, public CLLocationManagerDelega
     // Stops and releases the manager; the one that was running, if any.
     std::shared_ptr<CLLocationManager> takeManager();
 
+    // Set at construction, read-only after: not guarded.
     CLLocationAccuracy accuracy_;
     LocationHandler handler_;
     veltra::Mutex mutex_;

@@ -24,6 +24,7 @@ void VKTEvaluateConditions(std::vector<VKTOperationConditionPtr> conditions,
                            UniqueFunction<void(std::vector<ErrorPtr>)> completion) {
     struct Evaluation {
         veltra::Mutex mutex;
+        // Set at construction, read-only after: not guarded.
         std::vector<std::optional<VKTOperationConditionResult>> results;
     };
     auto evaluation = std::make_shared<Evaluation>();

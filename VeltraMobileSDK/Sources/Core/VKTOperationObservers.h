@@ -172,7 +172,7 @@ class VKTProgressObserver : public VKTOperationObserver,
   private:
     mutable veltra::Mutex mutex_;
     ProgressHandler progressHandler_ GUARDED_BY(mutex_);
-    ObservationToken token_;
+    ObservationToken token_ GUARDED_BY(mutex_);
 };
 
 // Holds a background task of the application while the application is in the background and

@@ -37,7 +37,9 @@ class VKTPresentOperation : public VKTOperation {
     }
     void watchPresentation();
 
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<UIViewController> viewController_;
+    // Set at construction, read-only after: not guarded.
     bool animated_;
     std::shared_ptr<UIViewController> context_;
     veltra::Mutex mutex_;

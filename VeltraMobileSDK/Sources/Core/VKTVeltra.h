@@ -165,5 +165,6 @@ class VKTVeltra {
     // Under mutex_, in bundleVersion(), which the analysis cannot see through the reference.
     mutable std::optional<VKTVersion> buildVersion_;
     mutable std::optional<VKTVersion> version_;
+    // Thread-safe themselves (each takes its own lock): not guarded.
     std::array<veltra::CallbackList<Key, ChangePhase>, keyCount> observers_;
 };

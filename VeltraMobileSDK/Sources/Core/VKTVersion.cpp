@@ -2,8 +2,7 @@
 
 #include <boost/json/value.hpp>
 
-#include <charconv>
-
+#include "Platform/Foundation/NumberText.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 
 namespace {
@@ -13,11 +12,7 @@ std::uint64_t readPiece(std::string_view piece) {
         piece.remove_prefix(1);
     if (piece.empty() || piece.front() == '-' || piece.front() == '+')
         return 0;
-    std::uint64_t value = 0;
-    auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-    if (error != std::errc() || end != piece.data() + piece.size())
-        return 0;
-    return value;
+    return parseDecimal<std::uint64_t>(piece).value_or(0);
 }
 
 }  // namespace

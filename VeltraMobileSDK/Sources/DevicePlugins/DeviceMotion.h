@@ -35,6 +35,7 @@ class DeviceMotion {
     bool isSampling() const;
 
   private:
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<DispatchQueue> timerQueue_;
     mutable veltra::Mutex mutex_;
     std::shared_ptr<VKTTimer> timer_ GUARDED_BY(mutex_);

@@ -28,7 +28,7 @@ namespace {
 struct Loading {
     veltra::Mutex mutex;
     std::vector<std::optional<ImagePickerMediaInfo>> records;
-    ErrorPtr error;
+    ErrorPtr error GUARDED_BY(mutex);
 };
 
 }  // namespace

@@ -47,6 +47,7 @@ class PhotoPickOperation : public VKTResultOperation<std::vector<ImagePickerMedi
 
     const std::weak_ptr<UIViewController> context_;
     const VKTPickPresentationMode presentationMode_;
+    // Set at construction, read-only after: not guarded.
     PHPickerConfiguration configuration_;
     mutable veltra::Mutex mutex_;
     std::shared_ptr<PHPickerViewController> picker_ GUARDED_BY(mutex_);

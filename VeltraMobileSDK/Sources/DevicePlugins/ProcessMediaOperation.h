@@ -62,10 +62,13 @@ class ProcessMediaOperation : public VKTOperation {
   private:
     std::string generatedName() const;
 
+    // Set at construction, read-only after: not guarded.
     ImagePickerMediaInfo mediaInfo_;
+    // Set at construction, read-only after: not guarded.
     std::filesystem::path folder_;
     mutable veltra::Mutex mutex_;
     mutable std::optional<std::string> generatedName_ GUARDED_BY(mutex_);
+    // Set at construction, read-only after: not guarded.
     VKTMediaWait wait_;
 };
 

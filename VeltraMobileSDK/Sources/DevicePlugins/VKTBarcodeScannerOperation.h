@@ -46,6 +46,7 @@ class VKTBarcodeScannerOperation : public VKTOperation, public VKTBarcodeScanner
     void dismissThenFinish(std::vector<ErrorPtr> errors);
     void watchPresentation(VKTBarcodeScannerController& scanner);
 
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<UIViewController> context_;
     BarcodeScannerShutterMode shutterMode_ = BarcodeScannerShutterMode::automatic;
     mutable veltra::Mutex mutex_;

@@ -39,6 +39,7 @@ class VKTShareOperation : public VKTGroupResultOperation<void> {
     void showDocument(const std::string& documentID);
 
     const VKTDocumentLocation location_;
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<UIViewController> context_;
     mutable veltra::Mutex mutex_;
     Mode mode_ GUARDED_BY(mutex_) = Mode::share;
@@ -85,6 +86,7 @@ class DocumentInteractionControllerOperation : public VKTOperation,
     void closeDocument();
 
     const std::string documentID_;
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<UIViewController> context_;
     mutable veltra::Mutex mutex_;
     std::optional<std::string> mimeType_ GUARDED_BY(mutex_);

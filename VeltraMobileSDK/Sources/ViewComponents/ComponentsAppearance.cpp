@@ -3,6 +3,7 @@
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTWebViewComponent.h"
 
@@ -91,6 +92,7 @@ void ComponentsAppearance::reapply() {
 }
 
 void ComponentsAppearance::restore(const Components& components) {
+    VKTPreconditionIsMainThread();
     for (auto component : setOf(components)) {
         if (auto overlay = dimView_.find(component); overlay != dimView_.end()) {
             overlay->second->removeFromSuperview();

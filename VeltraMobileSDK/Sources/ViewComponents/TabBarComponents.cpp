@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/SequenceChecker.h"
+#include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ std::vector<std::shared_ptr<UIView>> TabBarComponents::views() const {
 
 void TabBarComponents::add(const std::shared_ptr<UIView>& view,
                            const std::shared_ptr<UITabBar>& tabBar) {
+    VKTPreconditionIsMainThread();
     if (tabBar_.lock() != tabBar) {
         views_.clear();
         tabBar_ = tabBar;
@@ -70,6 +72,7 @@ void TabBarComponents::layoutViews() {
 }
 
 bool TabBarComponents::containsPoint(const UITabBar& tabBar, CGPoint point) const {
+    VKTPreconditionIsMainThread();
     // Only the bar the views belong to: another bar would take touches where it shows nothing.
     if (tabBar_.lock().get() != &tabBar)
         return false;

@@ -61,14 +61,17 @@ VKTViewComponent::VKTViewComponent(const PropertyList::Dictionary& archive)
 VKTViewComponent::~VKTViewComponent() = default;
 
 void VKTViewComponent::encode(PropertyList::Dictionary& archive) const {
+    VKTPreconditionIsMainThread();
     archive.set("identifier", identifier_);
 }
 
 std::string VKTViewComponent::description() const {
+    VKTPreconditionIsMainThread();
     return VKTUnqualifiedTypeName(typeid(*this)) + "<" + identifier_ + ">";
 }
 
 std::vector<std::shared_ptr<VKTViewComponent>> VKTViewComponent::childComponents() const {
+    VKTPreconditionIsMainThread();
     std::vector<std::shared_ptr<VKTViewComponent>> children;
     for (const auto& [identifier, weakChild] : childComponents_) {
         if (auto child = weakChild.lock())
@@ -78,11 +81,13 @@ std::vector<std::shared_ptr<VKTViewComponent>> VKTViewComponent::childComponents
 }
 
 void VKTViewComponent::addChildComponent(const std::shared_ptr<VKTViewComponent>& child) {
+    VKTPreconditionIsMainThread();
     std::erase_if(childComponents_, [](const auto& entry) { return entry.second.expired(); });
     childComponents_[child->identifier()] = child;
 }
 
 void VKTViewComponent::configure(const VKTJSValue::Dictionary& configuration) {
+    VKTPreconditionIsMainThread();
     VKTLogInfo(*this, "Updating configuration.");
     VKTLogVerbose(*this, [&] { return "New configuration: " + describe(configuration) + "."; });
     forEachObserver([&](auto& observer) { observer.onConfigure(configuration); });
@@ -90,10 +95,12 @@ void VKTViewComponent::configure(const VKTJSValue::Dictionary& configuration) {
 
 void VKTViewComponent::addListener(std::shared_ptr<VKTViewComponentEventListener> listener,
                                    const std::string& eventName) {
+    VKTPreconditionIsMainThread();
     eventListeners_[eventName].push_back(std::move(listener));
 }
 
 void VKTViewComponent::removeListener(const std::string& identifier, const std::string& eventName) {
+    VKTPreconditionIsMainThread();
     auto list = eventListeners_.find(eventName);
     if (list == eventListeners_.end()) {
         VKTLogDebug(*this, [&] {
@@ -127,6 +134,7 @@ void VKTViewComponent::dispatch(const VKTViewComponentEvent& event) {
 }
 
 void VKTViewComponent::presentErrorView(const ErrorPtr& error) {
+    VKTPreconditionIsMainThread();
     if (errorViewDismissItem_)
         errorViewDismissItem_->cancel();
     if (!errorView_)
@@ -142,12 +150,14 @@ void VKTViewComponent::presentErrorView(const ErrorPtr& error) {
 }
 
 void VKTViewComponent::scheduleErrorViewDismiss() {
+    VKTPreconditionIsMainThread();
     auto self = std::static_pointer_cast<VKTViewComponent>(shared_from_this());
     errorViewDismissItem_ = DispatchQueue::main()->asyncAfter(errorViewDismissDelay,
                                                               [self] { self->dismissErrorView(); });
 }
 
 void VKTViewComponent::dismissErrorView() {
+    VKTPreconditionIsMainThread();
     auto errorView = errorView_;
     if (!errorView)
         return;
@@ -192,6 +202,7 @@ std::shared_ptr<VKTViewComponent> VKTViewComponent::makeComponent(
 }
 
 UIStatusBarStyle VKTViewComponent::preferredStatusBarStyle() {
+    VKTPreconditionIsMainThread();
     auto skin = VKTSkinManager::shared()->skin();
     const auto* header =
         skin ? skin->container(VKTSkinContainerFormat::Key::mobileHeader) : nullptr;

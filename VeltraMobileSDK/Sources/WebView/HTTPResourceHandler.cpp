@@ -476,6 +476,7 @@ void HTTPResourceHandler::relayBody(const ResourceTaskPtr& resourceTask,
             [self = shared_from_this(), resourceTask, error] { self->fail(resourceTask, error); });
     }
     queue()->async([self = shared_from_this(), resourceTask, error] {
+        checkOnSessionQueue(*self->queue());
         self->tasks_.erase(resourceTask);
         DispatchQueue::main()->async(
             [self, resourceTask, error] { self->reportCompletion(resourceTask, error); });
@@ -483,6 +484,7 @@ void HTTPResourceHandler::relayBody(const ResourceTaskPtr& resourceTask,
 }
 
 void HTTPResourceHandler::startOnQueue(const PageLoad& load) {
+    checkOnSessionQueue(*queue());
     auto request = makeRequest(load.request);
     if (request && load.request.httpShouldHandleCookies() && needsBrowserSession(*request) &&
         (browserSessionTask_ || !hasSessionCookie())) {
@@ -620,6 +622,7 @@ void HTTPResourceHandler::resumeWaitingTasks() {
 }
 
 void HTTPResourceHandler::failWaitingTasks(const ErrorPtr& error) {
+    checkOnSessionQueue(*queue());
     for (const auto& load : std::exchange(waitingForSession_, {})) {
         DispatchQueue::main()->async([self = shared_from_this(), resource = load.resourceTask,
                                       error] { self->failAndReport(resource, error); });

@@ -211,6 +211,7 @@ void VKTWebView::evaluateJavaScript(const std::string& script, const WKFrameInfo
 }
 
 std::string VKTWebView::description() const {
+    VKTPreconditionIsMainThread();
     return fmt::format("<VKTWebView: {}>", static_cast<const void*>(this));
 }
 

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
 
@@ -68,6 +69,7 @@ VKTWebViewCookieJar::Identity VKTWebViewCookieJar::identityOf(const HTTPCookie& 
 }
 
 void VKTWebViewCookieJar::copyChanges(CompletionHandler<void()> completion) {
+    veltra::dcheckOnQueue(*queue_);
     auto barrier = std::make_shared<Barrier>(std::move(completion));
     // In the storage's order, which the store keeps for cookies of equal paths.
     const auto stored = storage_->cookies();
@@ -92,6 +94,7 @@ void VKTWebViewCookieJar::takeCookies(std::vector<HTTPCookiePtr> cookies, const 
                                       CompletionHandler<void()> completion) {
     queue_->async([self = shared_from_this(), cookies = std::move(cookies), url, mainDocumentURL,
                    completion = std::move(completion)]() mutable {
+        veltra::dcheckOnQueue(*self->queue_);
         if (cookies.empty()) {
             DispatchQueue::main()->async(
                 [completion = std::move(completion)]() mutable { completion(); });

@@ -32,6 +32,7 @@ std::int64_t VKTWebViewPlugin::eventListenerCount(const VKTJSValue& type) const 
 }
 
 std::int64_t VKTWebViewPlugin::eventListenerCount(const std::string& type) const {
+    VKTPreconditionIsMainThread();
     return eventListenerCount(VKTJSValue(type));
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
+#include "TestSupport/ParamName.h"
 #include "TestSupport/TestSupport.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
 
@@ -174,7 +175,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, FetchMerge,
                                            FetchCase{Fetch::noData, Fetch::failed, Fetch::failed},
                                            FetchCase{Fetch::failed, Fetch::newData, Fetch::newData},
                                            FetchCase{Fetch::newData, Fetch::noData,
-                                                     Fetch::newData}));
+                                                     Fetch::newData}),
+                         [](const ::testing::TestParamInfo<FetchCase>& info) {
+                             const auto word = [](Fetch fetch) {
+                                 return fetch == Fetch::newData  ? "NewData"
+                                        : fetch == Fetch::noData ? "NoData"
+                                                                 : "Failed";
+                             };
+                             return std::string(word(info.param.first)) + "Then" +
+                                    word(info.param.second);
+                         });
 
 TEST_F(VKTApplicationPluginManagerTest, BarriersWaitForEveryPluginAndAnswerAtOnceWithoutPlugins) {
     bool sessionDone = false;

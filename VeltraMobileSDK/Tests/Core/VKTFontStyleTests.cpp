@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport/ParamName.h"
 #include "VeltraMobileSDK/Sources/Core/VKTFontStyle.h"
 
 namespace {
@@ -53,7 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
             12},
         FontCase{{{"font-family", S(",")}, {"font-size", S("abc")}}, ".SFUI-Regular", 0},
         FontCase{{{"font-family", S("Arial")}}, nullptr, 0},
-        FontCase{{{"font-family", S("Arial")}, {"font-size", 12}}, nullptr, 0}));
+        FontCase{{{"font-family", S("Arial")}, {"font-size", 12}}, nullptr, 0}),
+    [](const ::testing::TestParamInfo<FontCase>& info) {
+        return veltra::testing::paramName(info.param.fontName ? info.param.fontName : "NoFont",
+                                          info.index);
+    });
 
 TEST(FontFromStyle, ARegisteredRegularFaceIsFoundUnderItsFamilyName) {
     UIFont::registerFont("Brand Serif-Regular");

@@ -4,6 +4,7 @@
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/ParamName.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOpenExternalURLOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
@@ -148,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "https://srv.example.com", "Claims", false},
                       CanOpenCase{"relative/app/Claims", "https://srv.example.com", "Claims", true},
                       CanOpenCase{"https://srv.example.com/", std::nullopt, "Claims", true},
-                      CanOpenCase{"relative/app/Claims", std::nullopt, "Claims", false}));
+                      CanOpenCase{"relative/app/Claims", std::nullopt, "Claims", false}),
+    veltra::testing::paramNameBy(&CanOpenCase::url));
 
 TEST_F(VeltraTest, InSkyrampModeOnlyTheRuntimeHostIsInside) {
     VKTVeltra::shared()->setSkyrampMode(true);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport/ParamName.h"
 #include "VeltraMobileSDK/Sources/Core/VKTURLActionQueryItems.h"
 
 namespace {
@@ -23,6 +24,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"https://h/p?__vlxa-action__&__vlxa-action__close=1#frag", "https://h/p#frag"},
         Case{"https://h/p?a=__vlxa-action__&&b", "https://h/p?a=__vlxa-action__&b"},
         Case{"https://h/p?a=1", "https://h/p?a=1"}, Case{"https://h/p", "https://h/p"},
-        Case{"https://h/__vlxa-action__?__vlxa-action__", "https://h/__vlxa-action__"}));
+        Case{"https://h/__vlxa-action__?__vlxa-action__", "https://h/__vlxa-action__"}),
+    veltra::testing::paramNameBy(&Case::url));
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIDevice.h"
+#include "TestSupport/ParamName.h"
 #include "TestSupport/TestSupport.h"
 #include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPlugin.h"
@@ -50,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
             "17",
             "2",
             {"b", "B", "a"},
-            "Mozilla/5.0 (iPhone; iPhone OS 17) AppleWebKit/604.4.7 VeltraMobile/2 (B, a, b)"}));
+            "Mozilla/5.0 (iPhone; iPhone OS 17) AppleWebKit/604.4.7 VeltraMobile/2 (B, a, b)"}),
+    veltra::testing::paramNameBy(&ComposeCase::expected));
 
 // An application whose bundle carries the SDK framework (version 1.2.0, listing the SDK's plug-in).
 class VKTUserAgentTest : public VeltraTest {

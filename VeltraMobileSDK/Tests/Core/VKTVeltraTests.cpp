@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/BundleRegistration.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "TestSupport/TestSupport.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -182,6 +183,7 @@ TEST_F(VKTVeltraTest, SDKVersionsComeFromTheSDKBundle) {
     EXPECT_EQ(other.buildVersion(), (VKTVersion{1, 2, 0}));
     // Read once: the first answer stays.
     EXPECT_EQ(veltra.version(), (VKTVersion{0, 0, 0}));
+    bundle_registration::unregister(folder);
 }
 
 using VKTVeltraDeathTest = VKTVeltraTest;

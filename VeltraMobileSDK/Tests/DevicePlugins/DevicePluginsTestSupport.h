@@ -26,8 +26,8 @@
 
 class PagePluginBrowserTest : public WebViewTest {
   protected:
+    SDKResources sdkResources_;
     PagePluginBrowserTest() {
-        useSDKResources();
         std::ofstream(bundle.path() / "Info.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict><key>CFBundleName</key><string>PagePluginTest</string>
 <key>CFBundleVersion</key><string>417</string>

@@ -74,8 +74,10 @@ TEST(UIColorTextTest, BrightnessDecidesLightAndDark) {
 
 class SkinTest : public WebViewTest {
   protected:
-    SkinTest() : WebViewTest(VKTDiagnosticLevel::warning) { useSDKResources(); }
+    SkinTest() : WebViewTest(VKTDiagnosticLevel::warning) {}
     ~SkinTest() override { UIAppearance::resetAll(); }
+
+    SDKResources sdkResources_;
 };
 
 TEST_F(SkinTest, StylesDecodeColoursAndFontsAndIgnoreBadValuesWithAWarning) {

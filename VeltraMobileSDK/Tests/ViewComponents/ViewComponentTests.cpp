@@ -179,7 +179,7 @@ class RecordingErrorDelegate : public VKTErrorViewDelegate {
 // Each icon is a picture at the screen's scale for the view's 64 points: a shape with clear
 // space around it, not a filled square.
 TEST_F(ViewComponentTest, EveryErrorIconIsAPictureAtTheViewsSize) {
-    useSDKResources();
+    const SDKResources resources;
     auto view = VKTErrorView::make({});
     for (const auto icon : {VKTErrorIcon::accessDisabled, VKTErrorIcon::missingResource,
                             VKTErrorIcon::connectionNotAvailable, VKTErrorIcon::warning}) {
@@ -204,7 +204,7 @@ TEST_F(ViewComponentTest, EveryErrorIconIsAPictureAtTheViewsSize) {
 }
 
 TEST_F(ViewComponentTest, TheErrorViewShowsIconMessageAndOneAction) {
-    useSDKResources();
+    const SDKResources resources;
     auto delegate = std::make_shared<RecordingErrorDelegate>();
     auto view = VKTErrorView::make(delegate);
     EXPECT_TRUE(view->actionButton()->isHidden());

@@ -4,35 +4,58 @@
 
 #include <boost/json/parse.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/BundleRegistration.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "VeltraMobileSDK/Tests/WebView/WebViewTestSupport.h"
 
-// Registers the source tree's SDK resources as the SDK bundle, once per test process. The build
-// names sources relative to its top folder, and tests run in a folder below it.
-inline void useSDKResources() {
-    static const bool registered = [] {
-        const auto resources =
-            std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "Resources";
-        auto folder = resources;
-        for (auto dir = std::filesystem::current_path(); resources.is_relative();
-             dir = dir.parent_path()) {
-            if (std::filesystem::exists(dir / resources / "Info.plist")) {
-                folder = dir / resources;
-                break;
+// The source tree's SDK resources, registered as the SDK bundle while this lives: a later test
+// finds the bundles a new process does (an SDK bundle without a version would answer for the one
+// that test makes). The build names sources relative to its top folder, and tests run in a folder
+// below it.
+class SDKResources {
+  public:
+    // A registration that was there before (the client's tests keep one) stays.
+    SDKResources() {
+        const auto registered = bundle_registration::registeredPaths();
+        ownsRegistration_ =
+            std::find(registered.begin(), registered.end(), path()) == registered.end();
+        Bundle::registerBundle(Bundle::make(path()));
+    }
+    ~SDKResources() {
+        if (ownsRegistration_)
+            bundle_registration::unregister(path());
+    }
+    SDKResources(const SDKResources&) = delete;
+    SDKResources& operator=(const SDKResources&) = delete;
+
+    static const std::filesystem::path& path() {
+        static const std::filesystem::path found = [] {
+            const auto resources =
+                std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "Resources";
+            auto folder = resources;
+            for (auto dir = std::filesystem::current_path(); resources.is_relative();
+                 dir = dir.parent_path()) {
+                if (std::filesystem::exists(dir / resources / "Info.plist")) {
+                    folder = dir / resources;
+                    break;
+                }
+                if (dir == dir.root_path())
+                    break;
             }
-            if (dir == dir.root_path())
-                break;
-        }
-        Bundle::registerBundle(Bundle::make(std::filesystem::weakly_canonical(folder)));
-        return true;
-    }();
-    (void)registered;
-}
+            return std::filesystem::weakly_canonical(folder);
+        }();
+        return found;
+    }
+
+  private:
+    bool ownsRegistration_ = false;
+};
 
 inline PropertyList::Dictionary jsonObject(std::string_view text) {
     auto value = propertyListFromJSON(boost::json::parse(text));

@@ -24,8 +24,8 @@ const std::string pageURL = std::string(trustedServer) + "/app/component.html";
 
 class WebViewComponentBrowserTest : public WebViewTest {
   protected:
+    SDKResources sdkResources_;
     WebViewComponentBrowserTest() {
-        useSDKResources();
         VKTWebViewProxy::shared()->addResourceHandler(page);
         VKTViewComponent::registerClass<VKTWebViewComponent>("webView");
         auto navigation = UINavigationController::make(component);

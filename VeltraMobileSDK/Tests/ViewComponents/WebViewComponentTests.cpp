@@ -58,8 +58,8 @@ class RecordingUIPlugin : public VKTWebViewPlugin, public VKTWebViewComponentUIP
 
 class WebViewComponentTest : public WebViewTest {
   protected:
+    SDKResources sdkResources_;
     WebViewComponentTest() : WebViewTest(VKTDiagnosticLevel::debug) {
-        useSDKResources();
         VKTViewComponent::registerClass<VKTWebViewComponent>("webView");
         component = VKTWebViewComponent::make("main", webView);
         component->setDelegate(owner);

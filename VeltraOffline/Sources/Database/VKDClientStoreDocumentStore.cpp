@@ -2,9 +2,9 @@
 
 #include <openssl/evp.h>
 
-#include <charconv>
 #include <set>
 
+#include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/URL.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
@@ -201,12 +201,12 @@ fs::path VKDClientStoreDocumentStore::openDocumentNow(const std::string& id) {
                 id);
         requireFileType(parsed.parts[0], id);
         const auto& text = parsed.parts[1];
-        std::int64_t actionId = 0;
-        auto begin = text.data() + (text[0] == '+' ? 1 : 0);
-        auto [end, error] = std::from_chars(begin, text.data() + text.size(), actionId);
-        if (error != std::errc() || end != text.data() + text.size())
+        const auto parsedId =
+            parseDecimal<std::int64_t>(std::string_view(text).substr(text[0] == '+' ? 1 : 0));
+        if (!parsedId)
             notFound("Document ID: %@ have wrong actionId, only Int type is allowed for actionId",
                      id);
+        const std::int64_t actionId = *parsedId;
         documentName = parsed.documentName();
         std::vector<VKDOfflineStorageActionData> actions;
         try {

@@ -1,7 +1,5 @@
 #include "VeltraOffline/Sources/Synchronization/VKDCUDDataFactory.h"
 
-#include <charconv>
-
 #include "Platform/Foundation/NumberText.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 
@@ -20,12 +18,10 @@ std::string_view unsigned_part(std::string_view text) {
 
 VKDCUDData number(std::string_view text) {
     const auto digits = unsigned_part(text);
-    std::int64_t value = 0;
-    const auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (digits.empty() || !allOf(digits, "0123456789") || error != std::errc() ||
-        ptr != text.data() + text.size())
+    const auto value = parseDecimal<std::int64_t>(text);
+    if (digits.empty() || !allOf(digits, "0123456789") || !value)
         return {};
-    return {value};
+    return {*value};
 }
 
 VKDCUDData real(std::string_view text) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/NumberText.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 #include "VeltraOffline/Sources/Database/VKDSQLText.h"
@@ -108,9 +108,8 @@ std::optional<std::uint64_t> VKDHeaderNumber(const json::object& header, std::st
     }
     if (text.empty() || text.front() < '0' || text.front() > '9')
         return std::nullopt;
-    std::uint64_t number = 0;
-    const auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || ptr != text.data() + text.size() || (negative && number != 0))
+    const auto number = parseDecimal<std::uint64_t>(text);
+    if (!number || (negative && *number != 0))
         return std::nullopt;
     return number;
 }

@@ -1,7 +1,6 @@
 #include "VeltraOffline/Sources/Synchronization/VKDStreamBuffer.h"
 
-#include <charconv>
-
+#include "Platform/Foundation/NumberText.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 
 namespace {
@@ -52,9 +51,8 @@ std::optional<std::uint64_t> VKDStreamBuffer::tryToReadSize(std::size_t end,
     const auto text = unread().substr(0, end);
     if (text.empty())
         return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || ptr != text.data() + text.size())
+    const auto value = parseDecimal<std::uint64_t>(text);
+    if (!value)
         return std::nullopt;
     index_ += end + (includeSeparator ? 1 : 0);
     scanOffset_ = index_;

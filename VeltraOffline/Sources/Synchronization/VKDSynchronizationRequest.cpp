@@ -2,9 +2,8 @@
 
 #include <boost/json.hpp>
 
-#include <charconv>
-
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/NumberText.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraOffline/Sources/ClientStore/VKDGzip.h"
 #include "VeltraOffline/Sources/ClientStore/VKDOrderedDictionary.h"
@@ -140,11 +139,8 @@ ErrorPtr VKDJudgeSynchronizationStatus(std::int64_t statusCode,
         for (const auto& [name, value] : headerFields) {
             if (!equalsIgnoringASCIICase(name, "veltra-datasync-protocol-version"))
                 continue;
-            std::int64_t version = 0;
-            const auto [ptr, error] =
-                std::from_chars(value.data(), value.data() + value.size(), version);
-            if (error == std::errc() && ptr == value.data() + value.size() && !value.empty() &&
-                version > VKDSynchronizationRequestData::protocolVersion)
+            const auto version = parseDecimal<std::int64_t>(value);
+            if (version && *version > VKDSynchronizationRequestData::protocolVersion)
                 return failure(
                     "Protocol negotiation failed. Client max supported protocol version less "
                     "than required by the server. Client upgrade needed.",

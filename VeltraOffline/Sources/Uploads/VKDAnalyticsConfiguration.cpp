@@ -2,8 +2,7 @@
 
 #include <boost/json.hpp>
 
-#include <charconv>
-
+#include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -52,11 +51,7 @@ std::optional<Settings> settingsFromJSON(const json::value& value) {
 }
 
 std::optional<std::int64_t> integerVersion(const std::string& text) {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return parseDecimal<std::int64_t>(text);
 }
 
 URL eventAlertsURL(const URL& serviceURL, const char* service) {

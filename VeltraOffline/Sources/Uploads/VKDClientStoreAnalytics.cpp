@@ -1,9 +1,9 @@
 #include "VeltraOffline/Sources/Uploads/VKDClientStoreAnalytics.h"
 
-#include <charconv>
 #include <chrono>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NumberText.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/Core/DiagnosticMessage.h"
@@ -17,11 +17,7 @@
 namespace {
 
 std::optional<std::int64_t> decimalCode(const std::string& text) {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return parseDecimal<std::int64_t>(text);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "VeltraOffline/Sources/Uploads/VKDFileRequest.h"
 
-#include <charconv>
+#include "Platform/Foundation/NumberText.h"
 
 VKDFileRequest::VKDFileRequest(const URL& url, const URL& fileURL,
                                const std::string& installationId,
@@ -40,10 +40,8 @@ std::optional<std::int64_t> VKDFileRequest::byteStart() const {
     const auto found = headerFields().find(fileByteStartHeader);
     if (found == headerFields().end())
         return std::nullopt;
-    const auto& text = found->second;
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 0)
+    const auto value = parseDecimal<std::int64_t>(found->second);
+    if (!value || *value < 0)
         return std::nullopt;
     return value;
 }

@@ -1,9 +1,8 @@
 #include "VeltraOffline/Sources/Uploads/VKDFilesUploadSessionDelegate.h"
 
-#include <charconv>
-
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/NumberText.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTAnyHTTPSessionTask.h"
@@ -24,12 +23,7 @@ std::optional<std::int64_t> integerHeader(const std::map<std::string, std::strin
     for (const auto& [field, value] : headers) {
         if (!equalsIgnoringASCIICase(field, name))
             continue;
-        std::int64_t number = 0;
-        const auto [end, error] =
-            std::from_chars(value.data(), value.data() + value.size(), number);
-        if (error != std::errc() || end != value.data() + value.size())
-            return std::nullopt;
-        return number;
+        return parseDecimal<std::int64_t>(value);
     }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include "Orvane/Runtime/Exceptions.h"
 #include "Orvane/Widgets/Tree/Expression.h"
+#include "TestSupport/ParamName.h"
 
 namespace orvane::widgets {
 namespace {
@@ -78,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Precedence, Expressions, ::testing::Values(
         "Operation(left=Simple(value=1), right=Operation(left=Simple(value=2), right=Simple(value=true), operation===), operation=<)"},
     ExpressionCase{"3 > 2 > 1", {}, O::False},  // (3 > 2) > 1: a boolean against a number
     ExpressionCase{"true OR false AND false", {}, O::True},
-    ExpressionCase{"false AND true OR true", {}, O::True}));
+    ExpressionCase{"false AND true OR true", {}, O::True}),
+veltra::testing::paramNameBy(&ExpressionCase::text));
 
 INSTANTIATE_TEST_SUITE_P(Aliases, Expressions, ::testing::Values(
     ExpressionCase{".Status = 'Open'", {{"Status", "Open"}}, O::True},
@@ -89,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Aliases, Expressions, ::testing::Values(
     ExpressionCase{".A or .B", {{"A", "false"}, {"B", "false"}}, O::False},
     // Aliases are matched in their own letter case only.
     ExpressionCase{".A Or .B", {{"A Or .B", "true"}}, O::True},
-    ExpressionCase{".A AnD .B", {{"A AnD .B", "x"}}, O::TypeError}));
+    ExpressionCase{".A AnD .B", {{"A AnD .B", "x"}}, O::TypeError}),
+veltra::testing::paramNameBy(&ExpressionCase::text));
 
 INSTANTIATE_TEST_SUITE_P(Blanks, Expressions, ::testing::Values(
     // Without blanks around it an operator is part of the operand.
@@ -105,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Blanks, Expressions, ::testing::Values(
     ExpressionCase{".A\t==\tx", {{"A\t==\tx", "true"}}, O::True},  // a tab is no blank
     ExpressionCase{"", {}, O::Corrupted},
     ExpressionCase{"   ", {}, O::Corrupted},
-    ExpressionCase{"( )", {}, O::Corrupted}));
+    ExpressionCase{"( )", {}, O::Corrupted}),
+veltra::testing::paramNameBy(&ExpressionCase::text));
 
 INSTANTIATE_TEST_SUITE_P(Literals, Expressions, ::testing::Values(
     ExpressionCase{".Name == 'it\\'s'", {{"Name", "it's"}}, O::True},
@@ -124,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Literals, Expressions, ::testing::Values(
     // An unclosed quote is an ordinary character.
     ExpressionCase{".A == 'abc", {{"A", "'abc"}}, O::True},
     // An escaped quote closes the literal when no other quote does.
-    ExpressionCase{".A == 'a\\'", {{"A", "a\\"}}, O::True}));
+    ExpressionCase{".A == 'a\\'", {{"A", "a\\"}}, O::True}),
+veltra::testing::paramNameBy(&ExpressionCase::text));
 
 INSTANTIATE_TEST_SUITE_P(NullChecks, Expressions, ::testing::Values(
     ExpressionCase{".Name IS_NULL", {{"Name", ""}}, O::True},
@@ -140,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(NullChecks, Expressions, ::testing::Values(
     // The suffix is read before the "!": IS_NULL of the negation.
     ExpressionCase{"!.Name IS_NULL", {{"Name", "true"}}, O::False},
     ExpressionCase{".Name IS_NOT_NULL", {}, O::Missing,
-        "Negated(value=IsJsNull(expressionValue=Argument(key=Name)))"}));
+        "Negated(value=IsJsNull(expressionValue=Argument(key=Name)))"}),
+veltra::testing::paramNameBy(&ExpressionCase::text));
 
 INSTANTIATE_TEST_SUITE_P(Typing, Expressions, ::testing::Values(
     ExpressionCase{".Amount > 100", {{"Amount", "250"}}, O::True},
@@ -175,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Typing, Expressions, ::testing::Values(
     ExpressionCase{".Code IS_IN_LIST 'A, B ,C'", {{"Code", "B"}}, O::True},
     ExpressionCase{".Code IS_IN_LIST 'A, B ,C'", {{"Code", " B"}}, O::False},
     ExpressionCase{".Code IS_NOT_IN_LIST 'A,B'", {{"Code", "C"}}, O::True},
-    ExpressionCase{"true IS_IN_LIST 'true,x'", {}, O::True}));
+    ExpressionCase{"true IS_IN_LIST 'true,x'", {}, O::True}),
+veltra::testing::paramNameBy(&ExpressionCase::text));
 
 INSTANTIATE_TEST_SUITE_P(Errors, Expressions, ::testing::Values(
     ExpressionCase{"!.Active", {{"Active", "true"}}, O::False},
@@ -189,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(Errors, Expressions, ::testing::Values(
     ExpressionCase{".Missing == 1", {}, O::Missing},
     ExpressionCase{"() == ()", {}, O::True},      // an empty group is text
     ExpressionCase{"(.A == 1", {{"A", "1"}}, O::False},  // an unclosed group is text
-    ExpressionCase{"'x'(.A)", {{"A", "true"}}, O::NumberFormat}));
+    ExpressionCase{"'x'(.A)", {{"A", "true"}}, O::NumberFormat}),
+veltra::testing::paramNameBy(&ExpressionCase::text));
 // clang-format on
 
 TEST(ExpressionArguments, NamesDefaultsAndOverrides) {

@@ -50,7 +50,9 @@ class FontsDownloadOperation : public VKTOperation {
     void didComplete(const URLResponsePtr& response, const ErrorPtr& error);
     void complete(std::optional<std::vector<DownloadResult>> result);
 
+    // Set at construction, read-only after: not guarded.
     URL requestURL_;
+    // Set at construction, read-only after: not guarded.
     std::int64_t estimatedDataSize_ = 0;
     std::function<void(float)> progressHandler_;
     mutable veltra::Mutex mutex_;
