@@ -25,8 +25,8 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/FileDescriptor.h"
-#include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
+#include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
 #include "Platform/WebKit/DevTools/ProxyAuthority.h"
@@ -51,7 +51,8 @@ TEST_F(WebKitSecureBrowserTest, AnHttpsPagesUploadReachesItsHandlerAsTheBrowserS
         });
     const std::string page = "https://app.test/index.html";
     handler->page(page, "<p>secure</p>");
-    handler->on("https://app.test/upload", StubResponse{.body = "stored", .contentType = "text/plain"});
+    handler->on("https://app.test/upload",
+                StubResponse{.body = "stored", .contentType = "text/plain"});
     ASSERT_TRUE(loadAndWait(page));
     EXPECT_EQ(evaluateText("String(window.isSecureContext)"), "true");
     run("const bytes = new Uint8Array(1 << 20); bytes.forEach((_, i) => bytes[i] = i % 251);"
@@ -112,9 +113,10 @@ class SecureServer {
                 continue;
             }
             const std::string body = "<!doctype html><title>trusted</title>";
-            secure->send(fmt::format("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
-                                     "Content-Length: {}\r\nConnection: close\r\n\r\n{}",
-                                     body.size(), body));
+            secure->send(
+                fmt::format("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                            "Content-Length: {}\r\nConnection: close\r\n\r\n{}",
+                            body.size(), body));
         }
     }
 
@@ -123,10 +125,10 @@ class SecureServer {
         const std::string accepted = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
         unsigned char digest[SHA_DIGEST_LENGTH];
         SHA1(reinterpret_cast<const unsigned char*>(accepted.data()), accepted.size(), digest);
-        socket.send("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
-                    "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
-                    pagescripts::base64Encode(Bytes(digest, digest + sizeof digest)) +
-                    "\r\n\r\n");
+        socket.send(
+            "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+            "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
+            pagescripts::base64Encode(Bytes(digest, digest + sizeof digest)) + "\r\n\r\n");
         // A short masked text frame: two bytes, the mask, the payload.
         std::string frame;
         char chunk[256];
@@ -192,14 +194,15 @@ std::string loadedBy(const std::string& url) {
     if (auto error = navigated.if_contains("errorText")) {
         outcome = std::string(error->as_string());
     } else {
-        auto title = browser->sendAndWait(
-            "Runtime.evaluate",
-            {{"expression", "new Promise(done => document.readyState === 'complete' ? "
-                            "done(document.title) : addEventListener('load', () => "
-                            "done(document.title)))"},
-             {"awaitPromise", true},
-             {"returnByValue", true}},
-            session);
+        auto title =
+            browser->sendAndWait("Runtime.evaluate",
+                                 {{"expression",
+                                   "new Promise(done => document.readyState === 'complete' ? "
+                                   "done(document.title) : addEventListener('load', () => "
+                                   "done(document.title)))"},
+                                  {"awaitPromise", true},
+                                  {"returnByValue", true}},
+                                 session);
         outcome = std::string(title.at("result").at("value").as_string());
     }
     browser->close();
@@ -244,7 +247,8 @@ TEST_F(WebKitSecureBrowserTest, APagesSecureWebSocketReachesOnlyAServerTheProces
     handler->page(origin + "/index.html", "<p>secure</p>");
     ASSERT_TRUE(loadAndWait(origin + "/index.html"));
     auto opened = [&](const std::string& key) {
-        run(fmt::format("{{ const socket = new WebSocket('{}'.replace('https', 'wss') + '/echo');"
+        run(
+            fmt::format("{{ const socket = new WebSocket('{}'.replace('https', 'wss') + '/echo');"
                         "socket.onopen = () => socket.send('ping');"
                         "socket.onmessage = event => window['{}'] = event.data;"
                         "socket.onerror = () => window['{}'] = 'error'; }}",

@@ -63,7 +63,8 @@ std::shared_ptr<X509> issue(const std::string& commonName, EVP_PKEY* key, X509* 
     X509* made = certificate.get();
     require(X509_set_version(made, 2) == 1, "a certificate's version");
     BIGNUM* serial = BN_new();
-    const bool numbered = serial && BN_rand(serial, 127, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) == 1 &&
+    const bool numbered = serial &&
+                          BN_rand(serial, 127, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) == 1 &&
                           BN_to_ASN1_INTEGER(serial, X509_get_serialNumber(made)) != nullptr;
     BN_free(serial);
     require(numbered, "a serial number");
@@ -133,7 +134,7 @@ ProxyAuthority::ProxyAuthority()
     : authorityKey_(newKey()),
       authority_(issue("Veltra web view proxy authority", authorityKey_.get(), nullptr,
                        authorityKey_.get(), 30)),
-        serverKey_(newKey()),
+      serverKey_(newKey()),
       trustedKeyHash_(keyHashOf(serverKey_.get())) {}
 
 ProxyAuthority::~ProxyAuthority() = default;
@@ -189,7 +190,8 @@ std::vector<std::string> serverKeyHashesIn(const std::filesystem::path& file) {
 
 std::string certificateTrustSwitch(const ProxyAuthority& authority) {
     std::string hashes = authority.trustedKeyHash();
-    if (const char* extra = std::getenv(URLSessionConfiguration::processCertificateAuthoritiesVariable);
+    if (const char* extra =
+            std::getenv(URLSessionConfiguration::processCertificateAuthoritiesVariable);
         extra && *extra) {
         for (const auto& hash : serverKeyHashesIn(extra))
             hashes += "," + hash;

@@ -79,7 +79,7 @@ std::unique_ptr<TLSChannel> acceptTLS(int fd, const std::shared_ptr<SSL_CTX>& co
 std::unique_ptr<TLSChannel> connectTLS(int fd, const std::string& host,
                                        const std::vector<std::filesystem::path>& authorities) {
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
-                                                               SSL_CTX_free);
+                                                              SSL_CTX_free);
     if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1 ||
         SSL_CTX_set_default_verify_paths(context.get()) != 1)
         return nullptr;
@@ -92,10 +92,10 @@ std::unique_ptr<TLSChannel> connectTLS(int fd, const std::string& host,
     unsigned char address[16];
     const bool isAddress = ::inet_pton(AF_INET, host.c_str(), address) == 1 ||
                            ::inet_pton(AF_INET6, host.c_str(), address) == 1;
-    const bool named =
-        isAddress ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1
-                  : SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 &&
-                        SSL_set1_host(ssl, host.c_str()) == 1;
+    const bool named = isAddress
+                           ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1
+                           : SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 &&
+                                 SSL_set1_host(ssl, host.c_str()) == 1;
     if (!named || SSL_set_fd(ssl, fd) != 1 || SSL_connect(ssl) != 1 ||
         SSL_get_verify_result(ssl) != X509_V_OK) {
         SSL_free(ssl);
