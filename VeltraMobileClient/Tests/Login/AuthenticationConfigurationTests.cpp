@@ -77,9 +77,9 @@ TEST(AuthenticationConfigurationTest, PINModesHaveExactRawValues) {
          {VKAPINMode::none, VKAPINMode::app, VKAPINMode::appWithBiometrics, VKAPINMode::system}) {
         EXPECT_EQ(pinModeFromRawValue(rawValue(mode)), mode);
         // An application PIN takes its length along.
-        EXPECT_EQ(decode(R"({"pinLength":4,"pinMode":")" + std::string(rawValue(mode)) + R"("})")
-                      .pinMode,
-                  mode);
+        EXPECT_EQ(
+            decode(R"({"pinLength":4,"pinMode":")" + std::string(rawValue(mode)) + R"("})").pinMode,
+            mode);
     }
     EXPECT_EQ(rawValue(VKAPINMode::appWithBiometrics), "appWithBiometrics");
     EXPECT_EQ(pinModeFromRawValue("APP"), std::nullopt);
