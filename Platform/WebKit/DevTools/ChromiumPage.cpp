@@ -9,6 +9,7 @@
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/CredentialsMarker.h"
+#include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
 #include "Platform/WebKit/DevTools/PageWindows.h"
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
@@ -132,8 +133,10 @@ void ChromiumPage::createTarget() {
         attachTarget();
         return;
     }
+    json::object params{{"url", "about:blank"}};
+    addContext(params);
     // Not through onMain: a target made for a page that is gone by then must be closed.
-    send({}, "Target.createTarget", {{"url", "about:blank"}},
+    send({}, "Target.createTarget", std::move(params),
          [weak = weak_from_this(), connection = connection_](const json::object* result,
                                                              ErrorPtr error) {
              const std::string targetId = result ? text(*result, "targetId") : std::string();
@@ -172,6 +175,8 @@ void ChromiumPage::attachTarget() {
              session.isMain = true;
              session.isFrame = true;
              page.mainSessionId_ = sessionId;
+             if (page.isProxied())
+                 page.proxyValue_ = PageProxy::shared().enroll(page.weak_from_this());
              page.watchMarkedHosts();
              page.documentWatch_ =
                  watchMainDocument(*page.connection_, sessionId, page.targetId_, page.turns_);
@@ -235,6 +240,14 @@ json::array ChromiumPage::fetchPatterns() const {
     patterns.push_back(
         json::object{{"urlPattern", std::string("https://") + WKWebView::localFileHost + "/*"},
                      {"requestStage", "Request"}});
+    if (isProxied()) {
+        // Documents pass the navigation delegate; every other request goes to the page proxy
+        // unpaused. (https waits for the proxy's own authority.)
+        patterns.push_back(json::object{{"urlPattern", "https://*"}, {"requestStage", "Request"}});
+        patterns.push_back(json::object{
+            {"urlPattern", "http://*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
+        return patterns;
+    }
     for (const char* scheme : {"http", "https"}) {
         const std::string pattern = std::string(scheme) + "://*";
         if (configuration_->urlSchemeHandler(scheme)) {
@@ -264,6 +277,16 @@ bool ChromiumPage::loadsByItself() const {
     return !configuration_->urlSchemeHandler("http") || !configuration_->urlSchemeHandler("https");
 }
 
+bool ChromiumPage::isProxied() const {
+    return !loadsByItself() && PageProxy::runningContext().has_value();
+}
+
+void ChromiumPage::addContext(json::object& params) const {
+    if (!isProxied())
+        return;
+    params["browserContextId"] = *PageProxy::runningContext();
+}
+
 void ChromiumPage::watchMarkedHosts() {
     if (!loadsByItself())
         return;
@@ -290,6 +313,10 @@ void ChromiumPage::setUpSession(Session& session, UniqueFunction<void()> done) {
     // preflights' answers above all), and every request still reaches the handler first.
     step("Network.enable", {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}});
     step("Network.setBypassServiceWorker", {{"bypass", true}});
+    if (!proxyValue_.empty()) {
+        step("Network.setExtraHTTPHeaders",
+             {{"headers", json::object{{std::string(PageProxy::pageField), proxyValue_}}}});
+    }
     if (session.isMain) {
         step("Page.setLifecycleEventsEnabled", {{"enabled", true}});
         step("Inspector.enable");
@@ -530,6 +557,10 @@ void ChromiumPage::onAttached(const json::object& params) {
     }
     // Workers load through the page's handlers too, but have no documents of their own.
     send(sessionId, "Network.enable", {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}});
+    if (!proxyValue_.empty()) {
+        send(sessionId, "Network.setExtraHTTPHeaders",
+             {{"headers", json::object{{std::string(PageProxy::pageField), proxyValue_}}}});
+    }
     send(sessionId, "Fetch.enable", {{"patterns", fetchPatterns()}});
     send(sessionId, "Runtime.runIfWaitingForDebugger");
 }
@@ -570,6 +601,9 @@ void ChromiumPage::close() {
         record->abandonRedirects();
         record->handler->stop(nullptr, record->task);
     }
+    stopProxiedTasks();
+    if (!proxyValue_.empty())
+        PageProxy::shared().withdraw(proxyValue_);
     owner_ = nullptr;
     openedWindow_.reset();
     requested_.reset();

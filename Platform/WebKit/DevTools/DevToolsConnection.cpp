@@ -27,6 +27,7 @@
 #include "Platform/Foundation/ProcessEnd.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/WebKit/DevTools/MessageReader.h"
+#include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/ResponseRelay.h"
 
 namespace json = boost::json;
@@ -342,6 +343,23 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
         options.extraArguments.emplace_back("--disable-popup-blocking");
         auto launched = launch(options);
         ProcessEnd::add([] { (*connection)->close(); });
+        // Pages served natively live in a context of their own, whose requests go through the
+        // page proxy (loopback included, the relay excepted); other pages load as Chromium does.
+        if (webpage::PageProxy::isEnabled()) {
+            try {
+                auto& proxy = webpage::PageProxy::shared();
+                const auto context = launched->sendAndWait(
+                    "Target.createBrowserContext",
+                    {{"proxyServer", fmt::format("http://127.0.0.1:{}", proxy.port())},
+                     {"proxyBypassList", fmt::format("<-loopback>;127.0.0.1:{}",
+                                                     webpage::ResponseRelay::shared().port())}});
+                if (auto id = context.if_contains("browserContextId"); id && id->is_string())
+                    proxy.setServedContext(std::string(id->get_string()));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "DevTools: pages are served without the page proxy: %s\n",
+                             e.what());
+            }
+        }
         runStartHooks(launched);
         return launched;
     }());

@@ -17,6 +17,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerHeader.h"
+#include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 
 namespace {
 
@@ -204,6 +205,16 @@ TEST_F(FormScreenTest, AKeystrokeRedrawsOneCell) {
 
 // The drawer's secondary button stands for the header's actions after the first, when all of them
 // are icon actions: one runs at once, several are offered in an action sheet.
+// Cancels what a queue holds, resumes it and waits until what it held has finished.
+struct SheetsEnd {
+    ~SheetsEnd() {
+        queue->cancelAllOperations();
+        queue->setSuspended(false);
+        EXPECT_TRUE(pumpMainQueueUntil([this] { return queue->operationCount() == 0; }));
+    }
+    std::shared_ptr<VKTOperationQueue> queue;
+};
+
 TEST_F(FormScreenTest, ASingleSecondaryActionRunsAtOnceAndSeveralAreOffered) {
     using view::ActionFollow;
     using view::ActionIcon;
@@ -247,6 +258,10 @@ TEST_F(FormScreenTest, ASingleSecondaryActionRunsAtOnceAndSeveralAreOffered) {
         auto presenter = FormViewPresenter::make();
         presenter->formViewController()->setDrawerViewController(DrawerViewController::shared());
         presenter->operationQueue()->setSuspended(true);
+        // A sheet is an alert: left on the suspended queue it would hold the alerts' exclusivity
+        // for the rest of the process, and every later alert or permission prompt would wait on
+        // it. It is cancelled and the queue resumed, so that it finishes.
+        const SheetsEnd sheetsEnd{presenter->operationQueue()};
         presenter->internalRender(std::make_shared<orvane::FormModelReady>(nullptr, content));
         engine.intents->clear();
 
@@ -260,7 +275,6 @@ TEST_F(FormScreenTest, ASingleSecondaryActionRunsAtOnceAndSeveralAreOffered) {
                 ran.push_back(intent);
         EXPECT_EQ(ran, c.ran);
         EXPECT_EQ(presenter->operationQueue()->operationCount(), c.sheets);
-        presenter->operationQueue()->cancelAllOperations();
         header->viewModel()->onDestroy();
     }
 }

@@ -11,6 +11,8 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/PortalMetadata.h"
@@ -48,7 +50,32 @@ std::optional<boost::json::object> skinOfPortal(const UserInfo& userInfo) {
     return skin->get_object();
 }
 
+struct SharedSkinManager {
+    veltra::Mutex mutex;
+    std::shared_ptr<ApplicationSkinManager> manager GUARDED_BY(mutex);
+};
+
+SharedSkinManager& sharedSkinManager() {
+    static NoDestructor<SharedSkinManager> shared;
+    return *shared;
+}
+
 }  // namespace
+
+std::shared_ptr<ApplicationSkinManager> ApplicationSkinManager::shared() {
+    auto& shared = sharedSkinManager();
+    veltra::MutexLock lock(shared.mutex);
+    if (!shared.manager)
+        shared.manager = make(VKTSkinManager::shared(), defaultHandlers());
+    return shared.manager;
+}
+
+void ApplicationSkinManager::resetSharedForTesting() {
+    std::shared_ptr<ApplicationSkinManager> previous;
+    auto& shared = sharedSkinManager();
+    veltra::MutexLock lock(shared.mutex);
+    previous.swap(shared.manager);
+}
 
 std::filesystem::path ApplicationSkinManager::cachedSkinPath() {
     return ApplicationHome::cachesDirectory() / "com.veltra.VeltraMobileClient" / "Skin" /

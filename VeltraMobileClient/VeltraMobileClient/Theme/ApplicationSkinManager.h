@@ -28,6 +28,13 @@ class ApplicationSkinManager : public std::enable_shared_from_this<ApplicationSk
     // The screen stylers, made once, in the order they run.
     static const std::vector<std::shared_ptr<ApplicationSkinManagerStyling>>& defaultHandlers();
 
+    // The one the program keeps for the process (it restyles the screens after every skin the
+    // portal sends): over the shared skin manager, the default stylers and the default centre.
+    static std::shared_ptr<ApplicationSkinManager> shared();
+    // Test-only: the next shared() is made anew, over the skin manager shared then; the previous
+    // one goes, and with it its observations. Call it between tests, while nothing else runs.
+    static void resetSharedForTesting();
+
     static std::shared_ptr<ApplicationSkinManager> make(
         std::shared_ptr<VKTSkinManager> skinManager,
         std::vector<std::shared_ptr<ApplicationSkinManagerStyling>> skinHandlers,

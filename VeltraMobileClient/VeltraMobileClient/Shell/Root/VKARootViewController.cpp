@@ -24,7 +24,6 @@
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
-#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 
 namespace {
@@ -71,10 +70,7 @@ void prepareSharedAppearance(const VKAConfiguration& configuration, std::shared_
         if (!bundle || !bundle->pathForResource("theme-delta", "json"))
             MobileTheme::apply(std::nullopt);
     }
-    // Kept for the process: it restyles the screens after every skin the portal sends.
-    static const auto skinManager = ApplicationSkinManager::make(
-        VKTSkinManager::shared(), ApplicationSkinManager::defaultHandlers());
-    skinManager->applySkin(std::move(skin));
+    ApplicationSkinManager::shared()->applySkin(std::move(skin));
 }
 
 }  // namespace
