@@ -166,6 +166,22 @@ TEST_F(ProgramBrowserTest, ACasesAssignmentsStayCollapsedInTheNextRunAndGoOpensT
               1);
 }
 
+// The claim Q-9 opened from its URL, its two assignments listed, and the review's form opened
+// from its "Go".
+void openTheClaimsReview(const ScreenDriver& screen, ProgramProcess& program,
+                         const std::string& origin) {
+    ASSERT_EQ(screen.wait({{"text", "Create"}}).status, 200) << program.output();
+    ASSERT_EQ(
+        screen
+            .control({{"name", "openURL"}, {"url", origin + "/kxweb/KXAuth/app/DemoApp/case/Q-9"}})
+            .status,
+        200);
+    ASSERT_EQ(screen.wait({{"text", "Assignments (2)"}}).status, 200) << program.output();
+    ASSERT_EQ(screen.wait({{"text", "Go"}}).status, 200) << program.output();
+    ASSERT_EQ(screen.tapText("Go").status, 200);
+    ASSERT_EQ(screen.wait({{"text", "Email"}}).status, 200) << program.output();
+}
+
 // A submit that ends the review's flow takes the review off its case: the case page, shown again
 // under the note, lists the other assignment only, and no "Go" leads to the finished form.
 TEST_F(ProgramBrowserTest, AFinishedReviewIsNoLongerListedOnItsCase) {
@@ -176,15 +192,7 @@ TEST_F(ProgramBrowserTest, AFinishedReviewIsNoLongerListedOnItsCase) {
     auto program = startProgram();
     const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
-    ASSERT_EQ(screen->wait({{"text", "Create"}}).status, 200) << program->output();
-    ASSERT_EQ(
-        screen
-            ->control({{"name", "openURL"}, {"url", origin + "/kxweb/KXAuth/app/DemoApp/case/Q-9"}})
-            .status,
-        200);
-    ASSERT_EQ(screen->wait({{"text", "Assignments (2)"}}).status, 200) << program->output();
-    ASSERT_EQ(screen->wait({{"text", "Go"}}).status, 200) << program->output();
-    ASSERT_EQ(screen->tapText("Go").status, 200);
+    ASSERT_NO_FATAL_FAILURE(openTheClaimsReview(*screen, *program, origin));
     const auto email = screen->wait({{"text", "Email"}});
     ASSERT_EQ(email.status, 200) << program->output();
     // The text field beside or below the Email label takes an address the server accepts.
@@ -225,15 +233,7 @@ TEST_F(ProgramBrowserTest, AScrollOfTheNamedFormMovesTheFormOverAFieldThatScroll
     auto program = startProgram();
     const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
-    ASSERT_EQ(screen->wait({{"text", "Create"}}).status, 200) << program->output();
-    ASSERT_EQ(
-        screen
-            ->control({{"name", "openURL"}, {"url", origin + "/kxweb/KXAuth/app/DemoApp/case/Q-9"}})
-            .status,
-        200);
-    ASSERT_EQ(screen->wait({{"text", "Go"}}).status, 200) << program->output();
-    ASSERT_EQ(screen->tapText("Go").status, 200);
-    ASSERT_EQ(screen->wait({{"text", "Email"}}).status, 200) << program->output();
+    ASSERT_NO_FATAL_FAILURE(openTheClaimsReview(*screen, *program, origin));
     // The frame ({x, y, width, height}) of the first view whose `key` is `value`.
     const auto frame = [&](const char* key, const std::string& value) {
         const auto tree = screen->command({{"action", "tree"}}).json();
