@@ -133,9 +133,8 @@ TEST_F(ProgramBrowserTest, AnUnusableHomeIsReportedOnceWithoutAnAbort) {
         VELTRA_PROGRAM_PATH, std::vector<std::string>{"--bundle", bundle().string()},
         std::map<std::string, std::string>{{"VELTRA_HOME", unusable.string()}, {"DISPLAY", ""}});
     EXPECT_EQ(program->wait(startLimit), 1);
-    // The home's lock, taken first, is what finds it unusable.
-    EXPECT_EQ(program->output(), "veltra: the application home " + unusable.string() +
-                                     " cannot be locked: Not a directory\n");
+    EXPECT_EQ(program->output(), "veltra: the application home cannot be used: " +
+                                     unusable.string() + ": Not a directory\n");
 }
 
 }  // namespace
