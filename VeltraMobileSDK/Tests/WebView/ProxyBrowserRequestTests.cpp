@@ -164,13 +164,18 @@ TEST_F(ProxyBrowserRequestTest, FramesAndSubResourcesSeeTheirErrorAnswers) {
               "404,404,500");
 }
 
-// A Basic challenge that nobody answers reaches the page as the server sent it: a script sees the
-// 401 with its page and fields, a frame shows the page.
-TEST_F(ProxyBrowserRequestTest, AnUnansweredBasicChallengeReachesThePageWithItsBody) {
+// A Basic challenge that the browser does not answer reaches the page as the server sent it: a
+// script whose credentials were refused sees the 401 with its page and fields, a frame shows the
+// page. (A fetch() that gave none waits, as Chromium's own does, for a prompt a headless browser
+// never shows.)
+TEST_F(ProxyBrowserRequestTest, ARefusedBasicChallengeReachesThePageWithItsBody) {
     ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
-    EXPECT_EQ(awaitInPage("fetch('/KXAuth/echo/basic').then(async r => r.status + ' ' + "
-                          "r.headers.get('www-authenticate') + ' ' + r.headers.get('x-qx-kind') + "
-                          "' ' + await r.text())"),
+    EXPECT_EQ(awaitInPage("new Promise(resolve => { const xhr = new XMLHttpRequest();"
+                          "xhr.open('GET', '/KXAuth/echo/basic', true, 'qxuser', 'qxwrong');"
+                          "xhr.onloadend = () => resolve([xhr.status,"
+                          "xhr.getResponseHeader('WWW-Authenticate'),"
+                          "xhr.getResponseHeader('X-Qx-Kind'), xhr.responseText].join(' '));"
+                          "xhr.send(); })"),
               R"(401 Basic realm="qx" refused <p id='refused'>qx sign in needed</p>)");
     evaluateText(
         "const frame = document.createElement('iframe');"
