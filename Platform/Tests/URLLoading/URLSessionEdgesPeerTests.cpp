@@ -121,8 +121,8 @@ TEST_F(URLSessionEdgesPeerTest, AGoAwayThatKeepsTheConnectionEndsTheTask) {
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
         EXPECT_TRUE(isURLError(refused->completionError(), URLError::networkConnectionLost))
             << describeError(refused->completionError());
-        ASSERT_TRUE(pumpMainQueueUntil([&] { return printed("GOAWAY-SENT ") >= attempt; },
-                                       kTestWaitLimit));
+        ASSERT_TRUE(
+            pumpMainQueueUntil([&] { return printed("GOAWAY-SENT ") >= attempt; }, kTestWaitLimit));
         refusedByGoAwayAlone = printed("GOAWAY-SENT last stream 0") > 0;
     }
     EXPECT_TRUE(refusedByGoAwayAlone) << edges_->output();
