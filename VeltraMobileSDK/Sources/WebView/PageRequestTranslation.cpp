@@ -30,7 +30,6 @@ URLResponsePtr platformResponse(const VKTHTTPResponse& typed) {
                                  fields);
 }
 
-
 bool applyPageMethod(VKTHTTPRequest& request, const std::string& method) {
     if (!isToken(method))
         return false;
