@@ -416,7 +416,7 @@ void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
     std::vector<Pending::Owed> owing;
     for (const auto& webView : webViews) {
         const auto url = webView->url();
-        owing.push_back({webView, url ? url->absoluteString() : "no address"});
+        owing.push_back({webView, url ? loggedAddress(*url) : "no address"});
     }
     auto pending = std::make_shared<Pending>(
         Pending{window, std::move(above), drawing, whole, std::move(done), std::move(owing)});

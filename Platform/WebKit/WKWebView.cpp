@@ -289,6 +289,9 @@ const std::shared_ptr<UIScrollView>& WKWebView::scrollView() {
     if (!scrollView_) {
         scrollView_ = UIScrollView::make();
         scrollView_->setFrame(bounds());
+        // It tells of the page's size; the page scrolls itself, so a finger over it touches the
+        // web view, whose drags no scroll view takes.
+        scrollView_->setUserInteractionEnabled(false);
         addSubview(scrollView_);
     }
     return scrollView_;

@@ -32,6 +32,10 @@ namespace webpage {
 class ChromiumPage;
 }
 
+// A page's address as logs name it: without its query and fragment, which may carry a sign-in's
+// state, nonce or code, and would run a log line past what a terminal shows of it.
+std::string loggedAddress(const URL& url);
+
 class WKWebView : public UIView, public UIKeyInput {
   public:
     // What a script evaluated to: nothing for undefined; else a value as in WKScriptMessage.

@@ -68,6 +68,29 @@ TEST_F(WebKitNetworkBrowserTest, PoliciesDecideOnRequestsAndResponses) {
     EXPECT_TRUE(server.requests("GET", "/page").empty());
 }
 
+// A redirect to an application's scheme ends a visit (as a sign-in's callback does): the
+// delegate lets go of the web view, its last owner, inside its own decision on it. The page goes
+// without touching what it freed and without loading on.
+TEST_F(WebKitNetworkBrowserTest, AWebViewLetGoInsideItsOwnDecisionGoesSafely) {
+    server.on("GET", "/signed-in",
+              [](const LocalServer::Request&, LocalServer::Response& response) {
+                  response.status = 302;
+                  response.set_header("Location", "qxapp://callback?code=1");
+              });
+    bool asked = false;
+    navigation->actionPolicy = [&](const WKNavigationAction& action) {
+        if (action.request().url()->scheme() != "qxapp")
+            return WKNavigationActionPolicy::allow;
+        asked = true;
+        webView.reset();
+        return WKNavigationActionPolicy::cancel;
+    };
+    webView->load(URLRequest(URL::make(server.url("/signed-in"))));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return asked; }));
+    EXPECT_TRUE(drainMainQueue());
+    EXPECT_EQ(navigation->events, (std::vector<std::string>{"start"}));
+}
+
 TEST_F(WebKitNetworkBrowserTest, AnUnreachableServerFailsTheNavigation) {
     // The port of a server that is gone refuses connections.
     std::string url;

@@ -474,6 +474,9 @@ void ChromiumPage::handleEvent(const std::string& method, const json::object& pa
     auto found = sessions_.find(sessionId);
     if (found == sessions_.end())
         return;
+    // A delegate may let go of the web view inside the page's call to it: the page and its
+    // sessions outlive the event's handling, which close() leaves them to.
+    const auto self = shared_from_this();
     Session& session = found->second;
     if (method == "Fetch.requestPaused") {
         onRequestPaused(session, params);
@@ -625,6 +628,9 @@ void ChromiumPage::close() {
     failSnapshots(WKErrorCode::webViewInvalidated);
     for (const auto& [id, _] : sessions_)
         SessionDirectory::shared().remove(id);
+    // Kept as long as the page: close() may come from inside the handling of one of their
+    // events (a delegate let go of the web view), which still holds its session.
+    closedSessions_ = std::move(sessions_);
     sessions_.clear();
     if (connection_ && !targetId_.empty())
         send({}, "Target.closeTarget", {{"targetId", targetId_}});

@@ -480,6 +480,7 @@ class ChromiumPage final : public WebPage,
     // Every snapshot not answered yet fails with `code`, on a later turn of the main queue.
     void failSnapshots(WKErrorCode code);
     std::map<std::string, Session> sessions_;
+    std::map<std::string, Session> closedSessions_;  // the sessions a closed page had
     std::map<std::string, Frame> frames_;
     std::map<std::string, std::shared_ptr<TaskRecord>> tasks_;  // by session and network id
     // The page proxy's field value that names this page, once it has one.

@@ -472,8 +472,11 @@ void ChromiumPage::onDocumentResponse(Session& session, const json::object& para
     // Network mode: the browser loaded a document itself; the delegate decides on its response.
     const std::string requestId = text(params, "requestId");
     const auto status = integer(params, "responseStatusCode");
-    if (status && *status >= 300 && *status < 400)
+    if (status && *status >= 300 && *status < 400) {
         askForApplicationRedirect(params);
+        if (closed_)
+            return;
+    }
     if (!status || (*status >= 300 && *status < 400) || params.contains("responseErrorReason")) {
         continueRequest(session.id, requestId);
         return;

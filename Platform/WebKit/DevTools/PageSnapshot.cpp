@@ -153,7 +153,7 @@ void ChromiumPage::capture(const std::shared_ptr<SnapshotBatch>& batch) {
                 heldCaptures().push_back(batch);
                 os_log_with_type(
                     snapshotLog(), OSLogType::defaultType,
-                    "The browser's snapshot of " + page.url_->absoluteString() + " is held back.");
+                    "The browser's snapshot of " + loggedAddress(*page.url_) + " is held back.");
                 return;
             }
             batch->complete(result, error);
@@ -228,6 +228,11 @@ std::vector<ObservationToken> watchMainDocument(DevToolsConnection& connection,
 }
 
 }  // namespace webpage
+
+std::string loggedAddress(const URL& url) {
+    const auto& address = url.absoluteString();
+    return address.substr(0, address.find_first_of("?#"));
+}
 
 void WKWebView::holdSnapshotAnswers(std::optional<std::string> path) {
     veltra::checkOnMainThread();

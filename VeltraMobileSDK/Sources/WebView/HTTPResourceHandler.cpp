@@ -23,6 +23,7 @@
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPCookieStorageAdditions.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSupport.h"
+#include "VeltraMobileSDK/Sources/WebView/PageRequestTranslation.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewCookieJar.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 
@@ -56,147 +57,6 @@ URL requiredWebURL() {
     if (!url)
         misconfigured();
     return *url;
-}
-
-// Every spelling goes: the page's own field and ours must not both reach the server.
-void removeHeaderField(VKTHTTPRequest& request, std::string_view name) {
-    auto fields = request.headerFields();
-    std::erase_if(fields, [&](const auto& field) { return equalsIgnoringCase(field.first, name); });
-    request.setHeaderFields(std::move(fields));
-}
-
-URLResponsePtr platformResponse(const VKTHTTPResponse& typed) {
-    HTTPHeaderFields fields(typed.headerFields().begin(), typed.headerFields().end());
-    return HTTPURLResponse::make(typed.url(), static_cast<int>(typed.statusCode()), "HTTP/1.1",
-                                 fields);
-}
-
-bool isToken(std::string_view text) {
-    static constexpr std::string_view others = "!#$%&'*+-.^_`|~";
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return isASCIIAlphanumeric(c) || others.find(c) != std::string_view::npos;
-    });
-}
-
-// The page's method: the six that browsers normalise (DELETE, GET, HEAD, OPTIONS, POST, PUT) in
-// any case, every other token exactly as given ("patch" stays lower case, as servers see it from
-// a browser). False for a method that is not a token.
-bool applyPageMethod(VKTHTTPRequest& request, const std::string& method) {
-    if (!isToken(method))
-        return false;
-    static constexpr std::array<std::string_view, 6> normalised = {"DELETE",  "GET",  "HEAD",
-                                                                   "OPTIONS", "POST", "PUT"};
-    std::string sent = asciiUppercase(method);
-    if (std::find(normalised.begin(), normalised.end(), sent) == normalised.end())
-        sent = method;
-    if (auto standard = VKTHTTPRequest::methodFromRawValue(sent)) {
-        request.setMethod(*standard);
-        request.setExtensionMethod(std::nullopt);
-    } else {
-        request.setExtensionMethod(method);
-    }
-    return true;
-}
-
-// "a=1; b=2" as name and value pairs, in order.
-std::vector<std::pair<std::string, std::string>> parseCookieHeader(std::string_view header) {
-    std::vector<std::pair<std::string, std::string>> cookies;
-    while (!header.empty()) {
-        const auto end = header.find(';');
-        std::string_view pair = header.substr(0, end);
-        header = end == std::string_view::npos ? std::string_view() : header.substr(end + 1);
-        pair.remove_prefix(std::min(pair.find_first_not_of(' '), pair.size()));
-        while (!pair.empty() && pair.back() == ' ')
-            pair.remove_suffix(1);
-        const auto equals = pair.find('=');
-        if (pair.empty() || equals == 0)
-            continue;
-        if (equals == std::string_view::npos) {
-            cookies.emplace_back(std::string(), std::string(pair));
-        } else {
-            cookies.emplace_back(std::string(pair.substr(0, equals)),
-                                 std::string(pair.substr(equals + 1)));
-        }
-    }
-    return cookies;
-}
-
-std::optional<std::string> headerValue(const VKTHTTPRequest& request, std::string_view name) {
-    for (const auto& [field, value] : request.headerFields()) {
-        if (equalsIgnoringCase(field, name))
-            return value;
-    }
-    return std::nullopt;
-}
-
-bool carriesBearerToken(const VKTHTTPRequest& request) {
-    for (const auto& [name, value] : request.headerFields()) {
-        if (equalsIgnoringCase(name, "Authorization") && value.starts_with("Bearer"))
-            return true;
-    }
-    return false;
-}
-
-// A media player's request, any request for a range, and a document: each reads its answer as
-// it arrives (a document of any size, which the web view shows as it comes).
-bool isStreamedRequest(const URLRequest& request) {
-    static constexpr std::array<std::string_view, 6> readers = {"audio",    "video",  "track",
-                                                                "document", "iframe", "frame"};
-    const auto destination = request.value("Sec-Fetch-Dest");
-    return request.value("Range") || (destination && std::find(readers.begin(), readers.end(),
-                                                               *destination) != readers.end());
-}
-
-// Whether the page gets an error answer as it is, as a browser shows it: a script's request, a
-// sub-resource (an image, a style sheet) and a frame's document do; the main document fails, so
-// that the application shows its error view.
-bool takesErrorAnswers(const VKTWebResourceTask& task, const URLRequest& request) {
-    if (task.isAJAXRequest())
-        return true;
-    const auto destination = request.value("Sec-Fetch-Dest");
-    return destination && *destination != "document";
-}
-
-std::optional<std::string> responseField(const VKTHTTPResponse& response, std::string_view name) {
-    for (const auto& [field, value] : response.headerFields()) {
-        if (equalsIgnoringCase(field, name))
-            return value;
-    }
-    return std::nullopt;
-}
-
-// Where a redirect answer sends the page; nothing for any other answer, or a place that is no
-// http(s) address.
-std::optional<URL> redirectTarget(const VKTHTTPResponse& response) {
-    static constexpr std::array<std::int64_t, 5> redirects = {301, 302, 303, 307, 308};
-    if (std::find(redirects.begin(), redirects.end(), response.statusCode()) == redirects.end())
-        return std::nullopt;
-    const auto location = responseField(response, "Location");
-    auto target = location ? URL::make(*location, response.url()) : std::nullopt;
-    if (!target || !target->scheme())
-        return std::nullopt;
-    const std::string scheme = asciiLowercase(*target->scheme());
-    if (scheme != "http" && scheme != "https")
-        return std::nullopt;
-    return target;
-}
-
-// The request a browser makes for the redirect: the same, to the new place, as a GET after a 303
-// (and after a 301 or 302 to a POST). The web view makes its own; this is what it is offered.
-URLRequest redirectedRequest(const URLRequest& request, std::int64_t status, const URL& target) {
-    URLRequest next = request;
-    next.setURL(target);
-    next.setValue(std::nullopt, "Cookie");
-    const std::string& method = request.httpMethod();
-    if ((status == 303 && method != "HEAD") ||
-        ((status == 301 || status == 302) && method == "POST")) {
-        next.setHTTPMethod("GET");
-        next.setHTTPBody(std::nullopt);
-        next.setHTTPBodyStream(nullptr);
-        next.setValue(std::nullopt, "Content-Type");
-        next.setValue(std::nullopt, "Content-Length");
-    }
-    return next;
 }
 
 void deleteAllCookies(HTTPCookieStorage& storage) {
@@ -270,7 +130,7 @@ void HTTPResourceHandler::stop(const std::shared_ptr<VKTWebView>&,
 std::shared_ptr<VKTHTTPRequest> HTTPResourceHandler::makeRequest(
     const URLRequest& pageRequest) const {
     auto request = VKTHTTPRequest::request(pageRequest);
-    if (!request || !applyPageMethod(*request, pageRequest.httpMethod()))
+    if (!request || !pagerequest::applyPageMethod(*request, pageRequest.httpMethod()))
         return nullptr;
     // The page's cache mode, as its web view gave it.
     request->setCachePolicy(pageRequest.cachePolicy());
@@ -278,7 +138,7 @@ std::shared_ptr<VKTHTTPRequest> HTTPResourceHandler::makeRequest(
     // The web view follows redirects itself, with its own cookies for each address.
     request->setFollowsRedirects(false);
     const auto pageAgent = pageRequest.value("User-Agent");
-    removeHeaderField(*request, "User-Agent");
+    pagerequest::removeHeaderField(*request, "User-Agent");
     request->setValue(pageAgent.value_or(VKTVeltra::shared()->userAgent()) + userAgentSuffix,
                       "User-Agent");
     // The web view's jar chose the cookies of the request, by its credentials and the cookies'
@@ -288,7 +148,7 @@ std::shared_ptr<VKTHTTPRequest> HTTPResourceHandler::makeRequest(
     if (pageRequest.httpShouldHandleCookies()) {
         takeSessionCookie(*request);
     } else {
-        removeHeaderField(*request, "Cookie");
+        pagerequest::removeHeaderField(*request, "Cookie");
     }
     return request;
 }
@@ -296,8 +156,8 @@ std::shared_ptr<VKTHTTPRequest> HTTPResourceHandler::makeRequest(
 void HTTPResourceHandler::takeSessionCookie(VKTHTTPRequest& request) const {
     // The browser session is the handler's own: a script cannot stand in for it, and a request
     // that waited for it goes with it.
-    const auto pageHeader = headerValue(request, "Cookie");
-    removeHeaderField(request, "Cookie");
+    const auto pageHeader = pagerequest::headerValue(request, "Cookie");
+    pagerequest::removeHeaderField(request, "Cookie");
     std::string header;
     auto append = [&](const std::string& name, const std::string& value) {
         if (!header.empty())
@@ -310,7 +170,7 @@ void HTTPResourceHandler::takeSessionCookie(VKTHTTPRequest& request) const {
                 append(cookie->name(), cookie->value());
         }
     }
-    for (const auto& [name, value] : parseCookieHeader(pageHeader.value_or(""))) {
+    for (const auto& [name, value] : pagerequest::parseCookieHeader(pageHeader.value_or(""))) {
         if (name != sessionCookieName)
             append(name, value);
     }
@@ -337,7 +197,7 @@ HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const PageLoad& load,
         return nullptr;
     std::weak_ptr<VKTWebResourceTask> weakTask = load.resourceTask;
     HTTPTaskPtr task;
-    if (load.resourceTask->isAJAXRequest() || isStreamedRequest(load.request)) {
+    if (load.resourceTask->isAJAXRequest() || pagerequest::isStreamedRequest(load.request)) {
         // A script may read its answer as it arrives (server-sent events, progress of a large
         // body), and a media player reads the start of a file long before its end: the body
         // comes through a bounded stream. Error answers still arrive whole.
@@ -351,7 +211,7 @@ HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const PageLoad& load,
                 std::shared_ptr<VKTBodyStreamResponse> response;
                 if (result && result.value())
                     response = result.value();
-                if (response && !redirectTarget(*response)) {
+                if (response && !pagerequest::redirectTarget(*response)) {
                     // The page hears of the answer once its cookies are in the jar; the reader
                     // of its body has a thread of its own, as the page may take it slowly.
                     self->takeCookies(
@@ -431,9 +291,10 @@ void HTTPResourceHandler::relayBody(const ResourceTaskPtr& resourceTask,
                                     const std::shared_ptr<VKTBodyStreamResponse>& response) {
     const auto& stream = response->bodyStream();
     stream->open();
-    auto head = platformResponse(*response);
-    const std::int64_t expected = decodedBodyLength(response->expectedContentLength(),
-                                                    responseField(*response, "Content-Encoding"));
+    auto head = pagerequest::platformResponse(*response);
+    const std::int64_t expected =
+        decodedBodyLength(response->expectedContentLength(),
+                          pagerequest::responseField(*response, "Content-Encoding"));
     // A short body is given whole, so the page gets it in one piece; a longer one piece by
     // piece, each from this thread, where the web view holds back a body the page takes slowly.
     const bool whole = expected >= 0 && expected <= wholeBodyLimit;
@@ -518,7 +379,7 @@ bool HTTPResourceHandler::needsBrowserSession(const VKTHTTPRequest& request) con
     requiredWebURL();
     if (VKTOpenExternalURLOperation::canOpen(request.url(), settings))
         return false;
-    return !request.shouldAuthenticate() && !carriesBearerToken(request);
+    return !request.shouldAuthenticate() && !pagerequest::carriesBearerToken(request);
 }
 
 bool HTTPResourceHandler::hasSessionCookie() const {
@@ -678,7 +539,7 @@ bool HTTPResourceHandler::answer(const PageLoad& load, const HTTPTaskPtr& httpTa
         fail(resourceTask, unknownError());
         return true;
     }
-    if (response && redirectTarget(*response)) {
+    if (response && pagerequest::redirectTarget(*response)) {
         redirect(load, *response);
         return false;
     }
@@ -721,7 +582,7 @@ bool HTTPResourceHandler::answer(const PageLoad& load, const HTTPTaskPtr& httpTa
         sessionLoss();
         return true;
     }
-    if (takesErrorAnswers(*resourceTask, load.request) && error->code() != 0) {
+    if (pagerequest::takesErrorAnswers(*resourceTask, load.request) && error->code() != 0) {
         VKTLogVerbose(*this, [&] {
             return "AJAX request <" + urlText(load.request) +
                    "> has finished with error with HTTP status code: " +
@@ -735,10 +596,10 @@ bool HTTPResourceHandler::answer(const PageLoad& load, const HTTPTaskPtr& httpTa
 }
 
 void HTTPResourceHandler::redirect(const PageLoad& load, const VKTHTTPResponse& response) {
-    const auto target = redirectTarget(response);
-    auto proposed = redirectedRequest(load.request, response.statusCode(), *target);
+    const auto target = pagerequest::redirectTarget(response);
+    auto proposed = pagerequest::redirectedRequest(load.request, response.statusCode(), *target);
     load.resourceTask->willPerformRedirection(
-        platformResponse(response), std::move(proposed),
+        pagerequest::platformResponse(response), std::move(proposed),
         [weakSelf = weak_from_this(),
          resourceTask = load.resourceTask](std::optional<URLRequest> next) {
             auto self = weakSelf.lock();
@@ -768,7 +629,7 @@ void HTTPResourceHandler::deliver(const ResourceTaskPtr& resourceTask,
     for (auto it = transactions.rbegin(); it != transactions.rend() && !response; ++it)
         response = it->response;
     if (!response && typed)
-        response = platformResponse(*typed);
+        response = pagerequest::platformResponse(*typed);
     if (!response) {
         fail(resourceTask, unknownError());
         return;
