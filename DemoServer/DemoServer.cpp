@@ -11,6 +11,7 @@
 
 #include "DemoServer/DemoPaymentModule.h"
 #include "DemoServer/DemoPortalModule.h"
+#include "DemoServer/DemoSkin.h"
 #include "LoopbackServer/CaseApiServerModule.h"
 #include "LoopbackServer/DataPageServerModule.h"
 #include "LoopbackServer/DeviceLogServerModule.h"
@@ -703,6 +704,7 @@ void DemoServer::writeBundle(const std::filesystem::path& source,
         }
         writeFile(target / entry.path().filename(), text);
     }
+    writeFile(target / "initial-skin.json", demoSkin);
 }
 
 void DemoServer::setDeviceLogLevel(const std::string& level) {

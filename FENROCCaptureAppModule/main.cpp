@@ -3,7 +3,9 @@
 //   veltra [--bundle DIR] [--screen-port PORT] [--clear-app-data] [--disable-animations] [...]
 //
 // The application home is $VELTRA_HOME, its folders and files the user's alone (0700, 0600): a
-// home that others could read is closed to them, with a line on the output. Every argument reaches
+// home that others could read is closed to them, with a line on the output. One client at a time
+// uses a home: a second start on it ends at once (exit status 1) with a line naming the process
+// that holds it, and changes nothing. Every argument reaches
 // the application unchanged. The screen's URL (a free port unless --screen-port names one) is
 // written to "screen-url" in the home and shown on the terminal; the log has it without its token.
 // SIGINT or SIGTERM ends the run (exit status 0); SIGUSR1 writes a screenshot of the window and the
@@ -25,6 +27,7 @@
 #include "FENROCCaptureAppModule/Program/TerminalLog.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/FolderLock.h"
 #include "Platform/Foundation/HeapRetention.h"
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -50,6 +53,23 @@ int main(int argc, char** argv) {
     retainFreedHeap();
     // The terminal is the person's: the card reader's trace stays in the log.
     TerminalLog::install();
+    // One client at a time over a home, as a phone runs one copy of an application: a second
+    // one would write the same store beside it. It ends before it touches anything.
+    if (const auto lock = FolderLock::take(ApplicationHome::root()); !lock.taken) {
+        if (lock.holder) {
+            std::fprintf(
+                stderr,
+                "veltra: the application home %s is in use by %s (process %d); this one "
+                "ends and leaves it alone\n",
+                ApplicationHome::root().c_str(),
+                lock.holder->command.empty() ? "another process" : lock.holder->command.c_str(),
+                static_cast<int>(lock.holder->pid));
+        } else {
+            std::fprintf(stderr, "veltra: the application home %s cannot be locked: %s\n",
+                         ApplicationHome::root().c_str(), lock.error.message().c_str());
+        }
+        return 1;
+    }
     // The client's files are for its user alone, as on a phone: a home that others could open
     // is closed first.
     if (const auto mode = ApplicationHome::makePrivate()) {

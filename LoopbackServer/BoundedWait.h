@@ -35,10 +35,12 @@ namespace testsupport_detail {
 void reportTimeOut(const char* what, std::chrono::milliseconds limit, std::source_location where);
 }
 
-// Waits for a std::future or std::shared_future to become ready.
+// Waits for a std::future or std::shared_future to become ready; its caller reads the answer
+// (a dropped one would go on as if the future were ready).
 template <class Future>
-bool waitForReady(const Future& future, std::chrono::milliseconds limit = kTestWaitLimit,
-                  std::source_location where = std::source_location::current()) {
+[[nodiscard]] bool waitForReady(const Future& future,
+                                std::chrono::milliseconds limit = kTestWaitLimit,
+                                std::source_location where = std::source_location::current()) {
     if (future.wait_for(limit) == std::future_status::ready)
         return true;
     testsupport_detail::reportTimeOut("the future", limit, where);

@@ -1,6 +1,5 @@
 #include "LoopbackServer/OAuthServerModule.h"
 
-#include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
@@ -14,75 +13,25 @@
 #include <memory>
 #include <vector>
 
+#include "LoopbackServer/ProviderPages.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/JSONString.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/XMLText.h"
+#include "Platform/Security/OpenSSLHandles.h"
 
 namespace {
 
 using Request = LocalServer::Request;
 using Response = LocalServer::Response;
-using Form = std::map<std::string, std::string>;
-
-std::string base64URL(const unsigned char* data, std::size_t size) {
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string text;
-    std::size_t i = 0;
-    for (; i + 2 < size; i += 3) {
-        const unsigned v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-        for (int shift = 18; shift >= 0; shift -= 6)
-            text += alphabet[(v >> shift) & 63];
-    }
-    if (size - i == 1) {
-        const unsigned v = data[i] << 16;
-        text += alphabet[(v >> 18) & 63];
-        text += alphabet[(v >> 12) & 63];
-    } else if (size - i == 2) {
-        const unsigned v = (data[i] << 16) | (data[i + 1] << 8);
-        text += alphabet[(v >> 18) & 63];
-        text += alphabet[(v >> 12) & 63];
-        text += alphabet[(v >> 6) & 63];
-    }
-    return text;
-}
-
-std::string base64URL(const std::string& text) {
-    return base64URL(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-}
-
-// A page as a provider's sign-in pages are: laid out for the phone's width (a page without a
-// viewport is drawn at a desktop's width and shrunk into the sheet) and every field named by its
-// label. The fields sit at the top, so the middle of the sheet stays free of anything a tap
-// would focus.
-std::string providerPage(const std::string& title, const std::string& body) {
-    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-           "<title>" +
-           xmlEscaped(title) +
-           "</title><style>"
-           "body{margin:0;padding:20px 24px;font:17px/1.4 sans-serif;color:#1f2933;"
-           "background:#fff}"
-           "h1{font-size:24px;margin:0 0 8px}"
-           "label{display:block;margin:14px 0 6px;font-weight:600}"
-           "input{box-sizing:border-box;width:100%;font:inherit;padding:10px 12px;"
-           "border:1px solid #9aa5b1;border-radius:6px}"
-           "button{box-sizing:border-box;width:100%;margin-top:20px;font:inherit;"
-           "font-weight:600;padding:12px;border:0;border-radius:6px;background:#0b5cab;"
-           "color:#fff}"
-           ".error{color:#b00020;margin:8px 0}"
-           "</style></head><body><h1>" +
-           xmlEscaped(title) + "</h1>" + body + "</body></html>";
-}
-
-// One labelled input; the label's "for" is the input's id.
-std::string labelledInput(const std::string& label, const std::string& id, const std::string& name,
-                          const std::string& type, const std::string& autocomplete) {
-    return "<label for=\"" + id + "\">" + xmlEscaped(label) + "</label><input id=\"" + id +
-           "\" name=\"" + name + "\" type=\"" + type + "\" autocomplete=\"" + autocomplete +
-           "\" value=\"\">";
-}
+using providerpages::base64URL;
+using providerpages::Form;
+using providerpages::formOf;
+using providerpages::labelledInput;
+using providerpages::providerPage;
+using providerpages::queryOf;
+using providerpages::value;
+using providerpages::withQuery;
 
 constexpr const char* signingKeyID = "qx-key-1";
 
@@ -94,18 +43,12 @@ EVP_PKEY* signingKey(bool own) {
 }
 
 std::string bigNumberParameter(EVP_PKEY* key, const char* name) {
-    BIGNUM* number = nullptr;
-    if (EVP_PKEY_get_bn_param(key, name, &number) != 1)
-        return {};
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(BN_num_bytes(number)));
-    BN_bn2bin(number, bytes.data());
-    BN_free(number);
-    return base64URL(bytes.data(), bytes.size());
+    const auto bytes = openssl::numberParameter(key, name);
+    return bytes ? base64URL(bytes->data(), bytes->size()) : std::string();
 }
 
 std::string rs256(EVP_PKEY* key, const std::string& input) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                    EVP_MD_CTX_free);
+    openssl::DigestContext context(EVP_MD_CTX_new());
     std::size_t length = 0;
     if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key) != 1 ||
         EVP_DigestSign(context.get(), nullptr, &length,
@@ -128,41 +71,6 @@ std::string s256(const std::string& verifier) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
     return base64URL(digest, sizeof digest);
-}
-
-Form formOf(const Request& request) {
-    Form form;
-    httplib::Params params;
-    httplib::detail::parse_query_text(request.body, params);
-    for (const auto& [name, value] : params)
-        form.emplace(name, value);
-    return form;
-}
-
-Form queryOf(const Request& request) {
-    Form query;
-    for (const auto& [name, value] : request.params)
-        query.emplace(name, value);
-    return query;
-}
-
-std::string value(const Form& form, const std::string& name) {
-    const auto found = form.find(name);
-    return found == form.end() ? std::string() : found->second;
-}
-
-std::string withQuery(const std::string& url,
-                      const std::vector<std::pair<std::string, std::string>>& items) {
-    std::string result = url + (url.find('?') == std::string::npos ? "?" : "&");
-    bool first = true;
-    for (const auto& [name, value] : items) {
-        if (!first)
-            result += "&";
-        first = false;
-        result += httplib::detail::encode_query_param(name) + "=" +
-                  httplib::detail::encode_query_param(value);
-    }
-    return result;
 }
 
 std::string oauthError(const std::string& error, const std::string& description) {
@@ -199,8 +107,12 @@ void OAuthServerModule::install(LocalServer& server) {
                       {"authorization_endpoint", baseURL_ + servicePath() + "/oauth2/v1/authorize"},
                       {"token_endpoint", baseURL_ + servicePath() + "/oauth2/v1/token"},
                       {"jwks_uri", baseURL_ + keySetPath()}};
+                  veltra::MutexLock lock(mutex_);
+                  if (namesEndSession_)
+                      document["end_session_endpoint"] = baseURL_ + endSessionPath();
                   response.set_content(boost::json::serialize(document), "application/json");
               });
+    server.on("GET", endSessionPath(), bind(&OAuthServerModule::endSession));
     server.on("GET", serverPath_ + "/changePassword", bind(&OAuthServerModule::passwordChange));
     server.on("POST", serverPath_ + "/changePassword", bind(&OAuthServerModule::passwordChange));
     server.on("POST", webPath() + "/*", bind(&OAuthServerModule::logoff));
@@ -239,6 +151,11 @@ void OAuthServerModule::setRequiresPasswordChange(bool required) {
 void OAuthServerModule::setReturnsWrongState(bool wrong) {
     veltra::MutexLock lock(mutex_);
     wrongState_ = wrong;
+}
+
+void OAuthServerModule::setResponseIssuer(std::optional<std::string> issuer) {
+    veltra::MutexLock lock(mutex_);
+    responseIssuer_ = std::move(issuer);
 }
 
 void OAuthServerModule::setIssuesIDTokens(bool issue) {
@@ -280,6 +197,11 @@ void OAuthServerModule::setGrantedScope(std::optional<std::string> scope) {
 void OAuthServerModule::setOmitsRefreshTokensOnRefresh(bool omits) {
     veltra::MutexLock lock(mutex_);
     omitsRefreshTokens_ = omits;
+}
+
+void OAuthServerModule::setNamesEndSessionEndpoint(bool names) {
+    veltra::MutexLock lock(mutex_);
+    namesEndSession_ = names;
 }
 
 void OAuthServerModule::forgetAnonymousOperators() {
@@ -370,8 +292,8 @@ bool OAuthServerModule::restoreSignIns(std::string_view saved) {
 void OAuthServerModule::record(const std::string& event, Form form) {
     std::function<void(const std::string&)> listener;
     {
+        events_.add(event);
         veltra::MutexLock lock(mutex_);
-        events_.push_back(event);
         lastForms_[event] = std::move(form);
         listener = eventListener_;
     }
@@ -385,13 +307,11 @@ void OAuthServerModule::setEventListener(std::function<void(const std::string&)>
 }
 
 std::vector<std::string> OAuthServerModule::events() const {
-    veltra::MutexLock lock(mutex_);
-    return events_;
+    return events_.all();
 }
 
 int OAuthServerModule::count(const std::string& event) const {
-    veltra::MutexLock lock(mutex_);
-    return static_cast<int>(std::count(events_.begin(), events_.end(), event));
+    return events_.count(event);
 }
 
 std::vector<std::string> OAuthServerModule::revokedTokens() const {
@@ -417,7 +337,8 @@ std::vector<std::string> OAuthServerModule::issuedAccessTokens() const {
 
 // --- Tokens
 
-std::string OAuthServerModule::issueTokens(const std::string& subject, bool refresh, bool idToken) {
+std::string OAuthServerModule::issueTokens(const std::string& subject, bool refresh, bool idToken,
+                                           const std::string& nonce) {
     const int n = ++serial_;
     const std::string access = "at-" + std::to_string(n) + "-" + subject;
     accessTokens_[access] = Grant{subject, false};
@@ -430,14 +351,15 @@ std::string OAuthServerModule::issueTokens(const std::string& subject, bool refr
         json += R"(,"refresh_token":")" + refreshToken + "\"";
     }
     if (idToken && issuesIDTokens_) {
-        const std::string token = signedIDToken(subject, n);
+        const std::string token = signedIDToken(subject, n, nonce);
         idTokens_[token] = subject;
         json += R"(,"id_token":")" + token + "\"";
     }
     return json + "}";
 }
 
-std::string OAuthServerModule::signedIDToken(const std::string& subject, int serial) {
+std::string OAuthServerModule::signedIDToken(const std::string& subject, int serial,
+                                             const std::string& nonce) {
     const auto now = secondsSinceEpoch();
     std::map<std::string, std::string> claims{
         {"iss", jsonString(issuer())},   {"sub", jsonString(subject)},
@@ -445,6 +367,8 @@ std::string OAuthServerModule::signedIDToken(const std::string& subject, int ser
         {"iat", std::to_string(now)},    {"exp", std::to_string(now + 300)},
         {"n", std::to_string(serial)},
     };
+    if (!nonce.empty())
+        claims["nonce"] = jsonString(nonce);
     for (auto& [name, raw] : std::exchange(nextIDTokenClaims_, {}))
         claims[name] = std::move(raw);
     std::string payload = "{";
@@ -492,7 +416,8 @@ void OAuthServerModule::invalidGrant(Response& response, const std::string& desc
 
 // --- Authorization
 
-std::string OAuthServerModule::loginPage(const Form& query, const std::string& message) const {
+std::string OAuthServerModule::loginPage(const Form& query, const std::string& message,
+                                         const std::string& username) const {
     std::string body;
     if (!message.empty())
         body += "<p class=\"error\">" + xmlEscaped(message) + "</p>";
@@ -500,7 +425,7 @@ std::string OAuthServerModule::loginPage(const Form& query, const std::string& m
     for (const auto& [name, value] : query)
         body += "<input type=\"hidden\" name=\"" + xmlEscaped(name) + "\" value=\"" +
                 xmlEscaped(value) + "\">";
-    body += labelledInput("User name", "username", "username", "text", "username") +
+    body += labelledInput("User name", "username", "username", "text", "username", username) +
             labelledInput("Password", "password", "password", "password", "current-password") +
             "<button type=\"submit\">Sign in</button></form>";
     return providerPage("Sign in", body);
@@ -516,19 +441,28 @@ std::string OAuthServerModule::redirectAfterLogin(const Form& query, const std::
             items.emplace_back("error_description", *authorizationErrorDescription_);
         items.emplace_back("state", state);
         authorizationError_.reset();
-        return withQuery(redirect, items);
+        return redirectWith(redirect, std::move(items));
     }
     if (requiresPasswordChange_) {
         requiresPasswordChange_ = false;
-        return withQuery(redirect, {{"error", "reset_password"},
-                                    {"change_password_url",
-                                     baseURL_ + serverPath_ + "/changePassword?redirect_uri=" +
-                                         httplib::detail::encode_query_param(redirect)},
-                                    {"state", state}});
+        return redirectWith(redirect, {{"error", "reset_password"},
+                                       {"change_password_url",
+                                        baseURL_ + serverPath_ + "/changePassword?redirect_uri=" +
+                                            httplib::detail::encode_query_param(redirect)},
+                                       {"state", state}});
     }
     const std::string code = "code-" + std::to_string(++serial_);
-    codes_[code] = {value(query, "code_challenge"), redirect, value(query, "client_id"), username};
-    return withQuery(redirect, {{"code", code}, {"state", state}});
+    codes_[code] = {value(query, "code_challenge"), redirect, value(query, "client_id"), username,
+                    value(query, "nonce")};
+    return redirectWith(redirect, {{"code", code}, {"state", state}});
+}
+
+std::string OAuthServerModule::redirectWith(
+    const std::string& redirect, std::vector<std::pair<std::string, std::string>> items) const {
+    const std::string named = responseIssuer_.value_or(issuer());
+    if (!named.empty())
+        items.emplace_back("iss", named);
+    return withQuery(redirect, items);
 }
 
 void OAuthServerModule::authorize(const Request& request, Response& response) {
@@ -578,7 +512,9 @@ void OAuthServerModule::login(const Request& request, Response& response) {
         known = found != users_.end() && found->second.first == password;
     }
     if (!known) {
-        response.set_content(loginPage(form, "Unknown user name or password."), "text/html");
+        // As a provider's page does, it keeps the user name for the next try.
+        response.set_content(loginPage(form, "Unknown user name or password.", username),
+                             "text/html");
         return;
     }
     response.set_header("Set-Cookie", "KXLogin=" + username + "; Path=/; HttpOnly");
@@ -636,7 +572,8 @@ void OAuthServerModule::token(const Request& request, Response& response) {
             s256(value(form, "code_verifier")) != pending.challenge)
             return invalidGrant(response, "PKCE verification failed.", false);
         ++verified_;
-        response.set_content(issueTokens(pending.username, true, true), "application/json");
+        response.set_content(issueTokens(pending.username, true, true, pending.nonce),
+                             "application/json");
         return;
     }
     if (grant == "refresh_token") {
@@ -734,6 +671,20 @@ void OAuthServerModule::logoff(const Request& request, Response& response) {
     response.set_content("<html><body>Signed out.</body></html>", "text/html");
 }
 
+void OAuthServerModule::endSession(const Request& request, Response& response) {
+    Form query = queryOf(request);
+    query["cookie"] = request.get_header_value("Cookie");
+    record("end-session", query);
+    // The browser's sign-in goes; so does the session's.
+    response.set_header("Set-Cookie", "KXLogin=; Path=/; Max-Age=0");
+    const std::string redirect = value(query, "post_logout_redirect_uri");
+    if (redirect.empty()) {
+        response.set_content(providerPage("Signed out", "<p>You are signed out.</p>"), "text/html");
+        return;
+    }
+    response.set_redirect(withQuery(redirect, {{"state", value(query, "state")}}));
+}
+
 void OAuthServerModule::resource(const Request& request, Response& response) {
     const auto grant = bearer(request);
     if (!grant || grant->subject == "client") {
@@ -743,180 +694,4 @@ void OAuthServerModule::resource(const Request& request, Response& response) {
     }
     const std::string item = request.path.substr(request.path.rfind('/') + 1);
     response.set_content("item " + item + " for " + grant->subject, "text/plain");
-}
-
-// --- Cloud runtime and identity provider
-
-void CloudRuntimeModule::install(LocalServer& server) {
-    baseURL_ = server.baseURL();
-    server.on("GET", "/rt/", [this](const Request&, Response& response) {
-        record("runtime");
-        response.set_redirect(
-            withQuery(baseURL_ + "/idp/authorize", {{"client_id", "qx-runtime"},
-                                                    {"response_type", "code"},
-                                                    {"state", "qx-state"},
-                                                    {"redirect_uri", callbackURL()}}));
-    });
-    server.on("GET", "/idp/authorize", [this](const Request& request, Response& response) {
-        record("authorize");
-        const auto query = queryOf(request);
-        veltra::MutexLock lock(mutex_);
-        if (providerSessions_.contains(cookie(request, providerCookie)))
-            return response.set_redirect(
-                callbackWithCode(value(query, "redirect_uri"), value(query, "state")));
-        response.set_content(loginPage(value(query, "redirect_uri"), value(query, "state")),
-                             "text/html; charset=utf-8");
-    });
-    server.on("GET", "/idp/frame", [](const Request&, Response& response) {
-        response.status = 404;
-        response.set_content("<p>No such frame.</p>", "text/html");
-    });
-    server.on("POST", "/idp/login", [this](const Request& request, Response& response) {
-        record("login");
-        const auto form = formOf(request);
-        if (value(form, "username") != operator_ || value(form, "password") != password_)
-            return response.set_content(
-                loginPage(value(form, "redirect_uri"), value(form, "state")), "text/html");
-        const std::string signIn = openProviderSession();
-        response.set_header("Set-Cookie", std::string(providerCookie) + "=" + signIn + "; Path=/");
-        veltra::MutexLock lock(mutex_);
-        response.set_redirect(callbackWithCode(value(form, "redirect_uri"), value(form, "state")));
-    });
-    server.on("GET", "/rt/oauth/callback", [this](const Request& request, Response& response) {
-        record("callback");
-        {
-            veltra::MutexLock lock(mutex_);
-            if (codes_.erase(value(queryOf(request), "code")) == 0) {
-                response.status = 400;
-                return response.set_content("Unknown code.", "text/plain");
-            }
-        }
-        response.set_header("Set-Cookie",
-                            std::string(sessionCookie) + "=" + openSession() + "; Path=/");
-        response.set_content("<p>Signed in.</p>", "text/html");
-    });
-    server.on("GET", "/zt/oauth/refresh", [this](const Request& request, Response& response) {
-        record("refresh");
-        veltra::MutexLock lock(mutex_);
-        if (sessions_.contains(cookie(request, sessionCookie)))
-            return response.set_redirect(value(queryOf(request), "state"));
-        response.set_redirect(baseURL_ + "/idp/authorize?client_id=qx-runtime");
-    });
-    server.on("GET", "/zt/v1/api/application/v2/environmentInfo",
-              [](const Request&, Response& response) {
-                  response.set_content(R"({"qxEnvironment":"test"})", "application/json");
-              });
-    server.on("GET", "/zt/v1/logout", [this](const Request& request, Response& response) {
-        const std::string session = cookie(request, sessionCookie);
-        {
-            veltra::MutexLock lock(mutex_);
-            record(sessions_.erase(session) > 0 ? "logout+cookie" : "logout");
-        }
-        const std::string target =
-            withQuery(baseURL_ + "/idp/logout",
-                      {{"post_logout_redirect_uri", postLogoutURL()}, {"state", "qx-bye"}});
-        response.set_content("<html><head><meta http-equiv=\"refresh\" content=\"0; URL=" +
-                                 xmlEscaped(target) + "\"></head><body>Bye.</body></html>",
-                             "text/html");
-    });
-    server.on("GET", "/idp/logout", [this](const Request& request, Response& response) {
-        {
-            veltra::MutexLock lock(mutex_);
-            providerSessions_.erase(cookie(request, providerCookie));
-        }
-        record("provider-logout");
-        response.set_header("Set-Cookie", std::string(providerCookie) + "=; Path=/; Max-Age=0");
-        response.set_redirect(
-            withQuery(value(queryOf(request), "post_logout_redirect_uri"), {{"state", "qx-bye"}}));
-    });
-    server.on("GET", "/rt/loggedout", [this](const Request&, Response& response) {
-        record("post-logout");
-        response.set_content("<p>Signed out.</p>", "text/html");
-    });
-}
-
-std::string CloudRuntimeModule::openSession() {
-    const std::string header = R"({"alg":"none"})";
-    const std::string payload = R"({"sub":")" + operator_ + R"("})";
-    veltra::MutexLock lock(mutex_);
-    const std::string value =
-        base64URL(reinterpret_cast<const unsigned char*>(header.data()), header.size()) + "." +
-        base64URL(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) + "." +
-        "qx-signature-" + std::to_string(++serial_);
-    sessions_.insert(value);
-    issued_.push_back(value);
-    return value;
-}
-
-std::string CloudRuntimeModule::openProviderSession() {
-    veltra::MutexLock lock(mutex_);
-    const std::string value = "qx-idp-" + std::to_string(++serial_);
-    providerSessions_.insert(value);
-    issued_.push_back(value);
-    return value;
-}
-
-void CloudRuntimeModule::expireSessions() {
-    veltra::MutexLock lock(mutex_);
-    sessions_.clear();
-}
-
-std::string CloudRuntimeModule::callbackWithCode(const std::string& redirectURI,
-                                                 const std::string& state) {
-    const std::string code = "qx-code-" + std::to_string(++serial_);
-    codes_.insert(code);
-    issued_.push_back(code);
-    return withQuery(redirectURI, {{"code", code}, {"state", state}});
-}
-
-std::string CloudRuntimeModule::loginPage(const std::string& redirectURI,
-                                          const std::string& state) const {
-    return providerPage(
-        "Sign in",
-        "<form id=\"signIn\" method=\"POST\" action=\"/idp/login\">"
-        "<input type=\"hidden\" name=\"redirect_uri\" value=\"" +
-            xmlEscaped(redirectURI) + "\"><input type=\"hidden\" name=\"state\" value=\"" +
-            xmlEscaped(state) + "\">" +
-            labelledInput("User name", "username", "username", "text", "username") +
-            labelledInput("Password", "password", "password", "password", "current-password") +
-            "<button type=\"submit\">Sign in</button></form>"
-            "<iframe src=\"/idp/frame\"></iframe>");
-}
-
-std::string CloudRuntimeModule::cookie(const Request& request, const std::string& name) const {
-    const std::string header = request.get_header_value("Cookie");
-    const std::string wanted = name + "=";
-    std::size_t at = 0;
-    while (at < header.size()) {
-        while (at < header.size() && (header[at] == ' ' || header[at] == ';'))
-            ++at;
-        const std::size_t end = std::min(header.find(';', at), header.size());
-        const std::string pair = header.substr(at, end - at);
-        if (pair.starts_with(wanted))
-            return pair.substr(wanted.size());
-        at = end;
-    }
-    return {};
-}
-
-void CloudRuntimeModule::record(std::string event) {
-    veltra::MutexLock lock(eventsMutex_);
-    events_.push_back(std::move(event));
-}
-
-std::vector<std::string> CloudRuntimeModule::events() const {
-    veltra::MutexLock lock(eventsMutex_);
-    return events_;
-}
-
-int CloudRuntimeModule::count(const std::string& event) const {
-    veltra::MutexLock lock(eventsMutex_);
-    return static_cast<int>(std::count(events_.begin(), events_.end(), event));
-}
-
-std::vector<std::string> CloudRuntimeModule::secrets() const {
-    veltra::MutexLock lock(mutex_);
-    auto secrets = issued_;
-    secrets.push_back(password_);
-    return secrets;
 }

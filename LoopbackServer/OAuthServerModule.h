@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/ProviderPages.h"
 #include "Platform/Foundation/Mutex.h"
 
 class OAuthServerModule : public LocalServerModule {
@@ -50,6 +51,9 @@ class OAuthServerModule : public LocalServerModule {
     void setRequiresPasswordChange(bool required);
     // Tamper with the state the next authorization sends back.
     void setReturnsWrongState(bool wrong);
+    // The "iss" the authorization responses name: the server's issuer by default, another
+    // text instead (a mixed-up or forged response), none for an empty text.
+    void setResponseIssuer(std::optional<std::string> issuer);
     // Token answers without an ID token.
     void setIssuesIDTokens(bool issue);
     // ID tokens are RS256-signed with the key the key set publishes; `foreign` signs them with a
@@ -75,6 +79,11 @@ class OAuthServerModule : public LocalServerModule {
     void setOmitsRefreshTokensOnRefresh(bool omits);
     // Anonymous operators already handed out are forgotten (password grant: invalid_grant).
     void forgetAnonymousOperators();
+    // The discovery document names an end_session_endpoint (RP-Initiated Logout): a browser
+    // sent there forgets the sign-in and comes back to the post-logout redirect URI. Off by
+    // default, as the platform server names none.
+    void setNamesEndSessionEndpoint(bool names);
+    std::string endSessionPath() const { return servicePath() + "/oauth2/v1/logout"; }
 
     // --- Across restarts
     // What a restart of the server keeps, as a JSON object text: the anonymous operators, the
@@ -85,7 +94,7 @@ class OAuthServerModule : public LocalServerModule {
 
     // --- What happened
     // "authorize", "login", "token:<grant>", "userinfo", "revoke", "operator", "logoff",
-    // "password-change", in arrival order (resource requests are left out).
+    // "password-change", "end-session", in arrival order (resource requests are left out).
     std::vector<std::string> events() const;
     int count(const std::string& event) const;
     // Tokens revoked, in order.
@@ -104,6 +113,7 @@ class OAuthServerModule : public LocalServerModule {
         std::string redirectURI;
         std::string clientID;
         std::string username;
+        std::string nonce;
     };
     struct Grant {
         std::string subject;  // user, operator or "client"
@@ -120,18 +130,26 @@ class OAuthServerModule : public LocalServerModule {
     void logoff(const LocalServer::Request& request, LocalServer::Response& response);
     void resource(const LocalServer::Request& request, LocalServer::Response& response);
     void keySet(const LocalServer::Request& request, LocalServer::Response& response);
+    void endSession(const LocalServer::Request& request, LocalServer::Response& response);
 
     void record(const std::string& event, std::map<std::string, std::string> form = {});
-    // Issues tokens for `subject`; the caller holds the lock.
-    std::string issueTokens(const std::string& subject, bool refresh, bool idToken)
-        REQUIRES(mutex_);
+    // Issues tokens for `subject`; the caller holds the lock. The ID token carries `nonce` when it
+    // is not empty.
+    std::string issueTokens(const std::string& subject, bool refresh, bool idToken,
+                            const std::string& nonce = {}) REQUIRES(mutex_);
     // A signed ID token for `subject`; the caller holds the lock.
-    std::string signedIDToken(const std::string& subject, int serial) REQUIRES(mutex_);
+    std::string signedIDToken(const std::string& subject, int serial, const std::string& nonce)
+        REQUIRES(mutex_);
     std::optional<Grant> bearer(const LocalServer::Request& request) const;
+    // The user name typed before, when a try was refused.
     std::string loginPage(const std::map<std::string, std::string>& query,
-                          const std::string& message) const;
+                          const std::string& message, const std::string& username = {}) const;
     std::string redirectAfterLogin(const std::map<std::string, std::string>& query,
                                    const std::string& username);
+    // The redirect URI with the answer's items and the issuer; the caller holds the lock.
+    std::string redirectWith(const std::string& redirect,
+                             std::vector<std::pair<std::string, std::string>> items) const
+        REQUIRES(mutex_);
     void invalidGrant(LocalServer::Response& response, const std::string& description,
                       bool inHeader) const;
 
@@ -154,76 +172,18 @@ class OAuthServerModule : public LocalServerModule {
     std::optional<std::string> authorizationErrorDescription_ GUARDED_BY(mutex_);
     bool requiresPasswordChange_ GUARDED_BY(mutex_) = false;
     bool wrongState_ GUARDED_BY(mutex_) = false;
+    std::optional<std::string> responseIssuer_ GUARDED_BY(mutex_);
     bool issuesIDTokens_ GUARDED_BY(mutex_) = true;
     Signing signing_ GUARDED_BY(mutex_) = Signing::own;
     std::map<std::string, std::string> nextIDTokenClaims_ GUARDED_BY(mutex_);
     bool refusesRefresh_ GUARDED_BY(mutex_) = false;
     std::optional<std::string> grantedScope_ GUARDED_BY(mutex_);
     bool omitsRefreshTokens_ GUARDED_BY(mutex_) = false;
+    bool namesEndSession_ GUARDED_BY(mutex_) = false;
     bool refusalInHeader_ GUARDED_BY(mutex_) = false;
     int verified_ GUARDED_BY(mutex_) = 0;
     int serial_ GUARDED_BY(mutex_) = 0;
-    std::vector<std::string> events_ GUARDED_BY(mutex_);
+    providerpages::EventLog events_;
     std::map<std::string, std::map<std::string, std::string>> lastForms_ GUARDED_BY(mutex_);
     std::function<void(const std::string&)> eventListener_;
-};
-
-// The cloud runtime and its identity provider, on a server (an origin) of their own. The runtime
-// ("/rt/") redirects to the provider's authorization page ("/idp/authorize"), a login form that
-// a browser fills (it also holds a sub-frame that answers 404); the provider remembers its
-// sign-in in the cookie "qxIdPSession" and sends the browser to the runtime's callback with a
-// code, which the runtime exchanges for its session cookie "Veltra-AAT" (a JWT-shaped value
-// naming the operator). The ZT API ("/zt/v1") renews a live session by redirecting
-// "/zt/oauth/refresh" to its "state", and logs off with a page whose meta refresh leads to the
-// provider's logout, which redirects to "/rt/loggedout".
-class CloudRuntimeModule : public LocalServerModule {
-  public:
-    static constexpr const char* sessionCookie = "Veltra-AAT";
-    static constexpr const char* providerCookie = "qxIdPSession";
-
-    explicit CloudRuntimeModule(std::string operatorName = "qx-operator-1",
-                                std::string password = "qx-operator-password")
-        : operator_(std::move(operatorName)), password_(std::move(password)) {}
-    void install(LocalServer& server) override;
-
-    std::string runtimeURL() const { return baseURL_ + "/rt/"; }
-    std::string serviceURL() const { return baseURL_ + "/zt/v1"; }
-    std::string callbackURL() const { return baseURL_ + "/rt/oauth/callback"; }
-    std::string postLogoutURL() const { return baseURL_ + "/rt/loggedout"; }
-    const std::string& operatorName() const { return operator_; }
-    const std::string& password() const { return password_; }
-
-    // A live runtime session for the operator: the value of its session cookie.
-    std::string openSession();
-    // A live provider sign-in: the value of its cookie.
-    std::string openProviderSession();
-    // The runtime forgets every session (refresh then leads to the login page).
-    void expireSessions();
-
-    // "runtime", "authorize", "login", "callback", "refresh", "logout" (with "+cookie" when the
-    // session cookie came along), "provider-logout", "post-logout", in arrival order.
-    std::vector<std::string> events() const;
-    int count(const std::string& event) const;
-    // Every code, session cookie and provider sign-in issued, and the operator's password.
-    std::vector<std::string> secrets() const;
-
-  private:
-    void record(std::string event);
-    std::string cookie(const LocalServer::Request& request, const std::string& name) const;
-    std::string loginPage(const std::string& redirectURI, const std::string& state) const;
-    // Issues a code for the callback; the caller holds the lock.
-    std::string callbackWithCode(const std::string& redirectURI, const std::string& state)
-        REQUIRES(mutex_);
-
-    std::string operator_;
-    std::string password_;
-    std::string baseURL_;
-    mutable veltra::Mutex mutex_;
-    std::set<std::string> codes_ GUARDED_BY(mutex_);
-    std::set<std::string> sessions_ GUARDED_BY(mutex_);
-    std::set<std::string> providerSessions_ GUARDED_BY(mutex_);
-    std::vector<std::string> issued_ GUARDED_BY(mutex_);
-    int serial_ GUARDED_BY(mutex_) = 0;
-    mutable veltra::Mutex eventsMutex_;
-    std::vector<std::string> events_ GUARDED_BY(eventsMutex_);
 };

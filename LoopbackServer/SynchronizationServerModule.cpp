@@ -245,6 +245,11 @@ void SynchronizationServerModule::setGeneratedPlans(
     deltaPlan_ = std::move(delta);
 }
 
+void SynchronizationServerModule::setUnknownContinuationAnswer(UnknownContinuation answer) {
+    veltra::MutexLock lock(mutex_);
+    unknownContinuation_ = answer;
+}
+
 void SynchronizationServerModule::enqueueDelivery(Delivery delivery) {
     veltra::MutexLock lock(mutex_);
     deliveries_.push_back(std::move(delivery));
@@ -310,6 +315,10 @@ void SynchronizationServerModule::answerGenerated(const LocalServer::Request& re
                         resume->lastKey->push_back(std::string(value.as_string()));
                 }
             }
+        } else if (unknownContinuation_ == UnknownContinuation::error) {
+            response.status = 500;
+            return response.set_content("Unknown synchronization " + synchronizationId,
+                                        "text/plain");
         } else {
             // A run whose first request never reached this server (the client went down with it
             // in flight): it starts afresh under its id. The reset has the client drop what it

@@ -19,7 +19,8 @@
 // "numberOfItemsCompleted" (at "numberOfCharactersSaved" into an item, after the batchCUD record
 // of "keysOfTheLastRecordSaved", without the initial part), or the whole of it without that key.
 // A continuation of an id the server never answered (the run's first request was lost) starts
-// that run afresh: a reset, then the plan its stamp asks for.
+// that run afresh: a reset, then the plan its stamp asks for; or, as servers that know no reset
+// for it do, fails with 500 "Unknown synchronization <id>".
 
 #include <chrono>
 #include <condition_variable>
@@ -95,6 +96,10 @@ class SynchronizationServerModule : public LocalServerModule {
     std::string binaryUploadPath() const;
     BinaryUploadService& binaryUploads() { return binaryUploads_; }
 
+    // How a continuation of an id the server never answered is answered.
+    enum class UnknownContinuation { reset, error };
+    void setUnknownContinuationAnswer(UnknownContinuation answer);
+
     // Generated answers once no scripted one is queued; without a delta plan a stamped
     // forwarding gets an empty delta.
     void setGeneratedPlans(SynchronizationGenerator::Plan full,
@@ -136,12 +141,13 @@ class SynchronizationServerModule : public LocalServerModule {
     bool closing_ GUARDED_BY(mutex_) = false;
     std::size_t heldAnswers_ GUARDED_BY(mutex_) = 0;
     std::vector<RecordedRequest> requests_ GUARDED_BY(mutex_);
-    std::function<void(const RecordedRequest&)> requestListener_;
-    std::optional<SynchronizationGenerator::Plan> fullPlan_;
-    std::optional<SynchronizationGenerator::Plan> deltaPlan_;
+    std::function<void(const RecordedRequest&)> requestListener_ GUARDED_BY(mutex_);
+    std::optional<SynchronizationGenerator::Plan> fullPlan_ GUARDED_BY(mutex_);
+    std::optional<SynchronizationGenerator::Plan> deltaPlan_ GUARDED_BY(mutex_);
     // Whether each synchronisation id was answered with the full plan.
-    std::map<std::string, bool> answeredPlans_;
-    std::deque<Delivery> deliveries_;
-    std::size_t generatedBytesSent_ = 0;
+    std::map<std::string, bool> answeredPlans_ GUARDED_BY(mutex_);
+    UnknownContinuation unknownContinuation_ GUARDED_BY(mutex_) = UnknownContinuation::reset;
+    std::deque<Delivery> deliveries_ GUARDED_BY(mutex_);
+    std::size_t generatedBytesSent_ GUARDED_BY(mutex_) = 0;
     BinaryUploadService binaryUploads_;
 };

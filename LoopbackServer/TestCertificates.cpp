@@ -1,10 +1,6 @@
 #include "LoopbackServer/TestCertificates.h"
 
-#include <openssl/bn.h>
-#include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -12,19 +8,17 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "Platform/Security/OpenSSLHandles.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-template <class T, void (*Free)(T*)>
-struct Deleter {
-    void operator()(T* p) const { Free(p); }
-};
-using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-using CertificatePtr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
-using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
-using BignumPtr = std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_free>>;
-using ExtensionPtr = std::unique_ptr<X509_EXTENSION, Deleter<X509_EXTENSION, X509_EXTENSION_free>>;
+using KeyPtr = openssl::PKey;
+using CertificatePtr = openssl::Certificate;
+using BioPtr = openssl::Bio;
+using BignumPtr = openssl::BigNumber;
+using ExtensionPtr = openssl::Extension;
 
 void check(bool ok, const char* what) {
     if (!ok)

@@ -207,7 +207,25 @@ Views Tour::arrive(const Step& step, std::string& picture) const {
         require(patchOf(picture, colour).has_value(),
                 fmt::format("step \"{}\": the picture no longer shows #{:06x}", step.name, colour));
     }
+    requireNothingCovered(step, views);
     return views;
+}
+
+void Tour::requireNothingCovered(const Step& step, const Views& views) {
+    // The system's window lists its views after the application's: the keyboard and the bar.
+    require(!views.first("id", "veltra_keyboard") || views.shows({{"focused", true}}),
+            fmt::format("step \"{}\": the keyboard is up, and nothing on the screen is edited",
+                        step.name));
+    const auto bar = views.first("id", "veltra_status_bar");
+    if (!bar)
+        return;
+    const double barBottom = bar->origin.y + bar->size.height;
+    for (const auto& page : views.ofKind("WKWebView")) {
+        require(page.size.height <= 0 || page.origin.y >= barBottom - 0.5,
+                fmt::format("step \"{}\": the status bar lies over a page, which begins at {} "
+                            "while the bar ends at {}",
+                            step.name, page.origin.y, barBottom));
+    }
 }
 
 const std::filesystem::path& Tour::tourFolder() {

@@ -3,7 +3,8 @@
 // channel as a person would, along the system's roads, one leg (a test) a file under Legs/.
 // Every step does what a person does, then the tour waits for what its screen must show (bounded,
 // never a sleep), finds all of it in one look at the view tree, and fails the step when the screen
-// shows an error it is not about. It keeps the screen's picture and view tree as NN-name.png and
+// shows an error it is not about, the keyboard with nothing edited or the status bar over a page.
+// It keeps the screen's picture and view tree as NN-name.png and
 // NN-name.json in the tour's folder ($VELTRA_TOUR_DIR, by default "tour-pictures"); index.html
 // shows them in order. The first step that fails ends the tour with its name, its last picture and
 // the end of the client's log.
@@ -105,6 +106,9 @@ class Tour : public ::testing::Test, protected DemoRun {
 
     // Waits for the step's screen to show what it must; the look that shows it, and its picture.
     Views arrive(const Step& step, std::string& picture) const;
+    // Fails the step when what the phone's system draws covers the screen where it must not:
+    // the keyboard with nothing being edited, the status bar over a page's top.
+    static void requireNothingCovered(const Step& step, const Views& views);
 
     ProgramProcess* server_ = nullptr;
     std::unique_ptr<ProgramProcess> client_;

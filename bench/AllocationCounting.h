@@ -1,8 +1,9 @@
 #pragma once
-// Counts heap allocations per thread: the program that includes this header (once) gets its own
-// malloc family, which counts and then calls glibc's. Every library of the process allocates
-// through it, curl and the C++ runtime included. For benchmarks only.
+// Counts heap allocations per thread and in the whole process: the program that includes this
+// header (once) gets its own malloc family, which counts and then calls glibc's. Every library of
+// the process allocates through it, curl and the C++ runtime included. For benchmarks only.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,10 +18,22 @@ namespace allocationcounting {
 
 // In the executable's own TLS block: reading it allocates nothing.
 inline thread_local std::uint64_t allocations = 0;
+// Every thread's; a relaxed count, exact once the threads that allocate have been waited for.
+inline std::atomic<std::uint64_t> allThreads{0};
 
 // The allocations the calling thread has made so far.
 inline std::uint64_t onThisThread() {
     return allocations;
+}
+
+// The allocations of every thread of the process so far.
+inline std::uint64_t inTheProcess() {
+    return allThreads.load(std::memory_order_relaxed);
+}
+
+inline void count() {
+    ++allocations;
+    allThreads.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace allocationcounting
@@ -28,32 +41,32 @@ inline std::uint64_t onThisThread() {
 extern "C" {
 
 void* malloc(std::size_t size) {
-    ++allocationcounting::allocations;
+    allocationcounting::count();
     return __libc_malloc(size);
 }
 
 void* calloc(std::size_t count, std::size_t size) {
-    ++allocationcounting::allocations;
+    allocationcounting::count();
     return __libc_calloc(count, size);
 }
 
 void* realloc(void* pointer, std::size_t size) {
-    ++allocationcounting::allocations;
+    allocationcounting::count();
     return __libc_realloc(pointer, size);
 }
 
 void* aligned_alloc(std::size_t alignment, std::size_t size) {
-    ++allocationcounting::allocations;
+    allocationcounting::count();
     return __libc_memalign(alignment, size);
 }
 
 void* memalign(std::size_t alignment, std::size_t size) {
-    ++allocationcounting::allocations;
+    allocationcounting::count();
     return __libc_memalign(alignment, size);
 }
 
 int posix_memalign(void** pointer, std::size_t alignment, std::size_t size) {
-    ++allocationcounting::allocations;
+    allocationcounting::count();
     *pointer = __libc_memalign(alignment, size);
     return *pointer ? 0 : 12;  // ENOMEM
 }

@@ -186,9 +186,9 @@ int main(int argc, char** argv) {
     if (prepared > 0 && raw > 0) {
         std::printf("Preparing %zu rows: %.0f ms; raw parse and inserts: %.0f ms\n", kRows,
                     prepared * 1e3, raw * 1e3);
-        sidebyside::printRatio("preparation against raw parse and inserts", prepared / raw,
-                               sidebyside::Goal::atMost(1.5));
     }
+    sidebyside::printRatio("preparation against raw parse and inserts", prepared / raw,
+                           sidebyside::Goal::atMost(1.5));
     const double store = sidebyside::seconds(reporter, "BM_KeystrokeThroughStore");
     const double byHand = sidebyside::seconds(reporter, "BM_KeystrokeByHand");
     if (store > 0 && byHand > 0) {
@@ -196,8 +196,8 @@ int main(int argc, char** argv) {
             "A keystroke's count and first page: %.0f us; by hand: %.0f us (medians of %d "
             "interleaved repetitions)\n",
             store * 1e6, byHand * 1e6, kKeystrokeRepetitions);
-        sidebyside::printRatio("a keystroke through the store against by hand", store / byHand,
-                               sidebyside::Goal::atMost(1.2));
     }
+    sidebyside::printRatio("a keystroke through the store against by hand", store / byHand,
+                           sidebyside::Goal::atMost(1.2));
     return 0;
 }

@@ -170,9 +170,8 @@ void printRowsRatios(const TimeReporter& reporter) {
         const double rows = sidebyside::seconds(reporter, std::string("BM_ListItems/") + count);
         const double byHand =
             sidebyside::seconds(reporter, std::string("BM_ItemTextsByHand/") + count);
-        if (rows > 0 && byHand > 0)
-            sidebyside::printRatio(std::string(count) + " items, rows against labels by hand",
-                                   rows / byHand, sidebyside::Goal::atMost(4));
+        sidebyside::printRatio(std::string(count) + " items, rows against labels by hand",
+                               rows / byHand, sidebyside::Goal::atMost(4));
     }
 }
 
@@ -291,11 +290,10 @@ int main(int argc, char** argv) {
                 reload("BM_ListScreenReload", count) / reload("BM_PlainTableReload", count));
     }
     // Only ten rows show, so the item count should not matter.
-    if (reload("BM_ListScreenReload", "1000") > 0 && reload("BM_ListScreenReload", "10000") > 0)
-        sidebyside::printRatio(
-            "the list screen's reload, 10000 items against 1000",
-            reload("BM_ListScreenReload", "10000") / reload("BM_ListScreenReload", "1000"),
-            sidebyside::Goal::atMost(1.2));
+    sidebyside::printRatio(
+        "the list screen's reload, 10000 items against 1000",
+        reload("BM_ListScreenReload", "10000") / reload("BM_ListScreenReload", "1000"),
+        sidebyside::Goal::atMost(1.2));
     if (reload("BM_ListScreenReload", "1000") > 0 &&
         reload("BM_ListScreenReload", "1000BesideUnused10000") > 0)
         std::printf(

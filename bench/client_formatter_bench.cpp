@@ -228,8 +228,8 @@ int main(int argc, char** argv) {
             "%.2f ms through ICU formatters made once by hand (medians of %d interleaved "
             "repetitions)\n",
             kCells, shared * 1e3, byHand * 1e3, kRepetitions);
-        sidebyside::printRatio("shared formatters against ICU formatters by hand", shared / byHand,
-                               sidebyside::Goal::atMost(1.5));
     }
+    sidebyside::printRatio("shared formatters against ICU formatters by hand", shared / byHand,
+                           sidebyside::Goal::atMost(1.5));
     return 0;
 }

@@ -149,9 +149,9 @@ int main(int argc, char** argv) {
             "The downloaded index's find over %zu items: %.2f ms; by hand: %.2f ms (medians "
             "of %d interleaved repetitions)\n",
             kItems, index * 1e3, byHand * 1e3, kRepetitions);
-        sidebyside::printRatio("the downloaded index's find against the statement by hand",
-                               index / byHand, sidebyside::Goal::atMost(1.2));
     }
+    sidebyside::printRatio("the downloaded index's find against the statement by hand",
+                           index / byHand, sidebyside::Goal::atMost(1.2));
     if (const double fanOut = sidebyside::seconds(reporter, "BM_KeystrokeFanOut"); fanOut > 0)
         std::printf("A keystroke's full fan-out: %.1f ms\n", fanOut * 1e3);
     return 0;

@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
             "%.1f MB request body: VKDGzipped %.1f MB/s, raw deflate %.1f MB/s (medians of "
             "interleaved repetitions)\n",
             megabytes, megabytes / gzip, megabytes / raw);
-        sidebyside::printRatio("VKDGzipped's rate against raw deflate", raw / gzip,
-                               sidebyside::Goal::atLeast(0.9));
     }
+    sidebyside::printRatio("VKDGzipped's rate against raw deflate", raw / gzip,
+                           sidebyside::Goal::atLeast(0.9));
     return 0;
 }

@@ -306,9 +306,9 @@ int main(int argc, char** argv) {
             "prepared inserts %.0f rows/s (medians of %d interleaved repetitions)\n",
             itemCount, tableCount * recordsPerTable, store().streamBytes / 1e6, rows / synchronized,
             rows / raw, kRepetitions);
-        sidebyside::printRatio("synchronised rate against raw inserts", raw / synchronized,
-                               sidebyside::Goal::atLeast(0.8));
     }
+    sidebyside::printRatio("synchronised rate against raw inserts", raw / synchronized,
+                           sidebyside::Goal::atLeast(0.8));
     std::printf("Peak resident memory: %ld KiB after a quarter of the stream, %ld KiB at its end\n",
                 peakAtQuarter, peakAtEnd);
     return 0;

@@ -165,9 +165,9 @@ int main(int argc, char** argv) {
                 "%s widgets: value changes per second %.0f through the host, %.0f by hand "
                 "(medians of %d interleaved repetitions)\n",
                 size, kChangesPerIteration / host, kChangesPerIteration / hand, kRepetitions);
-            sidebyside::printRatio(std::string(size) + " widgets, the host against by hand",
-                                   host / hand, sidebyside::Goal::atMost(3));
         }
+        sidebyside::printRatio(std::string(size) + " widgets, the host against by hand",
+                               host / hand, sidebyside::Goal::atMost(3));
     }
     return 0;
 }

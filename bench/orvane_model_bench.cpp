@@ -1,6 +1,6 @@
-// Decoding a 1 MB case response into records, beside plain Boost.JSON parsing of the same bytes
-// (goal: within 3x; repetitions interleaved, ratio of the medians), and a page value read-and-write
-// round trip in MB/s.
+// Decoding a 1 MB case response into records, beside Boost.JSON parsing of the same bytes into a
+// monotonic resource (goal: within 3.5x; repetitions interleaved, ratio of the medians) and with
+// its default allocator (a figure), and a page value read-and-write round trip in MB/s.
 
 #include <benchmark/benchmark.h>
 
@@ -10,14 +10,21 @@
 #include <map>
 #include <string>
 
+#include "Orvane/Model/Json.h"
 #include "Orvane/Model/Response/CaseResponse.h"
 #include "Orvane/Model/SerializablePage.h"
 #include "Platform/Foundation/HeapRetention.h"
 #include "SideBySide.h"
+#include "bench/MonotonicJsonParse.h"
 
 namespace {
 
 using namespace orvane;
+
+// Record decoding at most this many times the monotonic parse: it goes through the engine's
+// generic JSON tree (a shared allocation per object and array, one per longer string), which
+// alone takes about 2.5x the parse, and then makes the records from it.
+constexpr double kGoal = 3.5;
 
 // A case response shaped like a real one: view metadata, field definitions, case content and a
 // data page of rows, about `targetBytes` long.
@@ -67,9 +74,33 @@ void BM_BoostJsonParse(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
+
+// The goal's baseline (with its default allocator, above: a figure).
+void BM_BoostJsonParseMonotonic(benchmark::State& state) {
+    const std::string& text = caseResponse();
+    boost::json::parser parser;
+    for (auto _ : state) {
+        sidebyside::Collecting counted;
+        parseIntoMonotonicResource(parser, text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
 constexpr int kRepetitions = 9;
 
 BENCHMARK(BM_BoostJsonParse)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_BoostJsonParseMonotonic)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+
+// The engine's generic JSON tree alone, which the records are decoded from: a figure that splits
+// the decoding's time.
+void BM_GenericJsonTree(benchmark::State& state) {
+    const std::string& text = caseResponse();
+    for (auto _ : state) {
+        sidebyside::Collecting counted;
+        benchmark::DoNotOptimize(parseJson(text));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_GenericJsonTree)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 void BM_DecodeCaseResponse(benchmark::State& state) {
     const std::string& text = caseResponse();
@@ -102,15 +133,19 @@ int main(int argc, char** argv) {
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;
-    const double boost = sidebyside::seconds(reporter, "BM_BoostJsonParse");
+    const double defaultParse = sidebyside::seconds(reporter, "BM_BoostJsonParse");
+    const double boost = sidebyside::seconds(reporter, "BM_BoostJsonParseMonotonic");
     const double decode = sidebyside::seconds(reporter, "BM_DecodeCaseResponse");
-    if (boost > 0 && decode > 0) {
-        std::printf(
-            "case response (%zu bytes): record decoding %.2f ms, plain Boost.JSON parsing "
-            "%.2f ms (medians of %d interleaved repetitions)\n",
-            caseResponse().size(), decode * 1e3, boost * 1e3, kRepetitions);
-        sidebyside::printRatio("record decoding against Boost.JSON parsing", decode / boost,
-                               sidebyside::Goal::atMost(3));
-    }
+    const double tree = sidebyside::seconds(reporter, "BM_GenericJsonTree");
+    std::printf(
+        "case response (%zu bytes): record decoding %.2f ms, Boost.JSON parsing %.2f ms into a "
+        "monotonic resource, %.2f ms with its default allocator (%.2fx; medians of %d "
+        "interleaved repetitions)\n",
+        caseResponse().size(), decode * 1e3, boost * 1e3, defaultParse * 1e3, decode / defaultParse,
+        kRepetitions);
+    std::printf("  of which the generic JSON tree alone %.2f ms (%.2fx the monotonic parse)\n",
+                tree * 1e3, tree / boost);
+    sidebyside::printRatio("record decoding against Boost.JSON parsing into a monotonic resource",
+                           decode / boost, sidebyside::Goal::atMost(kGoal));
     return 0;
 }

@@ -2,12 +2,12 @@
 // widgets a row) beside 200 fields shown by client expressions over 10 others. Built (parse,
 // widgets, value graph) until the main queue has applied the first expression values; then a
 // refreshed response with other values reconciled into the live tree until the main queue has
-// applied what it sends. Beside them, a Boost.JSON parse of the same bytes. Prints the ratios of
-// reconcile to build, of 500 rows to 100, and of each to the parse.
+// applied what it sends. Beside them, a Boost.JSON parse of the same bytes into a monotonic
+// resource. Prints the ratios of reconcile to build, of 500 rows to 100, and of each to the parse.
 
 #include <benchmark/benchmark.h>
 
-#include <boost/json/parse.hpp>
+#include <boost/json/parser.hpp>
 
 #include <cstdio>
 #include <optional>
@@ -19,6 +19,7 @@
 #include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "SideBySide.h"
+#include "bench/MonotonicJsonParse.h"
 #include "bench/SilentLogger.h"
 #include "bench/TimeReporter.h"
 
@@ -104,8 +105,9 @@ struct Engine {
 
 void BM_Parse(benchmark::State& state, int rows) {
     const std::string text = caseText(rows, 0);
+    boost::json::parser parser;
     for (auto _ : state)
-        benchmark::DoNotOptimize(boost::json::parse(text));
+        parseIntoMonotonicResource(parser, text);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
@@ -186,24 +188,20 @@ int main(int argc, char** argv) {
         const double parse = seconds("BM_Parse", rows);
         const double build = seconds("BM_Build", rows);
         const double reconcile = seconds("BM_Reconcile", rows);
-        if (parse > 0 && build > 0 && reconcile > 0) {
-            std::printf(
-                "%s rows: build %.2f ms (%.1fx the parse), reconcile %.2f ms (%.1fx the "
-                "parse; medians of %d interleaved repetitions)\n",
-                rows, build * 1e3, build / parse, reconcile * 1e3, reconcile / parse, kRepetitions);
-            sidebyside::printRatio(std::string(rows) + " rows, reconcile against build",
-                                   reconcile / build, sidebyside::Goal::atMost(3));
-        }
+        std::printf(
+            "%s rows: build %.2f ms (%.1fx the parse), reconcile %.2f ms (%.1fx the "
+            "parse; medians of %d interleaved repetitions)\n",
+            rows, build * 1e3, build / parse, reconcile * 1e3, reconcile / parse, kRepetitions);
+        sidebyside::printRatio(std::string(rows) + " rows, reconcile against build",
+                               reconcile / build, sidebyside::Goal::atMost(3));
     }
     const double small = seconds("BM_Build", "100");
     const double large = seconds("BM_Build", "500");
     const double smallReconcile = seconds("BM_Reconcile", "100");
     const double largeReconcile = seconds("BM_Reconcile", "500");
-    if (small > 0 && large > 0 && smallReconcile > 0 && largeReconcile > 0) {
-        sidebyside::printRatio("build, 500 rows against 100", large / small,
-                               sidebyside::Goal::atMost(6));
-        sidebyside::printRatio("reconcile, 500 rows against 100", largeReconcile / smallReconcile,
-                               sidebyside::Goal::atMost(6));
-    }
+    sidebyside::printRatio("build, 500 rows against 100", large / small,
+                           sidebyside::Goal::atMost(6));
+    sidebyside::printRatio("reconcile, 500 rows against 100", largeReconcile / smallReconcile,
+                           sidebyside::Goal::atMost(6));
     return 0;
 }

@@ -122,9 +122,9 @@ int main(int argc, char** argv) {
                 "interleaved repetitions)\n",
                 size, kKeystrokesPerIteration / widget, kKeystrokesPerIteration / bare,
                 kRepetitions);
-            sidebyside::printRatio(std::string(size) + " fields, keystroke against bare stream",
-                                   widget / bare, sidebyside::Goal::atMost(3));
         }
+        sidebyside::printRatio(std::string(size) + " fields, keystroke against bare stream",
+                               widget / bare, sidebyside::Goal::atMost(3));
     }
     return 0;
 }

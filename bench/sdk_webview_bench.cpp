@@ -8,12 +8,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
-#include <thread>
 
-#include "Platform/Foundation/RunLoop.h"
-#include "Platform/WebKit/WKWebView.h"
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
@@ -46,34 +42,23 @@ void addPageRoutes(httplib::Server& server) {
 
 // Loads the page (a new URL each time, so nothing is reused) and runs the main queue until the
 // load ended; false when it failed or took more than a minute.
-bool loadPage(WKWebView& webView, LoadWaiter& waiter, const std::string& baseURL) {
+bool loadPage(BenchPage& page, const std::string& baseURL) {
     static int counter = 0;
-    waiter.ended = waiter.failed = false;
-    webView.load(URLRequest(
-        URL::make(baseURL + "/KXAuth/bench/page.html?load=" + std::to_string(++counter))));
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!waiter.ended && std::chrono::steady_clock::now() < giveUp)
-        RunLoop::main().runOnce(std::chrono::milliseconds(5));
-    return waiter.ended && !waiter.failed;
+    return page.load(baseURL + "/KXAuth/bench/page.html?load=" + std::to_string(++counter),
+                     std::chrono::minutes(1));
 }
 
 struct Fixture {
     WebViewBenchServer server{addPageRoutes};
-    std::shared_ptr<LoadWaiter> servedWaiter = std::make_shared<LoadWaiter>();
-    std::shared_ptr<LoadWaiter> networkWaiter = std::make_shared<LoadWaiter>();
-    std::shared_ptr<VKTWebView> served;
-    std::shared_ptr<WKWebView> network;
+    BenchPage served{VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {})};
+    // No handler for http: Chromium loads by itself.
+    BenchPage network{WKWebView::make(CGRectZero, WKWebViewConfiguration::make())};
 
     Fixture() {
         VKTVeltra::shared()->setServerURL(URL::make(server.baseURL()));
-        served = VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {});
-        served->setNavigationDelegate(servedWaiter);
-        // No handler for http: Chromium loads by itself.
-        network = WKWebView::make(CGRectZero, WKWebViewConfiguration::make());
-        network->setNavigationDelegate(networkWaiter);
         // The first loads start the browser, its pages and the browser session.
-        loadPage(*served, *servedWaiter, server.baseURL());
-        loadPage(*network, *networkWaiter, server.plainBaseURL());
+        loadPage(served, server.baseURL());
+        loadPage(network, server.plainBaseURL());
     }
 };
 
@@ -81,7 +66,7 @@ Fixture* fixture = nullptr;
 
 void BM_PageServedNatively(benchmark::State& state) {
     for (auto _ : state) {
-        if (!loadPage(*fixture->served, *fixture->servedWaiter, fixture->server.baseURL())) {
+        if (!loadPage(fixture->served, fixture->server.baseURL())) {
             state.SkipWithError("the page did not load");
             return;
         }
@@ -90,7 +75,7 @@ void BM_PageServedNatively(benchmark::State& state) {
 
 void BM_PageFetchedByChromium(benchmark::State& state) {
     for (auto _ : state) {
-        if (!loadPage(*fixture->network, *fixture->networkWaiter, fixture->server.plainBaseURL())) {
+        if (!loadPage(fixture->network, fixture->server.plainBaseURL())) {
             state.SkipWithError("the page did not load");
             return;
         }

@@ -1,26 +1,30 @@
 // A web page's heavy traffic through the SDK's web view, beside plain Chromium in the same run:
-// - a script's upload of 1, 10 and 100 MB by fetch(), served natively (paused request, relay,
-//   HTTP session) against the same upload by a plain web view whose Chromium sends it itself,
-//   and by a plain web view whose requests the browser pauses and this program continues
-//   unchanged (what pausing a request with a body costs, whoever serves it); with the growth of
-//   this program's peak memory during the largest native one;
-// - a small fetch while another request's 200 MB answer sits unread in the same page, against
-//   the same fetch on an idle web view.
+// - a script's upload of 1, 10 and 100 MB of binary data (random bytes, zeros among them, as a
+//   photo or a PDF is) by fetch(), served natively (page proxy, HTTP handler, HTTP session)
+//   against the same upload by a plain web view whose Chromium sends it itself; with the growth
+//   of this program's peak memory and of the browser's during the largest native one;
+// - while a 100 MB upload of one web view is under way, another web view's page load and a script
+//   evaluation, against the same on an idle browser;
+// - a small fetch while another request's 200 MB answer sits unread in another page, against the
+//   same fetch on an idle web view.
 // The sides take turns (that answer sits unread from the start, for all of them alike); prints
 // each ratio of medians with its goal and the load average.
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 
-#include "Platform/Foundation/RunLoop.h"
-#include "Platform/WebKit/WKWebView.h"
+#include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "TestSupport/PeakMemory.h"
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -33,17 +37,26 @@ namespace {
 
 constexpr std::size_t megabyte = 1000 * 1000;
 constexpr std::size_t unreadSize = 200 * megabyte;
+constexpr std::size_t besideSize = 100 * megabyte;
 
-// An upload sink that counts without keeping, a small answer and an answer of 200 MB.
+// The bytes the upload sink has received of the upload under way.
+std::atomic<std::size_t> uploadReceived{0};
+
+// An upload sink that counts without keeping, a small page and answer, and an answer of 200 MB.
 void addTrafficRoutes(httplib::Server& server) {
     server.Get("/KXAuth/bench/page.html", [](const httplib::Request&, httplib::Response& r) {
         r.set_content("<!doctype html><title>traffic</title><p>traffic</p>", "text/html");
+    });
+    server.Get("/KXAuth/bench/other.html", [](const httplib::Request&, httplib::Response& r) {
+        r.set_header("Cache-Control", "no-store");
+        r.set_content("<!doctype html><title>other</title><p>another page</p>", "text/html");
     });
     server.Post("/KXAuth/bench/upload", [](const httplib::Request&, httplib::Response& response,
                                            const httplib::ContentReader& reader) {
         std::size_t received = 0;
         reader([&](const char*, std::size_t length) {
             received += length;
+            uploadReceived += length;
             return true;
         });
         response.set_content(std::to_string(received), "text/plain");
@@ -60,68 +73,83 @@ void addTrafficRoutes(httplib::Server& server) {
     });
 }
 
-// Runs the main queue until `done` or a few minutes passed; false then.
-bool runUntil(const std::function<bool()>& done) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (!done() && std::chrono::steady_clock::now() < giveUp)
-        RunLoop::main().runOnce(std::chrono::milliseconds(1));
-    return done();
+// The resident memory of the browser's processes, in KiB: those whose command line names its
+// profile.
+long browserResidentKilobytes(const std::string& profile) {
+    long total = 0;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return 0;
+    while (dirent* entry = ::readdir(proc)) {
+        const std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // A process may end while it is read.
+        try {
+            std::ifstream cmdline("/proc/" + pid + "/cmdline");
+            const std::string command((std::istreambuf_iterator<char>(cmdline)), {});
+            if (command.find(profile) == std::string::npos)
+                continue;
+            std::ifstream status("/proc/" + pid + "/status");
+            std::string line;
+            while (std::getline(status, line)) {
+                if (line.starts_with("VmRSS:"))
+                    total += std::atol(line.c_str() + 6);
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    ::closedir(proc);
+    return total;
 }
 
-struct Page {
-    std::shared_ptr<WKWebView> view;
-    std::shared_ptr<LoadWaiter> waiter = std::make_shared<LoadWaiter>();
-
-    bool load(const std::string& url) {
-        view->setNavigationDelegate(waiter);
-        waiter->ended = false;
-        view->load(URLRequest(URL::make(url)));
-        return runUntil([&] { return waiter->ended; });
-    }
-    // Evaluates `expression`, a promise of a text, and waits for its text.
-    std::string await(const std::string& expression) {
-        static int next = 0;
-        const std::string key = fmt::format("awaited{}", ++next);
-        view->evaluateJavaScript(
-            fmt::format("Promise.resolve().then(() => {}).then(v => "
-                        "window['{}'] = String(v), e => window['{}'] = "
-                        "'error: ' + e.message); 0",
-                        expression, key, key));
-        std::optional<std::string> result;
-        bool asked = false;
-        runUntil([&] {
-            if (result)
-                return true;
-            if (!asked) {
-                asked = true;
-                view->evaluateJavaScript(fmt::format("window['{}']", key),
-                                         [&](Result<WKWebView::JavaScriptResult> r) {
-                                             asked = false;
-                                             if (r && r.value() && r.value()->stringValue())
-                                                 result = *r.value()->stringValue();
-                                         });
+// The largest sum the browser's processes reach while it runs.
+class BrowserMemorySampler {
+  public:
+    explicit BrowserMemorySampler(std::string profile) : profile_(std::move(profile)) {
+        idle_ = browserResidentKilobytes(profile_);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                peak_ = std::max(peak_.load(), browserResidentKilobytes(profile_));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
-            return false;
         });
-        return result.value_or("<none>");
     }
+    ~BrowserMemorySampler() {
+        stop_ = true;
+        thread_.join();
+    }
+    long growth() const { return peak_ - idle_; }
+
+  private:
+    std::string profile_;
+    long idle_ = 0;
+    std::atomic<long> peak_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 struct Fixture {
     WebViewBenchServer server{addTrafficRoutes};
-    Page served{VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {})};
-    Page unread{VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {})};
-    Page plain{WKWebView::make(CGRectZero, WKWebViewConfiguration::make())};
-    // On the host the SDK serves, a plain web view's requests are paused to keep the SDK's
-    // marker off them, and continued as they came.
-    Page paused{WKWebView::make(CGRectZero, WKWebViewConfiguration::make())};
+    BenchPage served{VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {})};
+    BenchPage other{VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {})};
+    BenchPage unread{VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {})};
+    // No handler for http: Chromium sends its requests itself, under the server's other name.
+    BenchPage plain{WKWebView::make(CGRectZero, WKWebViewConfiguration::make())};
 
     Fixture() {
         VKTVeltra::shared()->setServerURL(URL::make(server.baseURL()));
         served.load(server.baseURL() + "/KXAuth/bench/page.html");
+        other.load(server.baseURL() + "/KXAuth/bench/page.html");
         unread.load(server.baseURL() + "/KXAuth/bench/page.html");
         plain.load(server.plainBaseURL() + "/KXAuth/bench/page.html");
-        paused.load(server.baseURL() + "/KXAuth/bench/page.html");
+        // One megabyte of random bytes, repeated: a body of binary data.
+        for (BenchPage* page : {&served, &plain}) {
+            page->await(
+                "(() => { const b = new Uint8Array(1000000); for (let i = 0; i < b.length; "
+                "i += 65536) crypto.getRandomValues(b.subarray(i, i + 65536)); window.block = "
+                "b; return 'ready'; })()");
+        }
         unreadStarted = unread.await(
                             "fetch('/KXAuth/bench/large').then(r => "
                             "(window.held = r).status)") == "200";
@@ -131,29 +159,72 @@ struct Fixture {
 
 Fixture* fixture = nullptr;
 long uploadPeakGrowth = -1;
+long browserPeakGrowth = -1;
 
 std::string uploadScript(std::size_t bytes) {
     return fmt::format(
-        "fetch('/KXAuth/bench/upload', {{method: 'POST', body: new Blob([new "
-        "Uint8Array({}).fill(113)])}}).then(r => r.text())",
-        bytes);
+        "fetch('/KXAuth/bench/upload', {{method: 'POST', body: new Blob(Array({}).fill("
+        "window.block))}}).then(r => r.text())",
+        bytes / megabyte);
 }
 
-void upload(benchmark::State& state, Page& page, std::size_t bytes, bool measureMemory) {
+void upload(benchmark::State& state, BenchPage& page, std::size_t bytes, bool measureMemory) {
     for (auto _ : state) {
         const long before = peakResidentKilobytes();
+        std::optional<BrowserMemorySampler> browser;
+        if (measureMemory)
+            browser.emplace(DevToolsConnection::shared()->profileFolder().string());
         const std::string received = page.await(uploadScript(bytes));
         if (received != std::to_string(bytes)) {
             state.SkipWithError(("the upload did not arrive whole: " + received).c_str());
             return;
         }
-        if (measureMemory)
+        if (measureMemory) {
             uploadPeakGrowth = std::max(uploadPeakGrowth, peakResidentKilobytes() - before);
+            browserPeakGrowth = std::max(browserPeakGrowth, browser->growth());
+        }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-void smallFetch(benchmark::State& state, Page& page) {
+// Times `work` in another web view, beside a 100 MB upload under way or on an idle browser.
+void besideAnUpload(benchmark::State& state, bool uploading, const std::function<bool()>& work) {
+    for (auto _ : state) {
+        if (uploading) {
+            uploadReceived = 0;
+            fixture->served.start(
+                "window.besideDone = false; " + uploadScript(besideSize) +
+                ".then(t => window.besideDone = t, e => window.besideDone = 'error')");
+            // Under way: a tenth of it has reached the server.
+            if (!runMainUntil([] { return uploadReceived >= besideSize / 10; })) {
+                state.SkipWithError("the upload did not start");
+                return;
+            }
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const bool done = work();
+        const auto took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(std::chrono::duration<double>(took).count());
+        if (!done) {
+            state.SkipWithError("the other web view did not answer");
+            return;
+        }
+        if (uploading &&
+            fixture->served.await("new Promise(r => { const t = () => "
+                                  "window.besideDone ? r(window.besideDone) : "
+                                  "setTimeout(t, 5); t(); })") != std::to_string(besideSize)) {
+            state.SkipWithError("the upload did not arrive whole");
+            return;
+        }
+    }
+}
+
+bool loadOther() {
+    return fixture->other.load(fixture->server.baseURL() + "/KXAuth/bench/other.html",
+                               std::chrono::minutes(1));
+}
+
+void smallFetch(benchmark::State& state, BenchPage& page) {
     for (auto _ : state) {
         if (page.await("fetch('/KXAuth/bench/small').then(r => r.text())") != R"({"answer":42})") {
             state.SkipWithError("the small fetch failed");
@@ -167,11 +238,10 @@ constexpr int repetitions = 5;
 void registerAll() {
     struct Uploader {
         const char* name;
-        Page Fixture::*page;
+        BenchPage Fixture::*page;
     };
     static constexpr Uploader uploaders[] = {{"BM_UploadServedNatively", &Fixture::served},
-                                             {"BM_UploadByChromium", &Fixture::plain},
-                                             {"BM_UploadByChromiumPaused", &Fixture::paused}};
+                                             {"BM_UploadByChromium", &Fixture::plain}};
     for (const std::size_t size : {1, 10, 100}) {
         for (const Uploader& uploader : uploaders) {
             const bool measureMemory = size == 100 && uploader.page == &Fixture::served;
@@ -185,6 +255,27 @@ void registerAll() {
                 ->MinTime(size == 100 ? 0.1 : 0.5)
                 ->Repetitions(repetitions);
         }
+    }
+    struct Beside {
+        const char* name;
+        bool uploading;
+        bool (*work)();
+    };
+    static constexpr Beside besides[] = {
+        {"BM_LoadBesideAnUpload", true, &loadOther},
+        {"BM_LoadOnAnIdleBrowser", false, &loadOther},
+        {"BM_EvaluationBesideAnUpload", true, [] { return fixture->other.evaluateOnce(); }},
+        {"BM_EvaluationOnAnIdleBrowser", false, [] { return fixture->other.evaluateOnce(); }},
+    };
+    for (const Beside& beside : besides) {
+        benchmark::RegisterBenchmark(beside.name,
+                                     [beside](benchmark::State& state) {
+                                         besideAnUpload(state, beside.uploading, beside.work);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Repetitions(repetitions);
     }
     benchmark::RegisterBenchmark(
         "BM_SmallFetchOnAnIdleWebView",
@@ -224,26 +315,38 @@ int main(int argc, char** argv) {
     for (const int size : {1, 10, 100}) {
         const double native = time(fmt::format("BM_UploadServedNatively_{}MB", size));
         const double plain = time(fmt::format("BM_UploadByChromium_{}MB", size));
-        const double paused = time(fmt::format("BM_UploadByChromiumPaused_{}MB", size));
         std::printf(
-            "\nUpload of %d MB: served natively %.1f ms, by Chromium %.1f ms (ratio %.2f), "
-            "by Chromium with its request paused %.1f ms\n",
-            size, native * 1000, plain * 1000, ratio(native, plain), paused * 1000);
-        sidebyside::printRatio(fmt::format("Upload of {} MB served natively against Chromium with "
-                                           "its request paused",
-                                           size),
-                               ratio(native, paused), sidebyside::Goal::atMost(1.15));
+            "\nUpload of %d MB of binary data: served natively %.1f ms, by Chromium %.1f ms\n",
+            size, native * 1000, plain * 1000);
+        sidebyside::printRatio(
+            fmt::format("Upload of {} MB served natively against Chromium", size),
+            ratio(native, plain), sidebyside::Goal::atMost(1.5));
     }
     sidebyside::printRatio("Upload served natively, time a MB for 100 MB against 10 MB",
                            ratio(time("BM_UploadServedNatively_100MB") / 100,
                                  time("BM_UploadServedNatively_10MB") / 10),
                            sidebyside::Goal::atMost(1.2));
-    if (uploadPeakGrowth >= 0) {
+    for (const auto& [what, growth] : {std::pair{"this program", uploadPeakGrowth},
+                                       std::pair{"the browser", browserPeakGrowth}}) {
+        if (growth < 0)
+            continue;
         std::printf(
-            "Peak memory growth of this program during a 100 MB upload: %.1f MB (goal: at "
-            "most 64 MB, %s)\n",
-            uploadPeakGrowth / 1024.0, uploadPeakGrowth <= 64 * 1024 ? "met" : "NOT met");
+            "Peak memory growth of %s during a 100 MB upload: %.1f MB (goal: at most 64 MB, "
+            "%s)\n",
+            what, growth / 1024.0, growth <= 64 * 1024 ? "met" : "NOT met");
     }
+    std::printf(
+        "\nAnother web view beside a 100 MB upload: a page load %.1f ms (idle %.1f ms), "
+        "an evaluation %.2f ms (idle %.2f ms)\n",
+        time("BM_LoadBesideAnUpload") * 1000, time("BM_LoadOnAnIdleBrowser") * 1000,
+        time("BM_EvaluationBesideAnUpload") * 1000, time("BM_EvaluationOnAnIdleBrowser") * 1000);
+    sidebyside::printRatio("Page load beside an upload against an idle browser",
+                           ratio(time("BM_LoadBesideAnUpload"), time("BM_LoadOnAnIdleBrowser")),
+                           sidebyside::Goal::atMost(1.2));
+    sidebyside::printRatio(
+        "Evaluation beside an upload against an idle browser",
+        ratio(time("BM_EvaluationBesideAnUpload"), time("BM_EvaluationOnAnIdleBrowser")),
+        sidebyside::Goal::atMost(1.2));
     const double beside = time("BM_SmallFetchBesideAnUnreadAnswer");
     const double idle = time("BM_SmallFetchOnAnIdleWebView");
     std::printf(

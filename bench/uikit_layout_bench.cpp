@@ -1,14 +1,17 @@
 // Layout and drawing of a 500-view screen: a list of 100 rows, each a row view holding an icon,
-// a title, a detail line and a button, stacked in a vertical stack view. Measured: the first full
-// layout (the solver built from nothing, every text measured afresh: each screen's texts are
-// new), a re-layout after one row's title changed (the goal: under a tenth of the full layout),
+// a title, a detail line and a button, stacked in a vertical stack view. Measured, repetitions
+// interleaved: the first full layout (the solver built from nothing, every text measured afresh:
+// each screen's texts are new) and a re-layout after one row's title changed, beside the same 502
+// frames computed by hand, texts measured with Pango (the goals: at most 3.5x and 0.35x of it);
 // the views drawn by the renderer, beside the same drawing issued to Cairo and Pango by hand with
-// frames computed by hand (the goal: within 1.5x), and the whole PNG picture.
+// frames computed by hand (the goal: within 1.5x); and the whole PNG picture.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <numbers>
@@ -21,6 +24,7 @@
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIStackView.h"
 #include "Platform/UIKit/ViewRenderer.h"
+#include "SideBySide.h"
 #include "TimeReporter.h"
 
 namespace {
@@ -28,6 +32,10 @@ namespace {
 constexpr int kRows = 100;
 constexpr CGFloat kWidth = 390;
 constexpr CGFloat kRowHeight = 60;
+constexpr int kRepetitions = 5;
+// The first layout at most this many times the frames by hand, the re-layout of one row a tenth
+// of it: the goals of 10 ms and 1 ms, set where the frames by hand took about 2.8 ms.
+constexpr double kFirstLayoutGoal = 3.5;
 
 std::shared_ptr<UIImage> icon() {
     static const auto image = [] {
@@ -129,7 +137,7 @@ void BM_FullLayout(benchmark::State& state) {
     state.counters["views"] = double(makeScreen().views);
     NSLayoutConstraint::deactivate(NSLayoutConstraint::activeConstraints());
 }
-BENCHMARK(BM_FullLayout)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_FullLayout)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 void BM_RelayoutOneRow(benchmark::State& state) {
     Screen screen = makeScreen();
@@ -142,7 +150,73 @@ void BM_RelayoutOneRow(benchmark::State& state) {
     }
     dropScreen(screen);
 }
-BENCHMARK(BM_RelayoutOneRow)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_RelayoutOneRow)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+
+// The frames the layout gives, computed by hand: every text of a new screen measured once with
+// Pango (one layout reused), then each row's five frames by arithmetic. What a layout must do at
+// least; the goals of the first layout and the re-layout are ratios to it, so that a slower
+// machine, which measures text more slowly too, does not fail a goal it meets.
+void BM_FramesByHand(benchmark::State& state) {
+    static int screens = 0;
+    PangoFontMap* fonts = pango_cairo_font_map_get_default();
+    PangoContext* context = pango_font_map_create_context(fonts);
+    // Unhinted, as text is measured for layout: sizes that do not depend on the pixel grid.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+    // A layout per font, reused: only the text changes from one measurement to the next.
+    const auto layoutFor = [context](const char* family, double size) {
+        PangoLayout* layout = pango_layout_new(context);
+        PangoFontDescription* font = pango_font_description_from_string(family);
+        pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+        pango_layout_set_font_description(layout, font);
+        pango_font_description_free(font);
+        return layout;
+    };
+    PangoLayout* titleLayout = layoutFor("Open Sans Semibold", 15);
+    PangoLayout* detailLayout = layoutFor("Open Sans", 12);
+    const auto measure = [](PangoLayout* layout, const std::string& text) {
+        pango_layout_set_text(layout, text.data(), int(text.size()));
+        int width = 0, height = 0;
+        pango_layout_get_size(layout, &width, &height);
+        return CGSize{std::ceil(double(width) / PANGO_SCALE),
+                      std::ceil(double(height) / PANGO_SCALE)};
+    };
+    std::vector<CGRect> frames(2 + 5 * kRows);
+    for (auto _ : state) {
+        const int number = ++screens;
+        frames[0] = CGRect::make(0, 0, kWidth, kRows * kRowHeight);
+        frames[1] = frames[0];
+        for (int row = 0; row < kRows; ++row) {
+            const CGFloat top = row * kRowHeight;
+            const CGSize title = measure(titleLayout, titleOf(row, number));
+            const CGSize detail =
+                measure(detailLayout, "Opened by Dana, due in " + std::to_string(row % 9 + 1) +
+                                          " days (" + std::to_string(number) + ")");
+            const CGSize open = measure(titleLayout, "Open");
+            const CGSize button{open.width + 24, open.height + 8};
+            const CGFloat buttonX = kWidth - 16 - button.width;
+            const CGFloat textWidth = buttonX - 8 - 52;
+            CGRect* rowFrames = &frames[2 + 5 * row];
+            rowFrames[0] = CGRect::make(0, top, kWidth, kRowHeight);
+            rowFrames[1] = CGRect::make(16, (kRowHeight - 24) / 2, 24, 24);
+            rowFrames[2] = CGRect::make(52, 10, std::min(title.width, textWidth), title.height);
+            rowFrames[3] = CGRect::make(52, 10 + title.height + 2,
+                                        std::min(detail.width, textWidth), detail.height);
+            rowFrames[4] = CGRect::make(buttonX, (kRowHeight - button.height) / 2, button.width,
+                                        button.height);
+        }
+        benchmark::DoNotOptimize(frames.data());
+        benchmark::ClobberMemory();
+    }
+    g_object_unref(titleLayout);
+    g_object_unref(detailLayout);
+    g_object_unref(context);
+}
+BENCHMARK(BM_FramesByHand)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 struct Canvas {
     cairo_surface_t* surface;
@@ -171,7 +245,7 @@ void BM_DrawViews(benchmark::State& state) {
     }
     dropScreen(screen);
 }
-BENCHMARK(BM_DrawViews)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_DrawViews)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 // The same picture with frames computed by hand: fills, the icon, three texts per row.
 void BM_DrawByHand(benchmark::State& state) {
@@ -233,7 +307,7 @@ void BM_DrawByHand(benchmark::State& state) {
     pango_font_description_free(detailFont);
     cairo_surface_destroy(image);
 }
-BENCHMARK(BM_DrawByHand)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_DrawByHand)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 void BM_RenderPNG(benchmark::State& state) {
     Screen screen = makeScreen();
@@ -244,30 +318,33 @@ void BM_RenderPNG(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
     dropScreen(screen);
 }
-BENCHMARK(BM_RenderPNG)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_RenderPNG)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     TimeReporter reporter;
-    if (!runBenchmarks(argc, argv, reporter))
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;
-    const double full = reporter.seconds["BM_FullLayout"];
-    const double relayout = reporter.seconds["BM_RelayoutOneRow"];
-    const double views = reporter.seconds["BM_DrawViews"];
-    const double byHand = reporter.seconds["BM_DrawByHand"];
-    const double png = reporter.seconds["BM_RenderPNG"];
-    if (full > 0 && relayout > 0) {
-        std::printf(
-            "Layout of %d rows (502 views): first %.2f ms, after one row's title changed "
-            "%.3f ms: %.3f of the first (goal: under 0.1)\n",
-            kRows, full * 1e3, relayout * 1e3, relayout / full);
-    }
-    if (views > 0 && byHand > 0) {
-        std::printf(
-            "Drawing: %.2f ms through the renderer, %.2f ms by hand with Cairo and Pango: "
-            "%.2fx (goal: within 1.5x); the whole PNG picture %.2f ms\n",
-            views * 1e3, byHand * 1e3, views / byHand, png * 1e3);
-    }
+    const double full = sidebyside::seconds(reporter, "BM_FullLayout");
+    const double relayout = sidebyside::seconds(reporter, "BM_RelayoutOneRow");
+    const double frames = sidebyside::seconds(reporter, "BM_FramesByHand");
+    const double views = sidebyside::seconds(reporter, "BM_DrawViews");
+    const double byHand = sidebyside::seconds(reporter, "BM_DrawByHand");
+    const double png = sidebyside::seconds(reporter, "BM_RenderPNG");
+    std::printf(
+        "Layout of %d rows (502 views): first %.2f ms, after one row's title changed %.3f ms; "
+        "the frames by hand %.2f ms (medians of %d interleaved repetitions)\n",
+        kRows, full * 1e3, relayout * 1e3, frames * 1e3, kRepetitions);
+    sidebyside::printRatio("first layout against the frames by hand", full / frames,
+                           sidebyside::Goal::atMost(kFirstLayoutGoal));
+    sidebyside::printRatio("re-layout of one row against the frames by hand", relayout / frames,
+                           sidebyside::Goal::atMost(kFirstLayoutGoal / 10));
+    std::printf(
+        "Drawing: %.2f ms through the renderer, %.2f ms by hand with Cairo and Pango; the whole "
+        "PNG picture %.2f ms\n",
+        views * 1e3, byHand * 1e3, png * 1e3);
+    sidebyside::printRatio("drawing through the renderer against by hand", views / byHand,
+                           sidebyside::Goal::atMost(1.5));
     return 0;
 }

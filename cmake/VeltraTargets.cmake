@@ -8,6 +8,39 @@
 
 set(VELTRA_PCH_HEADERS <algorithm> <atomic> <chrono> <functional> <map> <memory> <mutex>
     <optional> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
+# The engine's headers that most batches of the engine, of its tests and of the client include
+# (veltra_precompile_headers()).
+set(VELTRA_ENGINE_PCH_HEADERS Orvane/Model/Record.h Orvane/Model/Response/CaseResponse.h
+    Orvane/Engine/ScreenTasks.h Orvane/Engine/ApplicationTasks.h
+    Orvane/ViewModels/WidgetViewModel.h Orvane/Widgets/Model/WidgetStates.h
+    Orvane/Widgets/Model/Widget.h Orvane/Engine/Contract/ScreenModels.h)
+
+# veltra_precompile_headers(TARGET header...): adds headers to TARGET's precompiled header in
+# clang builds: the tree's, root-relative as sources include them, or a library's as <header>. At
+# clang's -O0 most of a batch's time is its front end reading the engine's headers and
+# instantiating their templates again; in a precompiled header that is done once a target. Their
+# warnings are still reported, while clang makes the header: CMake's system-header prologue is
+# left out (CMakeLists.txt). The headers are ones most of the target's batches include (a batch
+# that includes none of them pays a little for loading them); g++, which loads a precompiled
+# header whole into every compile, keeps the standard library's alone.
+# -DVELTRA_PRECOMPILE_TREE_HEADERS=OFF keeps them out: a change to one of them, or to a header they
+# include, then recompiles only the batches that include it rather than the whole target.
+option(VELTRA_PRECOMPILE_TREE_HEADERS "Precompile the tree's headers that most batches include (clang)" ON)
+function(veltra_precompile_headers target)
+  if(NOT TARGET ${target} OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang"
+     OR NOT VELTRA_PRECOMPILE_TREE_HEADERS)
+    return()
+  endif()
+  set(headers)
+  foreach(header ${ARGN})
+    if(header MATCHES "^<")
+      list(APPEND headers ${header})
+    else()
+      list(APPEND headers "\"${header}\"")
+    endif()
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
 
 # veltra_include_root(TARGET FOLDER): makes FOLDER (a top-level folder of the tree) includable as
 # "<folder name>/..." by TARGET and by whatever links TARGET.

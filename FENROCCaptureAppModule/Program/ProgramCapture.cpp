@@ -14,6 +14,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -42,6 +43,46 @@ std::chrono::seconds pagePictureLimit() {
 }
 // How often a picture that waits for pages looks whether they are still shown.
 constexpr auto pageGoneInterval = std::chrono::milliseconds(50);
+
+// A page that could give no picture (it is changing its document, say) is drawn as it last did:
+// nothing a person can act on, so the detail stays in the log.
+void logNoPicture(const ErrorPtr& error) {
+    // A page that closed meanwhile owes no picture.
+    if (!error || (error->domain() == WKErrorDomain &&
+                   error->code() == static_cast<std::int64_t>(WKErrorCode::webViewInvalidated)))
+        return;
+    VKTLogDebug(captureLogTag,
+                [&] { return "No picture of a page this time: " + error->localizedDescription(); });
+}
+
+// The screen's pictures never wait for a page: each page is drawn as it last gave itself, and
+// is asked for its current picture, which draws the window again where the page lies once it
+// comes and differs. A page is asked again only once it answered, or after the time a page may
+// take, so that a page that never answers is not asked at every picture.
+void askPagesForPictures(const std::vector<std::shared_ptr<WKWebView>>& pages) {
+    struct Asked {
+        std::weak_ptr<WKWebView> page;
+        Clock::TimePoint when;
+    };
+    static NoDestructor<std::vector<Asked>> asked;
+    const auto now = Clock::current()->now();
+    std::erase_if(*asked, [&](const Asked& entry) {
+        return entry.page.expired() || now - entry.when >= pagePictureLimit();
+    });
+    for (const auto& page : pages) {
+        const bool waiting = std::ranges::any_of(
+            *asked, [&](const Asked& entry) { return entry.page.lock() == page; });
+        if (waiting)
+            continue;
+        asked->push_back({page, now});
+        page->updateDisplayedSnapshot([weak = std::weak_ptr<WKWebView>(page)](ErrorPtr error) {
+            logNoPicture(error);
+            std::erase_if(*asked, [&](const Asked& entry) {
+                return !entry.page.owner_before(weak) && !weak.owner_before(entry.page);
+            });
+        });
+    }
+}
 
 // The web views a person would see, in drawing order.
 void visibleWebViews(const std::shared_ptr<UIView>& view,
@@ -368,8 +409,10 @@ void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
                                           {}});
         }
     };
-    if (webViews.empty())
+    if (webViews.empty() || drawing == Drawing::picture) {
+        askPagesForPictures(webViews);
         return Pending{window, std::move(above), drawing, whole, std::move(done), {}}.draw();
+    }
     std::vector<Pending::Owed> owing;
     for (const auto& webView : webViews) {
         const auto url = webView->url();
@@ -392,17 +435,10 @@ void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
     });
     Pending::watch(pending);
     for (const auto& webView : webViews) {
-        webView->updateDisplayedSnapshot([pending, page = std::weak_ptr<WKWebView>(webView)](
-                                             ErrorPtr error) {
-            // A page that closed meanwhile owes no picture.
-            if (error &&
-                !(error->domain() == WKErrorDomain &&
-                  error->code() == static_cast<std::int64_t>(WKErrorCode::webViewInvalidated))) {
-                VKTLogError(captureLogTag, [&] {
-                    return "Cannot take a picture of a page: " + error->localizedDescription();
-                });
-            }
-            pending->answered(page);
-        });
+        webView->updateDisplayedSnapshot(
+            [pending, page = std::weak_ptr<WKWebView>(webView)](ErrorPtr error) {
+                logNoPicture(error);
+                pending->answered(page);
+            });
     }
 }

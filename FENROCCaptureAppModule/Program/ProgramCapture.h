@@ -33,9 +33,10 @@ class ProgramCapture {
     // PNG, empty when there is no window or it has no area.
     static void drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>)> done,
                               std::vector<std::shared_ptr<UIWindow>> above = {});
-    // The same, the picture as drawn rather than its PNG (null when there is no window or it has
-    // no area), with the part of it that can differ from the one before (nothing: any). Only
-    // what changed since is drawn again, unless `whole`; one caller draws so.
+    // The screen's next picture (null when there is no window or it has no area), with the part
+    // of it that can differ from the one before (nothing: any), drawn at once: its pages as they
+    // last gave themselves, each asked for its current picture, whose coming draws the window
+    // again. Only what changed since is drawn again, unless `whole`; one caller draws so.
     struct Picture {
         std::shared_ptr<UIImage> image;
         std::optional<PictureRegion> redrawn;

@@ -18,8 +18,10 @@
 //   wait {id | text, seconds, gone, selected}   until such a view is visible (and, with
 //                                  "selected", a tab bar item or control selected or not), or
 //                                  with "gone" no longer visible (at most 30 seconds)
-//   tree                            the visible views with frames in window coordinates, then
-//                                  those of the windows above that take no touches
+//   tree                            the visible views with frames in window coordinates (the
+//                                  first responder marked "focused", a scroll view's content size
+//                                  and offset), then those of the windows above that take no
+//                                  touches
 //   shot                            the window as PNG
 // Bad commands are answered 400 with the reason, views that are missing 404, hidden, disabled
 // or covered 409; nothing acts then.

@@ -81,22 +81,54 @@ function show(message) {
   }, whole);
 }
 pictures = whole();
-// The stream of new pictures. A refused one (too many pages show the screen) says why here and
-// tries again a little later, when another page may have gone.
+function heard(message) { pictures = pictures.then(() => show(message)); }
+// A page that is not shown fetches no pictures; it fetches the latest whole when it shows again.
+let missed = false;
+function picturesHeard(message) {
+  if (document.hidden) { missed = true; return; }
+  heard(message);
+}
+document.addEventListener("visibilitychange", () => {
+  if (!document.hidden && missed) { missed = false; pictures = pictures.then(whole); }
+});
+// A browser opens six connections to a host at most, and a stream holds one for as long as it
+// is open: the pages of one browser that show this screen share one stream. The page that holds
+// the lock listens and passes what it hears on to the others; when it goes, another one takes
+// the lock and listens.
+const name = "veltra-screen " + token;
+const others = "BroadcastChannel" in window ? new BroadcastChannel(name) : null;
+function said(text) {
+  status.textContent = text;
+  if (others) others.postMessage({ status: text });
+}
+if (others) {
+  others.onmessage = e => {
+    if (typeof e.data.picture === "string") picturesHeard(e.data.picture);
+    else if (typeof e.data.status === "string") status.textContent = e.data.status;
+  };
+}
+// The stream of new pictures. A refused one (too many browsers show the screen) says why here
+// and tries again a little later, when another one may have gone.
 function listen() {
   const events = new EventSource("/events" + query);
-  events.onopen = () => { if (refused) status.textContent = ""; refused = false; };
-  events.onmessage = e => { pictures = pictures.then(() => show(e.data)); };
+  events.onopen = () => { if (refused) said(""); refused = false; };
+  events.onmessage = e => {
+    if (others) others.postMessage({ picture: e.data });
+    picturesHeard(e.data);
+  };
   events.onerror = () => {
     if (events.readyState !== EventSource.CLOSED) return;
     refused = true;
     fetch("/events" + query).then(r => r.ok ? r.body.cancel() : r.json().then(body => {
-      status.textContent = body.error || "The screen refused this page.";
+      said(body.error || "The screen refused this page.");
     })).catch(() => {}).finally(() => setTimeout(listen, 3000));
   };
 }
 let refused = false;
-listen();
+if (others && navigator.locks) navigator.locks.request(name, () => new Promise(() => listen()));
+else listen();
+// Keys typed before the first click reach the picture.
+screen.focus();
 function point(e) {
   const box = screen.getBoundingClientRect();
   return { x: (e.clientX - box.left - screen.clientLeft) * size.width / screen.clientWidth,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "FENROCCaptureAppModule/Program/TerminalLines.h"
 #include "HaldenCCProcessing/Sources/HaldenLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 
@@ -34,8 +35,11 @@ class TerminalSink final : public OSLogSink {
         if (entry.source == OSLogEntry::Source::nsLog)
             return;  // NSLog writes its line to the terminal itself
         OSLogWriteToSystemLog(entry);
-        if (TerminalLog::shows(entry))
-            OSLogWriteToConsole(entry);
+        if (TerminalLog::shows(entry)) {
+            OSLogEntry shown = entry;
+            shown.message = terminalLines(entry.message);
+            OSLogWriteToConsole(shown);
+        }
     }
 };
 

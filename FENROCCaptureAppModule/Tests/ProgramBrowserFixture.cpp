@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/WebKit/WKWebView.h"
 
@@ -81,6 +82,58 @@ int gone(const ScreenDriver& screen, boost::json::object target) {
     target["action"] = "wait";
     target["gone"] = true;
     return screen.command(target).status;
+}
+
+namespace {
+
+// True once `holds`; false when `limit` ran out first.
+bool pollUntil(const std::function<bool()>& holds, std::chrono::milliseconds limit) {
+    constexpr auto between = std::chrono::milliseconds(50);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        const auto next = std::min(std::chrono::steady_clock::now() + between, deadline);
+        for (auto now = std::chrono::steady_clock::now(); now < next;
+             now = std::chrono::steady_clock::now())
+            RunLoop::main().runOnce(
+                std::chrono::duration_cast<std::chrono::milliseconds>(next - now));
+    }
+    return true;
+}
+
+long long secondsOf(std::chrono::milliseconds limit) {
+    return std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+}
+
+}  // namespace
+
+bool waitUntil(const std::function<bool()>& holds, std::chrono::milliseconds limit,
+               const std::function<std::string()>& missing, std::source_location where) {
+    if (pollUntil(holds, limit))
+        return true;
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+        << "not in " << secondsOf(limit) << " s: " << missing();
+    return false;
+}
+
+std::optional<std::string> waitForTree(const ScreenDriver& screen,
+                                       const std::function<bool(const std::string& tree)>& shows,
+                                       std::chrono::milliseconds limit,
+                                       std::source_location where) {
+    std::string last;
+    if (pollUntil(
+            [&] {
+                last = screen.command({{"action", "tree"}}).body;
+                return shows(last);
+            },
+            limit))
+        return last;
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+        << "the screen's tree did not show what was waited for in " << secondsOf(limit)
+        << " s; its last tree:\n"
+        << last;
+    return std::nullopt;
 }
 
 // Every file of the program's home and its bytes, by path.

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,21 @@ bool headerColourAt(const UIImage& picture, CGPoint point);
 
 // The status of waiting until no view matching `target` shows.
 int gone(const ScreenDriver& screen, boost::json::object target);
+
+// Asks `holds` until it is true, every 50 ms at most, the test's main queue running in between
+// (a page the test shows goes on meanwhile), for at most `limit`. A wait that runs out fails the
+// test at the caller's line, saying what `missing` tells then, and answers false.
+[[nodiscard]] bool waitUntil(const std::function<bool()>& holds, std::chrono::milliseconds limit,
+                             const std::function<std::string()>& missing,
+                             std::source_location where = std::source_location::current());
+
+// Asks for the screen's tree until `shows` holds for it (the JSON text of the "tree" command's
+// answer), at most `limit`; that tree. A wait that runs out fails the test at the caller's line
+// with the last tree, and answers nothing.
+[[nodiscard]] std::optional<std::string> waitForTree(
+    const ScreenDriver& screen, const std::function<bool(const std::string& tree)>& shows,
+    std::chrono::milliseconds limit = std::chrono::seconds(60),
+    std::source_location where = std::source_location::current());
 
 // Every file of the program's home and its bytes, by path.
 std::map<std::string, std::string> storesOf(const std::filesystem::path& home);
@@ -118,6 +134,37 @@ class ProgramBrowserTest : public ::testing::Test, protected DemoRun {
         if (run.screen)
             run.page = portalOnScreen(*run.program, *run.screen);
         return run;
+    }
+
+    // The program with an application PIN of four digits, on the prompt that defines it; the
+    // screen's answer to waiting for the prompt (not 200, with a failure, when it did not come).
+    struct OnThePINPrompt {
+        std::unique_ptr<ProgramProcess> program;
+        std::optional<ScreenDriver> screen;
+        ScreenDriver::Answer prompt;
+    };
+    OnThePINPrompt startOnThePINPrompt() {
+        editConfiguration({{R"("pinMode": "none")", R"("pinMode": "app", "pinLength": 4)"}});
+        OnThePINPrompt run{startProgram(), std::nullopt, {}};
+        run.screen = screenOf(*run.program);
+        if (run.screen)
+            run.prompt = run.screen->wait({{"text", "Create a 4 digit PIN"}});
+        EXPECT_EQ(run.prompt.status, 200) << run.program->output();
+        return run;
+    }
+
+    // On the login screen of a bundle that signs in with OAuth: "Get started", and the server's
+    // login page in the sheet once its bar names it.
+    static void openTheLoginPage(const ScreenDriver& screen, const ProgramProcess& program) {
+        ASSERT_EQ(screen.wait({{"text", "Get started"}}, 30).status, 200) << program.output();
+        ASSERT_EQ(screen.tapText("Get started").status, 200);
+        ASSERT_EQ(screen.wait({{"text", "Sign in"}}, 30).status, 200) << program.output();
+    }
+
+    // The screen's address, token included, as the program wrote it into its home.
+    std::string screenURL() const {
+        const auto url = readFile(home() / "screen-url");
+        return url.substr(0, url.find('\n'));
     }
 
     static int count(const std::vector<RecordedRequest>& requests, const std::string& path) {
@@ -188,16 +235,21 @@ class ProgramBrowserTest : public ::testing::Test, protected DemoRun {
 // channel (where views are, whether the sheet went); everything it does goes through the page.
 class ScreenPage {
   public:
-    explicit ScreenPage(const std::string& url)
+    // Loaded once the page shows the window's picture, at most `patience` after its load.
+    explicit ScreenPage(const std::string& url, std::chrono::seconds patience = 60s)
         : window_(UIWindow::make(CGRect::make(0, 0, 900, 1000))), webView_(WKWebView::make()) {
         webView_->setFrame(window_->bounds());
         window_->addSubview(webView_);
         window_->layoutIfNeeded();
         webView_->setNavigationDelegate(log_);
         loaded_ = loadAndWait(*webView_, URLRequest(*URL::make(url)), *log_) &&
-                  waitForScript(*webView_, "!!document.querySelector('#screen canvas')", 60s);
+                  waitForScript(*webView_, "!!document.querySelector('#screen canvas')", patience);
     }
     bool loaded() const { return loaded_; }
+
+    // What `script` evaluates to on the page, as its String() writes it ("<error>" when it
+    // failed).
+    std::string evaluate(const std::string& script) { return pageText(*webView_, script); }
 
     // Where the window's point (in points) is on the page.
     CGPoint onPage(CGPoint window) {
@@ -220,6 +272,8 @@ class ScreenPage {
             webView_->pressKey(std::string(1, key));
     }
     void pressNamed(const std::string& key) { webView_->pressKey(key); }
+    // Once every command the page sent so far has its answer; false when they did not in time.
+    bool answered() { return settlePromise(*webView_, "pending.then(() => true)") == "ok:true"; }
     // What the page says about the last command.
     std::string status() {
         return evaluateText(*webView_, "document.getElementById('status').textContent")

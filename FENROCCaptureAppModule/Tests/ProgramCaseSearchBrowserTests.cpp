@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -123,6 +124,46 @@ TEST_F(ProgramBrowserTest, BackFromACaseTheSearchOpenedShowsTheSearchAsItWas) {
     ASSERT_EQ(screen->tapText("More").status, 200);
     ASSERT_EQ(screen->wait({{"text", "Team"}}).status, 200);
     EXPECT_EQ(coloursAt(screen->command({{"action", "shot"}}).body).front(), before.front());
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// A search result opens its case, as a finger on the screen's page taps it: the search field's
+// editing ends with its screen and the keyboard goes; a key typed on the case reaches no hidden
+// field, and back on the search the field still reads what was typed into it.
+TEST_F(ProgramBrowserTest, ACaseOpenedFromTheSearchEndsTheSearchFieldsEditing) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ScreenPage browser(screenURL());
+    ASSERT_TRUE(browser.loaded());
+    ASSERT_NO_FATAL_FAILURE(searchForCases(*screen, *program, "Claim"));
+    const char* result = "Claim for the qxorder window";
+    const auto row = screen->wait({{"text", result}});
+    ASSERT_EQ(row.status, 200) << program->output();
+    // The keyboard's keys are views of the system's window, which the tree lists too.
+    const auto keyboardUp = [](const std::string& tree) {
+        return tree.find(R"("text":"space")") != std::string::npos;
+    };
+    ASSERT_TRUE(waitForTree(*screen, keyboardUp, 5s)) << "no keyboard while searching";
+
+    browser.clickWindow(middleOf(row));
+    ASSERT_EQ(screen->wait({{"text", "Summary"}}).status, 200) << program->output();
+    const auto onTheCase = waitForTree(
+        *screen, [&](const std::string& tree) { return !keyboardUp(tree); }, 10s);
+    EXPECT_TRUE(onTheCase) << "the keyboard stays over the case";
+    if (onTheCase)
+        EXPECT_EQ(onTheCase->find(R"("focused":true)"), std::string::npos) << *onTheCase;
+    browser.press("z");
+    ASSERT_TRUE(browser.answered());
+
+    ASSERT_EQ(screen->command({{"action", "back"}}).status, 200);
+    ASSERT_EQ(screen->wait({{"text", result}}).status, 200)
+        << screen->command({{"action", "tree"}}).body;
+    EXPECT_EQ(screen->wait({{"id", "vka_case_search_field"}, {"text", "Claim"}}, 5).status, 200)
+        << screen->command({{"action", "tree"}}).body;
     stop(*program, "Application will terminate.");
     stop(*server);
 }

@@ -6,9 +6,8 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
-#include "FENROCCaptureAppModule/Tests/DemoRun.h"
+#include "FENROCCaptureAppModule/Tests/ProgramBrowserFixture.h"
 
 namespace {
 
@@ -20,19 +19,17 @@ class ProgramForgottenSessionTest : public ::testing::Test, protected DemoRun {
     // on the way; fails on the refusal's error view.
     void expectAfterTheRestart(const ScreenDriver& screen, ProgramProcess& program,
                                const std::string& line, std::size_t times) {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const auto tree = screen.command({{"action", "tree"}}).body;
-            ASSERT_EQ(tree.find("Unexpected server response"), std::string::npos)
-                << tree << program.output();
-            if (program.occurrences(line) >= times)
-                return;
+        const auto tree = program_browser::waitForTree(screen, [&](const std::string& tree) {
+            if (tree.find("Unexpected server response") != std::string::npos ||
+                program.occurrences(line) >= times)
+                return true;
             if (tree.find("Restart application") != std::string::npos)
                 screen.tapText("Restart application");
-            std::this_thread::sleep_for(200ms);
-        }
-        ADD_FAILURE() << "no " << line << " in " << screen.command({{"action", "tree"}}).body
-                      << program.output();
+            return false;
+        });
+        ASSERT_TRUE(tree) << "no " << line << " in " << program.output();
+        EXPECT_EQ(tree->find("Unexpected server response"), std::string::npos)
+            << *tree << program.output();
     }
 };
 

@@ -11,10 +11,9 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "FENROCCaptureAppModule/Tests/DemoRun.h"
+#include "FENROCCaptureAppModule/Tests/ProgramBrowserFixture.h"
 #include "Platform/UIKit/UIImage.h"
 #include "TestSupport/TestPictures.h"
 
@@ -28,10 +27,12 @@ struct ShownView {
     CGRect frame;
 };
 
-std::vector<ShownView> shownViews(const ScreenDriver& screen) {
+// The views of a "tree" answer's body.
+std::vector<ShownView> shownViews(const std::string& body) {
     std::vector<ShownView> views;
-    const boost::json::value tree = screen.command({{"action", "tree"}}).json();
-    if (!tree.is_object())
+    boost::system::error_code error;
+    const boost::json::value tree = boost::json::parse(body, error);
+    if (error || !tree.is_object())
         return views;
     for (const auto& entry : tree.at("views").as_array()) {
         const auto& object = entry.as_object();
@@ -45,14 +46,22 @@ std::vector<ShownView> shownViews(const ScreenDriver& screen) {
     return views;
 }
 
+std::vector<ShownView> shownViews(const ScreenDriver& screen) {
+    return shownViews(screen.command({{"action", "tree"}}).body);
+}
+
 // The keyboard's key that shows `title`, from the tree.
-std::optional<CGRect> keyOnScreen(const ScreenDriver& screen, const std::string& title) {
-    for (const auto& view : shownViews(screen)) {
+std::optional<CGRect> keyIn(const std::string& tree, const std::string& title) {
+    for (const auto& view : shownViews(tree)) {
         // The keys lie in the window's lower half.
         if (view.kind == "UIButton" && view.text == title && view.frame.origin.y > 400)
             return view.frame;
     }
     return std::nullopt;
+}
+
+std::optional<CGRect> keyOnScreen(const ScreenDriver& screen, const std::string& title) {
+    return keyIn(screen.command({{"action", "tree"}}).body, title);
 }
 
 // A click on the key as the screen's page sends it: the finger down and up in its middle.
@@ -141,16 +150,36 @@ TEST_F(ProgramKeyboardTest, TheStatusBarShowsAndTheKeyboardsKeysTypeIntoTheFocus
 
     // Return ends editing: the keyboard goes.
     ASSERT_NO_FATAL_FAILURE(press(*screen, "return"));
-    bool down = false;
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
-         !down && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(50ms))
-        down = !keyOnScreen(*screen, "q");
-    EXPECT_TRUE(down) << screen->command({{"action", "tree"}}).body;
+    EXPECT_TRUE(program_browser::waitForTree(
+        *screen, [](const std::string& tree) { return !keyIn(tree, "q"); }, 30s));
     const auto gone = picture(*screen, "keyboard-down.png");
     ASSERT_TRUE(gone);
     EXPECT_FALSE(trayAt(*gone, {195, 800})) << "the keyboard stays drawn";
 
     stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// The status bar's signal follows the device's network: with it off, the bars say there is no
+// service; on again, full bars.
+TEST_F(ProgramKeyboardTest, TheStatusBarSaysNoServiceWhileTheNetworkIsOff) {
+    auto server = startServer();
+    auto run = programOnThePortal();
+    ASSERT_TRUE(run.page);
+    const auto& screen = run.screen;
+    const auto shows = [](const char* text) {
+        return [text](const std::string& tree) {
+            return tree.find(R"("id":"veltra_status_bar_signal","text":")" + std::string(text) +
+                             "\"") != std::string::npos;
+        };
+    };
+    EXPECT_TRUE(program_browser::waitForTree(*screen, shows("4 of 4 bars"), 30s));
+    ASSERT_EQ(screen->control({{"name", "network"}, {"on", false}}).status, 200);
+    EXPECT_TRUE(program_browser::waitForTree(*screen, shows("No service"), 30s));
+    picture(*screen, "status-bar-offline.png");
+    ASSERT_EQ(screen->control({{"name", "network"}, {"on", true}}).status, 200);
+    EXPECT_TRUE(program_browser::waitForTree(*screen, shows("4 of 4 bars"), 30s));
+    stop(*run.program, "Application will terminate.");
     stop(*server);
 }
 

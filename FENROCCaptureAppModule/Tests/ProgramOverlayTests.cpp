@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Network/NetworkPathSource.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIImage.h"
@@ -253,6 +255,119 @@ TEST(ProgramOverlay, TheBatteryIsRedrawnAsItsLevelChanges) {
     device.setSimulatedBattery(1, UIDevice::BatteryState::full);
     device.setBatteryMonitoringEnabled(false);
     Clock::setCurrent(nullptr);
+}
+
+// The first view of the system's window with the identifier, or the accessibility label.
+std::shared_ptr<UIView> systemView(const std::string& identifier) {
+    return UISystemWindow::shared()->viewWithAccessibilityIdentifier(identifier);
+}
+
+std::shared_ptr<UIButton> keyboardKey(const std::string& name) {
+    std::vector<std::shared_ptr<UIView>> pending{UISystemWindow::shared()};
+    while (!pending.empty()) {
+        auto view = pending.back();
+        pending.pop_back();
+        if (auto key = std::dynamic_pointer_cast<UIButton>(view);
+            key && key->accessibilityLabel() == name)
+            return key;
+        for (const auto& subview : view->subviews())
+            pending.push_back(subview);
+    }
+    return nullptr;
+}
+
+// The clock's local time at `hour`:`minute` today.
+Clock::Date localTime(int hour, int minute) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = 30;
+    local.tm_isdst = -1;
+    return std::chrono::time_point_cast<Clock::Date::duration>(
+        std::chrono::system_clock::from_time_t(std::mktime(&local)));
+}
+
+TEST(ProgramOverlay, TheTimeReadsTheClocksHourAndMinutes) {
+    const struct {
+        int hour, minute;
+        const char* shown;
+    } cases[] = {{9, 5, "9:05"}, {10, 10, "10:10"}, {0, 0, "0:00"}, {23, 59, "23:59"}};
+    for (const auto& c : cases) {
+        Clock::setCurrent(std::make_shared<VirtualClock>(localTime(c.hour, c.minute)));
+        UISystemWindow::shared()->updateStatusBar();
+        const auto label =
+            std::dynamic_pointer_cast<UILabel>(systemView(UISystemWindow::timeIdentifier));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), c.shown);
+    }
+    Clock::setCurrent(nullptr);
+}
+
+// The shift key makes the next letter a capital, and that one only: "A" then "b".
+TEST(ProgramOverlay, AShiftedLetterIsTypedOnceAsACapital) {
+    Screen screen(UIColor::whiteColor());
+    screen.field->setText("");
+    ASSERT_TRUE(screen.field->becomeFirstResponder());
+    systemWindow();
+    for (const char* name : {"shift", "A", "b"}) {
+        const auto key = keyboardKey(name);
+        ASSERT_TRUE(key) << name;
+        key->sendActions(UIControlEvent::touchUpInside);
+        UISystemWindow::shared()->layoutIfNeeded();
+    }
+    EXPECT_EQ(screen.field->text(), "Ab");
+    EXPECT_TRUE(keyboardKey("c"));
+    EXPECT_FALSE(keyboardKey("C"));
+}
+
+// An unknown level (the battery not monitored) shows a full battery, said as unknown.
+TEST(ProgramOverlay, AnUnknownBatteryLevelShowsFull) {
+    auto& device = UIDevice::current();
+    device.setBatteryMonitoringEnabled(false);
+    ASSERT_LT(device.batteryLevel(), 0);
+    auto system = UISystemWindow::shared();
+    system->updateStatusBar();
+    system->setNeedsLayout();
+    system->layoutIfNeeded();
+    const auto battery = systemView(UISystemWindow::batteryIdentifier);
+    ASSERT_TRUE(battery);
+    EXPECT_EQ(battery->accessibilityLabel(), "Battery level unknown");
+    ASSERT_EQ(battery->subviews().size(), 1u);
+    const CGRect level = battery->subviews().front()->frame();
+    EXPECT_EQ(level.size.width, battery->bounds().size.width - 4);
+    EXPECT_GT(level.size.height, 0);
+
+    device.setBatteryMonitoringEnabled(true);
+    device.setSimulatedBattery(0.5f, UIDevice::BatteryState::unplugged);
+    system->updateStatusBar();
+    EXPECT_EQ(battery->accessibilityLabel(), "Battery 50 %");
+    EXPECT_EQ(battery->subviews().front()->frame().size.width,
+              (battery->bounds().size.width - 4) / 2);
+    device.setSimulatedBattery(1, UIDevice::BatteryState::full);
+    device.setBatteryMonitoringEnabled(false);
+}
+
+// Offline, the network's bars show no service; online again, full bars.
+TEST(ProgramOverlay, TheSignalBarsFollowTheNetworkPath) {
+    auto network = std::make_shared<ScriptedNetworkPathSource>();
+    NetworkPathSource::setCurrent(network);
+    auto system = UISystemWindow::shared();
+    system->updateStatusBar();
+    const auto signal = systemView(UISystemWindow::signalIdentifier);
+    ASSERT_TRUE(signal);
+    EXPECT_EQ(signal->accessibilityLabel(), "4 of 4 bars");
+    network->setPath(ScriptedNetworkPathSource::offline());
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return signal->accessibilityLabel() == "No service"; }));
+    for (const auto& bar : signal->subviews())
+        EXPECT_LT(bar->alpha(), 0.5);
+    network->setPath(ScriptedNetworkPathSource::online());
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return signal->accessibilityLabel() == "4 of 4 bars"; }));
+    for (const auto& bar : signal->subviews())
+        EXPECT_EQ(bar->alpha(), 1);
+    NetworkPathSource::setCurrent(nullptr);
+    system->updateStatusBar();
 }
 
 }  // namespace

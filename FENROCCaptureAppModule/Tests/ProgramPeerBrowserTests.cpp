@@ -12,10 +12,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "FENROCCaptureAppModule/Tests/DemoRun.h"
+#include "FENROCCaptureAppModule/Tests/ProgramBrowserFixture.h"
 #include "TestSupport/NodePeer.h"
 
 namespace {
@@ -45,24 +44,19 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
     // redirects run in the program's browser, not in the test); false, with a failure, when it
     // did not come in time.
     bool providerSaw(const std::string& event, int before) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (count(event) <= before) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the provider never saw " << event << "\n" << provider_->output();
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return true;
+        return program_browser::waitUntil(
+            [&] { return count(event) > before; }, std::chrono::seconds(30),
+            [&] { return "the provider never saw " + event + "\n" + provider_->output(); });
     }
 
-    // "Get started", then the provider's login page in the sheet: a tap on the page, the user name
+    // "Get started" (or `button`), then the provider's login page in the sheet: a tap on the page,
+    // the user name
     // and password typed into its fields, and on its consent page "Continue" (or, with `deny`,
     // its "[ Cancel ]" link), each by the keys a person uses.
-    void signInOnTheScreen(const ScreenDriver& screen, ProgramProcess& program,
-                           bool deny = false) const {
-        ASSERT_EQ(screen.wait({{"text", "Get started"}}, 30).status, 200) << program.output();
-        ASSERT_EQ(screen.tapText("Get started").status, 200);
+    void signInOnTheScreen(const ScreenDriver& screen, ProgramProcess& program, bool deny = false,
+                           const std::string& button = "Get started") const {
+        ASSERT_EQ(screen.wait({{"text", button}}, 30).status, 200) << program.output();
+        ASSERT_EQ(screen.tapText(button).status, 200);
         ASSERT_EQ(screen.wait({{"id", "veltra_web_authentication_sheet"}}, 30).status, 200)
             << program.output();
         // The bar names the page once it has loaded.
@@ -257,6 +251,36 @@ TEST_F(ProgramPeerBrowserTest, FailuresAtTheProviderSayWhatHappened) {
               200)
         << screen->command({{"action", "tree"}}).body << program->output();
     EXPECT_EQ(count("fault:authorization_code:500"), 1);
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// The next person at the device meets the provider's password page: "Log off" ends the
+// provider's session (its sign-out page, which the provider names) and forgets its sign-in in
+// the sheet, so that "Log in again" asks for the user name and password, here at a provider that
+// revokes tokens only for clients that authenticate.
+TEST_F(ProgramPeerBrowserTest, AfterLogOffTheNextSignInAsksForThePassword) {
+    ASSERT_TRUE(provider_->listening());
+    provider_->post("/qx-control/revocation", "authenticated");
+    auto server = startServerAtProvider();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program));
+    const auto page = portalOnScreen(*program, *screen);
+    ASSERT_TRUE(page);
+    const int logins = count("interaction-ended:login");
+    ASSERT_EQ(screen->command(tapOnPageButton(*page, 304)).status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Are you sure you want to log off?"}}, 30).status, 200)
+        << program->output();
+    ASSERT_EQ(screen->tapText("Log off").status, 200);
+    // The provider refused the revocations; its sign-out page ended its session all the same.
+    EXPECT_TRUE(providerSaw("refused:revocation", 0));
+    EXPECT_TRUE(providerSaw("end-session", 0));
+    // The whole sign-in again, the password page first.
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, false, "Log in again"));
+    EXPECT_EQ(count("interaction-ended:login"), logins + 1);
+    ASSERT_TRUE(portalOnScreen(*program, *screen));
     stop(*program, "Application will terminate.");
     stop(*server);
 }

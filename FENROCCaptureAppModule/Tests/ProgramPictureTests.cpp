@@ -8,8 +8,10 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "FENROCCaptureAppModule/Tests/DemoRun.h"
+#include "Platform/UIKit/UIImage.h"
 
 namespace {
 
@@ -119,6 +121,41 @@ TEST_F(ProgramPictureTest, APictureAskedOfTheSignInSheetAsReturnSignsInWaitsForI
         [&](const std::string& png) { return !patchOf(png, signInButton); }));
     ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit))
         << program->output();
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// A page in the window that gives no picture (too busy to paint) never holds the window's own
+// changes back: the device page's pictures held, a tap on its native search field brings the
+// keyboard into the next pictures at once, not once the time for the page's picture ran out
+// (two minutes here, past this test's wait).
+TEST_F(ProgramPictureTest, APageThatGivesNoPictureHoldsTheWindowsChangesNotBack) {
+    auto server = startServer();
+    auto run = programOnThePortal({{"VELTRA_PAGE_PICTURE_LIMIT", "120"}});
+    ASSERT_TRUE(run.page);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+    ASSERT_EQ(screen->command(tapOnPageButton(*run.page, 16)).status, 200);
+    ASSERT_TRUE(program->waitForOutput("/kxweb/KXAuth/device", 30s)) << program->output();
+    ASSERT_EQ(screen->command(tapOnPageButton(*run.page, 232)).status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Search..."}}, 30).status, 200) << program->output();
+    ASSERT_EQ(
+        screen->control({{"name", "pagePictures"}, {"on", false}, {"path", "/kxweb/KXAuth/device"}})
+            .status,
+        200);
+    ASSERT_TRUE(program->waitForOutput(" is held back.", 30s)) << program->output();
+    ASSERT_EQ(screen->tapText("Search...").status, 200);
+    // The keyboard's grey tray along the bottom.
+    EXPECT_TRUE(waitForPicture(*screen, [](const std::string& png) {
+        const auto image =
+            UIImage::imageWithData(std::vector<std::uint8_t>(png.begin(), png.end()));
+        if (!image || !image->bitmap())
+            return false;
+        const auto& pixel = image->bitmap()->at(390, 1600);
+        return pixel.red == 0xd1 && pixel.green == 0xd4 && pixel.blue == 0xd9;
+    })) << "the keyboard waits for the page's picture";
+    EXPECT_EQ(picturesLateFor(*program, "/kxweb/KXAuth/device"), 0u) << program->output();
+    ASSERT_EQ(screen->control({{"name", "pagePictures"}, {"on", true}}).status, 200);
     stop(*program, "Application will terminate.");
     stop(*server);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -223,6 +224,83 @@ TEST_F(ProgramBrowserTest, ThePortalOpensTheNativeCustomersListAndHearsATappedRo
     const auto requests = readRecord(record());
     EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/list/source/datapage/qxCustomers"),
               1);
+}
+
+// A Customers row swiped aside shows its "Mail" button as the demo's skin draws it: on its own
+// blue, its icon and name in white.
+TEST_F(ProgramBrowserTest, ASwipedCustomersRowShowsItsButtonInTheSkinsColours) {
+    auto server = startServer();
+    auto run = startOnThePortal();
+    ASSERT_TRUE(run.page);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+    ASSERT_EQ(screen->command(tapOnPageButton(*run.page, 88)).status, 200);
+    ASSERT_EQ(screen->wait({{"text", "qx item 3"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body;
+    ASSERT_EQ(screen->command({{"action", "swipe"}, {"text", "qx item 3"}, {"dx", -150}, {"dy", 0}})
+                  .status,
+              200);
+    const auto mail = screen->wait({{"text", "Mail"}});
+    ASSERT_EQ(mail.status, 200) << screen->command({{"action", "tree"}}).body;
+    const boost::json::value parsed = mail.json();
+    const auto& at = parsed.at("frame").as_array();
+    const CGRect frame = CGRect::make(at[0].to_number<double>(), at[1].to_number<double>(),
+                                      at[2].to_number<double>(), at[3].to_number<double>());
+    const auto shot = screen->command({{"action", "shot"}});
+    const auto image =
+        UIImage::imageWithData(std::vector<std::uint8_t>(shot.body.begin(), shot.body.end()));
+    ASSERT_TRUE(image);
+    TestPictures::write("customers-row-swiped.png",
+                        std::vector<std::uint8_t>(shot.body.begin(), shot.body.end()));
+    const auto& bitmap = *image->bitmap();
+    std::size_t blue = 0, white = 0, all = 0;
+    for (auto y = std::size_t(frame.origin.y * 2);
+         y < std::size_t((frame.origin.y + frame.size.height) * 2); ++y) {
+        for (auto x = std::size_t(frame.origin.x * 2);
+             x < std::size_t((frame.origin.x + frame.size.width) * 2); ++x) {
+            const auto& p = bitmap.at(x, y);
+            ++all;
+            blue += p.red == 0x15 && p.green == 0x65 && p.blue == 0xc0;
+            white += p.red > 0xf0 && p.green > 0xf0 && p.blue > 0xf0;
+        }
+    }
+    EXPECT_GT(blue, all / 2) << "the button is not on the skin's blue";
+    EXPECT_GT(white, 100u) << "no icon and name drawn in white";
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// The portal's page, and the device page it opens, begin below the status bar, which lies over
+// the strip above them rather than over the page's title and buttons.
+TEST_F(ProgramBrowserTest, ThePortalsPagesBeginBelowTheStatusBar) {
+    auto server = startServer();
+    auto run = startOnThePortal();
+    ASSERT_TRUE(run.page);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+    const auto& page = run.page;
+    const auto statusBarBottom = [&] {
+        const auto tree = screen->command({{"action", "tree"}}).body;
+        const auto at = tree.find(R"("id":"veltra_status_bar")");
+        if (at == std::string::npos)
+            return 0.0;
+        const auto frame = tree.rfind("\"frame\":[", at);
+        double x = 0, y = 0, w = 0, h = 0;
+        std::sscanf(tree.c_str() + frame, "\"frame\":[%lf,%lf,%lf,%lf", &x, &y, &w, &h);
+        return y + h;
+    };
+    // The demo device's status bar: the top of its safe area, 47 points.
+    const double bar = 47;
+    EXPECT_EQ(statusBarBottom(), bar) << screen->command({{"action", "tree"}}).body;
+    EXPECT_GE(page->origin.y, bar) << "the portal's page begins under the status bar";
+    const auto loads = program->occurrences("Portal loaded: ");
+    ASSERT_EQ(screen->command(tapOnPageButton(*page, 16)).status, 200);
+    ASSERT_TRUE(program->waitForOutput("Portal loaded: ", 30s, loads + 1)) << program->output();
+    const auto device = webViewInTree(*screen);
+    ASSERT_TRUE(device);
+    EXPECT_GE(device->origin.y, bar) << "the device page begins under the status bar";
+    stop(*program, "Application will terminate.");
+    stop(*server);
 }
 
 }  // namespace

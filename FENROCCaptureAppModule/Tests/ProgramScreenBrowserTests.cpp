@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "FENROCCaptureAppModule/Program/ScreenServer.h"
@@ -231,14 +230,9 @@ TEST_F(ProgramBrowserTest, TheScreenServesItsViewersUpToItsLimitAndRefusesTheNex
 
     viewers.pop_back();
     // The stream learns that its page went when it next writes to it.
-    int status = 0;
-    for (const auto deadline = std::chrono::steady_clock::now() + 20s;
-         status != 200 && std::chrono::steady_clock::now() < deadline;) {
-        status = PictureStream(screen->port(), screen->token()).status();
-        if (status != 200)
-            std::this_thread::sleep_for(500ms);
-    }
-    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(
+        waitUntil([&] { return PictureStream(screen->port(), screen->token()).status() == 200; },
+                  20s, [] { return std::string("no viewer's place came free"); }));
     viewers.clear();
 
     stop(*program, "Application will terminate.");
@@ -271,6 +265,70 @@ TEST_F(ProgramBrowserTest, ThePINIsTypedOnTheKeyboardOfTheScreensPage) {
     ASSERT_EQ(screen->wait({{"text", "Confirm your PIN"}}).status, 200) << browser.status();
     browser.press("1234");
     EXPECT_TRUE(program->waitForOutput("Root state locked -> app", startLimit)) << browser.status();
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// Twenty pages of one browser show the screen at once, as for a person who opened it again and
+// again in new tabs (a browser opens six connections to a host at most): each page loads and
+// shows the window, keys typed on the last one press the PIN pad and it shows the pictures that
+// follow; a page in the background fetches none until it comes to the front, and then shows the
+// latest.
+TEST_F(ProgramBrowserTest, TwentyPagesOfOneBrowserShowTheScreenAndTheLastOneTakesKeys) {
+    auto server = startServer();
+    auto run = startOnThePINPrompt();
+    ASSERT_EQ(run.prompt.status, 200);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+    const auto& prompt = run.prompt;
+    constexpr int viewers = 20;
+    std::vector<std::unique_ptr<ScreenPage>> pages;
+    for (int i = 0; i < viewers; ++i) {
+        pages.push_back(std::make_unique<ScreenPage>(screenURL(), 20s));
+        ASSERT_TRUE(pages.back()->loaded()) << "page " << i + 1 << " of " << viewers;
+    }
+    const auto shownBy = [&](int i) {
+        return std::stol(pages[std::size_t(i)]->evaluate("String(shown)"));
+    };
+    std::vector<long> before;
+    for (int i = 0; i < viewers; ++i)
+        before.push_back(shownBy(i));
+
+    auto& last = *pages.back();
+    last.clickWindow(middleOf(prompt));
+    last.press("12");
+    ASSERT_EQ(screen->wait({{"id", "vka_pin_circles"}, {"text", "\u25CF\u25CF"}}).status, 200)
+        << last.status();
+    EXPECT_TRUE(waitUntil([&] { return shownBy(viewers - 1) > before.back(); }, 20s,
+                          [] { return std::string("the page typed on shows no newer picture"); }));
+    // Each page in turn brought to the front by a click beside the picture.
+    for (int i = 0; i < viewers - 1; ++i) {
+        pages[std::size_t(i)]->click({880, 980});
+        EXPECT_TRUE(
+            waitUntil([&] { return shownBy(i) > before[std::size_t(i)]; }, 20s,
+                      [&] {
+                          return "page " + std::to_string(i + 1) + " shows no newer picture (" +
+                                 pages[std::size_t(i)]->evaluate("document.visibilityState") + ")";
+                      }));
+    }
+    pages.clear();
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// Keys typed on the screen's page before any click reach the window: the page has the focus as
+// it opens.
+TEST_F(ProgramBrowserTest, KeysTypedOnTheScreensPageBeforeAnyClickReachThePINPad) {
+    auto server = startServer();
+    auto run = startOnThePINPrompt();
+    ASSERT_EQ(run.prompt.status, 200);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+    ScreenPage browser(screenURL());
+    ASSERT_TRUE(browser.loaded());
+    browser.press("12");
+    EXPECT_EQ(screen->wait({{"id", "vka_pin_circles"}, {"text", "\u25CF\u25CF"}}, 10).status, 200)
+        << browser.status() << browser.evaluate("document.activeElement.id");
     stop(*program, "Application will terminate.");
     stop(*server);
 }

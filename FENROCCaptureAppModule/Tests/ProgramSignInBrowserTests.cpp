@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "FENROCCaptureAppModule/Tests/ProgramBrowserFixture.h"
@@ -223,6 +223,29 @@ TEST_F(ProgramBrowserTest, AStoredSessionIsUsedOnlyByItsOwnServerAndWayOfSigning
     EXPECT_EQ(count(readRecord(record()), "/kxweb/KXRestService/mobile/v1/nologin/operator"), 1);
 }
 
+// After a run signed in with OAuth, the next anonymous run signs in anonymously in its place, and
+// the runs after it find that session stored: signed in from the keychain, no sign-in again.
+TEST_F(ProgramBrowserTest, AnAnonymousSignInAfterAUsersRunReplacesTheStoredSession) {
+    auto server = startServer();
+    useOAuth();
+    runToPortal({"Login state waitingForAuthentication -> complete", "Portal heading: Demo Portal"},
+                {}, {{"VELTRA_SIGN_IN", "qx-demo:qx-demo-password"}});
+    ASSERT_NO_FATAL_FAILURE(
+        editConfiguration({{"\"anonymousAccess\": false", "\"anonymousAccess\": true"}}));
+    runToPortal({"The stored session is a user's",
+                 "Login state waitingForAuthentication -> complete",
+                 "Portal heading: Demo Portal"});
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const auto log =
+            runToPortal({"Signed in from the keychain.", "Portal heading: Demo Portal"});
+        EXPECT_EQ(log.find("The stored session is a user's"), std::string::npos) << log;
+    }
+    stop(*server);
+    // One anonymous operator, made by the one anonymous sign-in.
+    EXPECT_EQ(count(readRecord(record()), "/kxweb/KXRestService/mobile/v1/nologin/operator"), 1);
+}
+
 // A demo server started again without what it knew (its sign-ins and browser sessions): the
 // portal's next page is refused, the session ends and the person is asked to sign in again,
 // rather than an error whose "Try again" meets the same refusal for ever.
@@ -249,20 +272,16 @@ TEST_F(ProgramBrowserTest, AServerThatForgotTheSessionSendsThePersonToSignInAgai
     useOAuth();
     ASSERT_EQ(screen->tapText("Try again").status, 200);
     // The session is gone: a restart screen on the way may offer its button first.
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    bool signInAsked = false;
-    while (!signInAsked && std::chrono::steady_clock::now() < deadline) {
-        const auto tree = screen->command({{"action", "tree"}}).body;
-        ASSERT_EQ(tree.find("Unexpected server response"), std::string::npos) << tree;
-        if (tree.find("vka_login_button") != std::string::npos) {
-            signInAsked = true;
-            break;
-        }
+    const auto tree = waitForTree(*screen, [&](const std::string& tree) {
+        if (tree.find("Unexpected server response") != std::string::npos ||
+            tree.find("vka_login_button") != std::string::npos)
+            return true;
         if (tree.find("Restart application") != std::string::npos)
             screen->tapText("Restart application");
-        std::this_thread::sleep_for(200ms);
-    }
-    ASSERT_TRUE(signInAsked) << screen->command({{"action", "tree"}}).body << program->output();
+        return false;
+    });
+    ASSERT_TRUE(tree) << program->output();
+    EXPECT_EQ(tree->find("Unexpected server response"), std::string::npos) << *tree;
     stop(*program, "Application will terminate.");
     stop(*server);
 }
@@ -319,6 +338,40 @@ TEST_F(ProgramBrowserTest, SignsInByTypingIntoTheLoginPageInASheetOnTheScreen) {
     stop(*program, "Application will terminate.");
     stop(*server);
     EXPECT_EQ(count(readRecord(record()), "/kxweb/KXRestService/oauth2/v1/authorize/login"), 1);
+}
+
+// A wrong password on the login page in the sheet: the page says so and keeps the user name,
+// so that the person types only the password again to sign in.
+TEST_F(ProgramBrowserTest, AWrongPasswordTypedOnTheLoginPageKeepsTheUserName) {
+    auto server = startServer();
+    useOAuth();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_NO_FATAL_FAILURE(openTheLoginPage(*screen, *program));
+    constexpr std::uint32_t signInButton = 0x0b5cab;
+    const auto button = waitForPatch(*screen, signInButton);
+    ASSERT_TRUE(button) << "no login page in the sheet";
+    ASSERT_EQ(screen->tap({{"id", "veltra_web_authentication_page"}}).status, 200);
+    for (const char* field : {"qx-demo", "wrong-password"}) {
+        EXPECT_EQ(screen->key("tab").status, 200);
+        EXPECT_EQ(screen->type(field).status, 200);
+    }
+    EXPECT_EQ(screen->key("return").status, 200);
+    // The refusal's line above the form moves the button down.
+    EXPECT_TRUE(waitForPicture(*screen, [&](const std::string& png) {
+        const auto moved = patchOf(png, signInButton);
+        return moved && moved->y > button->y + 10;
+    })) << "no refusal on the page";
+    ASSERT_EQ(screen->tap({{"id", "veltra_web_authentication_page"}}).status, 200);
+    EXPECT_EQ(screen->key("tab").status, 200);
+    EXPECT_EQ(screen->key("tab").status, 200);
+    EXPECT_EQ(screen->type("qx-demo-password").status, 200);
+    EXPECT_EQ(screen->key("return").status, 200);
+    EXPECT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
+        << program->output();
+    stop(*program, "Application will terminate.");
+    stop(*server);
 }
 
 // Access tokens that run out while the portal is open: the Customers list's request is refused

@@ -72,6 +72,57 @@ TEST_F(ProgramBrowserTest, ABrokenConfigurationEndsTheRunWithItsPlace) {
     EXPECT_EQ(log.find("The screen: open"), std::string::npos) << log;
 }
 
+// An application PIN without its length could never be typed: the run ends at once, naming the
+// key, instead of showing a prompt for a PIN of no digits.
+TEST_F(ProgramBrowserTest, AnApplicationPINWithoutItsLengthEndsTheRunWithItsPlace) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({{R"("pinMode": "none")", R"("pinMode": "app")"}}));
+    auto program = startProgram();
+    EXPECT_EQ(program->wait(startLimit), 1);
+    const auto log = program->output();
+    EXPECT_NE(log.find("The application PIN needs \"pinLength\" of 1 digit or more. (at "
+                       "\"authentication.pinLength\")"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("There is no usable configuration.json: the client ends."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("digit PIN"), std::string::npos) << log;
+    stop(*server);
+}
+
+// The card reader's log files of every start so far, by name.
+std::vector<std::string> readerLogs(const std::filesystem::path& home) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        const auto name = entry.path().filename().string();
+        if (name.starts_with("tavrix-") && name.ends_with(".log"))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Each start adds a card-reader log of its own; the starts keep the newest five of them, as the
+// reader's rotation does, however many runs came before.
+TEST_F(ProgramBrowserTest, EachStartKeepsTheNewestFiveCardReaderLogs) {
+    auto server = startServer();
+    runToPortal({"Portal heading: Demo Portal"});
+    ASSERT_EQ(readerLogs(home()), std::vector<std::string>{"tavrix-1.log"});
+    std::filesystem::path folder;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home()))
+        if (entry.path().filename() == "tavrix-1.log")
+            folder = entry.path().parent_path();
+    // Eight more runs' logs, as they would have left them.
+    for (int run = 2; run <= 9; ++run)
+        std::ofstream(folder / ("tavrix-" + std::to_string(run) + ".log")) << "run " << run << "\n";
+    runToPortal({"Portal heading: Demo Portal"});
+    EXPECT_EQ(readerLogs(home()),
+              (std::vector<std::string>{"tavrix-10.log", "tavrix-6.log", "tavrix-7.log",
+                                        "tavrix-8.log", "tavrix-9.log"}));
+    stop(*server);
+}
+
 // A home the client cannot make or write ends the run with one line that names the folder and
 // the reason. (A file where the home's folder should be: refused even to a user who may write
 // anywhere.)

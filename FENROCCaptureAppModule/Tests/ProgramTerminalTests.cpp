@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "FENROCCaptureAppModule/Program/TerminalLines.h"
 #include "FENROCCaptureAppModule/Tests/DemoRun.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 class ProgramTerminalTest : public ::testing::Test, protected DemoRun {};
 
@@ -42,6 +46,77 @@ TEST_F(ProgramTerminalTest, AFirstRunsTerminalShowsTheSynchronisationsOutcomeAnd
     EXPECT_NE(log.find("Synchronization succeeded (full synchronization)."), std::string::npos)
         << log;
     EXPECT_LT(screenLine, 12u) << "the screen's address comes first:\n" << log;
+    stop(*server);
+}
+
+// A line longer than the terminal's limit (a server's whole answer quoted in an error) shows its
+// start and says how much more the log holds; shorter lines, and the lines around it, as they
+// are; a cut never splits a character.
+TEST(TerminalLines, ALongLineShowsItsStartAndTheRestStaysInTheLog) {
+    const std::string head = "E:(Engine) Error during handling task for view with id: qx-1.";
+    const std::string body = "Message: http failure: 422, " + std::string(400, 'x');
+    const auto shown = terminalLines(head + "\n" + body + "\nlast");
+    EXPECT_EQ(shown, head + "\n" + body.substr(0, terminalLineLimit) + " ... (" +
+                         std::to_string(body.size() - terminalLineLimit) +
+                         " more bytes in the log)\nlast");
+    EXPECT_EQ(terminalLines(std::string(terminalLineLimit, 'y')),
+              std::string(terminalLineLimit, 'y'));
+    // Two-byte characters across the limit: the cut falls before the one it would split.
+    const std::string wide = std::string(terminalLineLimit - 1, 'z') + "\u00e9\u00e9";
+    EXPECT_EQ(terminalLines(wide).substr(0, terminalLineLimit),
+              std::string(terminalLineLimit - 1, 'z') + " ");
+    EXPECT_EQ(terminalLines(""), "");
+}
+
+// The lines of a run's terminal that report an error or a warning ("E:(tag) ...", "W:(tag) ..."),
+// but those `expected`.
+std::vector<std::string> alarms(const std::string& log, const std::vector<std::string>& expected) {
+    std::vector<std::string> found;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const bool alarm =
+            line.find("E:(") != std::string::npos || line.find("W:(") != std::string::npos;
+        const bool known = std::any_of(expected.begin(), expected.end(), [&](const auto& text) {
+            return line.find(text) != std::string::npos;
+        });
+        if (alarm && !known)
+            found.push_back(line);
+    }
+    return found;
+}
+
+// The removal of the documents at a first start is a warning by design, also when it succeeded.
+const std::vector<std::string> firstStartWarning{"Removed documents, error: nil."};
+
+// A normal run alarms nobody: a first start on the portal, its pages opened and left again, and
+// the next start, show no error or warning on the terminal.
+TEST_F(ProgramTerminalTest, ANormalRunShowsNoErrorOrWarning) {
+    auto server = startServer();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        auto onThePortal = programOnThePortal();
+        ASSERT_TRUE(onThePortal.page);
+        auto& program = onThePortal.program;
+        const auto& screen = onThePortal.screen;
+        // The device page and back, twice.
+        for (int visit = 0; visit < 2; ++visit) {
+            const auto loads = program->occurrences("Portal loaded: ");
+            ASSERT_EQ(screen->command(tapOnPageButton(*onThePortal.page, 16)).status, 200);
+            ASSERT_TRUE(program->waitForOutput("Portal loaded: ", 30s, loads + 1))
+                << program->output();
+            // The device page's "Portal" link, top right.
+            const auto link = waitForPatch(*screen, 0x3d4a7a);
+            ASSERT_TRUE(link) << "no link back to the portal";
+            ASSERT_EQ(screen->tap({{"x", link->x}, {"y", link->y}}).status, 200);
+            ASSERT_TRUE(program->waitForOutput("Portal loaded: ", 30s, loads + 2))
+                << program->output();
+        }
+        stop(*program, "Application will terminate.");
+        EXPECT_EQ(
+            alarms(program->output(), run == 0 ? firstStartWarning : std::vector<std::string>{}),
+            std::vector<std::string>{})
+            << program->output();
+    }
     stop(*server);
 }
 

@@ -6,6 +6,8 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <mutex>
 
 #include "Orvane/Host/Logger.h"
@@ -24,6 +26,15 @@ constexpr uint32_t kMatchLimit = 200'000;
 constexpr uint32_t kDepthLimit = 10'000;
 constexpr std::size_t kCachedTables = 8;
 constexpr std::string_view kPlaceholderGroup = "([^/]+?)";
+
+// The library is linked to its programs, never loaded later, so its per-thread state may sit in
+// the threads' initial blocks, read without a call to find it: a match is a few dozen
+// nanoseconds, and that call a tenth of one.
+#if defined(__GNUC__)
+#define ROUTING_THREAD_LOCAL thread_local __attribute__((tls_model("initial-exec")))
+#else
+#define ROUTING_THREAD_LOCAL thread_local
+#endif
 
 struct RoutingLog {
     veltra::Mutex mutex;
@@ -83,8 +94,9 @@ std::string errorText(int code) {
                       : std::string(reinterpret_cast<const char*>(buffer), length);
 }
 
-// Compiles an anchored (whole-text) pattern; throws the compiler's message on failure.
-CodePtr compile(const std::string& pattern, uint32_t options) {
+// Compiles an anchored (whole-text) pattern, by the JIT too when it is kept to match many texts;
+// throws the compiler's message on failure.
+CodePtr compile(const std::string& pattern, uint32_t options, bool kept) {
     int error = 0;
     PCRE2_SIZE offset = 0;
     pcre2_code* code =
@@ -93,7 +105,25 @@ CodePtr compile(const std::string& pattern, uint32_t options) {
                       &error, &offset, nullptr);
     if (!code)
         throw IllegalArgumentException(errorText(error) + " at offset " + std::to_string(offset));
+    // Where the JIT cannot compile, pcre2_match interprets the pattern.
+    if (kept)
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
     return CodePtr(code);
+}
+
+// Whether the JIT compiled the pattern, so that its fast path may run it.
+bool jitCompiled(const pcre2_code* code) {
+    std::size_t size = 0;
+    return pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &size) == 0 && size > 0;
+}
+
+// A match of an anchored pattern under the match limit; the JIT's own entry, which skips
+// pcre2_match's checks of the arguments, where the JIT compiled it.
+int runMatch(const pcre2_code* code, bool jit, std::string_view text, pcre2_match_data* data) {
+    auto* context = const_cast<pcre2_match_context*>(matchContext());
+    const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+    return jit ? pcre2_jit_match(code, subject, text.size(), 0, 0, data, context)
+               : pcre2_match(code, subject, text.size(), 0, 0, data, context);
 }
 
 struct MatchDataDeleter {
@@ -109,28 +139,38 @@ uint32_t captureCount(const pcre2_code* code) {
 
 // The calling thread's match data, with room for `groups` groups.
 pcre2_match_data* threadMatchData(uint32_t groups) {
-    thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> data;
-    thread_local uint32_t capacity = 0;
-    if (!data || capacity < groups + 1) {
-        capacity = std::max<uint32_t>(groups + 1, 16);
-        data.reset(pcre2_match_data_create(capacity, nullptr));
+    struct Kept {
+        std::unique_ptr<pcre2_match_data, MatchDataDeleter> data;
+        uint32_t capacity = 0;
+    };
+    ROUTING_THREAD_LOCAL Kept kept;
+    if (!kept.data || kept.capacity < groups + 1) {
+        kept.capacity = std::max<uint32_t>(groups + 1, 16);
+        kept.data.reset(pcre2_match_data_create(kept.capacity, nullptr));
     }
-    return data.get();
+    return kept.data.get();
 }
 
-std::optional<std::vector<std::string>> matchGroups(const pcre2_code* code, uint32_t groups,
-                                                    std::string_view text,
-                                                    std::string_view patternForLog,
-                                                    pcre2_match_data* data) {
-    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                               data, const_cast<pcre2_match_context*>(matchContext()));
+// Whether the whole text matched; a warning when a limit stopped the match, which counts as none.
+bool matchWhole(const pcre2_code* code, bool jit, std::string_view text,
+                std::string_view patternForLog, pcre2_match_data* data) {
+    const int rc = runMatch(code, jit, text, data);
     if (rc == PCRE2_ERROR_NOMATCH)
-        return std::nullopt;
+        return false;
     if (rc < 0) {
         log(RoutingLogLevel::warning,
             "Route " + std::string(patternForLog) + " not matched: " + errorText(rc) + ". ");
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<std::vector<std::string>> matchGroups(const pcre2_code* code, bool jit,
+                                                    uint32_t groups, std::string_view text,
+                                                    std::string_view patternForLog,
+                                                    pcre2_match_data* data) {
+    if (!matchWhole(code, jit, text, patternForLog, data))
+        return std::nullopt;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
     std::vector<std::string> result;
     result.reserve(groups);
@@ -186,13 +226,6 @@ std::optional<std::string> landingPageUrl(const URL& appUrl, const std::string& 
     components->setPercentEncodedQueryItems(items);
     return components->string();
 }
-
-std::optional<std::string> stringEntry(const OrderedMap<std::string, std::string>& payload,
-                                       std::string_view name) {
-    const std::string* value = payload.get(name);
-    return value ? std::optional<std::string>(*value) : std::nullopt;
-}
-
 }  // namespace
 
 void setRoutingLogSink(RoutingLogSink sink) {
@@ -204,11 +237,15 @@ void setRoutingLogSink(RoutingLogSink sink) {
 struct RouteRegex::Code {
     CodePtr code;
     uint32_t groups;
+    bool jit;
 };
 
 RouteRegex::RouteRegex(std::string route, std::vector<std::string> names,
-                       std::shared_ptr<const Code> code)
-    : route_(std::move(route)), argumentNames_(std::move(names)), code_(std::move(code)) {}
+                       std::shared_ptr<const Code> code, std::string pattern)
+    : route_(std::move(route)),
+      argumentNames_(std::move(names)),
+      code_(std::move(code)),
+      pattern_(std::move(pattern)) {}
 
 std::optional<RouteRegex> RouteRegex::make(const std::string& route) {
     try {
@@ -233,10 +270,11 @@ std::optional<RouteRegex> RouteRegex::make(const std::string& route) {
         // only at the ASCII "/", which no byte of a multi-byte character equals, so a byte match
         // captures whole characters. UTF mode would cost a check of the subject against each of
         // the table's patterns in turn.
-        CodePtr compiled = compile(pattern, PCRE2_NEVER_UTF);
+        CodePtr compiled = compile(pattern, PCRE2_NEVER_UTF, true);
         const uint32_t groups = captureCount(compiled.get());
-        auto code = std::make_shared<const Code>(Code{std::move(compiled), groups});
-        return RouteRegex(route, std::move(names), std::move(code));
+        const bool jit = jitCompiled(compiled.get());
+        auto code = std::make_shared<const Code>(Code{std::move(compiled), groups, jit});
+        return RouteRegex(route, std::move(names), std::move(code), std::move(pattern));
     } catch (const std::exception& error) {
         log(RoutingLogLevel::warning,
             "Malformed route key: " + route + ", parsing error: " + error.what() + ". ");
@@ -250,7 +288,11 @@ std::optional<std::vector<std::string>> RouteRegex::match(std::string_view text)
 
 std::optional<std::vector<std::string>> RouteRegex::match(std::string_view text,
                                                           pcre2_match_data* data) const {
-    return matchGroups(code_->code.get(), code_->groups, text, route_, data);
+    return matchGroups(code_->code.get(), code_->jit, code_->groups, text, route_, data);
+}
+
+bool RouteRegex::matchesWhole(std::string_view text, pcre2_match_data* data) const {
+    return matchWhole(code_->code.get(), code_->jit, text, route_, data);
 }
 
 uint32_t RouteRegex::groupCount() const {
@@ -269,6 +311,23 @@ CompiledRoutes::CompiledRoutes(const RoutingInfo& routingInfo) {
     });
     for (const auto& [index, regex] : compiled_)
         maxGroups_ = std::max(maxGroups_, regex.groupCount());
+    // All of them in one alternation, in the same order, so that one pass of the JIT finds the
+    // first that matches: a branch reset numbers each route's groups from 1, and a mark names the
+    // route's place in the order.
+    if (compiled_.size() > 1) {
+        std::string alternation = "(?|";
+        for (std::size_t i = 0; i < compiled_.size(); ++i)
+            alternation +=
+                (i ? "|" : "") + compiled_[i].second.pattern_ + "(*MARK:" + std::to_string(i) + ")";
+        alternation += ")";
+        try {
+            CodePtr code = compile(alternation, PCRE2_NEVER_UTF, true);
+            alternationJit_ = jitCompiled(code.get());
+            alternation_ = std::shared_ptr<const pcre2_code>(code.release(), CodeDeleter{});
+        } catch (const IllegalArgumentException&) {
+            // Too large for one pattern: the routes are tried one by one.
+        }
+    }
 }
 
 std::shared_ptr<const CompiledRoutes> CompiledRoutes::forTable(const RoutingInfo& routingInfo) {
@@ -300,14 +359,28 @@ std::shared_ptr<const CompiledRoutes> CompiledRoutes::forTable(const RoutingInfo
     return compiled;
 }
 
-std::shared_ptr<const CompiledRoutes> CompiledRoutes::forTable(
+namespace {
+
+// The compiled routes of a shared table, kept by the calling thread until it asks for another
+// table, so that the caller may use them by reference meanwhile.
+const std::shared_ptr<const CompiledRoutes>& threadCompiledRoutes(
     const std::shared_ptr<const RoutingInfo>& routingInfo) {
-    // A table held by a shared pointer is immutable while it lives, so while a cached owner still
-    // locks to the same object no pattern needs comparing.
+    // A table held by a shared pointer is immutable while it lives, so while a cached entry holds
+    // the same object no pattern needs comparing. An entry's weak pointer keeps the table's control
+    // block, so a live table sharing it and the address is that very table: no pointer need be
+    // locked to tell.
     struct Entry {
         std::weak_ptr<const RoutingInfo> owner;
+        const RoutingInfo* table = nullptr;
         std::shared_ptr<const CompiledRoutes> compiled;
+        bool holds(const std::shared_ptr<const RoutingInfo>& info) const {
+            return table == info.get() && !owner.owner_before(info) && !info.owner_before(owner);
+        }
     };
+    // Each thread's last table first, without a lock: a thread routes with one table at a time.
+    ROUTING_THREAD_LOCAL Entry last;
+    if (last.holds(routingInfo))
+        return last.compiled;
     struct Cache {
         veltra::Mutex mutex;
         std::vector<Entry> entries GUARDED_BY(mutex);  // most recent first
@@ -315,40 +388,74 @@ std::shared_ptr<const CompiledRoutes> CompiledRoutes::forTable(
     static NoDestructor<Cache> cached;
     {
         veltra::MutexLock lock(cached->mutex);
-        auto it =
-            std::find_if(cached->entries.begin(), cached->entries.end(),
-                         [&](const Entry& entry) { return entry.owner.lock() == routingInfo; });
+        auto it = std::find_if(cached->entries.begin(), cached->entries.end(),
+                               [&](const Entry& entry) { return entry.holds(routingInfo); });
         if (it != cached->entries.end()) {
             std::rotate(cached->entries.begin(), it, it + 1);
-            return cached->entries.front().compiled;
+            last = cached->entries.front();
+            return last.compiled;
         }
     }
-    auto compiled = forTable(*routingInfo);
+    last = Entry{routingInfo, routingInfo.get(), CompiledRoutes::forTable(*routingInfo)};
     std::vector<Entry> dropped;  // released outside the lock
     veltra::MutexLock lock(cached->mutex);
     std::erase_if(cached->entries, [](const Entry& entry) { return entry.owner.expired(); });
-    cached->entries.insert(cached->entries.begin(), Entry{routingInfo, compiled});
+    cached->entries.insert(cached->entries.begin(), last);
     if (cached->entries.size() > kCachedTables) {
         dropped.push_back(std::move(cached->entries.back()));
         cached->entries.pop_back();
     }
-    return compiled;
+    return last.compiled;
+}
+
+}  // namespace
+
+std::shared_ptr<const CompiledRoutes> CompiledRoutes::forTable(
+    const std::shared_ptr<const RoutingInfo>& routingInfo) {
+    return threadCompiledRoutes(routingInfo);
+}
+
+std::optional<CompiledRoutes::Found> CompiledRoutes::find(std::string_view decodedPath) const {
+    // One look-up of the thread's match data per path rather than per pattern.
+    pcre2_match_data* data = threadMatchData(maxGroups_);
+    const auto found = [&](std::size_t place) {
+        const RouteRegex& regex = compiled_[place].second;
+        return Found{compiled_[place].first, &regex.argumentNames(),
+                     pcre2_get_ovector_pointer(data),
+                     std::min<std::size_t>(regex.argumentNames().size(), regex.groupCount())};
+    };
+    if (alternation_) {
+        const int rc = runMatch(alternation_.get(), alternationJit_, decodedPath, data);
+        if (rc == PCRE2_ERROR_NOMATCH)
+            return std::nullopt;
+        if (rc >= 0) {
+            const auto* mark = reinterpret_cast<const char*>(pcre2_get_mark(data));
+            std::size_t place = 0;
+            for (; mark && *mark >= '0' && *mark <= '9'; ++mark)
+                place = place * 10 + static_cast<std::size_t>(*mark - '0');
+            if (place < compiled_.size())
+                return found(place);
+        }
+        // A limit stopped the one pass: each route alone, which says which one it was and lets
+        // the routes after it match.
+    }
+    for (std::size_t place = 0; place < compiled_.size(); ++place) {
+        if (compiled_[place].second.matchesWhole(decodedPath, data))
+            return found(place);
+    }
+    return std::nullopt;
 }
 
 std::optional<CompiledRoutes::Match> CompiledRoutes::match(std::string_view decodedPath) const {
-    // One look-up of the thread's match data per path rather than per pattern.
-    pcre2_match_data* data = threadMatchData(maxGroups_);
-    for (const auto& [index, regex] : compiled_) {
-        auto groups = regex.match(decodedPath, data);
-        if (!groups)
-            continue;
-        Match result{index, {}};
-        const auto& names = regex.argumentNames();
-        for (std::size_t i = 0; i < names.size() && i < groups->size(); ++i)
-            result.arguments.emplace_back(names[i], std::move((*groups)[i]));
-        return result;
-    }
-    return std::nullopt;
+    const auto found = find(decodedPath);
+    if (!found)
+        return std::nullopt;
+    Match result{found->index, {}};
+    result.arguments.reserve(found->arguments);
+    for (std::size_t i = 0; i < found->arguments; ++i)
+        result.arguments.emplace_back((*found->names)[i],
+                                      std::string(found->argument(decodedPath, i)));
+    return result;
 }
 
 OrderedMap<std::string, std::string> resolvePayload(
@@ -372,13 +479,85 @@ OrderedMap<std::string, std::string> resolvePayload(
 
 namespace {
 
+// Whether the text is ASCII without "%", eight bytes at a time: a byte is neither when its top
+// bit is clear and it differs from "%".
+bool isPlainASCII(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080,
+                            percents = 0x2525252525252525;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        const std::uint64_t percent = word ^ percents;  // a zero byte where a "%" was
+        if ((word | ((percent - ones) & ~percent)) & tops)
+            return false;
+    }
+    for (; at < text.size(); ++at) {
+        if (text[at] == '%' || static_cast<unsigned char>(text[at]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Replaces every "{name}" of the text by the value, as resolvePayload() does for one argument.
+void replaceArgument(std::string& text, std::string_view name, std::string_view value) {
+    const std::size_t length = name.size() + 2;
+    for (std::size_t at = text.find('{'); at != std::string::npos && at + length <= text.size();) {
+        if (text[at + length - 1] == '}' && text.compare(at + 1, name.size(), name) == 0) {
+            text.replace(at, length, value);
+            at = text.find('{', at + value.size());
+        } else {
+            at = text.find('{', at + 1);
+        }
+    }
+}
+
+// The entries of the payload a route's task takes, resolved as resolvePayload() resolves them,
+// in one pass over the payload that raises the page's error, as resolvePayload() does, when any
+// entry is no string.
+class ResolvedPayload {
+  public:
+    ResolvedPayload(const RoutingInfo::Route& route, const CompiledRoutes::Found& found,
+                    std::string_view path, std::initializer_list<std::string_view> names)
+        : found_(found), path_(path) {
+        for (const auto& [name, element] : *route.payload) {
+            const std::string* text = element.string();
+            if (!text)
+                route.payload->getString(name);
+            for (std::size_t i = 0; i < names.size() && i < kMost; ++i) {
+                if (name == names.begin()[i])
+                    entries_[i] = text;
+            }
+        }
+    }
+    // The `i`th name's entry, its arguments replaced, into `value`; false when the payload has
+    // none.
+    bool resolve(std::size_t i, std::string& value) const {
+        if (!entries_[i])
+            return false;
+        value = *entries_[i];
+        for (std::size_t a = 0; a < found_.arguments; ++a)
+            replaceArgument(value, (*found_.names)[a], found_.argument(path_, a));
+        return true;
+    }
+
+  private:
+    static constexpr std::size_t kMost = 2;
+    const CompiledRoutes::Found& found_;
+    std::string_view path_;
+    std::array<const std::string*, kMost> entries_{};
+};
+
 std::optional<RoutedTask> routeTask(const RoutingInfo& routingInfo,
                                     const CompiledRoutes& compiledRoutes, const URL& appUrl,
                                     std::string_view path) {
+    // The task is made where it is returned (every return names it) and its texts resolved in
+    // place.
+    std::optional<RoutedTask> routed;
     const std::size_t question = path.find('?');
     std::string_view routePath = path.substr(0, question);
-    const std::string query(question == std::string_view::npos ? std::string_view()
-                                                               : path.substr(question + 1));
+    const std::string_view query =
+        question == std::string_view::npos ? std::string_view() : path.substr(question + 1);
     while (!routePath.empty() && routePath.front() == '/')
         routePath.remove_prefix(1);
     while (!routePath.empty() && routePath.back() == '/')
@@ -386,43 +565,52 @@ std::optional<RoutedTask> routeTask(const RoutingInfo& routingInfo,
     if (routePath.empty())
         routePath = "home";
     // Most deep links are plain ASCII, which decodes to itself.
-    const bool plain = std::all_of(routePath.begin(), routePath.end(), [](char c) {
-        return c != '%' && static_cast<unsigned char>(c) < 0x80;
-    });
-    const auto decoded =
-        plain ? std::optional<std::string>(routePath) : removingPercentEncoding(routePath);
-    if (!decoded)
-        return std::nullopt;
+    const bool plain = isPlainASCII(routePath);
+    std::optional<std::string> decodedCopy;
+    if (!plain) {
+        decodedCopy = removingPercentEncoding(routePath);
+        if (!decodedCopy)
+            return routed;
+    }
+    const std::string_view decoded = plain ? routePath : std::string_view(*decodedCopy);
 
-    const auto match = compiledRoutes.match(*decoded);
-    if (!match)
-        return std::nullopt;
-    const RoutingInfo::Route& route = (routingInfo.routes.begin() + match->index)->second;
-    const auto payload = resolvePayload(route, match->arguments);
+    const auto found = compiledRoutes.find(decoded);
+    if (!found)
+        return routed;
+    const RoutingInfo::Route& route = (routingInfo.routes.begin() + found->index)->second;
+    const std::string_view key = route.routeKey;
+    using namespace std::string_view_literals;
 
-    if (route.routeKey == "createWork") {
-        auto caseType = stringEntry(payload, "caseTypeID");
-        if (!caseType)
-            return std::nullopt;
-        return CreateCaseRoute{*caseType, stringEntry(payload, "processID").value_or("")};
+    if (key == "createWork"sv) {
+        const ResolvedPayload payload(route, *found, decoded, {"caseTypeID", "processID"});
+        auto& create =
+            std::get<CreateCaseRoute>(routed.emplace(std::in_place_type<CreateCaseRoute>));
+        if (!payload.resolve(0, create.className))
+            routed.reset();
+        else
+            payload.resolve(1, create.flowType);
+        return routed;
     }
-    if (route.routeKey == "openWorkByHandle" || route.routeKey == "loadView") {
-        auto caseId = stringEntry(payload, "caseID");
-        if (!caseId)
-            return std::nullopt;
-        return OpenCaseRoute{*caseId, std::nullopt};
+    if (key == "openWorkByHandle"sv || key == "loadView"sv) {
+        const ResolvedPayload payload(route, *found, decoded, {"caseID"});
+        auto& open = std::get<OpenCaseRoute>(routed.emplace(std::in_place_type<OpenCaseRoute>));
+        if (!payload.resolve(0, open.caseId))
+            routed.reset();
+        return routed;
     }
-    if (route.routeKey == "openAssignment") {
-        auto caseId = stringEntry(payload, "caseID");
-        auto assignmentId = stringEntry(payload, "assignmentID");
-        if (!caseId || !assignmentId)
-            return std::nullopt;
-        return OpenCaseRoute{*caseId, *assignmentId};
+    if (key == "openAssignment"sv) {
+        const ResolvedPayload payload(route, *found, decoded, {"caseID", "assignmentID"});
+        auto& open = std::get<OpenCaseRoute>(routed.emplace(std::in_place_type<OpenCaseRoute>));
+        if (!payload.resolve(0, open.caseId) || !payload.resolve(1, open.assignmentId.emplace()))
+            routed.reset();
+        return routed;
     }
-    auto pageUrl = landingPageUrl(appUrl, *decoded, query);
-    if (!pageUrl)
-        return std::nullopt;
-    return LandingPageRoute{*pageUrl, landingTitle(*decoded)};
+    // A landing page takes no entry, but a payload that is no page of strings fails it as well.
+    const ResolvedPayload payload(route, *found, decoded, {});
+    const std::string decodedPath(decoded);
+    if (auto pageUrl = landingPageUrl(appUrl, decodedPath, std::string(query)))
+        routed.emplace(LandingPageRoute{std::move(*pageUrl), landingTitle(decodedPath)});
+    return routed;
 }
 
 }  // namespace
@@ -434,7 +622,8 @@ std::optional<RoutedTask> task(const RoutingInfo& routingInfo, const URL& appUrl
 
 std::optional<RoutedTask> task(const std::shared_ptr<const RoutingInfo>& routingInfo,
                                const URL& appUrl, std::string_view path) {
-    return routeTask(*routingInfo, *CompiledRoutes::forTable(routingInfo), appUrl, path);
+    // Kept by this thread while it routes: nothing here asks for another table.
+    return routeTask(*routingInfo, *threadCompiledRoutes(routingInfo), appUrl, path);
 }
 
 std::optional<URL> semanticUrlForOpenWorkByHandle(const RoutingInfo& routingInfo, const URL& appUrl,
@@ -460,10 +649,11 @@ std::optional<URL> semanticUrlForOpenWorkByHandle(const RoutingInfo& routingInfo
             literalStart = at + token.size();
         }
         appendEscaped(regex, std::string_view(casePattern).substr(literalStart));
-        const CodePtr code = compile(regex, PCRE2_CASELESS | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF);
+        const CodePtr code =
+            compile(regex, PCRE2_CASELESS | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, false);
         const uint32_t groupCount = captureCount(code.get());
-        auto groups =
-            matchGroups(code.get(), groupCount, caseId, casePattern, threadMatchData(groupCount));
+        auto groups = matchGroups(code.get(), false, groupCount, caseId, casePattern,
+                                  threadMatchData(groupCount));
         if (!groups)
             continue;
         if (groups->empty())

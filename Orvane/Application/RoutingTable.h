@@ -18,6 +18,7 @@
 #include "Orvane/Model/Response/RoutingInfo.h"
 #include "Platform/Foundation/URL.h"
 
+struct pcre2_real_code_8;
 struct pcre2_real_match_data_8;
 
 namespace orvane {
@@ -92,12 +93,16 @@ class RouteRegex {
     struct Code;
     std::optional<std::vector<std::string>> match(std::string_view text,
                                                   pcre2_real_match_data_8* data) const;
+    // Whether the whole text matches, its groups left in `data`.
+    bool matchesWhole(std::string_view text, pcre2_real_match_data_8* data) const;
     uint32_t groupCount() const;
-    RouteRegex(std::string route, std::vector<std::string> names, std::shared_ptr<const Code> code);
+    RouteRegex(std::string route, std::vector<std::string> names, std::shared_ptr<const Code> code,
+               std::string pattern);
 
     std::string route_;
     std::vector<std::string> argumentNames_;
     std::shared_ptr<const Code> code_;
+    std::string pattern_;  // the regular expression it was compiled from
 };
 
 // The compiled routes of one routing table, in the table's order; patterns that failed are left
@@ -119,12 +124,30 @@ class CompiledRoutes {
         std::vector<std::pair<std::string, std::string>> arguments;
     };
     std::optional<Match> match(std::string_view decodedPath) const;
+    // The same best match without copying its arguments: where each lies in the path, valid
+    // until the calling thread matches again.
+    struct Found {
+        std::size_t index;
+        const std::vector<std::string>* names;
+        const std::size_t* offsets;  // each argument's start and end, after the whole match's
+        std::size_t arguments;
+        std::string_view argument(std::string_view decodedPath, std::size_t i) const {
+            const std::size_t start = offsets[2 * i + 2], end = offsets[2 * i + 3];
+            return start > decodedPath.size() ? std::string_view()
+                                              : decodedPath.substr(start, end - start);
+        }
+    };
+    std::optional<Found> find(std::string_view decodedPath) const;
 
   private:
     std::vector<std::string> patterns_;
     // (index into the table, compiled pattern), sorted by placeholder count, stable.
     std::vector<std::pair<std::size_t, RouteRegex>> compiled_;
     uint32_t maxGroups_ = 0;
+    // The compiled patterns in their order as one alternation; null when there are fewer than
+    // two or they make too large a pattern.
+    std::shared_ptr<const pcre2_real_code_8> alternation_;
+    bool alternationJit_ = false;
 };
 
 // The task a path of the application (the text after the application URL) opens, or nothing.

@@ -55,13 +55,28 @@ class PartialFile {
         if (!fd_.writeAll(data, size))
             throw std::system_error(errno, std::generic_category(), "Cannot write " + path_);
     }
-    // Renames the complete file to `target`, replacing what was there.
-    void keepAs(const fs::path& target) {
+    // Gives the complete file `target`'s name, or, when a file has that name (another
+    // attachment of the same name), "<stem> (2)<extension>", "(3)", ... : each download keeps a
+    // path of its own, and no download's file ever changes under an earlier one. Its path.
+    fs::path keepAsNew(const fs::path& target) {
         if (!fd_.close())
             throw std::system_error(errno, std::generic_category(), "Cannot write " + path_);
-        if (::rename(path_.c_str(), target.c_str()) != 0)
-            throw std::system_error(errno, std::generic_category(), "Cannot rename " + path_);
-        path_.clear();
+        for (int copy = 1;; ++copy) {
+            const fs::path candidate =
+                copy == 1
+                    ? target
+                    : target.parent_path() / (target.stem().string() + " (" + std::to_string(copy) +
+                                              ")" + target.extension().string());
+            // A link fails on a name that is taken, also one taken at the same moment.
+            if (::link(path_.c_str(), candidate.c_str()) == 0) {
+                ::unlink(path_.c_str());
+                path_.clear();
+                return candidate;
+            }
+            if (errno != EEXIST)
+                throw std::system_error(errno, std::generic_category(),
+                                        "Cannot keep " + path_ + " as " + candidate.string());
+        }
     }
 
   private:
@@ -167,9 +182,9 @@ Task<std::string> FileManagerImpl::downloadFile(std::string fileName, std::int64
     Progress progress{length, std::move(onProgress)};
     for (;;) {
         if (channel->isClosedForRead()) {
-            file.keepAs(target);
+            const auto kept = file.keepAsNew(target);
             Logger::companion().debug(kTag, "Download finished");
-            co_return target.string();
+            co_return kept.string();
         }
         if (isCancelled && isCancelled()) {
             Logger::companion().debug(kTag, "Download interrupted");

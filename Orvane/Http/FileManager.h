@@ -23,8 +23,9 @@ class FileManager {
     virtual ~FileManager() = default;
 
     // The full path of the written file, or "" when `isCancelled` said so between two chunks.
-    // The file appears under its name only once complete; a cancelled or failed download leaves
-    // nothing behind.
+    // The file appears under its name only once complete, and never over another download's:
+    // a second attachment of the same name becomes "<stem> (2)<extension>". A cancelled or
+    // failed download leaves nothing behind.
     virtual Task<std::string> downloadFile(std::string fileName, std::int64_t length,
                                            std::shared_ptr<ByteChannel> channel, bool base64,
                                            std::function<bool()> isCancelled,

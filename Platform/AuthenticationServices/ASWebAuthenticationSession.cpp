@@ -1,5 +1,6 @@
 #include "Platform/AuthenticationServices/ASWebAuthenticationSession.h"
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 
@@ -84,4 +85,16 @@ void ASWebAuthenticationSession::complete(std::optional<URL> url, ErrorPtr error
     }
     if (completion)
         completion(std::move(url), std::move(error));
+}
+
+bool cookieDomainMatchesHost(std::string_view domain, std::string_view host) {
+    if (domain.starts_with('.'))
+        domain.remove_prefix(1);
+    if (domain.empty() || host.empty())
+        return false;
+    const auto lowerDomain = asciiLowercase(domain);
+    const auto lowerHost = asciiLowercase(host);
+    return lowerHost == lowerDomain ||
+           (lowerHost.size() > lowerDomain.size() && lowerHost.ends_with(lowerDomain) &&
+            lowerHost[lowerHost.size() - lowerDomain.size() - 1] == '.');
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Mutex.h"
@@ -46,7 +47,19 @@ class ASWebAuthenticationBrowser {
                                                            const std::string& callbackScheme,
                                                            bool ephemeral,
                                                            Completion completion) = 0;
+    // Loads `url` with the cookies the visits share but shows it to nobody (a page that needs
+    // no person, such as a provider ending its session); ends as open() does.
+    virtual std::shared_ptr<ASWebAuthenticationVisit> openUnseen(const URL& url,
+                                                                 const std::string& callbackScheme,
+                                                                 Completion completion) = 0;
+    // Forgets the cookies the visits share for `url`'s host and the domains above it (a
+    // provider's remembered sign-in), so that the next visit there starts signed out.
+    // `completion` runs once, on the main queue.
+    virtual void forgetSite(const URL& url, UniqueFunction<void()> completion) = 0;
 };
+
+// Whether a cookie of `domain` (as a cookie names it, a leading "." or not) goes to `host`.
+bool cookieDomainMatchesHost(std::string_view domain, std::string_view host);
 
 class ASWebAuthenticationPresentationContextProviding {
   public:

@@ -147,3 +147,35 @@ std::shared_ptr<WKWebView> ChromiumWebBrowser::currentWebView() const {
     auto visit = current_.lock();
     return visit ? visit->webView() : nullptr;
 }
+
+std::shared_ptr<ASWebAuthenticationVisit> ChromiumWebBrowser::openUnseen(
+    const URL& url, const std::string& callbackScheme, Completion completion) {
+    veltra::checkOnMainThread();
+    auto visit = std::make_shared<Visit>(callbackScheme, std::move(completion));
+    visit->show(url, false);
+    return visit;
+}
+
+void ChromiumWebBrowser::forgetSite(const URL& url, UniqueFunction<void()> completion) {
+    veltra::checkOnMainThread();
+    const auto store = WKWebsiteDataStore::defaultDataStore()->httpCookieStore();
+    auto done = std::make_shared<UniqueFunction<void()>>(std::move(completion));
+    store->getAllCookies(
+        [store, host = url.host().value_or(""), done](std::vector<HTTPCookiePtr> cookies) {
+            std::vector<HTTPCookiePtr> forgotten;
+            for (auto& cookie : cookies) {
+                if (cookieDomainMatchesHost(cookie->domain(), host))
+                    forgotten.push_back(std::move(cookie));
+            }
+            // The last deletion's completion ends it.
+            auto left = std::make_shared<std::size_t>(forgotten.size());
+            if (forgotten.empty())
+                return (*done)();
+            for (const auto& cookie : forgotten) {
+                store->deleteCookie(cookie, [left, done] {
+                    if (--*left == 0)
+                        (*done)();
+                });
+            }
+        });
+}

@@ -25,6 +25,11 @@ class ChromiumWebBrowser : public ASWebAuthenticationBrowser,
     std::shared_ptr<ASWebAuthenticationVisit> open(const URL& url,
                                                    const std::string& callbackScheme,
                                                    bool ephemeral, Completion completion) override;
+    // A page of its own, never a sheet. Main thread.
+    std::shared_ptr<ASWebAuthenticationVisit> openUnseen(const URL& url,
+                                                         const std::string& callbackScheme,
+                                                         Completion completion) override;
+    void forgetSite(const URL& url, UniqueFunction<void()> completion) override;
     // The page of the visit under way, for a test that fills it in. Main thread.
     std::shared_ptr<WKWebView> currentWebView() const;
 

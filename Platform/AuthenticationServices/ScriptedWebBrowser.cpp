@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/URLResponse.h"
 #include "Platform/URLLoading/URLSession.h"
@@ -333,4 +334,18 @@ std::shared_ptr<ASWebAuthenticationVisit> ScriptedWebBrowser::open(
                                          std::move(completion));
     visit->load(URLRequest(url), 0);
     return visit;
+}
+
+std::shared_ptr<ASWebAuthenticationVisit> ScriptedWebBrowser::openUnseen(
+    const URL& url, const std::string& callbackScheme, Completion completion) {
+    return open(url, callbackScheme, false, std::move(completion));
+}
+
+void ScriptedWebBrowser::forgetSite(const URL& url, UniqueFunction<void()> completion) {
+    const auto host = url.host().value_or("");
+    for (const auto& cookie : cookieJar_->cookies()) {
+        if (cookieDomainMatchesHost(cookie->domain(), host))
+            cookieJar_->deleteCookie(*cookie);
+    }
+    DispatchQueue::main()->async(std::move(completion));
 }

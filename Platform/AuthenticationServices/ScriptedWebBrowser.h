@@ -104,6 +104,10 @@ class ScriptedWebBrowser : public ASWebAuthenticationBrowser,
     std::shared_ptr<ASWebAuthenticationVisit> open(const URL& url,
                                                    const std::string& callbackScheme,
                                                    bool ephemeral, Completion completion) override;
+    std::shared_ptr<ASWebAuthenticationVisit> openUnseen(const URL& url,
+                                                         const std::string& callbackScheme,
+                                                         Completion completion) override;
+    void forgetSite(const URL& url, UniqueFunction<void()> completion) override;
 
   private:
     class Visit;

@@ -34,3 +34,13 @@ struct URLOrigin {
 // Same scheme, host and port, where a credential meant for one may go to the other. URLs without
 // a host share no origin.
 bool isSameOrigin(const URL& a, const URL& b);
+
+// A host on this machine, as browsers tell it by name alone: "localhost" and names under it (a
+// final dot allowed), 127.0.0.0/8 (in any form an IPv4 address takes in a URL, "127.1" too) and
+// ::1. An IPv4-mapped IPv6 address is not one.
+bool isLoopbackHost(std::string_view host);
+
+// Whether a network URL is potentially trustworthy, as browsers decide where Secure cookies and
+// secure contexts may be: https and wss, and http and ws to a loopback host, whose traffic never
+// leaves the machine. Other schemes: false.
+bool isPotentiallyTrustworthy(const URL& url);

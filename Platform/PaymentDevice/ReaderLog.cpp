@@ -69,6 +69,8 @@ void ReaderLog::open(std::filesystem::path directory, bool afresh) {
     index_ = files.empty() ? 1 : files.front().first + 1;
     isOpen_ = true;
     appendLocked({});  // the newest file exists from the start
+    // Each start begins a file of its own: the oldest go, as when a full file starts the next.
+    removeOldFilesLocked();
 }
 
 std::filesystem::path ReaderLog::directory() const {

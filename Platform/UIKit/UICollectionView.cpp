@@ -251,24 +251,12 @@ void UICollectionView::scrollToItemAt(IndexPath path, ScrollPosition position, b
     const UIEdgeInsets inset = contentInset();
     const CGFloat width = bounds().size.width - inset.left - inset.right;
     const CGFloat offset = contentOffset().x + inset.left;
-    CGFloat x = offset;
-    switch (position) {
-        case ScrollPosition::left:
-            x = item.origin.x;
-            break;
-        case ScrollPosition::centeredHorizontally:
-            x = item.origin.x + item.size.width / 2 - width / 2;
-            break;
-        case ScrollPosition::right:
-            x = item.origin.x + item.size.width - width;
-            break;
-        case ScrollPosition::none:
-            if (item.origin.x < offset)
-                x = item.origin.x;
-            else if (item.origin.x + item.size.width > offset + width)
-                x = item.origin.x + item.size.width - width;
-            break;
-    }
+    using Place = ItemPlace;
+    const Place place = position == ScrollPosition::left                   ? Place::start
+                        : position == ScrollPosition::centeredHorizontally ? Place::middle
+                        : position == ScrollPosition::right                ? Place::end
+                                                                           : Place::nearest;
+    CGFloat x = offsetPlacing(item.origin.x, item.size.width, place, offset, width);
     x -= inset.left;
     x = std::clamp(x, minimumContentOffset().x, maximumContentOffset().x);
     setContentOffset({x, contentOffset().y}, animated);
@@ -312,22 +300,17 @@ void UICollectionView::tapItemAt(IndexPath path) {
 
 std::optional<IndexPath> UICollectionView::indexPathForItemAtWindowPoint(CGPoint point) const {
     veltra::checkOnMainThread();
-    for (const auto& [path, cell] : shown_) {
-        if (cell->superview() &&
-            CGRectContainsPoint(cell->convertRect(cell->bounds(), nullptr), point))
-            return path;
-    }
-    return std::nullopt;
+    return pathOfCellAt(shown_, point);
 }
 
+// A drag is the scroll view's (its pan recognizer, which cancels these touches); the collection
+// itself takes taps.
 void UICollectionView::touchesBegan(const UITouches& touches, const UIEvent&) {
     veltra::checkOnMainThread();
     tapStart_.reset();
-    draggingContent_ = false;
     if (touches.size() != 1)
         return;
     tapStart_ = touches.front()->locationInView(nullptr);
-    beginDragging(*tapStart_);
 }
 
 void UICollectionView::touchesMoved(const UITouches& touches, const UIEvent&) {
@@ -336,24 +319,13 @@ void UICollectionView::touchesMoved(const UITouches& touches, const UIEvent&) {
     if (touches.empty())
         return;
     const CGPoint at = touches.front()->locationInView(nullptr);
-    if (draggingContent_) {
-        dragTo(at);
-        return;
-    }
-    if (!tapStart_ || std::hypot(at.x - tapStart_->x, at.y - tapStart_->y) <= tapSlop)
-        return;
-    tapStart_.reset();
-    draggingContent_ = true;
-    dragTo(at);
+    if (tapStart_ && std::hypot(at.x - tapStart_->x, at.y - tapStart_->y) > tapSlop)
+        tapStart_.reset();
 }
 
 void UICollectionView::touchesEnded(const UITouches& touches, const UIEvent&) {
     veltra::checkOnMainThread();
     const auto start = std::exchange(tapStart_, std::nullopt);
-    if (std::exchange(draggingContent_, false)) {
-        endDragging();
-        return;
-    }
     if (!start || touches.empty())
         return;
     const auto landed = indexPathForItemAtWindowPoint(*start);
@@ -364,6 +336,4 @@ void UICollectionView::touchesEnded(const UITouches& touches, const UIEvent&) {
 void UICollectionView::touchesCancelled(const UITouches&, const UIEvent&) {
     veltra::checkOnMainThread();
     tapStart_.reset();
-    if (std::exchange(draggingContent_, false))
-        endDragging();
 }

@@ -221,5 +221,4 @@ class UICollectionView : public UIScrollView {
     bool tiling_ = false;
     // Where the finger landed, while it may still tap an item or drag the row.
     std::optional<CGPoint> tapStart_;
-    bool draggingContent_ = false;
 };

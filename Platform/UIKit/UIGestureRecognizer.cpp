@@ -129,14 +129,17 @@ void UIPanGestureRecognizer::touchMoved(const UITouch& touch) {
 
 void UIPanGestureRecognizer::touchEnded(const UITouch& touch) {
     const CGPoint at = inWindow(touch);
-    // Lifted where it last was, the finger rested: the velocity is what it is since then.
+    // Lifted where it last was, the finger keeps the speed of its last move when it lifts at
+    // once (a flick), and has none once it rested there.
+    constexpr double rest = 0.1;
     const bool moved = at.x != last_.x || at.y != last_.y;
     if (moved)
         touchMoved(touch);
+    const bool rested = !moved && touch.timestamp() - lastTime_ >= rest;
     if (isTracking())
         fail();
     else
-        endPan(moved ? velocity() : sample(touch));
+        endPan(rested ? CGPoint{} : velocity());
 }
 
 void UILongPressGestureRecognizer::didBeginTouch(const UITouch& touch) {

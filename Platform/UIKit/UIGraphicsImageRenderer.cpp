@@ -65,7 +65,6 @@ std::vector<std::uint8_t> UIGraphicsImageRenderer::pngData(UIView& view) const {
 }
 
 std::vector<std::uint8_t> UIGraphicsImageRenderer::pngData(const UIImage& image) {
-    veltra::checkOnMainThread();
     const CairoSurface surface = cairoSurfaceOf(image);
     return surface ? pngDataOfCairoSurface(surface.get()) : std::vector<std::uint8_t>{};
 }

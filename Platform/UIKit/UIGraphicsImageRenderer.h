@@ -35,7 +35,7 @@ class UIGraphicsImageRenderer {
     std::shared_ptr<UIImage> image(UIView& view) const;
     // The same as PNG bytes; empty for an empty size.
     std::vector<std::uint8_t> pngData(UIView& view) const;
-    // PNG bytes of an image's pixels; empty when it has none.
+    // PNG bytes of an image's pixels; empty when it has none. Any thread: it reads no view.
     static std::vector<std::uint8_t> pngData(const UIImage& image);
 
   private:

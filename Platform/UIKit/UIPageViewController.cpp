@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
+#include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UITouch.h"
 
 namespace {
@@ -124,6 +125,9 @@ void UIPageViewController::viewDidLoad() {
     scrollView_->setScrollEnabled(true);
     // As on the platform, the paging leaves a status-bar tap to the pages' own scroll views.
     scrollView_->setScrollsToTop(false);
+    // The pages follow the finger through the controller's own touches, which turn a page past
+    // half of it; the pan of a free scroll view would leave them between two pages.
+    scrollView_->panGestureRecognizer()->setEnabled(false);
     view()->addSubview(scrollView_);
     pin(*scrollView_, *view());
     if (!pages_.empty())

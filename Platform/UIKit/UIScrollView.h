@@ -1,13 +1,24 @@
 #pragma once
 // A scrolling view with its bounce settings, an optional pull-to-refresh control and a delegate
-// told of its scrolling; a finger's drag moves its content within the content's bounds. Main
-// thread only.
+// told of its scrolling. A finger's drag on it, or on any view inside it that takes no drag of
+// its own (a field, a button, a row), moves its content along each axis the content overflows,
+// as a phone's does: the content follows the finger, pulled past an edge less and less (when it
+// bounces), and once the finger lifts it glides on with the finger's speed, slowing down, and
+// springs back to its edge. The innermost scroll view that can move along the drag takes it.
+// Main thread only.
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "Platform/Foundation/Clock.h"
+#include "Platform/UIKit/IndexPath.h"
 #include "Platform/UIKit/ObserverList.h"
 #include "Platform/UIKit/UIControl.h"
+
+class UIPanGestureRecognizer;
 
 class UIRefreshControl : public UIControl {
   public:
@@ -103,6 +114,15 @@ class UIScrollView : public UIView {
     static bool scrollToTopInWindow(UIView& window);
     // True while a finger drags the content.
     bool isDragging() const { return dragging_; }
+    // True while the content glides on after a drag, or springs back to its edge.
+    bool isDecelerating() const { return motion_.has_value(); }
+    // The recognizer of the finger's drags (made on first use, and added to the view); the
+    // window hands it the touches that begin in the view or inside it.
+    const std::shared_ptr<UIPanGestureRecognizer>& panGestureRecognizer();
+    // How much of its speed the gliding content keeps each millisecond, as a phone's normal
+    // deceleration; how often it moves meanwhile.
+    static constexpr double decelerationRate = 0.998;
+    static constexpr auto motionInterval = std::chrono::milliseconds(1000 / 60);
     // The offsets the content can rest at: the content's edges with the insets around them.
     virtual CGPoint minimumContentOffset() const {
         return {-contentInset_.left, -contentInset_.top};
@@ -138,6 +158,14 @@ class UIScrollView : public UIView {
         bool animated = false;
     };
     const std::vector<ScrollRequest>& scrollRequests() const { return scrollRequests_; }
+    // Where an item that lies from `start` for `length` along one axis of the content comes to
+    // lie in the part of the bounds that starts at offset `shown` and is `visible` long (what
+    // the insets leave uncovered): its leading edge there, its middle in the middle, its
+    // trailing edge at the end, or, nearest, moved as little as shows it. The offset of that
+    // part's start; the caller keeps it within the content.
+    enum class ItemPlace { nearest, start, middle, end };
+    static CGFloat offsetPlacing(CGFloat start, CGFloat length, ItemPlace place, CGFloat shown,
+                                 CGFloat visible);
     // As the platform does for text input: the nearest scroll view around `view` scrolls to show
     // it; nothing when no scroll view holds it.
     static void scrollToVisibleInEnclosingScrollView(UIView& view);
@@ -154,6 +182,19 @@ class UIScrollView : public UIView {
         refreshControl_ = std::move(control);
         if (refreshControl_)
             addSubview(refreshControl_);
+    }
+
+  protected:
+    // Of a table's or a collection's shown cells (index path to cell), the path of the one that
+    // holds the point (in window coordinates); none when none does.
+    template <class Cells>
+    static std::optional<IndexPath> pathOfCellAt(const Cells& shown, CGPoint point) {
+        for (const auto& [path, cell] : shown) {
+            if (cell->superview() &&
+                CGRectContainsPoint(cell->convertRect(cell->bounds(), nullptr), point))
+                return path;
+        }
+        return std::nullopt;
     }
 
   private:
@@ -175,6 +216,22 @@ class UIScrollView : public UIView {
     bool dragging_ = false;
     CGPoint dragStart_{};
     CGPoint dragStartOffset_{};
+
+    // The finger's drag, from the pan recognizer.
+    friend class ScrollViewPanning;
+    bool canScroll(bool horizontally) const;
+    void panBegan();
+    void panMoved(CGPoint translation);
+    void panEnded(CGPoint fingerVelocity);
+    void stopMotion();
+    void moveOn(std::uint64_t generation);
+    std::shared_ptr<UIPanGestureRecognizer> pan_;
+    struct Motion {
+        CGPoint velocity;  // of the offset, in points per second
+        Clock::TimePoint last;
+    };
+    std::optional<Motion> motion_;
+    std::uint64_t motionGeneration_ = 0;
 };
 
 class UIActivityIndicatorView : public UIView {

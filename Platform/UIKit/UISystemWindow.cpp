@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Network/NetworkPathSource.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIDevice.h"
@@ -123,19 +124,25 @@ void UISystemWindow::build() {
     setBackgroundColor(UIColor::clearColor());
     setOpaque(false);
     statusBar_ = UIView::make();
+    statusBar_->setAccessibilityIdentifier(statusBarIdentifier);
     // A touch on the status bar is the application's (its scroll view goes to the top).
     statusBar_->setUserInteractionEnabled(false);
     time_ = UILabel::make();
+    time_->setAccessibilityIdentifier(timeIdentifier);
     time_->setFont(UIFont::systemFont(17, UIFontWeight::semibold));
     time_->setTextAlignment(NSTextAlignment::center);
     statusBar_->addSubview(time_);
+    signal_ = UIView::make();
+    signal_->setAccessibilityIdentifier(signalIdentifier);
+    statusBar_->addSubview(signal_);
     for (int bar = 0; bar < 4; ++bar) {
         auto view = UIView::make();
         view->layer().cornerRadius = 1;
         signalBars_.push_back(view);
-        statusBar_->addSubview(view);
+        signal_->addSubview(view);
     }
     battery_ = UIView::make();
+    battery_->setAccessibilityIdentifier(batteryIdentifier);
     battery_->layer().cornerRadius = 3;
     battery_->layer().borderWidth = 1;
     statusBar_->addSubview(battery_);
@@ -145,6 +152,7 @@ void UISystemWindow::build() {
     addSubview(statusBar_);
 
     keyboard_ = UIView::make();
+    keyboard_->setAccessibilityIdentifier(keyboardIdentifier);
     keyboard_->setBackgroundColor(trayColour);
     keyboard_->setHidden(true);
     addSubview(keyboard_);
@@ -259,7 +267,34 @@ void UISystemWindow::updateStatusBar() {
     time_->setText(std::to_string(local.tm_hour) + ":" + (local.tm_min < 10 ? "0" : "") +
                    std::to_string(local.tm_min));
     layOutBatteryLevel();
+    followNetworkPath();
     scheduleNextMinute();
+}
+
+// The path source a test or the screen installed after this window was made is followed from
+// its next update on.
+void UISystemWindow::followNetworkPath() {
+    const auto source = NetworkPathSource::current();
+    if (!source)
+        return;
+    if (pathSource_.lock() != source) {
+        pathSource_ = source;
+        // Observers hear paths on any thread.
+        pathObservation_ = source->observe([weak = weakSelf()](const NWPath& path) {
+            DispatchQueue::main()->async([weak, service = path.status == NWPathStatus::satisfied] {
+                if (auto self = weak.lock())
+                    self->showSignal(service);
+            });
+        });
+    }
+    showSignal(source->currentPath().status == NWPathStatus::satisfied);
+}
+
+// Without service the bars stay as faint outlines of themselves, as a phone shows them.
+void UISystemWindow::showSignal(bool service) {
+    signal_->setAccessibilityLabel(service ? "4 of 4 bars" : "No service");
+    for (const auto& bar : signalBars_)
+        bar->setAlpha(service ? 1 : 0.25);
 }
 
 // At the next minute of the clock's date; a clock moved on (the device slept) fires it at once.
@@ -309,6 +344,10 @@ void UISystemWindow::setStatusBarLight(bool light) {
 
 void UISystemWindow::layOutBatteryLevel() {
     float level = UIDevice::current().batteryLevel();
+    battery_->setAccessibilityLabel(
+        level < 0 ? "Battery level unknown"
+                  : "Battery " + std::to_string(int(std::lround(level * 100))) + " %");
+    // An unknown level (the battery not monitored) shows full, as the platform's bar does.
     if (level < 0)
         level = 1;
     const CGSize size = battery_->bounds().size;
@@ -329,10 +368,13 @@ void UISystemWindow::layoutSubviews() {
     battery_->setFrame(CGRect::make(right - batteryWidth, top / 2 - batteryHeight / 2, batteryWidth,
                                     batteryHeight));
     layOutBatteryLevel();
+    const CGFloat signalHeight = 4 + 2.5 * CGFloat(signalBars_.size() - 1);
+    signal_->setFrame(CGRect::make(right - batteryWidth - 30, top / 2 + 5 - signalHeight,
+                                   5 * CGFloat(signalBars_.size()), signalHeight));
     for (std::size_t bar = 0; bar < signalBars_.size(); ++bar) {
         const CGFloat height = 4 + 2.5 * CGFloat(bar);
-        signalBars_[bar]->setFrame(CGRect::make(right - batteryWidth - 30 + 5 * CGFloat(bar),
-                                                top / 2 + 5 - height, 3, height));
+        signalBars_[bar]->setFrame(
+            CGRect::make(5 * CGFloat(bar), signalHeight - height, 3, height));
     }
 
     const auto frame = UIKeyboard::frameInScreen();

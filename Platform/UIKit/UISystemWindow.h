@@ -4,8 +4,10 @@
 // keyboard's keys along the bottom while the keyboard is up (UIKeyboard's frame). Its keys type
 // into the key window's first responder as the keyboard's keys do (UIKeyboard::typeText, ...).
 // Elsewhere it takes no touch: the window under it gets those. The time moves on at each minute
-// of the clock and the battery as its level changes; the bar's text is light over a dark screen and
-// dark over a light one. Main thread only.
+// of the clock, the battery as its level changes, and the network's bars show no service while
+// the network path is not satisfied; the bar's text is light over a dark screen and dark over a
+// light one. The bar and its parts carry the identifiers below (the signal and the battery say
+// what they show as their accessibility labels). Main thread only.
 
 #include <memory>
 #include <string>
@@ -26,6 +28,12 @@ class UISystemWindow final : public UIWindow {
     // The shared one when it was made; null otherwise.
     static std::shared_ptr<UISystemWindow> existing();
 
+    static constexpr const char* statusBarIdentifier = "veltra_status_bar";
+    static constexpr const char* timeIdentifier = "veltra_status_bar_time";
+    static constexpr const char* signalIdentifier = "veltra_status_bar_signal";
+    static constexpr const char* batteryIdentifier = "veltra_status_bar_battery";
+    static constexpr const char* keyboardIdentifier = "veltra_keyboard";
+
     UISystemWindow();
     ~UISystemWindow() override;
     std::string kind() const override { return "UISystemWindow"; }
@@ -33,7 +41,8 @@ class UISystemWindow final : public UIWindow {
     // The system's view a finger at `point` (in window coordinates) lands on: a key of the
     // keyboard while it is up; null where the application's window takes the touch.
     std::shared_ptr<UIView> viewTaking(CGPoint point);
-    // Shows the time of the clock now, and the battery's level; runs by itself at each minute.
+    // Shows the time of the clock now, the battery's level and the network's path (of the
+    // process's path source, which it follows from then on); runs by itself at each minute.
     void updateStatusBar();
     // The bar's text takes the style the key window's top screen asks for, else the one that
     // reads over `under`, a picture of the window under this one: light text over a dark strip,
@@ -51,11 +60,14 @@ class UISystemWindow final : public UIWindow {
     void press(const std::string& key);
     void scheduleNextMinute();
     void layOutBatteryLevel();
+    void followNetworkPath();
+    void showSignal(bool service);
     void setStatusBarLight(bool light);
     std::weak_ptr<UISystemWindow> weakSelf();
 
     std::shared_ptr<UIView> statusBar_;
     std::shared_ptr<UILabel> time_;
+    std::shared_ptr<UIView> signal_;
     std::vector<std::shared_ptr<UIView>> signalBars_;
     std::shared_ptr<UIView> battery_;
     std::shared_ptr<UIView> batteryLevel_;
@@ -66,4 +78,6 @@ class UISystemWindow final : public UIWindow {
     std::shared_ptr<DispatchWorkItem> nextMinute_;
     ObservationToken keyboardObservation_;
     ObservationToken batteryObservation_;
+    std::weak_ptr<const void> pathSource_;
+    ObservationToken pathObservation_;
 };

@@ -483,6 +483,25 @@ CGRect UITableView::rectForRowAt(IndexPath path) const {
     return CGRect::make(0, y, frame().size.width, sections_[path.section].heights[path.row]);
 }
 
+namespace {
+
+UIScrollView::ItemPlace placeOf(UITableView::ScrollPosition position) {
+    using Position = UITableView::ScrollPosition;
+    switch (position) {
+        case Position::top:
+            return UIScrollView::ItemPlace::start;
+        case Position::middle:
+            return UIScrollView::ItemPlace::middle;
+        case Position::bottom:
+            return UIScrollView::ItemPlace::end;
+        case Position::none:
+            break;
+    }
+    return UIScrollView::ItemPlace::nearest;
+}
+
+}  // namespace
+
 void UITableView::scrollToRowAt(IndexPath path, ScrollPosition position, bool) {
     veltra::checkOnMainThread();
     if (!isRow(path))
@@ -497,27 +516,8 @@ void UITableView::scrollToRowAt(IndexPath path, ScrollPosition position, bool) {
     for (std::size_t pass = 0; pass < passes; ++pass) {
         askHeight(path, delegate_.lock().get());
         const CGRect row = rectForRowAt(path);
-        CGFloat y = contentOffset().y + inset.top;
-        switch (position) {
-            case ScrollPosition::top:
-                y = row.origin.y;
-                break;
-            case ScrollPosition::middle:
-                y = row.origin.y + row.size.height / 2 - height / 2;
-                break;
-            case ScrollPosition::bottom:
-                y = row.origin.y + row.size.height - height;
-                break;
-            case ScrollPosition::none:
-                // Judged against where the content stood before the move.
-                if (row.origin.y < start)
-                    y = row.origin.y;
-                else if (row.origin.y + row.size.height > start + height)
-                    y = row.origin.y + row.size.height - height;
-                else
-                    y = start;
-                break;
-        }
+        // As little as needed is judged against where the content stood before the move.
+        CGFloat y = offsetPlacing(row.origin.y, row.size.height, placeOf(position), start, height);
         y = std::clamp<CGFloat>(y - inset.top, minimumContentOffset().y, maximumContentOffset().y);
         if (pass > 0 && y == contentOffset().y)
             break;
@@ -592,23 +592,18 @@ std::vector<std::pair<std::shared_ptr<UITableViewCell>, bool>> UITableView::sepa
 
 std::optional<IndexPath> UITableView::indexPathForRowAtWindowPoint(CGPoint point) const {
     veltra::checkOnMainThread();
-    for (const auto& [path, cell] : shown_) {
-        if (cell->superview() &&
-            CGRectContainsPoint(cell->convertRect(cell->bounds(), nullptr), point))
-            return path;
-    }
-    return std::nullopt;
+    return pathOfCellAt(shown_, point);
 }
 
+// An up or down drag is the scroll view's (its pan recognizer, which cancels these touches);
+// the table itself takes taps and sideways swipes across a row.
 void UITableView::touchesBegan(const UITouches& touches, const UIEvent&) {
     veltra::checkOnMainThread();
     tapStart_.reset();
     swipeStart_.reset();
-    draggingContent_ = false;
     if (touches.size() != 1)
         return;
     tapStart_ = swipeStart_ = touches.front()->locationInView(nullptr);
-    beginDragging(*tapStart_);
     // A row shows it is pressed, as the platform's do; a row with its buttons out only slides
     // back.
     if (!revealed_)
@@ -635,22 +630,15 @@ void UITableView::touchesMoved(const UITouches& touches, const UIEvent&) {
     if (touches.empty())
         return;
     const CGPoint at = touches.front()->locationInView(nullptr);
-    if (draggingContent_) {
-        dragTo(at);
-        return;
-    }
     if (!tapStart_)
         return;
     const CGFloat dx = at.x - tapStart_->x, dy = at.y - tapStart_->y;
     if (std::hypot(dx, dy) <= tapSlop)
         return;
     press(std::nullopt);
-    // Sideways stays a swipe across a row; up or down drags the content.
-    if (std::abs(dy) >= std::abs(dx) && !revealed_) {
-        draggingContent_ = true;
+    // Sideways stays a swipe across a row; up or down is no swipe.
+    if (std::abs(dy) >= std::abs(dx) && !revealed_)
         swipeStart_.reset();
-        dragTo(at);
-    }
     tapStart_.reset();
 }
 
@@ -659,10 +647,6 @@ void UITableView::touchesEnded(const UITouches& touches, const UIEvent&) {
     press(std::nullopt);
     const auto start = std::exchange(tapStart_, std::nullopt);
     const auto swipeStart = std::exchange(swipeStart_, std::nullopt);
-    if (std::exchange(draggingContent_, false)) {
-        endDragging();
-        return;
-    }
     if (touches.empty())
         return;
     const CGPoint end = touches.front()->locationInView(nullptr);
@@ -693,8 +677,6 @@ void UITableView::touchesCancelled(const UITouches&, const UIEvent&) {
     press(std::nullopt);
     tapStart_.reset();
     swipeStart_.reset();
-    if (std::exchange(draggingContent_, false))
-        endDragging();
 }
 
 UISwipeActionButton::UISwipeActionButton(std::shared_ptr<UIContextualAction> action)

@@ -391,7 +391,6 @@ class UITableView : public UIScrollView {
     // Where the finger landed, while it may still tap, swipe a row or drag the content.
     std::optional<CGPoint> tapStart_;
     std::optional<CGPoint> swipeStart_;
-    bool draggingContent_ = false;
     std::shared_ptr<UIView> revealed_;
     std::optional<IndexPath> revealedRow_;
     // How far the swiped row's cell has slid aside for its buttons (negative: to the left).

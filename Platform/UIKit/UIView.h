@@ -336,6 +336,9 @@ class UIView : public UIResponder {
     // Called by the window after the view became, or stopped being, its first responder.
     virtual void didBecomeFirstResponder() {}
     virtual void didResignFirstResponder() {}
+    // Whether a finger's drag that starts on this view is the view's own (a web page scrolls
+    // itself), so that no scroll view around it takes the drag.
+    virtual bool takesItsOwnDrags() const { return false; }
     // Whether a point in this view's bounds coordinates counts as inside it; subclasses widen or
     // narrow the area that receives touches.
     virtual bool pointInside(CGPoint point) const;

@@ -1,11 +1,14 @@
 #include "Platform/UIKit/UIWindow.h"
 
+#include <algorithm>
+
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIViewController.h"
 
@@ -82,6 +85,9 @@ void UIWindow::sendEvent(const UIEvent& event) {
             TrackedTouch tracked;
             const bool overControl = std::dynamic_pointer_cast<UIControl>(view) != nullptr;
             for (auto current = view; current; current = current->superview()) {
+                // A scroll view takes a finger's drags through its own recognizer.
+                if (auto* scroll = dynamic_cast<UIScrollView*>(current.get()))
+                    scroll->panGestureRecognizer();
                 for (const auto& recognizer : current->gestureRecognizers()) {
                     const bool tap = dynamic_cast<UITapGestureRecognizer*>(recognizer.get());
                     if (recognizer->isEnabled() && !(overControl && tap && current != view))
@@ -103,10 +109,26 @@ void UIWindow::sendEvent(const UIEvent& event) {
     }
 }
 
+namespace {
+
+// Whether either recognizer's delegate lets the two run at once.
+bool simultaneous(UIGestureRecognizer& a, UIGestureRecognizer& b) {
+    const auto first = a.delegate(), second = b.delegate();
+    return (first && first->gestureRecognizerShouldRecognizeSimultaneously(a, b)) ||
+           (second && second->gestureRecognizerShouldRecognizeSimultaneously(b, a));
+}
+
+}  // namespace
+
 void UIWindow::deliver(const std::shared_ptr<UITouch>& touch, TrackedTouch& tracked,
                        const UIEvent& event) {
     const auto phase = touch->phase();
-    for (const auto& recognizer : tracked.recognizers) {
+    // A copy: those that lose to one that recognised its gesture leave the list meanwhile.
+    const auto recognizers = tracked.recognizers;
+    for (const auto& recognizer : recognizers) {
+        if (std::find(tracked.recognizers.begin(), tracked.recognizers.end(), recognizer) ==
+            tracked.recognizers.end())
+            continue;
         switch (phase) {
             case UITouchPhase::began:
                 recognizer->touchBegan(*touch);
@@ -122,20 +144,23 @@ void UIWindow::deliver(const std::shared_ptr<UITouch>& touch, TrackedTouch& trac
                 recognizer->touchCancelled();
                 break;
         }
-        if (recognizer->hasRecognized()) {
-            // The gesture is this recognizer's alone from now on.
-            for (const auto& other : tracked.recognizers) {
-                if (other != recognizer)
-                    other->touchCancelled();
-            }
-            const auto winner = recognizer;
-            tracked.recognizers = {winner};
-            if (winner->cancelsTouchesInView() && !tracked.cancelledInView) {
-                tracked.cancelledInView = true;
-                if (auto view = touch->view())
-                    view->touchesCancelled({touch}, event);
-            }
-            break;
+        const bool recognizedBefore =
+            std::find(tracked.recognized.begin(), tracked.recognized.end(), recognizer) !=
+            tracked.recognized.end();
+        if (!recognizer->hasRecognized() || recognizedBefore)
+            continue;
+        // The gesture is this recognizer's from now on, and theirs that may run beside it.
+        tracked.recognized.push_back(recognizer);
+        std::erase_if(tracked.recognizers, [&](const auto& other) {
+            if (other == recognizer || simultaneous(*recognizer, *other))
+                return false;
+            other->touchCancelled();
+            return true;
+        });
+        if (recognizer->cancelsTouchesInView() && !tracked.cancelledInView) {
+            tracked.cancelledInView = true;
+            if (auto view = touch->view())
+                view->touchesCancelled({touch}, event);
         }
     }
     std::erase_if(tracked.recognizers, [](const auto& recognizer) {

@@ -42,8 +42,9 @@ class UIWindow : public UIView {
     // Delivers an event of the application to the window's views: a touch that begins goes to
     // the view hit-tested at its location and stays with it. The gesture recognizers of that view
     // and its ancestors see each phase first (except ancestors' taps over a control, which the
-    // control takes); once one recognises its gesture, the others stop seeing the touch and, when
-    // it cancels touches in view, the view hears that the touch was cancelled.
+    // control takes), innermost first; once one recognises its gesture, the others stop seeing
+    // the touch unless a delegate lets them recognise theirs beside it, and, when it cancels
+    // touches in view, the view hears that the touch was cancelled.
     virtual void sendEvent(const UIEvent& event);
     int deliveredEventCount() const { return deliveredEventCount_; }
 
@@ -74,6 +75,8 @@ class UIWindow : public UIView {
     CGRect invalidated_{};
     struct TrackedTouch {
         std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers;
+        // Those that recognised their gesture, in order.
+        std::vector<std::shared_ptr<UIGestureRecognizer>> recognized;
         bool cancelledInView = false;
     };
     void deliver(const std::shared_ptr<UITouch>& touch, TrackedTouch& tracked,

@@ -106,6 +106,15 @@ bool CurlTransfer::finishHeaderBlock() {
     heldLength_ = 0;
     skip_ = 0;
     decoder_.reset();
+    // A body of HTTP/1 framed by neither a length nor chunks ends with the connection (RFC 9112
+    // section 6.3): over TLS it is whole only if the server ended the session cleanly.
+    const bool framed = std::any_of(lines_.begin(), lines_.end(), [](const auto& line) {
+        return line.first == "Content-Length" || line.first == "Transfer-Encoding";
+    });
+    bodyEndsWithConnection_ = !framed && httpVersion_.starts_with("HTTP/1") && statusCode_ != 204 &&
+                              statusCode_ != 304 && spec_.request.httpMethod() != "HEAD";
+    if (bodyEndsWithConnection_)
+        watchTLSClose();
     if (spec_.decodeContent) {
         std::vector<std::string> codings;
         for (const auto& [name, value] : lines_) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/URLLoading/ContentDecoder.h"
@@ -13,6 +14,13 @@
 #include "Platform/URLLoading/URLError.h"
 
 namespace {
+
+// The transfers that watch their TLS connection's end, by its OpenSSL session (load loop
+// thread only: OpenSSL reads on the loop thread, within curl's calls).
+std::unordered_map<const SSL*, CurlTransfer*>& closeWatchers() {
+    static std::unordered_map<const SSL*, CurlTransfer*> watchers;
+    return watchers;
+}
 
 bool isToken(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
@@ -48,6 +56,7 @@ void setConstantOptions(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CurlTransfer::onWrite);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &CurlTransfer::onSSLContext);
     if (!environmentNamesProxy()) {
         curl_easy_setopt(handle, CURLOPT_PROXY, "");
         curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
@@ -71,6 +80,7 @@ CurlTransfer::CurlTransfer(TransferSpec spec, TransferClient& client)
 }
 
 CurlTransfer::~CurlTransfer() {
+    stopWatchingTLSClose();
     if (alive_)
         *alive_ = false;
     if (added_)
@@ -187,14 +197,8 @@ ErrorPtr CurlTransfer::start() {
     curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
 
-    if (!spec_.additionalCertificateAuthorities.empty()) {
-        leftOver_ |= certificateAuthorities;
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &CurlTransfer::onSSLContext);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, this);
-    } else if (previousLeftOver_ & certificateAuthorities) {
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, nullptr);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, nullptr);
-    }
+    // Every TLS context a transfer of this handle makes is set up by this transfer.
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, this);
 
     if (reader_ || method != "GET")
         leftOver_ |= methodOrBody;
@@ -283,7 +287,48 @@ void CurlTransfer::applyPause() {
 
 void CurlTransfer::handleDone(CURLcode result) {
     added_ = false;
+    stopWatchingTLSClose();
+    // curl takes a TLS connection's end without close_notify as the end of the data: a body
+    // that only the connection's end delimits was then cut short, by the server or by whoever
+    // sits between, and must not pass for whole.
+    if (result == CURLE_OK && watchedTLS_ && !receivedCloseNotify_) {
+        failure_ = URLError::make(
+            URLError::networkConnectionLost, std::nullopt,
+            {{"NSDebugDescription",
+              std::string("The secure connection ended without the server's close_notify before "
+                          "the body's end was known.")}});
+        result = CURLE_RECV_ERROR;
+    }
     client_.transferDidComplete(result);
+}
+
+void CurlTransfer::watchTLSClose() {
+    struct curl_tlssessioninfo* information = nullptr;
+    if (curl_easy_getinfo(handle_, CURLINFO_TLS_SSL_PTR, &information) != CURLE_OK ||
+        !information || information->backend != CURLSSLBACKEND_OPENSSL || !information->internals)
+        return;
+    stopWatchingTLSClose();
+    watchedTLS_ = static_cast<const SSL*>(information->internals);
+    receivedCloseNotify_ = false;
+    closeWatchers()[watchedTLS_] = this;
+}
+
+void CurlTransfer::stopWatchingTLSClose() {
+    if (!watchedTLS_)
+        return;
+    auto& watchers = closeWatchers();
+    if (auto found = watchers.find(watchedTLS_); found != watchers.end() && found->second == this)
+        watchers.erase(found);
+}
+
+void CurlTransfer::onTLSInformation(const SSL* tls, int where, int value) {
+    // An alert the peer sent (SSL_CB_READ_ALERT is SSL_CB_ALERT with SSL_CB_READ), not one
+    // this side sends as it closes.
+    if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT || (value & 0xff) != SSL_AD_CLOSE_NOTIFY)
+        return;
+    auto& watchers = closeWatchers();
+    if (auto found = watchers.find(tls); found != watchers.end())
+        found->second->receivedCloseNotify_ = true;
 }
 
 ErrorPtr CurlTransfer::errorFor(CURLcode result) const {
@@ -316,13 +361,36 @@ ErrorPtr CurlTransfer::errorFor(CURLcode result) const {
         return curl_easy_getinfo(handle_, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK &&
                pretransfer > 0;
     }();
-    if ((result == CURLE_OUT_OF_MEMORY && !receivedFinalHeaders_) ||
+    // Over HTTP/2, curl refuses a header block past its own bound (or with fields it cannot
+    // take) by failing the callback of nghttp2 that hands the fields over, before the block
+    // reaches this transfer
+    // (nghttp2's NGHTTP2_ERR_CALLBACK_FAILURE, which only HTTP/2 has).
+    const bool refusedHTTP2Headers =
+        !receivedFinalHeaders_ &&
+        (result == CURLE_RECV_ERROR || result == CURLE_HTTP2 || result == CURLE_HTTP2_STREAM) &&
+        std::strstr(errorBuffer_, "callback function failed") != nullptr;
+    if (refusedHTTP2Headers || (result == CURLE_OUT_OF_MEMORY && !receivedFinalHeaders_) ||
         (result == CURLE_RECV_ERROR && std::strstr(errorBuffer_, "chunked-encod") != nullptr) ||
         (result == CURLE_UNSUPPORTED_PROTOCOL && sentRequest))
         result = CURLE_WEIRD_SERVER_REPLY;
     if (result == CURLE_ABORTED_BY_CALLBACK && reader_ && reader_->error()) {
         return URLError::make(URLError::requestBodyStreamExhausted, spec_.request.url(),
                               {{NSUnderlyingErrorKey, reader_->error()}});
+    }
+    // A proxy that refused the tunnel kept the server out of reach; curl calls it a failed
+    // receive.
+    long connectCode = 0;
+    if (result != CURLE_OK &&
+        curl_easy_getinfo(handle_, CURLINFO_HTTP_CONNECTCODE, &connectCode) == CURLE_OK &&
+        connectCode >= 300) {
+        const auto status = static_cast<int>(connectCode);
+        return URLError::make(
+            URLError::cannotConnectToHost, spec_.request.url(),
+            {{NSLocalizedDescriptionKey,
+              "The proxy refused the connection to the server: it answered " +
+                  std::to_string(status) + " (" + HTTPURLResponse::localizedString(status) + ")."},
+             {"NSDebugDescription",
+              std::string(curl_easy_strerror(result)) + ": " + errorBuffer_}});
     }
     long verifyResult = 0;
     if (result == CURLE_PEER_FAILED_VERIFICATION)
@@ -440,7 +508,12 @@ int CurlTransfer::onProgress(void* context, curl_off_t, curl_off_t downloaded, c
 
 CURLcode CurlTransfer::onSSLContext(CURL*, void* context, void* self) {
     auto& transfer = *static_cast<CurlTransfer*>(self);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
+    auto* tls = static_cast<SSL_CTX*>(context);
+    // A body delimited by the connection's end is whole only when the TLS session ended with
+    // the peer's close_notify (RFC 8446 section 6.1), which curl does not tell: the callback
+    // hears it.
+    SSL_CTX_set_info_callback(tls, &CurlTransfer::onTLSInformation);
+    X509_STORE* store = SSL_CTX_get_cert_store(tls);
     for (const auto& path : transfer.spec_.additionalCertificateAuthorities) {
         if (X509_STORE_load_file(store, path.c_str()) != 1)
             return CURLE_SSL_CACERT_BADFILE;

@@ -9,6 +9,7 @@
 // only. Internal.
 
 #include <curl/curl.h>
+#include <openssl/types.h>
 
 #include <array>
 #include <cstdint>
@@ -120,6 +121,8 @@ class CurlTransfer {
     static int onProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded,
                           curl_off_t uploadTotal, curl_off_t uploaded);
     static CURLcode onSSLContext(CURL* handle, void* context, void* self);
+    // OpenSSL's information callback of every TLS connection: hears the peer's close_notify.
+    static void onTLSInformation(const SSL* tls, int where, int value);
 
   private:
     // curl reads the header lines through nodes of our own, into the lines' one text.
@@ -127,6 +130,9 @@ class CurlTransfer {
     void applyPause();
     // The end of a final header block: checks it and hands it to the client; false aborts.
     bool finishHeaderBlock();
+    // From now until the transfer ends, a close_notify on its TLS connection is noted.
+    void watchTLSClose();
+    void stopWatchingTLSClose();
     // A body piece through the decoder; returns what onWrite() returns to curl.
     std::size_t writeDecoded(const std::uint8_t* data, std::size_t length);
 
@@ -137,7 +143,6 @@ class CurlTransfer {
     enum LeftOver : unsigned {
         methodOrBody = 1,
         credential = 2,
-        certificateAuthorities = 4,
     };
     CURL* handle_;
     unsigned previousLeftOver_ = 0;
@@ -166,6 +171,11 @@ class CurlTransfer {
     // Why the transfer was ended from here (a refused header block, a body that does not
     // decode); reported instead of curl's result.
     ErrorPtr failure_;
+    // The final answer's body ends with the connection, and whether a TLS connection under it
+    // ended with the server's close_notify.
+    bool bodyEndsWithConnection_ = false;
+    const SSL* watchedTLS_ = nullptr;
+    bool receivedCloseNotify_ = false;
 
     // Decoding. A piece that the client paused at comes again from curl whole: `skip_` of its
     // bytes were taken in already, and the decoded block refused is held until then.

@@ -170,11 +170,6 @@ bool domainMatches(std::string_view host, std::string_view domain) {
            host[host.size() - domain.size() - 1] == '.' && !isIPAddress(host);
 }
 
-bool isSecureScheme(const URL& url) {
-    const std::string scheme = asciiLowercase(url.scheme().value_or(""));
-    return scheme == "https" || scheme == "wss";
-}
-
 // Splits Set-Cookie values that were joined with ", " without breaking "Expires=Sun, 06 ...".
 std::vector<std::string> splitJoinedSetCookie(std::string_view joined) {
     std::vector<std::string> pieces;
@@ -370,7 +365,9 @@ struct CookieParser {
         }
         cookie->path_ = pathAttribute.value_or(defaultPath(url));
 
-        if (cookie->isSecure_ && !isSecureScheme(url))
+        // RFC 6265bis: a "secure" protocol is the user agent's to define; browsers count loopback
+        // servers as secure, so a local server's Secure and prefixed cookies work over http.
+        if (cookie->isSecure_ && !isPotentiallyTrustworthy(url))
             return nullptr;
         if (cookie->name_.starts_with("__Secure-") && !cookie->isSecure_)
             return nullptr;
@@ -469,7 +466,7 @@ bool HTTPCookie::matches(const URL& url) const {
                               : requestHost == domain_;
     if (!domainOK)
         return false;
-    if (isSecure_ && !isSecureScheme(url))
+    if (isSecure_ && !isPotentiallyTrustworthy(url))
         return false;
     if (!portList_.empty() && std::find(portList_.begin(), portList_.end(),
                                         effectivePort(url).value_or(80)) == portList_.end()) {

@@ -54,8 +54,9 @@ class HTTPCookie {
     static HTTPCookiePtr make(const HTTPCookieProperties& properties);
 
     // The cookies of the Set-Cookie fields of a response for `url`; invalid ones (a domain that
-    // does not cover the host or is a public suffix, a secure cookie over plain http, a bad name
-    // prefix, a name and value over 4096 bytes) are left out, as are attributes over 1024 bytes.
+    // does not cover the host or is a public suffix, a Secure cookie from a URL that is not
+    // potentially trustworthy (plain http other than to loopback), a bad name prefix, a name and
+    // value over 4096 bytes) are left out, as are attributes over 1024 bytes.
     static std::vector<HTTPCookiePtr> cookies(const std::vector<std::string>& setCookieValues,
                                               const URL& url);
     // The same from header fields whose Set-Cookie values were joined with ", ".
@@ -88,7 +89,8 @@ class HTTPCookie {
     HTTPCookieProperties properties() const;
 
     bool isExpired(Clock::Date now) const { return expiresDate_ && *expiresDate_ <= now; }
-    // Domain, path, secure-only and port rules of sending the cookie to `url`.
+    // Domain, path, secure-only (https, wss or loopback) and port rules of sending the cookie to
+    // `url`.
     bool matches(const URL& url) const;
     // Same name, domain (any case) and path: a newer cookie of the same identity replaces it.
     bool hasSameIdentity(const HTTPCookie& other) const;

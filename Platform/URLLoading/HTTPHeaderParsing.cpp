@@ -1,11 +1,14 @@
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
+
 #include "Platform/Foundation/ASCII.h"
 
 #include <date/date.h>
+#include <unicode/uidna.h>
 
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 #include "Platform/Foundation/URL.h"
@@ -276,6 +279,88 @@ std::optional<Clock::Date> parseHTTPDate(std::string_view text) {
 std::string formatHTTPDate(Clock::Date date) {
     return date::format(std::locale::classic(), "%a, %d %b %Y %H:%M:%S GMT",
                         std::chrono::floor<std::chrono::seconds>(date));
+}
+
+namespace {
+
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Bytes outside ASCII as "%XX", the rest as it is.
+std::string encodingNonASCII(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            encoded += c;
+            continue;
+        }
+        encoded += '%';
+        encoded += digits[byte >> 4];
+        encoded += digits[byte & 0xf];
+    }
+    return encoded;
+}
+
+std::optional<std::string> asciiHost(std::string_view host) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UIDNA, decltype(&uidna_close)> idna(
+        uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ,
+                        &status),
+        uidna_close);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    std::string ascii(256, '\0');
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    const int32_t length =
+        uidna_nameToASCII_UTF8(idna.get(), host.data(), static_cast<int32_t>(host.size()),
+                               ascii.data(), static_cast<int32_t>(ascii.size()), &info, &status);
+    if (U_FAILURE(status) || info.errors != 0 || length <= 0)
+        return std::nullopt;
+    ascii.resize(static_cast<std::size_t>(length));
+    return ascii;
+}
+
+}  // namespace
+
+std::optional<URL> resolveLocation(std::string_view value, const URL& base) {
+    const auto text = trim(value);
+    if (isASCII(text))
+        return URL::make(text, base);
+    // The authority of an absolute or network-path reference: "scheme://authority/..." or
+    // "//authority/...".
+    std::string rebuilt;
+    std::string_view rest = text;
+    const auto slashes = text.find("//");
+    const auto firstDelimiter = text.find_first_of("/?#");
+    if (slashes != std::string_view::npos && slashes <= firstDelimiter &&
+        (slashes == 0 || text[slashes - 1] == ':')) {
+        const auto authorityStart = slashes + 2;
+        const auto authorityEnd = std::min(text.find_first_of("/?#", authorityStart), text.size());
+        std::string_view authority = text.substr(authorityStart, authorityEnd - authorityStart);
+        std::string userInfo;
+        if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+            userInfo = encodingNonASCII(authority.substr(0, at + 1));
+            authority.remove_prefix(at + 1);
+        }
+        std::string_view host = authority;
+        std::string_view port;
+        if (const auto colon = authority.rfind(':');
+            colon != std::string_view::npos && authority.find(']') == std::string_view::npos) {
+            host = authority.substr(0, colon);
+            port = authority.substr(colon);
+        }
+        const auto ascii = isASCII(host) ? std::optional<std::string>(host) : asciiHost(host);
+        if (!ascii)
+            return std::nullopt;
+        rebuilt =
+            std::string(text.substr(0, authorityStart)) + userInfo + *ascii + std::string(port);
+        rest = text.substr(authorityEnd);
+    }
+    return URL::make(encodingNonASCII(rebuilt) + encodingNonASCII(rest), base);
 }
 
 }  // namespace http

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/URL.h"
 
 namespace http {
 
@@ -51,5 +52,11 @@ std::vector<std::string> splitList(std::string_view text);
 std::optional<Clock::Date> parseHTTPDate(std::string_view text);
 // IMF-fixdate: "Sun, 06 Nov 1994 08:49:37 GMT".
 std::string formatHTTPDate(Clock::Date date);
+
+// A Location value resolved against the request's URL. Text that is not ASCII, as some servers
+// write it, is taken as browsers take it: a host in UTF-8 becomes its ASCII form (IDNA, UTS #46,
+// non-transitional), other bytes outside ASCII are percent-encoded. Nothing for a value that
+// still is no URL reference, or a host that IDNA refuses.
+std::optional<URL> resolveLocation(std::string_view value, const URL& base);
 
 }  // namespace http

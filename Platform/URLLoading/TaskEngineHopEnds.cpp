@@ -1,6 +1,7 @@
 // Ends of hops: a transfer's completion, and the redirects and authentication challenges that
 // the delegate decides before the next hop.
 
+#include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/Stream.h"
 #include "Platform/URLLoading/TaskEngine.h"
@@ -105,7 +106,7 @@ void onRedirectDecision(const TaskPtr& task, std::uint64_t generation,
 void onRedirect(const TaskPtr& task) {
     RunState& run = task->run;
     const auto response = run.hopResponse;
-    auto next = URL::make(*response->value("Location"), *run.hopRequest.url());
+    auto next = http::resolveLocation(*response->value("Location"), *run.hopRequest.url());
     if (!next || !next->host() || (lowerScheme(*next) != "http" && lowerScheme(*next) != "https"))
         return deliverHeld(task);
     if (run.redirects >= maximumRedirects)

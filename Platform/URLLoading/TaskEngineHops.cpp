@@ -1,7 +1,11 @@
 // Hops: each request of a task (the first, and one per redirect or answered challenge) goes out
 // as one curl transfer, once the origin is trusted and a connection slot is free.
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Mutex.h"
@@ -103,13 +107,31 @@ std::shared_ptr<BodySource> bodyFor(const TaskPtr& task, const URLRequest& reque
 
 namespace {
 
+// What the authorities trusted are, as files: their paths, and of each what tells a change.
+std::string trustIdentity(const std::vector<std::filesystem::path>& files) {
+    std::string identity;
+    for (const auto& file : files) {
+        identity += file.string();
+        struct stat status {};
+        if (::stat(file.c_str(), &status) == 0) {
+            identity += ':' + std::to_string(status.st_dev) + ':' + std::to_string(status.st_ino) +
+                        ':' + std::to_string(status.st_size) + ':' +
+                        std::to_string(status.st_mtim.tv_sec) + '.' +
+                        std::to_string(status.st_mtim.tv_nsec);
+        }
+        identity += '\n';
+    }
+    return identity;
+}
+
 void startTransfer(const TaskPtr& task) {
     RunState& run = task->run;
     TransferSpec spec;
-    spec.share = sessionOf(*task).share;
+    spec.additionalCertificateAuthorities = configurationOf(*task).trustedCertificateAuthorities();
+    spec.share =
+        connectionShareFor(sessionOf(*task), trustIdentity(spec.additionalCertificateAuthorities));
     spec.request = run.sentRequest;
     spec.body = run.bodySource;
-    spec.additionalCertificateAuthorities = configurationOf(*task).trustedCertificateAuthorities();
     spec.decodeContent = task->kind != TaskKind::download;
     spec.credential = run.credential;
     spec.headerLines = std::exchange(run.headerLines, std::nullopt);

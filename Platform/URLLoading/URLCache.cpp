@@ -18,252 +18,29 @@
 #include "Platform/URLLoading/Hashing.h"
 #include "Platform/URLLoading/RequestCoding.h"
 #include "Platform/URLLoading/URLCacheDiskWriter.h"
+#include "Platform/URLLoading/URLCacheEntries.h"
 #include "Platform/URLLoading/URLSessionTesting.h"
 
 namespace {
 
-constexpr std::string_view fileMagic = "VeltraURLCache 1\n";
+using urlcache::cacheKey;
+using urlcache::decodeEntry;
+using urlcache::DiskEntry;
+using urlcache::EncodedEntry;
+using urlcache::encodeEntry;
+using urlcache::entrySize;
+using urlcache::fileMagic;
+using urlcache::hashedName;
+using urlcache::readFile;
+using urlcache::rewriteDate;
+using urlcache::sameAnswer;
+using urlcache::varyMatches;
+using urlcache::VaryValues;
+using urlcache::varyValues;
+using urlcache::writeEntryFile;
 
 // A response larger than this share of a part's capacity is not kept in that part.
 constexpr std::int64_t maximumEntryShareDivisor = 20;
-
-std::string cacheKey(const URLRequest& request) {
-    if (!request.url())
-        return {};
-    const std::string& text = request.url()->absoluteString();
-    return text.substr(0, text.find('#'));
-}
-
-std::string hashedName(const std::string& key) {
-    return sha256Hex(key);
-}
-
-using VaryValues = std::map<std::string, std::optional<std::string>, CaseInsensitiveLess>;
-
-// The request header values a response varies on; nothing for "Vary: *".
-std::optional<VaryValues> varyValues(const CachedURLResponse& cached, const URLRequest& request) {
-    VaryValues values;
-    auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(cached.response());
-    if (!http)
-        return values;
-    auto vary = http->value("Vary");
-    if (!vary)
-        return values;
-    for (const std::string& name : http::splitList(*vary)) {
-        if (name == "*")
-            return std::nullopt;
-        values.emplace(name, request.value(name));
-    }
-    return values;
-}
-
-bool varyMatches(const VaryValues& stored, const URLRequest& request) {
-    for (const auto& [name, value] : stored) {
-        if (request.value(name) != value)
-            return false;
-    }
-    return true;
-}
-
-std::int64_t entrySize(const CachedURLResponse& cached) {
-    std::int64_t size = static_cast<std::int64_t>(cached.data().size()) + 256;
-    if (auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(cached.response())) {
-        for (const auto& [name, value] : http->headerLines())
-            size += static_cast<std::int64_t>(name.size() + value.size());
-    }
-    return size;
-}
-
-std::int64_t toMilliseconds(Clock::Date date) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-}
-
-// The metadata line of an entry's file, and a digest of the file but for the date: two stores
-// of one answer have the same digest.
-struct EncodedEntry {
-    std::string meta;
-    std::string digest;
-};
-
-boost::json::object describe(const std::string& key, const CachedURLResponse& cached,
-                             const VaryValues& vary) {
-    boost::json::object meta;
-    meta["key"] = key;
-    const auto& response = *cached.response();
-    if (response.url())
-        meta["url"] = response.url()->absoluteString();
-    if (auto http = dynamic_cast<const HTTPURLResponse*>(&response)) {
-        meta["status"] = http->statusCode();
-        if (http->httpVersion())
-            meta["version"] = *http->httpVersion();
-        meta["headers"] = encodeHeaderLines(http->headerLines());
-    } else {
-        if (response.mimeType())
-            meta["mimeType"] = *response.mimeType();
-        if (response.textEncodingName())
-            meta["textEncoding"] = *response.textEncodingName();
-        meta["expectedLength"] = response.expectedContentLength();
-    }
-    boost::json::object varyObject;
-    for (const auto& [name, value] : vary) {
-        if (value)
-            varyObject[name] = *value;
-        else
-            varyObject[name] = nullptr;
-    }
-    meta["vary"] = std::move(varyObject);
-    return meta;
-}
-
-EncodedEntry encodeEntry(const std::string& key, const CachedURLResponse& cached,
-                         const VaryValues& vary) {
-    boost::json::object meta = describe(key, cached, vary);
-    const auto& data = cached.data();
-    std::string digest = sha256Hex(boost::json::serialize(meta)) +
-                         sha256Hex({reinterpret_cast<const char*>(data.data()), data.size()});
-    meta["date"] = toMilliseconds(cached.date());
-    return EncodedEntry{boost::json::serialize(meta), sha256Hex(digest)};
-}
-
-// What an entry's file holds but for the date: status, version, header lines and body for HTTP,
-// the description otherwise.
-bool sameAnswer(const CachedURLResponse& a, const CachedURLResponse& b) {
-    if (&a == &b)
-        return true;
-    const URLResponse& left = *a.response();
-    const URLResponse& right = *b.response();
-    if (left.url() != right.url() || a.data() != b.data())
-        return false;
-    auto leftHTTP = dynamic_cast<const HTTPURLResponse*>(&left);
-    auto rightHTTP = dynamic_cast<const HTTPURLResponse*>(&right);
-    if (!leftHTTP || !rightHTTP) {
-        return !leftHTTP && !rightHTTP && left.mimeType() == right.mimeType() &&
-               left.textEncodingName() == right.textEncodingName() &&
-               left.expectedContentLength() == right.expectedContentLength();
-    }
-    return leftHTTP->statusCode() == rightHTTP->statusCode() &&
-           leftHTTP->httpVersion() == rightHTTP->httpVersion() &&
-           leftHTTP->headerLines() == rightHTTP->headerLines();
-}
-
-struct DiskEntry {
-    CachedURLResponsePtr cached;
-    VaryValues vary;
-    std::string key;
-};
-
-std::optional<std::string> stringMember(const boost::json::object& object, std::string_view name) {
-    auto found = object.find(name);
-    if (found == object.end() || !found->value().is_string())
-        return std::nullopt;
-    return std::string(found->value().get_string());
-}
-
-struct ParsedFile {
-    boost::json::object meta;
-    std::size_t bodyStart;
-};
-
-std::optional<ParsedFile> parseFile(const std::string& text) {
-    if (!text.starts_with(fileMagic))
-        return std::nullopt;
-    const auto metaEnd = text.find('\n', fileMagic.size());
-    if (metaEnd == std::string::npos)
-        return std::nullopt;
-    boost::system::error_code error;
-    auto parsed = boost::json::parse(
-        std::string_view(text).substr(fileMagic.size(), metaEnd - fileMagic.size()), error);
-    if (error || !parsed.is_object())
-        return std::nullopt;
-    return ParsedFile{std::move(parsed.get_object()), metaEnd + 1};
-}
-
-// `newerDate`, when given, replaces the date in the file (an equal answer stored since).
-std::optional<DiskEntry> decodeEntry(const std::string& text,
-                                     std::optional<Clock::Date> newerDate = std::nullopt) {
-    auto parsed = parseFile(text);
-    if (!parsed)
-        return std::nullopt;
-    const auto& meta = parsed->meta;
-    auto key = stringMember(meta, "key");
-    auto urlText = stringMember(meta, "url");
-    std::optional<URL> url = urlText ? URL::make(*urlText) : std::nullopt;
-    if (!key || !url)
-        return std::nullopt;
-
-    URLResponsePtr response;
-    if (auto status = meta.find("status"); status != meta.end() && status->value().is_int64()) {
-        HTTPURLResponse::HeaderLines lines;
-        if (auto headers = meta.find("headers"); headers != meta.end())
-            lines = decodeHeaderLines(headers->value());
-        response = HTTPURLResponse::make(*url, static_cast<int>(status->value().get_int64()),
-                                         stringMember(meta, "version"), std::move(lines));
-    } else {
-        std::int64_t length = -1;
-        if (auto found = meta.find("expectedLength");
-            found != meta.end() && found->value().is_int64())
-            length = found->value().get_int64();
-        response = std::make_shared<const URLResponse>(*url, stringMember(meta, "mimeType"), length,
-                                                       stringMember(meta, "textEncoding"));
-    }
-    if (!response)
-        return std::nullopt;
-
-    Clock::Date date{};
-    if (auto found = meta.find("date"); found != meta.end() && found->value().is_int64())
-        date = Clock::Date{std::chrono::milliseconds(found->value().get_int64())};
-    date = newerDate.value_or(date);
-    VaryValues vary;
-    if (auto found = meta.find("vary"); found != meta.end() && found->value().is_object()) {
-        for (const auto& member : found->value().get_object()) {
-            if (member.value().is_string())
-                vary.emplace(std::string(member.key()), std::string(member.value().get_string()));
-            else
-                vary.emplace(std::string(member.key()), std::nullopt);
-        }
-    }
-    Bytes body(text.begin() + static_cast<std::ptrdiff_t>(parsed->bodyStart), text.end());
-    auto cached =
-        std::make_shared<const CachedURLResponse>(std::move(response), std::move(body), UserInfo{},
-                                                  CachedURLResponse::StoragePolicy::allowed, date);
-    return DiskEntry{std::move(cached), std::move(vary), std::move(*key)};
-}
-
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::atomic<std::size_t> filesWritten{0};
-
-// Replaces an entry's file whole, readable by its owner only; false, and the old file as it
-// was, when it cannot be written.
-bool writeEntryFile(const std::filesystem::path& path, const std::string& meta,
-                    std::string_view body) {
-    std::string bytes;
-    bytes.reserve(fileMagic.size() + meta.size() + 1 + body.size());
-    bytes.append(fileMagic).append(meta).push_back('\n');
-    bytes.append(body);
-    filesWritten.fetch_add(1, std::memory_order_relaxed);
-    return writeFileAtomically(path, bytes) == 0;
-}
-
-bool writeEntryFile(const std::filesystem::path& path, const std::string& meta, const Bytes& body) {
-    return writeEntryFile(path, meta, {reinterpret_cast<const char*>(body.data()), body.size()});
-}
-
-// Replaces the date in the entry's file `text` at `path`; false when it is no entry's file or
-// cannot be written.
-bool rewriteDate(const std::filesystem::path& path, const std::string& text, Clock::Date date) {
-    auto parsed = parseFile(text);
-    if (!parsed)
-        return false;
-    parsed->meta["date"] = toMilliseconds(date);
-    return writeEntryFile(path, boost::json::serialize(parsed->meta),
-                          std::string_view(text).substr(parsed->bodyStart));
-}
 
 }  // namespace
 
@@ -880,7 +657,7 @@ std::optional<std::filesystem::path> URLCache::diskDirectory() const {
 }
 
 std::size_t urlCacheFilesWrittenForTesting() {
-    return filesWritten.load(std::memory_order_relaxed);
+    return urlcache::filesWrittenCount().load(std::memory_order_relaxed);
 }
 
 void waitForURLCacheBatchesForTesting() {

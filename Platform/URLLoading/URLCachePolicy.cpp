@@ -152,10 +152,9 @@ bool setsCookies(const std::string& name) {
 std::shared_ptr<const HTTPURLResponse> withoutCookies(
     const std::shared_ptr<const HTTPURLResponse>& response) {
     const auto& all = response->headerLines();
-    if (std::none_of(all.begin(), all.end(),
-                     [](const auto& line) { return setsCookies(line.first); }))
-        return response;
     HTTPURLResponse::HeaderLines lines;
+    lines.reserve(static_cast<std::size_t>(std::count_if(
+        all.begin(), all.end(), [](const auto& line) { return !setsCookies(line.first); })));
     for (const auto& line : all) {
         if (!setsCookies(line.first))
             lines.push_back(line);

@@ -34,7 +34,8 @@ Decision decide(const URLRequest& request, const CachedURLResponse& cached, Cloc
 HTTPHeaderFields conditionalHeaders(const CachedURLResponse& cached);
 
 // The response as it may be kept: without the cookies it set (secrets, and not to be set again
-// by a copy). The response itself when it set none.
+// by a copy), in a copy of its own that holds its header lines in no more room than they take
+// and none of the tables made of them for the answer's readers.
 std::shared_ptr<const HTTPURLResponse> withoutCookies(
     const std::shared_ptr<const HTTPURLResponse>& response);
 

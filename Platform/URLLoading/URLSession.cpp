@@ -69,6 +69,8 @@ void deliverInvalidationIfDue(URLSession& session) {
         auto& share = self->impl().share;
         if (share && curl_share_cleanup(share) == CURLSHE_OK)
             share = nullptr;
+        std::erase_if(self->impl().retiredShares,
+                      [](CURLSH* retired) { return curl_share_cleanup(retired) == CURLSHE_OK; });
     });
     postToDelegate(session, [self](URLSessionDelegate* delegate) {
         delegate->didBecomeInvalid(self, nullptr);
@@ -147,8 +149,38 @@ TaskCore::TaskCore(TaskKind kind, std::uint64_t identifier, std::shared_ptr<URLS
       originalRequest(std::move(request)) {}
 
 URLSession::Impl::~Impl() {
+    auto shares = std::move(retiredShares);
     if (share)
-        LoadLoop::shared().post([share = share] { curl_share_cleanup(share); });
+        shares.push_back(share);
+    if (!shares.empty())
+        LoadLoop::shared().post([shares = std::move(shares)] {
+            for (CURLSH* each : shares)
+                curl_share_cleanup(each);
+        });
+}
+
+CURLSH* makeConnectionShare() {
+    CURLSH* share = curl_share_init();
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    return share;
+}
+
+CURLSH* connectionShareFor(URLSession::Impl& session, const std::string& trust) {
+    // Shares whose last transfer has left them close their connections now.
+    std::erase_if(session.retiredShares,
+                  [](CURLSH* retired) { return curl_share_cleanup(retired) == CURLSHE_OK; });
+    if (!session.shareTrust) {
+        session.shareTrust = trust;
+    } else if (*session.shareTrust != trust && session.share) {
+        // A kept connection, or a resumed TLS session, would skip the verification that the
+        // authorities now trusted ask for.
+        session.retiredShares.push_back(session.share);
+        session.share = makeConnectionShare();
+        session.shareTrust = trust;
+    }
+    return session.share;
 }
 
 URLSessionDelegate* delegateToCall(URLSession& session,
@@ -260,10 +292,7 @@ std::shared_ptr<URLSession> URLSession::make(
         impl->delegate = std::move(delegate);
     }
     LoadLoop::shared();  // initialises curl before the first share handle
-    impl->share = curl_share_init();
-    curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    impl->share = makeConnectionShare();
     const auto& identifier = impl->configuration->identifier();
     if (identifier) {
         veltra::precondition(

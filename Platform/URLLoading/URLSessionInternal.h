@@ -234,7 +234,13 @@ struct URLSession::Impl {
     std::shared_ptr<OperationQueue> delegateQueue;
     std::shared_ptr<DelegateInvoker> invoker;
     bool isShared = false;
+    // The session's connections and TLS sessions. They were verified against the authorities
+    // trusted when they were made: a transfer that trusts otherwise (the process's authorities
+    // changed, or their files) gets a share of its own, and the old one goes once its transfers
+    // have left it. Load loop thread only, but for the first share.
     CURLSH* share = nullptr;
+    std::optional<std::string> shareTrust;
+    std::vector<CURLSH*> retiredShares;
     std::atomic<std::uint64_t> nextIdentifier{1};
     std::optional<BackgroundTaskStore> store;
     // Set when the session stands for a process that ended: nothing more reaches its delegate.
@@ -326,6 +332,12 @@ void postToDelegate(URLSession& session, Call&& call, bool moreFollow = false) {
 }
 // After a task's last event: takes it out of the session, and completes invalidation when due.
 void sessionTaskDidFinish(URLSession& session, const std::shared_ptr<TaskCore>& task);
+
+// A connection and TLS session cache for one session.
+CURLSH* makeConnectionShare();
+// Load loop thread: the session's share for a transfer trusting `trust` (the identity of its
+// authorities' files).
+CURLSH* connectionShareFor(URLSession::Impl& session, const std::string& trust);
 // Drops the saved record of a background task. Done before its completion is delivered, so
 // that a restart never delivers a completion a second time.
 void forgetPersistedTask(URLSession& session, const std::shared_ptr<TaskCore>& task);

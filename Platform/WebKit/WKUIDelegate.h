@@ -34,15 +34,19 @@ class WKUIDelegate {
 
     virtual ~WKUIDelegate() = default;
 
-    // window.open and links that target a new window. A returned web view (made with
-    // `configuration`) loads the request; the opening page's window.open yields null either way.
+    // window.open and links that target a new window. A web view returned for window.open that
+    // was made with `configuration` is the new window: window.open gives the opening page its
+    // window, whose page has the opening page as opener, and it loads the request. No web view
+    // gives the page null; so does one made otherwise, which loads the request on its own, and
+    // so does a link or a window without opener ("noopener"), whose web view loads it alone.
     virtual std::shared_ptr<WKWebView> createWebView(
         const WebViewPtr& webView, const std::shared_ptr<WKWebViewConfiguration>& configuration,
         const WKNavigationAction& action, const WKWindowFeatures& windowFeatures) {
         (void)webView, (void)configuration, (void)action, (void)windowFeatures;
         return nullptr;
     }
-    // The page called window.close() in its main frame.
+    // The page called window.close() in its main frame, or the page that opened its window
+    // closed it. The delegate lets the web view go.
     virtual void webViewDidClose(const WebViewPtr&) {}
 
     virtual void runJavaScriptAlertPanel(const WebViewPtr& webView, const std::string& message,

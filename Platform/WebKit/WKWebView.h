@@ -28,6 +28,9 @@
 #include "Platform/WebKit/WKWebViewConfiguration.h"
 
 class WebPage;
+namespace webpage {
+class ChromiumPage;
+}
 
 class WKWebView : public UIView, public UIKeyInput {
   public:
@@ -132,6 +135,8 @@ class WKWebView : public UIView, public UIKeyInput {
     // mouse pressed and released at that point), one that travels scrolls the page under the
     // point where it landed by the way it went, and selects nothing. After a tap the view is the
     // first responder, and typed text and keys go to the page's focused element.
+    // A page scrolls itself: a scroll view around the web view leaves its drags to it.
+    bool takesItsOwnDrags() const override { return true; }
     void touchesBegan(const UITouches& touches, const UIEvent& event) override;
     void touchesMoved(const UITouches& touches, const UIEvent& event) override;
     void touchesEnded(const UITouches& touches, const UIEvent& event) override;
@@ -150,6 +155,8 @@ class WKWebView : public UIView, public UIKeyInput {
     void terminateWebContentProcess();
 
   private:
+    // A page that opened a window starts the page of the web view made for it.
+    friend class webpage::ChromiumPage;
     WebPage& page();
 
     // The finger on the page: where it landed, where it was last, whether it scrolls.

@@ -13,6 +13,7 @@
 #include "Platform/WebKit/DevTools/CommandQueue.h"
 #include "Platform/WebKit/DevTools/CredentialsMarker.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
+#include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 
 namespace json = boost::json;
@@ -100,6 +101,18 @@ json::object cookieForBrowser(const HTTPCookie& cookie) {
     return param;
 }
 
+// The browser's default context and, while the page proxy runs, the context of served pages: the
+// web views share one store, as on the platform.
+std::vector<json::object> inEveryContext(const json::object& params) {
+    std::vector<json::object> all{params};
+    if (auto context = webpage::PageProxy::runningContext()) {
+        json::object served = params;
+        served["browserContextId"] = *context;
+        all.push_back(std::move(served));
+    }
+    return all;
+}
+
 // Cookies set before the browser runs, as the browser will have them once it does: they reach it
 // before any page of it can ask for them.
 struct WaitingCookies {
@@ -132,9 +145,10 @@ void setInBrowser(json::object cookie, CompletionHandler<void()> completionHandl
                 for (auto& [_, waitingCookie] : waiting.cookies)
                     cookies.push_back(std::move(waitingCookie));
                 waiting.cookies.clear();
-                if (!cookies.empty())
-                    devtools::sendCommand(browser, "Storage.setCookies",
-                                          {{"cookies", std::move(cookies)}}, {});
+                if (!cookies.empty()) {
+                    for (auto& params : inEveryContext({{"cookies", std::move(cookies)}}))
+                        devtools::sendCommand(browser, "Storage.setCookies", std::move(params), {});
+                }
             });
     });
     auto& waiting = WaitingCookies::shared();
@@ -148,8 +162,12 @@ void setInBrowser(json::object cookie, CompletionHandler<void()> completionHandl
         });
         return;
     }
-    // Under the lock, so that no cookie overtakes one that waited for the browser.
-    sendToBrowser("Storage.setCookies", {{"cookies", json::array{std::move(cookie)}}},
+    // Under the lock, so that no cookie overtakes one that waited for the browser. Commands run
+    // in order, so the reply to the last one means the cookie is everywhere.
+    auto all = inEveryContext({{"cookies", json::array{std::move(cookie)}}});
+    for (std::size_t i = 0; i + 1 < all.size(); ++i)
+        sendToBrowser("Storage.setCookies", std::move(all[i]), [](const json::object*) {});
+    sendToBrowser("Storage.setCookies", std::move(all.back()),
                   [completionHandler = std::move(completionHandler)](const json::object*) mutable {
                       if (completionHandler)
                           completionHandler();
@@ -160,24 +178,40 @@ void setInBrowser(json::object cookie, CompletionHandler<void()> completionHandl
 
 void WKHTTPCookieStore::getAllCookies(
     CompletionHandler<void(std::vector<HTTPCookiePtr>)> completionHandler) {
-    sendToBrowser(
-        "Storage.getCookies", {},
-        [completionHandler = std::move(completionHandler)](const json::object* result) mutable {
-            std::vector<HTTPCookiePtr> cookies;
-            auto list = result ? result->if_contains("cookies") : nullptr;
-            if (list && list->is_array()) {
-                for (const auto& cookie : list->get_array()) {
-                    // The web view's own markers are no page's cookies.
-                    if (!cookie.is_object() || webpage::CredentialsMarker::isMarker(
-                                                   protocol::text(cookie.get_object(), "name")))
-                        continue;
-                    if (auto made = cookieFromBrowser(cookie.get_object())) {
-                        cookies.push_back(std::move(made));
+    struct Gathered {
+        std::map<std::string, HTTPCookiePtr> cookies;  // by name, domain and path
+        std::size_t waiting = 0;
+        CompletionHandler<void(std::vector<HTTPCookiePtr>)> done;
+    };
+    auto gathered = std::make_shared<Gathered>();
+    gathered->done = std::move(completionHandler);
+    auto contexts = inEveryContext({});
+    gathered->waiting = contexts.size();
+    for (auto& params : contexts) {
+        sendToBrowser(
+            "Storage.getCookies", std::move(params), [gathered](const json::object* result) {
+                auto list = result ? result->if_contains("cookies") : nullptr;
+                if (list && list->is_array()) {
+                    for (const auto& cookie : list->get_array()) {
+                        // The web view's own markers are no page's cookies.
+                        if (!cookie.is_object() || webpage::CredentialsMarker::isMarker(
+                                                       protocol::text(cookie.get_object(), "name")))
+                            continue;
+                        if (auto made = cookieFromBrowser(cookie.get_object())) {
+                            gathered->cookies.insert_or_assign(
+                                made->name() + '\n' + made->domain() + '\n' + made->path(),
+                                std::move(made));
+                        }
                     }
                 }
-            }
-            completionHandler(std::move(cookies));
-        });
+                if (--gathered->waiting > 0)
+                    return;
+                std::vector<HTTPCookiePtr> cookies;
+                for (auto& [_, cookie] : gathered->cookies)
+                    cookies.push_back(std::move(cookie));
+                gathered->done(std::move(cookies));
+            });
+    }
 }
 
 void WKHTTPCookieStore::setCookie(HTTPCookiePtr cookie,
@@ -260,7 +294,8 @@ void WKWebsiteDataStore::removeData(const std::set<std::string>& dataTypes, Cloc
         }
     }
     if (dataTypes.contains(WKWebsiteDataTypeCookies)) {
-        sendToBrowser("Storage.clearCookies", {}, [](const json::object*) {});
+        for (auto& params : inEveryContext({}))
+            sendToBrowser("Storage.clearCookies", std::move(params), [](const json::object*) {});
         webpage::CredentialsMarker::shared().forgetAll();
     }
     sendToBrowser("Browser.getVersion", {},

@@ -4,16 +4,30 @@
 //
 //   node oidc-provider.mjs MODULES_DIR CLIENT_ID REDIRECT_URI
 //
-// Prints "Listening on http://127.0.0.1:PORT" once it serves. Around the provider, a few test
-// switches under /qx-control/ (never part of the provider's own routes):
+// Prints "Listening on http://127.0.0.1:PORT" once it serves. The provider is set up as strict
+// providers are: its ID tokens are signed PS256, it names an end_session_endpoint (RP-Initiated
+// Logout, which ends the provider's session and the client's grant without asking the person:
+// its page submits itself), and a small front of ours before its endpoints asks what the package
+// has no switch for: every authorization request must carry a nonce (else the redirect answers
+// invalid_request "nonce required", as providers that require one do).
+//
+// Test switches under /qx-control/ (never part of the provider's own routes):
 //   GET  /qx-control/events           what happened, one event a line, in order (requests,
 //                                     grants, errors, revocations by the kind of token)
 //   POST /qx-control/token-fault      body "GRANT KIND": token requests of grant type GRANT
 //                                     ("authorization_code", "refresh_token") answer KIND
-//                                     ("500", "malformed", "tampered-id-token"); "none" clears
+//                                     ("500", "malformed", "tampered-id-token", "400" with no
+//                                     body, "invalid_request" and "unauthorized_client" as
+//                                     400s with that OAuth error); "none" clears
+//   POST /qx-control/authorization-fault  body "iss": the next authorization response names
+//                                     another issuer (a mix-up); "none" clears
+//   POST /qx-control/revocation       body "authenticated": revocation refuses clients that do
+//                                     not authenticate (401 invalid_client), as providers that
+//                                     revoke only for confidential clients do; "public" allows
 //   POST /qx-control/expire           every access token issued so far is gone
 //   GET  /qx-control/refresh-tokens   the refresh tokens issued, one a line, oldest first
 
+import * as crypto from 'node:crypto';
 import * as http from 'node:http';
 import * as path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -60,19 +74,41 @@ class MemoryAdapter {
 let issuer = '';
 let provider;
 let tokenFault = null;  // { grant, kind }
+let authorizationFault = null;  // 'iss'
+let revocationNeedsClientAuthentication = false;
+
+// The provider's signing key, made for this run: RSA, used for RSASSA-PSS.
+const { privateKey } = crypto.generateKeyPairSync('rsa', { modulusLength: 2048 });
+const signingKey = { ...privateKey.export({ format: 'jwk' }), kid: 'qx-peer-ps256', use: 'sig', alg: 'PS256' };
 
 const configuration = {
   adapter: MemoryAdapter,
+  jwks: { keys: [signingKey] },
   clients: [{
     client_id: clientId,
     application_type: 'native',
     token_endpoint_auth_method: 'none',
     redirect_uris: [redirectUri],
+    post_logout_redirect_uris: [redirectUri],
     grant_types: ['authorization_code', 'refresh_token'],
     response_types: ['code'],
+    id_token_signed_response_alg: 'PS256',
   }],
   pkce: { methods: ['S256'], required: () => true },
-  features: { devInteractions: { enabled: true }, revocation: { enabled: true } },
+  features: {
+    devInteractions: { enabled: true },
+    revocation: { enabled: true },
+    rpInitiatedLogout: {
+      enabled: true,
+      // A provider that ends its session when the client asks, without a question to the person.
+      async logoutSource(ctx, form) {
+        const submitted = form.replace('</form>',
+          '<input type="hidden" name="logout" value="yes"/></form>');
+        ctx.body = `<!DOCTYPE html><html><head><meta charset="utf-8"><title>Signing out</title>
+          </head><body>${submitted}<script>document.forms[0].submit()</script></body></html>`;
+      },
+    },
+  },
   issueRefreshToken: async () => true,
   rotateRefreshToken: true,
   scopes: ['openid', 'profile', 'offline_access'],
@@ -109,6 +145,13 @@ async function control(ctx) {
     const [grant, kind] = (await readBody(ctx.req)).trim().split(/\s+/);
     tokenFault = grant === 'none' ? null : { grant, kind };
     ctx.body = 'ok\n';
+  } else if (ctx.method === 'POST' && ctx.path === '/qx-control/authorization-fault') {
+    const kind = (await readBody(ctx.req)).trim();
+    authorizationFault = kind === 'none' ? null : kind;
+    ctx.body = 'ok\n';
+  } else if (ctx.method === 'POST' && ctx.path === '/qx-control/revocation') {
+    revocationNeedsClientAuthentication = (await readBody(ctx.req)).trim() === 'authenticated';
+    ctx.body = 'ok\n';
   } else {
     ctx.status = 404;
   }
@@ -120,10 +163,46 @@ function start() {
   provider.use(async (ctx, next) => {
     if (ctx.path.startsWith('/qx-control/')) return control(ctx);
     record(`${ctx.method} ${ctx.path}`);
+    if (ctx.method === 'GET' && ctx.path === '/auth') {
+      const { nonce, state, redirect_uri: redirect } = ctx.query;
+      if (!nonce && redirect === redirectUri) {
+        record('refused:no-nonce');
+        const answer = new URL(redirect);
+        answer.searchParams.set('error', 'invalid_request');
+        answer.searchParams.set('error_description', 'nonce required');
+        if (state) answer.searchParams.set('state', state);
+        answer.searchParams.set('iss', issuer);
+        ctx.status = 303;
+        ctx.redirect(answer.href);
+        return undefined;
+      }
+      return next();
+    }
+    if (ctx.method === 'GET' && ctx.path.startsWith('/auth/') && authorizationFault === 'iss') {
+      await next();
+      const location = ctx.response.get('Location');
+      if (ctx.status >= 300 && ctx.status < 400 && location.startsWith(redirectUri)) {
+        authorizationFault = null;
+        const answer = new URL(location);
+        answer.searchParams.set('iss', 'https://qx-intruder.example');
+        ctx.redirect(answer.href);
+        ctx.status = 303;
+        record('fault:authorization:iss');
+      }
+      return undefined;
+    }
     if (ctx.method === 'POST' && ctx.path === '/token/revocation') {
       // The provider announces no revocation: which kind of token went, from its storage.
       const body = await readBody(ctx.req);
       ctx.req.body = body;
+      if (revocationNeedsClientAuthentication && !new URLSearchParams(body).get('client_secret') &&
+          !ctx.get('Authorization')) {
+        record('refused:revocation');
+        ctx.status = 401;
+        ctx.set('WWW-Authenticate', 'Basic realm="qx-peer"');
+        ctx.body = { error: 'invalid_client', error_description: 'client authentication is required' };
+        return undefined;
+      }
       const token = new URLSearchParams(body).get('token');
       const kind = ['AccessToken', 'RefreshToken'].find((model) => stores.get(model)?.has(token));
       await next();
@@ -143,6 +222,16 @@ function start() {
       ctx.body = '<html><body>Internal Server Error</body></html>';
       return undefined;
     }
+    if (tokenFault.kind === '400') {
+      ctx.status = 400;
+      ctx.body = '';
+      return undefined;
+    }
+    if (tokenFault.kind === 'invalid_request' || tokenFault.kind === 'unauthorized_client') {
+      ctx.status = 400;
+      ctx.body = { error: tokenFault.kind, error_description: 'refused by the test' };
+      return undefined;
+    }
     if (tokenFault.kind === 'malformed') {
       ctx.status = 200;
       ctx.type = 'application/json';
@@ -159,6 +248,7 @@ function start() {
   provider.on('grant.revoked', (ctx, grantId) => record(`grant-revoked:${grantId ? 'yes' : 'no'}`));
   provider.on('authorization.success', () => record('authorized'));
   provider.on('authorization.error', (ctx, error) => record(`authorization-error:${error.error}`));
+  provider.on('end_session.success', () => record('end-session'));
   provider.on('interaction.ended', (ctx) => record(`interaction-ended:${ctx.oidc.entities.Interaction?.prompt?.name ?? ''}`));
   return provider;
 }

@@ -1,15 +1,18 @@
 // A client killed in the middle of a synchronisation of the large data set and started again:
 // its store ends as that of a client whose synchronisation ran through, table by table, row by
-// row and file by file, as veltra-store-dump prints them.
+// row and file by file, as veltra-store-dump prints them. A second client started over the home
+// meanwhile ends at once.
 
 #include <signal.h>
 
 #include <fmt/format.h>
 
-#include <cstdio>
+#include <chrono>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "TestSupport/ProgramProcess.h"
 #include "Tour/Tour.h"
 
 namespace {
@@ -17,22 +20,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // The canonical dump of the store of the client home `home`, which no client uses; empty, with a
-// failure, when the tool could not read it.
+// failure, when the tool could not read it. The tool runs without a shell and writes the dump into
+// a file of its own.
 std::string storeDump(const fs::path& home) {
-    const auto command =
-        fmt::format("VELTRA_HOME='{}' '{}'", home.string(), VELTRA_STORE_DUMP_PATH);
-    std::string dump;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run " << command;
-        return dump;
-    }
-    char buffer[1 << 16];
-    for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        dump.append(buffer, read);
-    const int status = ::pclose(pipe);
-    EXPECT_EQ(status, 0) << command;
-    EXPECT_NE(dump.find("== files\n"), std::string::npos) << command << " printed:\n" << dump;
+    const auto file = home.parent_path() / (home.filename().string() + "-dump.txt");
+    ProgramProcess tool(VELTRA_STORE_DUMP_PATH, {"--output", file.string()},
+                        {{"VELTRA_HOME", home.string()}});
+    const auto status = tool.wait(std::chrono::seconds(120));
+    EXPECT_EQ(status, 0) << VELTRA_STORE_DUMP_PATH << " for " << home << ":\n" << tool.output();
+    std::ifstream in(file, std::ios::binary);
+    const std::string dump{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(dump.find("== files\n"), std::string::npos) << file << " holds:\n" << dump;
     return status == 0 ? dump : std::string();
 }
 
@@ -77,6 +75,13 @@ TEST_F(Tour, ASynchronisationKilledAndResumed) {
                  waitForServer("Demo sync: the answer waits in the middle");
                  // A part stored, so that the next start has something to continue from.
                  waitForLog("Increasing number of processed items to: ");
+                 // A second client over the same home ends at once and leaves the store to
+                 // the first.
+                 auto second = startProgram();
+                 const auto status = second->wait(std::chrono::seconds(30));
+                 require(status == 1, "the second client did not end at once");
+                 require(second->output().find("is in use by") != std::string::npos,
+                         "the second client did not say which process holds the home");
              },
          // The portal's page, whose client store synchronises in the background.
          .shows = {viewKind("WKWebView")}},

@@ -4,11 +4,11 @@ namespace orvane {
 
 namespace {
 
-using NavigationItem = ZTChannelResponse::NavigationItem;
+using ChannelNavigationItem = ZTChannelResponse::NavigationItem;
 
 template <class K>
-NavigationItem decodeKind(const JsonElement& e) {
-    return NavigationItem{Codec<K>::decode(e)};
+ChannelNavigationItem decodeKind(const JsonElement& e) {
+    return ChannelNavigationItem{Codec<K>::decode(e)};
 }
 
 template <class K>
@@ -18,7 +18,7 @@ constexpr std::string_view serialNameOf() {
 
 }  // namespace
 
-NavigationItem NavigationItem::Serializer::decode(const JsonElement& e) {
+ChannelNavigationItem ChannelNavigationItem::Serializer::decode(const JsonElement& e) {
     const JsonElement* discriminator = e.asObject().find(ZTChannelResponse::kDiscriminator);
     if (discriminator == nullptr) {
         throw PolymorphismException(
@@ -40,7 +40,7 @@ NavigationItem NavigationItem::Serializer::decode(const JsonElement& e) {
                                 "'com.veltra.nzt.response.ZTChannelResponse.NavigationItem'");
 }
 
-void NavigationItem::Serializer::encode(JsonWriter& w, const NavigationItem& item) {
+void ChannelNavigationItem::Serializer::encode(JsonWriter& w, const ChannelNavigationItem& item) {
     std::visit(
         [&](const auto& kind) {
             using K = std::decay_t<decltype(kind)>;
@@ -53,19 +53,19 @@ void NavigationItem::Serializer::encode(JsonWriter& w, const NavigationItem& ite
         item.kind);
 }
 
-const std::string& NavigationItem::label() const {
+const std::string& ChannelNavigationItem::label() const {
     return std::visit([](const auto& k) -> const std::string& { return k.label; }, kind);
 }
 
-const std::string& NavigationItem::streamName() const {
+const std::string& ChannelNavigationItem::streamName() const {
     return std::visit([](const auto& k) -> const std::string& { return k.streamName; }, kind);
 }
 
-const std::string& NavigationItem::image() const {
+const std::string& ChannelNavigationItem::image() const {
     return std::visit([](const auto& k) -> const std::string& { return k.image; }, kind);
 }
 
-const std::string* NavigationItem::className() const {
+const std::string* ChannelNavigationItem::className() const {
     if (const auto* m = std::get_if<MobileView>(&kind)) {
         return &m->className;
     }

@@ -180,6 +180,49 @@ TEST(CompiledRoutes, AreFoundByIdentityForASharedTableAndCaptureWholeCharacters)
             << path;
 }
 
+// A path is taken as it stands only while it is ASCII without "%"; either, wherever it lies, has
+// the path decoded first.
+TEST(CompiledRoutes, DecodeAPathWithAnEscapeOrAWideCharacterAnywhere) {
+    const auto table = sampleTable();
+    const URL app = *URL::make(kApp);
+    const std::string id = "C-0123456789abcdefghij";
+    for (std::size_t at = 0; at <= id.size(); ++at) {
+        for (const auto& [inserted, decoded] :
+             {std::pair<std::string, std::string>{"%41", "A"}, {"\xC3\xA9", "\xC3\xA9"}}) {
+            const std::string path = "case/" + id.substr(0, at) + inserted + id.substr(at);
+            const std::string caseId = "ORG-W " + id.substr(0, at) + decoded + id.substr(at);
+            EXPECT_EQ(task(table, app, path),
+                      (std::optional<RoutedTask>(OpenCaseRoute{caseId, std::nullopt})))
+                << path;
+        }
+    }
+}
+
+// Routes too many for one pattern are tried one by one, in the same order.
+TEST(CompiledRoutes, RouteATableTooLargeForOnePatternInTheSameOrder) {
+    auto table = std::make_shared<RoutingInfo>();
+    constexpr int kRoutes = 1500;
+    for (int i = 0; i < kRoutes; ++i) {
+        const std::string area = "area" + std::to_string(i);
+        table->routes.insertOrAssign(area + "/item/{id}",
+                                     route("loadView", {{"caseID", "I {id}"}}));
+        table->routes.insertOrAssign(area + "/item/{caseType}-{id}",
+                                     route("loadView", {{"caseID", "T {caseType} {id}"}}));
+        table->routes.insertOrAssign(area + "/item/new",
+                                     route("createWork", {{"caseTypeID", area}}));
+    }
+    const std::shared_ptr<const RoutingInfo> shared = table;
+    const URL app = *URL::make(kApp);
+    for (const int i : {0, 17, kRoutes - 1}) {
+        const std::string area = "area" + std::to_string(i);
+        EXPECT_EQ(task(shared, app, area + "/item/new"),
+                  (std::optional<RoutedTask>(CreateCaseRoute{area, ""})));
+        EXPECT_EQ(task(shared, app, area + "/item/W-7"),
+                  (std::optional<RoutedTask>(OpenCaseRoute{"I W-7", std::nullopt})));
+    }
+    EXPECT_EQ(task(shared, app, "area1500/item/W-7"), std::nullopt);
+}
+
 TEST(RouteRegex, TakesPlaceholdersInOrderAndTreatsStrayBracesAsText) {
     const auto regex = RouteRegex::make("a/{x}/{y}/{");
     ASSERT_TRUE(regex);

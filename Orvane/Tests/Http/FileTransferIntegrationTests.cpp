@@ -214,7 +214,9 @@ TEST_F(FileTransferIntegrationTest, ADownloadLandsInTheAttachmentsFolderOnlyOnce
         test::awaitTask(files.downloadFile("nested/same.bin", 10000, bodyOf("/file"), false,
                                            nullptr, [&](double p) { reports.push_back(p); }));
 
-    EXPECT_EQ(path, (orvane::attachmentsFolder() / "same.bin").string());
+    // The older attachment of that name keeps its file.
+    EXPECT_EQ(path, (orvane::attachmentsFolder() / "same (2).bin").string());
+    EXPECT_EQ(read(orvane::attachmentsFolder() / "same.bin"), "older attachment");
     EXPECT_EQ(read(ApplicationHome::cachesDirectory() / "same.bin"), "not an attachment");
     EXPECT_EQ(read(path), content);
     EXPECT_EQ(reports.size(), 3u);  // 40, 81, 100 for chunks of 4096
@@ -226,7 +228,23 @@ TEST_F(FileTransferIntegrationTest, ADownloadLandsInTheAttachmentsFolderOnlyOnce
                                            [&](double p) { reports.push_back(p); }));
     EXPECT_EQ(read(decoded), content);
     EXPECT_TRUE(reports.empty());
-    EXPECT_EQ(attachmentsFolder(), (std::vector<std::string>{"decoded.bin", "same.bin"}));
+    EXPECT_EQ(attachmentsFolder(),
+              (std::vector<std::string>{"decoded.bin", "same (2).bin", "same.bin"}));
+}
+
+// Two attachments of one name (two cases' "scan.pdf") are two files: the second download does
+// not change what the first one's path holds.
+TEST_F(FileTransferIntegrationTest, TwoAttachmentsOfOneNameAreKeptApart) {
+    server.on("GET", "/first", LocalServer::reply(200, "%PDF-first"));
+    server.on("GET", "/second", LocalServer::reply(200, "%PDF-second!"));
+    const std::string first = test::awaitTask(
+        files.downloadFile("scan.pdf", 10, bodyOf("/first"), false, nullptr, nullptr));
+    const std::string second = test::awaitTask(
+        files.downloadFile("scan.pdf", 12, bodyOf("/second"), false, nullptr, nullptr));
+    EXPECT_EQ(fs::path(first).filename(), "scan.pdf");
+    EXPECT_EQ(fs::path(second).filename(), "scan (2).pdf");
+    EXPECT_EQ(read(first), "%PDF-first");
+    EXPECT_EQ(read(second), "%PDF-second!");
 }
 
 TEST_F(FileTransferIntegrationTest, ACancelledOrFailedDownloadLeavesNoFileBehind) {

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "PaymentDeviceTestSupport.h"
+#include "Platform/PaymentDevice/ReaderLog.h"
 
 namespace {
 
@@ -137,6 +139,24 @@ TEST_F(PaymentDeviceTest, TheLogListsItsFilesNewestFirstAndRotates) {
     for (int i = 0; i < 8; ++i)
         PaymentDeviceSimulator::rotateLog();
     EXPECT_EQ(PaymentDeviceSDK::shared().logFilePaths()->size(), 5u);  // the oldest go
+}
+
+// Every start of the reader's log begins a file of its own: starts beyond the kept number keep
+// the newest files only, as rotations do.
+TEST(ReaderLogTest, EachStartBeginsAFileAndTheOldestGo) {
+    TemporaryDirectory directory;
+    for (int start = 0; start < 8; ++start) {
+        ReaderLog log;
+        log.open(directory.path());
+        log.write("INFO ", "start " + std::to_string(start));
+    }
+    ReaderLog log;
+    log.open(directory.path());
+    const auto paths = log.filePaths();
+    ASSERT_EQ(paths.size(), ReaderLog::keptFiles);
+    EXPECT_EQ(paths.front().filename(), "tavrix-9.log");
+    EXPECT_EQ(paths.back().filename(), "tavrix-5.log");
+    EXPECT_NE(fileText(paths[1]).find("[INFO ] start 7"), std::string::npos);
 }
 
 class PaymentDeviceIntegration : public PaymentDeviceIntegrationTest {

@@ -9,8 +9,10 @@
 
 #include "Platform/UIKit/UIPageViewController.h"
 #include "Platform/UIKit/UITableView.h"
+#include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/FastForward.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 
@@ -100,6 +102,8 @@ TEST_F(ScrollingTest, AFingerDragsTheRowsWithinTheContent) {
         table->setContentOffset({0, c.startOffset});
         window->layoutIfNeeded();
         fingerDrag(c.from, {{c.from.x, (c.from.y + c.to.y) / 2}, c.to});
+        // Pulled past an edge, the rows spring back to it once the finger lifted.
+        ASSERT_TRUE(fastForwardBy(2s)) << c.name;
         EXPECT_EQ(table->contentOffset().y, c.offset) << c.name;
         EXPECT_EQ(table->contentOffset().x, 0) << c.name;
         EXPECT_FALSE(table->isDragging()) << c.name;
@@ -109,6 +113,7 @@ TEST_F(ScrollingTest, AFingerDragsTheRowsWithinTheContent) {
     table->setContentOffset({0, 0});
     window->layoutIfNeeded();
     fingerDrag({160, 400}, {{160, 300}, {160, 180}});
+    ASSERT_TRUE(fastForwardBy(2s));
     window->layoutIfNeeded();
     EXPECT_EQ(shownRows().front(), "row 5");
     EXPECT_FALSE(table->cellForRow(5)->isSelected());
@@ -128,6 +133,114 @@ TEST_F(ScrollingTest, TheDelegateHearsADragBeginAndEnd) {
     send(UITouchPhase::ended, 300);
     EXPECT_FALSE(table->isDragging());
     EXPECT_EQ(rows->heard, (std::vector<std::string>{"begin 0", "end 100"}));
+}
+
+// As a phone's content: pulled past an edge it follows the finger less and less, and springs
+// back once the finger lifts; flicked, it glides on, slowing down, and comes to rest within its
+// edges; a finger that lands on gliding content stops it where it is.
+TEST_F(ScrollingTest, DraggedContentBouncesAtItsEdgesAndGlidesOnAfterAFlick) {
+    auto touch = std::make_shared<UITouch>();
+    double time = 0;
+    const auto send = [&](UITouchPhase phase, CGFloat y, double after = 0.02) {
+        time += after;
+        touch->setPhase(phase);
+        touch->setLocationInWindow({160, y});
+        touch->setTimestamp(time);
+        window->sendEvent(UIEvent{{touch}});
+    };
+    // Pulled down by 200 points at the top.
+    send(UITouchPhase::began, 100);
+    send(UITouchPhase::moved, 200);
+    send(UITouchPhase::moved, 300);
+    EXPECT_LT(table->contentOffset().y, 0);
+    EXPECT_GT(table->contentOffset().y, -200);
+    send(UITouchPhase::stationary, 300, 0.5);
+    send(UITouchPhase::ended, 300);
+    EXPECT_TRUE(table->isDecelerating());
+    ASSERT_TRUE(fastForwardBy(std::chrono::milliseconds(50)));
+    EXPECT_LT(table->contentOffset().y, 0) << "back at once, not springing";
+    ASSERT_TRUE(fastForwardBy(2s));
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_FALSE(table->isDecelerating());
+
+    // Flicked up by 100 points in 0.1 s: 1,000 points a second.
+    send(UITouchPhase::began, 400, 1);
+    send(UITouchPhase::moved, 350, 0.05);
+    send(UITouchPhase::moved, 300, 0.05);
+    send(UITouchPhase::ended, 300, 0);
+    EXPECT_EQ(table->contentOffset().y, 100);
+    ASSERT_TRUE(fastForwardBy(std::chrono::milliseconds(100)));
+    const CGFloat gliding = table->contentOffset().y;
+    EXPECT_GT(gliding, 150);
+    ASSERT_TRUE(fastForwardBy(std::chrono::milliseconds(100)));
+    EXPECT_LT(table->contentOffset().y - gliding, gliding - 100) << "no slowing down";
+    ASSERT_TRUE(fastForwardBy(5s));
+    EXPECT_FALSE(table->isDecelerating());
+    EXPECT_GT(table->contentOffset().y, 400);
+    EXPECT_LE(table->contentOffset().y, 440);
+
+    // Flicked again, and stopped by a finger that lands.
+    table->setContentOffset({0, 0});
+    send(UITouchPhase::began, 400, 1);
+    send(UITouchPhase::moved, 350, 0.05);
+    send(UITouchPhase::moved, 300, 0.05);
+    send(UITouchPhase::ended, 300, 0);
+    ASSERT_TRUE(fastForwardBy(std::chrono::milliseconds(100)));
+    send(UITouchPhase::began, 200, 0.1);
+    const CGFloat stopped = table->contentOffset().y;
+    EXPECT_FALSE(table->isDecelerating());
+    ASSERT_TRUE(fastForwardBy(1s));
+    EXPECT_EQ(table->contentOffset().y, stopped);
+    send(UITouchPhase::ended, 200);
+}
+
+// A drag that starts on a button, a field or a plain view inside a scroll view scrolls it, and
+// the button takes no tap; one that starts on a view that takes its own drags leaves the scroll
+// view where it is, as does one across an axis the content does not overflow.
+TEST_F(ScrollingTest, ADragThatStartsOnAControlInsideAScrollViewScrollsIt) {
+    table->removeFromSuperview();
+    auto scroll = UIScrollView::make();
+    scroll->setFrame(CGRect::make(0, 0, 320, 480));
+    scroll->setContentSize({320, 1200});
+    window->addSubview(scroll);
+    auto button = UIButton::make(CGRect::make(20, 100, 280, 44));
+    int taps = 0;
+    button->addTarget(button, "tap", UIControlEvent::touchUpInside, [&](UIControl&) { ++taps; });
+    scroll->addSubview(button);
+    auto field = UITextField::make();
+    field->setFrame(CGRect::make(20, 200, 280, 44));
+    scroll->addSubview(field);
+    struct OwnDrags final : UIView {
+        bool takesItsOwnDrags() const override { return true; }
+    };
+    auto own = std::make_shared<OwnDrags>();
+    own->setFrame(CGRect::make(20, 300, 280, 100));
+    scroll->addSubview(own);
+    window->layoutIfNeeded();
+    const struct {
+        const char* name;
+        CGPoint from, to;
+        CGFloat offset;
+    } cases[] = {
+        {"on the button", {160, 122}, {160, 22}, 100},
+        {"on the field", {160, 222}, {160, 122}, 100},
+        {"on the scroll view itself", {160, 450}, {160, 350}, 100},
+        {"on a view that takes its own drags", {160, 350}, {160, 250}, 0},
+        {"sideways", {300, 450}, {100, 450}, 0},
+    };
+    for (const auto& c : cases) {
+        scroll->setContentOffset({0, 0});
+        fingerDrag(c.from, {{c.from.x, (c.from.y + c.to.y) / 2}, c.to});
+        ASSERT_TRUE(fastForwardBy(2s)) << c.name;
+        EXPECT_EQ(scroll->contentOffset().y, c.offset) << c.name;
+        EXPECT_EQ(scroll->contentOffset().x, 0) << c.name;
+    }
+    EXPECT_EQ(taps, 0);
+    EXPECT_FALSE(field->isFirstResponder());
+    // A tap on the button is still its own.
+    scroll->setContentOffset({0, 0});
+    fingerDrag({160, 122}, {});
+    EXPECT_EQ(taps, 1);
 }
 
 TEST_F(ScrollingTest, TheStatusBarScrollsTheOneScrollViewThatAllowsIt) {

@@ -114,6 +114,62 @@ TEST_F(TouchDelivery, APanOverAControlTakesTheTouchAndTheControlStaysQuiet) {
     EXPECT_EQ(seen.size(), 4u);
 }
 
+// Two pans see one drag: the inner one recognises it first, and the outer one stops seeing it,
+// unless a delegate lets the two recognise it side by side.
+TEST_F(TouchDelivery, APanThatMayRunBesideAnotherRecognisesTheSameDrag) {
+    struct Beside final : UIGestureRecognizerDelegate {
+        bool allows = false;
+        bool gestureRecognizerShouldRecognizeSimultaneously(UIGestureRecognizer&,
+                                                            UIGestureRecognizer&) override {
+            return allows;
+        }
+    };
+    auto beside = std::make_shared<Beside>();
+    std::vector<std::string> seen;
+    const auto pan = [&](std::string name) {
+        return std::make_shared<UIPanGestureRecognizer>([&seen, name](UIGestureRecognizer& r) {
+            if (r.state() == UIGestureRecognizerState::began)
+                seen.push_back(name);
+        });
+    };
+    auto inner = pan("inner"), outer = pan("outer");
+    inner->setDelegate(beside);
+    button->addGestureRecognizer(inner);
+    content->addGestureRecognizer(outer);
+    for (const bool allows : {false, true}) {
+        beside->allows = allows;
+        seen.clear();
+        auto f = finger();
+        f.send(UITouchPhase::began, {40, 140}, 0);
+        f.send(UITouchPhase::moved, {40, 200}, 0.1);
+        f.send(UITouchPhase::ended, {40, 200}, 0.2);
+        EXPECT_EQ(seen, allows ? (std::vector<std::string>{"inner", "outer"})
+                               : std::vector<std::string>{"inner"})
+            << allows;
+    }
+}
+
+// A finger lifted where it last moved: at once it keeps the speed of that move (a flick), after
+// a rest there it has none.
+TEST_F(TouchDelivery, APanEndsWithTheSpeedOfItsLastMoveUnlessTheFingerRested) {
+    auto pan = std::make_shared<UIPanGestureRecognizer>([](UIGestureRecognizer&) {});
+    content->addGestureRecognizer(pan);
+    const struct {
+        const char* name;
+        double lifted;  // seconds after the last move
+        CGFloat velocity;
+    } cases[] = {{"lifted at once", 0, 1000}, {"lifted soon", 0.05, 1000}, {"rested", 0.3, 0}};
+    for (const auto& c : cases) {
+        auto f = finger();
+        f.send(UITouchPhase::began, {300, 100}, 0);
+        f.send(UITouchPhase::moved, {300, 200}, 0.1);
+        f.send(UITouchPhase::moved, {300, 300}, 0.2);
+        f.send(UITouchPhase::ended, {300, 300}, 0.2 + c.lifted);
+        EXPECT_EQ(pan->state(), UIGestureRecognizerState::ended) << c.name;
+        EXPECT_NEAR(pan->velocity().y, c.velocity, 1e-6) << c.name;
+    }
+}
+
 TEST_F(TouchDelivery, TapsAndPressesAreRecognisedFromTouches) {
     int contentTaps = 0;
     auto tap = std::make_shared<UITapGestureRecognizer>([&](UIGestureRecognizer& recognizer) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <thread>
 
 #include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/Clock.h"
@@ -125,6 +126,18 @@ TEST(ViewRendering, DecodesPNGAndJPEGAndTintsTemplates) {
     const auto drawn = render(*view);
     EXPECT_EQ(pixelAt(*drawn, 5, 5), (UIImagePixel{0, 255, 0, 255}));
     EXPECT_EQ(pixelAt(*drawn, 0.5, 0.5).alpha, 0);
+}
+
+// An image's pixels are encoded where its bytes are asked for, off the main thread too, as the
+// program's screen serves a whole picture from its server's thread.
+TEST(ViewRendering, AnImageIsEncodedAsPNGOnAnyThread) {
+    const auto image = square(10, UIColor::rgba(0, 0, 1));
+    std::vector<std::uint8_t> bytes;
+    std::thread([&] { bytes = UIGraphicsImageRenderer::pngData(*image); }).join();
+    const auto decoded = UIImage::imageWithData(bytes, 2);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->size(), (CGSize{10, 10}));
+    EXPECT_EQ(decoded->bitmap()->at(5, 5), (UIImagePixel{0, 0, 255, 255}));
 }
 
 // An image stretched far, as a one-pixel fill behind a button, covers the button up to its

@@ -111,6 +111,68 @@ TEST_F(HTTPCookieTest, MatchesRequestURLs) {
     }
 }
 
+// Loopback is a secure context, as Chromium decides (potentially trustworthy origins): a Secure
+// cookie, a prefixed one and a SameSite=None one from a plain http server on this machine are
+// kept, and go back to it, where any other plain http host is refused them. The hosts are the
+// ones Chromium was asked about; it reads "127.1" as 127.0.0.1 and an IPv4-mapped address not as
+// loopback.
+TEST_F(HTTPCookieTest, LoopbackIsASecureContextForStoringAndSending) {
+    struct Case {
+        std::string url;
+        bool secure;
+    };
+    const std::vector<Case> cases{
+        {"http://localhost/p/", true},
+        {"http://LocalHost/p/", true},
+        {"http://localhost./p/", true},
+        {"http://qx.localhost/p/", true},
+        {"http://a.b.localhost:8080/p/", true},
+        {"http://127.0.0.1:4321/p/", true},
+        {"http://127.0.0.2/p/", true},
+        {"http://127.255.255.254/p/", true},
+        {"http://127.1/p/", true},
+        {"http://[::1]:4321/p/", true},
+        {"http://[0:0:0:0:0:0:0:1]/p/", true},
+        {"ws://localhost/p/", true},
+        {"https://qx.test/p/", true},
+        {"wss://qx.test/p/", true},
+        {"http://[::ffff:127.0.0.1]/p/", false},
+        {"http://[::2]/p/", false},
+        {"http://localhost.qx.test/p/", false},
+        {"http://qxlocalhost/p/", false},
+        {"http://10.0.0.1/p/", false},
+        {"http://0.0.0.0/p/", false},
+        {"http://qx.test/p/", false},
+        {"ws://qx.test/p/", false},
+    };
+    const std::vector<std::string> secureOnly{
+        "qxSecure=1; Secure",
+        "__Secure-qx=1; Secure",
+        "__Host-qx=1; Secure; Path=/",
+        "qxNone=1; SameSite=None; Secure",
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const URL from = url(c.url);
+        for (const std::string& setCookie : secureOnly) {
+            SCOPED_TRACE(setCookie);
+            auto cookie = parse(setCookie, c.url);
+            EXPECT_EQ(static_cast<bool>(cookie), c.secure);
+            if (cookie)
+                EXPECT_TRUE(cookie->matches(from));
+        }
+        // Sending: a Secure cookie of the host (as another secure page of it set it) goes only
+        // where the request is secure.
+        auto stored = HTTPCookie::make({{HTTPCookiePropertyKey::name, std::string("qx")},
+                                        {HTTPCookiePropertyKey::value, std::string("1")},
+                                        {HTTPCookiePropertyKey::domain, *from.host()},
+                                        {HTTPCookiePropertyKey::path, std::string("/")},
+                                        {HTTPCookiePropertyKey::secure, true}});
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->matches(from), c.secure);
+    }
+}
+
 TEST_F(HTTPCookieTest, ReadsExpiryFromMaxAgeBeforeExpires) {
     auto expires = parse("a=1; Expires=Wed, 09 Jun 2100 10:18:14 GMT", "http://h.example/");
     ASSERT_TRUE(expires && expires->expiresDate());

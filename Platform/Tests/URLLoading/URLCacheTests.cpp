@@ -9,7 +9,14 @@
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/URLCachePolicy.h"
 #include "Platform/URLLoading/URLSessionTesting.h"
+#include "TestSupport/Sanitizers.h"
 #include "TestSupport/VeltraTest.h"
+
+#if VELTRA_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -37,6 +44,15 @@ std::string etag(const CachedURLResponsePtr& response) {
 // Dates as the files keep them.
 std::chrono::milliseconds stored(Clock::Date date) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch());
+}
+
+// The bytes the process's allocator has handed out and not got back.
+std::int64_t allocatedBytes() {
+#if VELTRA_ADDRESS_SANITIZER
+    return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    return static_cast<std::int64_t>(mallinfo2().uordblks);
+#endif
 }
 
 class URLCacheTest : public VeltraTest {
@@ -443,4 +459,38 @@ TEST_F(URLCacheTest, KeepsTheDateOfTheLastStoreOfAnUnchangedAnswer) {
         reopened.removeCachedResponses(last - std::chrono::milliseconds(500));
         EXPECT_EQ(body(reopened.cachedResponse(request(address))), "<none>");
     }
+}
+
+// The memory part's capacity bounds the memory it takes, also for many small answers, whose
+// header lines, table of fields, URL and bookkeeping outweigh their bodies: a session that loads
+// thousands of API items must not grow past its cache's bound.
+TEST_F(URLCacheTest, TheMemoryCapacityBoundsTheMemoryOfSmallAnswers) {
+    constexpr std::int64_t capacity = 400'000;
+    URLCache cache(capacity, 0, std::nullopt);
+    const auto item = [](int n) {
+        const std::string address =
+            "https://kx.example/prweb/api/application/v2/qxItems/" + std::to_string(n);
+        HTTPURLResponse::HeaderLines lines{
+            {"Cache-Control", "private, max-age=60"},
+            {"Content-Type", "application/json;charset=utf-8"},
+            {"Content-Length", "80"},
+            {"ETag", "\"qx-item-" + std::to_string(n) + "\""},
+            {"Date", "Mon, 06 May 2024 08:00:00 GMT"},
+            {"Keep-Alive", "timeout=5, max=100"},
+        };
+        return std::make_pair(address, cached(address, std::string(80, 'q'), std::move(lines)));
+    };
+    const std::int64_t before = allocatedBytes();
+    for (int n = 0; n < 5'000; ++n) {
+        auto [address, response] = item(n);
+        // The field table, as the session's answers have it made.
+        (void)std::dynamic_pointer_cast<const HTTPURLResponse>(response->response())
+            ->allHeaderFields();
+        cache.storeCachedResponse(std::move(response), request(address));
+    }
+    const std::int64_t held = allocatedBytes() - before;
+    EXPECT_LE(cache.currentMemoryUsage(), capacity);
+    EXPECT_LE(held, capacity + capacity / 4) << cache.currentMemoryUsage();
+    // The latest answers are there.
+    EXPECT_EQ(body(cache.cachedResponse(request(item(4'999).first))), std::string(80, 'q'));
 }

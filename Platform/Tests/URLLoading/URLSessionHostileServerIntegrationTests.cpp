@@ -12,6 +12,7 @@
 #include "LoopbackServer/BoundedWait.h"
 #include "LoopbackServer/ContentCoding.h"
 #include "Platform/Tests/URLLoading/URLSessionTestSupport.h"
+#include "Platform/URLLoading/CurlTransfer.h"
 #include "TestSupport/RawHTTPServer.h"
 
 namespace {
@@ -106,6 +107,46 @@ TEST_F(URLSessionHostileServerIntegrationTest, MalformedAnswersAreBadServerRespo
             [&](RawHTTPServer::Connection& connection) { connection.send(c.answer); });
         const auto outcome = load(*session, URLRequest(*URL::make(raw.url("/answer"))));
         if (c.succeeds) {
+            EXPECT_FALSE(outcome.error) << describe(outcome.error);
+            ASSERT_TRUE(outcome.body);
+            EXPECT_EQ(text(*outcome.body), "hello");
+        } else {
+            EXPECT_TRUE(isURLError(outcome.error, URLError::badServerResponse))
+                << describe(outcome.error);
+        }
+    }
+}
+
+// The bound on a response's header fields holds to the byte: a header block of 256 KiB in all
+// (status line, fields and the empty line that ends it) is taken, one byte more is not.
+TEST_F(URLSessionHostileServerIntegrationTest, TheHeaderBoundHoldsToTheByte) {
+    constexpr std::size_t bound = CurlTransfer::maximumHeaderBytes;
+    // A header block of exactly `total` bytes, in fields of about 8 KiB.
+    const auto answer = [](std::size_t total) {
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n";
+        const std::size_t end = 2;  // the empty line
+        constexpr std::size_t field = 8 * 1024;
+        for (int i = 0;; ++i) {
+            const std::string name = "X-Filler-" + std::to_string(i) + ": ";
+            const std::size_t room = total - head.size() - end;
+            if (room > 2 * (field + 32)) {
+                head += name + std::string(field, 'f') + "\r\n";
+                continue;
+            }
+            head += name + std::string(room - name.size() - 2, 'f') + "\r\n";
+            break;
+        }
+        EXPECT_EQ(head.size() + end, total);
+        return head + "\r\nhello";
+    };
+    auto session = makeSession();
+    for (const auto& [total, taken] :
+         {std::pair{bound - 1, true}, std::pair{bound, true}, std::pair{bound + 1, false}}) {
+        SCOPED_TRACE(total);
+        const std::string bytes = answer(total);
+        RawHTTPServer raw([&](RawHTTPServer::Connection& connection) { connection.send(bytes); });
+        const auto outcome = load(*session, URLRequest(*URL::make(raw.url("/bounded"))));
+        if (taken) {
             EXPECT_FALSE(outcome.error) << describe(outcome.error);
             ASSERT_TRUE(outcome.body);
             EXPECT_EQ(text(*outcome.body), "hello");

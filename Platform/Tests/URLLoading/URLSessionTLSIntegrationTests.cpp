@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "LoopbackServer/TestCertificates.h"
 #include "Platform/Tests/URLLoading/URLSessionTestSupport.h"
+#include "Platform/URLLoading/URLSessionConfiguration.h"
 
 namespace {
 
@@ -56,4 +61,47 @@ TEST_F(URLSessionTLSIntegrationTest, CancellingTheServerTrustChallengeCancelsThe
     ASSERT_TRUE(waitForCompletion(*delegate));
     EXPECT_TRUE(isURLError(delegate->completionError(), URLError::cancelled));
     EXPECT_EQ(server_.requestCount(), 0u);
+}
+
+// A change of the authorities the process trusts reaches the connections the session keeps: a
+// connection (or a TLS session to resume) verified under the old ones is not used again, so
+// that a server the new ones do not vouch for is refused on a kept connection as on a fresh one.
+TEST_F(URLSessionTLSIntegrationTest, AChangeOfTrustReachesTheKeptConnections) {
+    const auto variable = URLSessionConfiguration::processCertificateAuthoritiesVariable;
+    struct Restore {
+        const char* name;
+        std::optional<std::string> value;
+        ~Restore() {
+            if (value)
+                setenv(name, value->c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    } restore{variable, std::getenv(variable) ? std::optional<std::string>(std::getenv(variable))
+                                              : std::nullopt};
+    const auto trusted = home().root() / "trusted.pem";
+    std::filesystem::copy_file(server_.certificateAuthorityPath(), trusted);
+    std::filesystem::create_directories(home().root() / "other");
+    const TestCertificates other(home().root() / "other");
+    auto session = makeSession();
+    int done = 0;
+    const auto get = [&] {
+        session->dataTask(url("/echo"))->resume();
+        EXPECT_TRUE(waitForCompletion(*delegate_, ++done));
+        return delegate_->completionError();
+    };
+    setenv(variable, trusted.c_str(), 1);
+    ASSERT_FALSE(get());
+    ASSERT_FALSE(get());
+    ASSERT_TRUE(delegate_->metrics());
+    ASSERT_TRUE(delegate_->metrics()->transactionMetrics.back().isReusedConnection);
+    // The authority is no longer trusted.
+    unsetenv(variable);
+    EXPECT_TRUE(isURLError(get(), URLError::serverCertificateUntrusted));
+    // Trusted again, then the file replaced by another authority's.
+    setenv(variable, trusted.c_str(), 1);
+    ASSERT_FALSE(get());
+    std::filesystem::copy_file(other.certificateAuthorityPath(), trusted,
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(isURLError(get(), URLError::serverCertificateUntrusted));
 }

@@ -402,7 +402,7 @@ TEST_F(WebKitBrowserTest, WindowsOpenAndCloseThroughTheUIDelegate) {
     ASSERT_TRUE(loadAndWait(indexURL));
     EXPECT_EQ(evaluateText(
                   "String(window.open('/popup.html', 'name', 'width=300,height=200,menubar=no'))"),
-              "null");
+              "[object Window]");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return ui->openedURLs.size() == 1; }));
     EXPECT_EQ(ui->openedURLs[0], "http://app.test/popup.html");
     EXPECT_EQ(ui->openedFeatures[0].width, 300);

@@ -10,8 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/EventStreamIdTracker.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
+#include "Platform/WebKit/DevTools/ProtocolMapping.h"
 #include "Platform/WebKit/WKError.h"
 #include "Platform/WebKit/WKWebView.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
@@ -330,6 +332,27 @@ TEST(WKErrorTest, CarriesThePlatformDescriptions) {
     EXPECT_EQ(interrupted->domain(), "WebKitErrorDomain");
     EXPECT_EQ(interrupted->code(), 102);
     EXPECT_EQ(interrupted->localizedDescription(), "Frame load interrupted");
+}
+
+// A TLS failure of a page the browser loads itself reached the navigation delegate as an unknown
+// error, where the platform names what failed.
+TEST(ProtocolMappingTest, TLSFailuresOfTheBrowserMapToTheirPlatformErrors) {
+    const auto url = URL::make("https://qx.example/");
+    const std::pair<const char*, URLError::Code> cases[] = {
+        {"net::ERR_SSL_PROTOCOL_ERROR", URLError::secureConnectionFailed},
+        {"net::ERR_SSL_VERSION_OR_CIPHER_MISMATCH", URLError::secureConnectionFailed},
+        {"net::ERR_BAD_SSL_CLIENT_AUTH_CERT", URLError::clientCertificateRejected},
+        {"net::ERR_SSL_CLIENT_AUTH_CERT_NEEDED", URLError::clientCertificateRequired},
+        {"net::ERR_SSL_UNRECOGNIZED_NAME_ALERT", URLError::secureConnectionFailed},
+        {"net::ERR_CERT_AUTHORITY_INVALID", URLError::serverCertificateUntrusted},
+        {"net::ERR_CERT_DATE_INVALID", URLError::serverCertificateHasBadDate},
+        {"net::ERR_CERT_REVOKED", URLError::serverCertificateUntrusted},
+    };
+    for (const auto& [netError, code] : cases) {
+        auto error = protocol::urlErrorForNetError(netError, url);
+        EXPECT_EQ(error->domain(), NSURLErrorDomain) << netError;
+        EXPECT_EQ(error->code(), code) << netError;
+    }
 }
 
 TEST(PageScriptsTest, DecodesPageValuesWithDates) {

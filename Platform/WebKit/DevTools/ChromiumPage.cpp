@@ -9,7 +9,9 @@
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/CredentialsMarker.h"
+#include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
+#include "Platform/WebKit/DevTools/PageWindows.h"
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 #include "Platform/WebKit/DevTools/SessionDirectory.h"
@@ -122,8 +124,19 @@ void ChromiumPage::ensureStarted() {
 void ChromiumPage::createTarget() {
     if (closed_)
         return;
+    if (!openedWindow_)
+        openedWindow_ = takeOpenedWindow(*configuration_);
+    if (openedWindow_) {
+        // The window its opener made for it.
+        isOpenedWindow_ = true;
+        targetId_ = openedWindow_->targetId();
+        attachTarget();
+        return;
+    }
+    json::object params{{"url", "about:blank"}};
+    addContext(params);
     // Not through onMain: a target made for a page that is gone by then must be closed.
-    send({}, "Target.createTarget", {{"url", "about:blank"}},
+    send({}, "Target.createTarget", std::move(params),
          [weak = weak_from_this(), connection = connection_](const json::object* result,
                                                              ErrorPtr error) {
              const std::string targetId = result ? text(*result, "targetId") : std::string();
@@ -162,6 +175,8 @@ void ChromiumPage::attachTarget() {
              session.isMain = true;
              session.isFrame = true;
              page.mainSessionId_ = sessionId;
+             if (page.isProxied())
+                 page.proxyValue_ = PageProxy::shared().enroll(page.weak_from_this());
              page.watchMarkedHosts();
              page.documentWatch_ =
                  watchMainDocument(*page.connection_, sessionId, page.targetId_, page.turns_);
@@ -183,6 +198,7 @@ void ChromiumPage::failStart(const ErrorPtr& error) {
                      "Cannot open a browser page: " +
                          (error ? error->localizedDescription() : std::string("no reply")));
     failed_ = true;
+    openedWindow_.reset();
     whenReady_.clear();
     requested_.reset();
     loading_ = false;
@@ -224,6 +240,14 @@ json::array ChromiumPage::fetchPatterns() const {
     patterns.push_back(
         json::object{{"urlPattern", std::string("https://") + WKWebView::localFileHost + "/*"},
                      {"requestStage", "Request"}});
+    if (isProxied()) {
+        // Documents pass the navigation delegate; every other request goes to the page proxy
+        // unpaused. (https waits for the proxy's own authority.)
+        patterns.push_back(json::object{{"urlPattern", "https://*"}, {"requestStage", "Request"}});
+        patterns.push_back(json::object{
+            {"urlPattern", "http://*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
+        return patterns;
+    }
     for (const char* scheme : {"http", "https"}) {
         const std::string pattern = std::string(scheme) + "://*";
         if (configuration_->urlSchemeHandler(scheme)) {
@@ -253,6 +277,16 @@ bool ChromiumPage::loadsByItself() const {
     return !configuration_->urlSchemeHandler("http") || !configuration_->urlSchemeHandler("https");
 }
 
+bool ChromiumPage::isProxied() const {
+    return !loadsByItself() && PageProxy::runningContext().has_value();
+}
+
+void ChromiumPage::addContext(json::object& params) const {
+    if (!isProxied())
+        return;
+    params["browserContextId"] = *PageProxy::runningContext();
+}
+
 void ChromiumPage::watchMarkedHosts() {
     if (!loadsByItself())
         return;
@@ -279,6 +313,10 @@ void ChromiumPage::setUpSession(Session& session, UniqueFunction<void()> done) {
     // preflights' answers above all), and every request still reaches the handler first.
     step("Network.enable", {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}});
     step("Network.setBypassServiceWorker", {{"bypass", true}});
+    if (!proxyValue_.empty()) {
+        step("Network.setExtraHTTPHeaders",
+             {{"headers", json::object{{std::string(PageProxy::pageField), proxyValue_}}}});
+    }
     if (session.isMain) {
         step("Page.setLifecycleEventsEnabled", {{"enabled", true}});
         step("Inspector.enable");
@@ -302,7 +340,17 @@ void ChromiumPage::setUpSession(Session& session, UniqueFunction<void()> done) {
         addUserScript(session, pagescripts::injectedSource(*script), userScriptGeneration_,
                       barrier->expect());
     }
-    step("Fetch.enable", {{"patterns", fetchPatterns()}});
+    // The browser serves a window's requests through the page from here on, before the rest of
+    // the set-up reaches the renderer (which waits while its opener's window.open does).
+    send(id, "Fetch.enable", {{"patterns", fetchPatterns()}},
+         [expected = barrier->expect(), window = session.isMain ? openedWindow_ : nullptr](
+             const json::object* result, ErrorPtr error) mutable {
+             if (window) {
+                 DispatchQueue::main()->async(
+                     [window, served = result != nullptr] { window->answer(served); });
+             }
+             expected(result, std::move(error));
+         });
     barrier->seal();
 }
 
@@ -478,6 +526,9 @@ void ChromiumPage::handleEvent(const std::string& method, const json::object& pa
     } else if (method == "Inspector.targetCrashed") {
         if (session.isMain)
             onCrash();
+    } else if (method == "Inspector.detached") {
+        if (session.isMain)
+            onWindowGone();
     } else if (method == "Target.attachedToTarget") {
         onAttached(params);
     } else if (method == "Target.detachedFromTarget") {
@@ -506,6 +557,10 @@ void ChromiumPage::onAttached(const json::object& params) {
     }
     // Workers load through the page's handlers too, but have no documents of their own.
     send(sessionId, "Network.enable", {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}});
+    if (!proxyValue_.empty()) {
+        send(sessionId, "Network.setExtraHTTPHeaders",
+             {{"headers", json::object{{std::string(PageProxy::pageField), proxyValue_}}}});
+    }
     send(sessionId, "Fetch.enable", {{"patterns", fetchPatterns()}});
     send(sessionId, "Runtime.runIfWaitingForDebugger");
 }
@@ -546,7 +601,11 @@ void ChromiumPage::close() {
         record->abandonRedirects();
         record->handler->stop(nullptr, record->task);
     }
+    stopProxiedTasks();
+    if (!proxyValue_.empty())
+        PageProxy::shared().withdraw(proxyValue_);
     owner_ = nullptr;
+    openedWindow_.reset();
     requested_.reset();
     current_.reset();
     pendingPolicies_.clear();

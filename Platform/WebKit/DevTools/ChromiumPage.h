@@ -60,6 +60,8 @@ inline std::string eventStreamKey(const std::string& sessionId, const std::strin
 }
 
 class ChromiumPage;
+class OpenedWindow;
+class ProxyExchange;
 class SnapshotBatch;
 
 // What a paused request's event says of its body: none; the bytes; too long to be in the event
@@ -283,6 +285,13 @@ class ChromiumPage final : public WebPage,
     void handleEvent(const std::string& method, const json::object& params,
                      const std::string& sessionId);
     void pumpTask(const std::shared_ptr<TaskRecord>& record);
+    // A request the browser sent through the page proxy: a scheme task of this page, answered
+    // into `exchange` (PageProxyRequests.cpp).
+    void serveProxied(URLRequest request, std::shared_ptr<ProxyExchange> exchange);
+    // The host of the main frame's document, or empty.
+    std::string mainDocumentHost() const;
+    // Whether one of the page's frames shows a document of `origin` ("scheme://host:port").
+    bool hasDocumentOf(const std::string& origin) const;
 
   private:
     struct Session {
@@ -310,6 +319,13 @@ class ChromiumPage final : public WebPage,
     // the one registered for the scheme.
     std::shared_ptr<WKURLSchemeHandler> handlerFor(const std::optional<URL>& url) const;
     std::shared_ptr<WKNavigationDelegate> navigationDelegate() const;
+    // Whether the page's requests go through the page proxy: it has handlers for http and
+    // https, and the proxy runs.
+    bool isProxied() const;
+    // The browser context the page lives in, as a command's parameter; none for the default one.
+    void addContext(json::object& params) const;
+    // Stops every request the page proxy brought, when the page closes or its process ended.
+    void stopProxiedTasks();
     std::shared_ptr<WKUIDelegate> uiDelegate() const;
     WKFrameInfo frameInfo(const std::string& frameId, const std::string& origin = {},
                           std::string document = {}) const;
@@ -413,6 +429,20 @@ class ChromiumPage final : public WebPage,
     void openWindow(const std::string& frameId, const std::string& url,
                     const WKWindowFeatures& features, WKNavigationType type);
     void onDialog(Session& session, const json::object& params);
+    // window.open asks for a window the page may script, opened for it under a ticket; `answer`
+    // tells it whether the window is its.
+    void onWindowRequest(Session& session, const json::object& params,
+                         UniqueFunction<void(bool)> answer);
+    // The target of the window at `url`, asked for again while the browser does not list it
+    // there yet; empty when none.
+    void findTicketWindow(std::string url, int lookups,
+                          UniqueFunction<void(ChromiumPage&, const std::string&)> found);
+    void openTicketWindow(std::shared_ptr<OpenedWindow> window, const URLRequest& request,
+                          const WKFrameInfo& frame, const WKWindowFeatures& features);
+    // Starts the page in the window its opener made, unless it started already.
+    void takeWindow(std::shared_ptr<OpenedWindow> window);
+    // The browser closed the page's target (its opener's script closed the window).
+    void onWindowGone();
     void onWindowOpen(const json::object& params);
     void onEvaluated(std::uint64_t id, const json::object* result, ErrorPtr error);
     void completeEvaluation(std::uint64_t id, Result<WKWebView::JavaScriptResult> result);
@@ -431,6 +461,10 @@ class ChromiumPage final : public WebPage,
     bool loading_ = false;
     std::string targetId_;
     std::string mainSessionId_;
+    // A window another page opened, which this page takes instead of a target of its own; held
+    // until the opener has been answered.
+    std::shared_ptr<OpenedWindow> openedWindow_;
+    bool isOpenedWindow_ = false;
     std::vector<UniqueFunction<void()>> whenReady_;
     std::shared_ptr<PageTurns> turns_ = std::make_shared<PageTurns>();
     // The capture asked for last: snapshots asked for before it starts join it, so that a screen
@@ -445,7 +479,20 @@ class ChromiumPage final : public WebPage,
     void failSnapshots(WKErrorCode code);
     std::map<std::string, Session> sessions_;
     std::map<std::string, Frame> frames_;
-    std::map<std::string, std::shared_ptr<TaskRecord>> tasks_;     // by session and network id
+    std::map<std::string, std::shared_ptr<TaskRecord>> tasks_;  // by session and network id
+    // The page proxy's field value that names this page, once it has one.
+    std::string proxyValue_;
+    struct ProxiedClient;
+    struct ProxiedTask {
+        std::shared_ptr<WKURLSchemeTask> task;
+        std::shared_ptr<WKURLSchemeHandler> handler;
+        std::shared_ptr<ProxiedClient> client;
+    };
+    std::map<const WKURLSchemeTask*, ProxiedTask> proxied_;
+    // Tasks whose redirect went to the browser, by the address it is to ask for next: its
+    // request there is the rest of the task.
+    std::multimap<std::string, std::weak_ptr<ProxiedClient>> followUps_;
+    void forgetProxied(const WKURLSchemeTask* task);
     std::map<std::string, PendingPolicy> pendingPolicies_;         // by session and interception id
     std::map<std::string, WKNavigationType> nextNavigationTypes_;  // by frame id
     // The last event id of an event stream that its server ended, by session, frame and URL:

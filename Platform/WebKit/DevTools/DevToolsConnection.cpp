@@ -27,6 +27,7 @@
 #include "Platform/Foundation/ProcessEnd.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/WebKit/DevTools/MessageReader.h"
+#include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/ResponseRelay.h"
 
 namespace json = boost::json;
@@ -338,8 +339,27 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
         // another element: a link then does not navigate.
         if (const CGFloat scale = UIScreen::mainScreenScale(); scale > 0)
             options.extraArguments.push_back(fmt::format("--force-device-scale-factor={}", scale));
+        // Whether a page may open a window is its UI delegate's decision, as on the platform.
+        options.extraArguments.emplace_back("--disable-popup-blocking");
         auto launched = launch(options);
         ProcessEnd::add([] { (*connection)->close(); });
+        // Pages served natively live in a context of their own, whose requests go through the
+        // page proxy (loopback included, the relay excepted); other pages load as Chromium does.
+        if (webpage::PageProxy::isEnabled()) {
+            try {
+                auto& proxy = webpage::PageProxy::shared();
+                const auto context = launched->sendAndWait(
+                    "Target.createBrowserContext",
+                    {{"proxyServer", fmt::format("http://127.0.0.1:{}", proxy.port())},
+                     {"proxyBypassList", fmt::format("<-loopback>;127.0.0.1:{}",
+                                                     webpage::ResponseRelay::shared().port())}});
+                if (auto id = context.if_contains("browserContextId"); id && id->is_string())
+                    proxy.setServedContext(std::string(id->get_string()));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "DevTools: pages are served without the page proxy: %s\n",
+                             e.what());
+            }
+        }
         runStartHooks(launched);
         return launched;
     }());

@@ -6,6 +6,7 @@
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 #include "Platform/WebKit/DevTools/CredentialsMarker.h"
+#include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
@@ -67,8 +68,12 @@ URLRequest ChromiumPage::requestFromPause(const json::object& request,
     result.setHTTPMethod(text(request, "method"));
     if (auto headers = child(request, "headers")) {
         for (const auto& [name, value] : *headers) {
-            if (value.is_string())
-                result.setValue(std::string(value.get_string()), name);
+            // The field that names the page to the page proxy is no server's.
+            if (!value.is_string() ||
+                (equalsIgnoringCase(name, PageProxy::pageField) &&
+                 std::string_view(value.get_string()).starts_with(PageProxy::pageValuePrefix)))
+                continue;
+            result.setValue(std::string(value.get_string()), name);
         }
     }
     if (cacheMode)
@@ -318,10 +323,11 @@ void ChromiumPage::allowOwnAddressSpace(const URL& url) {
         case AddressSpace::publicSpace:
             return;
     }
-    send({}, "Browser.setPermission",
-         {{"permission", json::object{{"name", permission}}},
-          {"setting", "granted"},
-          {"origin", origin->text()}});
+    json::object params{{"permission", json::object{{"name", permission}}},
+                        {"setting", "granted"},
+                        {"origin", origin->text()}};
+    addContext(params);
+    send({}, "Browser.setPermission", std::move(params));
 }
 
 void ChromiumPage::onActionDecided(WKNavigationActionPolicy policy, const std::string& sessionId,
@@ -714,6 +720,7 @@ void ChromiumPage::onLifecycleEvent(const json::object& params) {
 
 void ChromiumPage::onCrash() {
     crashed_ = true;
+    stopProxiedTasks();
     auto tasks = std::move(tasks_);
     tasks_.clear();
     for (const auto& [_, record] : tasks)

@@ -86,22 +86,83 @@ std::string makeBridgeSource() {
         enumerable: false, configurable: false, writable: false
     });
 
-    // New windows and closing are decisions of the native side.
+    // New windows and closing are decisions of the native side. A window the page may script
+    // (its opener set, postMessage both ways) is opened here at once, in about:blank with a ticket
+    // the native side finds it by; window.open waits, as the platform's does, until the UI
+    // delegate gave it a web view that serves its requests, and then navigates it. Where the
+    // delegate gives none, the page gets null.
     const send = function (message) {
         const control = window.__vktControl;
         if (typeof control === 'function') control(stringify(message));
     };
-    window.open = function (url, name, features) {
+    const nativeOpen = window.open;
+    const nativePrompt = window.prompt;
+    const namedWindows = new Map();
+    // A features token, as the platform reads "noopener", "noopener=1" or "noopener=yes".
+    const hasFeature = function (features, key) {
+        return features.toLowerCase().split(/[\s,]+/).some(function (token) {
+            const parts = token.split('=');
+            if (parts[0] !== key) return false;
+            const value = parts.length > 1 ? parts[1] : '';
+            return value === '' || value === 'yes' || (parseInt(value, 10) || 0) !== 0;
+        });
+    };
+    const newTicket = function () {
+        const bytes = new Uint8Array(16);
+        crypto.getRandomValues(bytes);
+        return Array.from(bytes, function (b) { return (b + 256).toString(16).slice(1); }).join('');
+    };
+    window.open = function open(url, target, features) {
         let href = 'about:blank';
         if (url !== undefined && url !== null && String(url) !== '') {
             href = new URL(String(url), document.baseURI).href;
         }
-        send({
-            op: 'open', url: href,
-            name: name === undefined ? '' : String(name),
-            features: features === undefined ? '' : String(features)
-        });
-        return null;
+        const name = target === undefined ? '' : String(target);
+        const featureText = features === undefined ? '' : String(features);
+        const lower = name.toLowerCase();
+        // This window, its parent or the top one navigates.
+        if (lower === '_self' || lower === '_parent' || lower === '_top') {
+            return nativeOpen.apply(window, arguments);
+        }
+        // A window opened under a name before is navigated again (no URL: only returned).
+        const named = name !== '' && !name.startsWith('_');
+        if (named) {
+            const existing = namedWindows.get(name);
+            if (existing && !existing.closed) {
+                return nativeOpen.call(window, url === undefined ? '' : url, name);
+            }
+            namedWindows.delete(name);
+        }
+        const request = { op: 'open', url: href, name: name, features: featureText };
+        if (hasFeature(featureText, 'noopener') || hasFeature(featureText, 'noreferrer')) {
+            send(request);
+            return null;
+        }
+        const ticket = newTicket();
+        const opened = nativeOpen.call(window, ')JS";
+    source += pagescripts::openedWindowURLPrefix;
+    source += R"JS(' + ticket, '_blank', featureText);
+        // The browser refused it (a sandboxed frame without allow-popups).
+        if (!opened) return null;
+        // The request goes as the default text, which the browser passes on whole.
+        const answer = nativePrompt.call(window, ')JS";
+    source += pagescripts::windowRequestPrefix;
+    source += R"JS(' + ticket, stringify(request));
+        if (answer !== 'open') {
+            opened.close();
+            // No panels here (a sandboxed frame without allow-modals): a window without opener.
+            if (answer === null) send(request);
+            return null;
+        }
+        try {
+            opened.history.replaceState(null, '', 'about:blank');
+        } catch (e) {}
+        if (named) {
+            opened.name = name;
+            namedWindows.set(name, opened);
+        }
+        if (href !== 'about:blank') opened.location.href = href;
+        return opened;
     };
     if (window === window.top) {
         window.close = function () { send({ op: 'close' }); };

@@ -18,6 +18,12 @@ namespace pagescripts {
 inline constexpr std::string_view messageHandlerBindingPrefix = "__vktmh_";
 // Binding through which the page asks for new windows and closes its own.
 inline constexpr std::string_view controlBindingName = "__vktControl";
+// A window the page opens starts in about:blank, its URL this and a ticket, by which the native
+// side finds the browser's window; the page asks for it with a prompt() of windowRequestPrefix and
+// the ticket, whose default text is the request's JSON (the browser cuts a long prompt text, not
+// the default), answered "open" when a web view took the window.
+inline constexpr std::string_view openedWindowURLPrefix = "about:blank#veltra-window=";
+inline constexpr std::string_view windowRequestPrefix = "veltra-window-open:";
 // A script's fetch() with a cache mode other than "default" ends its URL's fragment with this
 // and the mode ("#top:~veltra-cache=reload"): the paused request shows no cache mode otherwise.
 inline constexpr std::string_view cacheModeMarker = ":~veltra-cache=";

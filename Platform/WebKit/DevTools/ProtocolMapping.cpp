@@ -87,12 +87,18 @@ ErrorPtr urlErrorForNetError(const std::string& netError, const std::optional<UR
             {"net::ERR_UNKNOWN_URL_SCHEME", URLError::unsupportedURL},
             {"net::ERR_INVALID_URL", URLError::badURL},
             {"net::ERR_TOO_MANY_REDIRECTS", URLError::httpTooManyRedirects},
+            {"net::ERR_CERT_DATE_INVALID", URLError::serverCertificateHasBadDate},
+            {"net::ERR_BAD_SSL_CLIENT_AUTH_CERT", URLError::clientCertificateRejected},
+            {"net::ERR_SSL_CLIENT_AUTH_CERT_NEEDED", URLError::clientCertificateRequired},
         });
     auto found = codes->find(netError);
-    URLError::Code code = found != codes->end() ? found->second
-                          : netError.starts_with("net::ERR_CERT_")
-                              ? URLError::serverCertificateUntrusted
-                              : URLError::unknown;
+    URLError::Code code = URLError::unknown;
+    if (found != codes->end())
+        code = found->second;
+    else if (netError.starts_with("net::ERR_CERT_"))
+        code = URLError::serverCertificateUntrusted;
+    else if (netError.starts_with("net::ERR_SSL_"))
+        code = URLError::secureConnectionFailed;
     return URLError::make(code, url);
 }
 

@@ -22,6 +22,8 @@
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/Stream.h"
+#include "Platform/WebKit/DevTools/LoopbackListener.h"
+#include "Platform/WebKit/DevTools/RequestHead.h"
 
 namespace webpage {
 
@@ -29,28 +31,7 @@ namespace {
 
 // A connection that never sends its request (a browser's speculative one) is given up.
 constexpr int requestHeadTimeoutSeconds = 30;
-constexpr std::size_t maximumRequestHead = 64 * 1024;
-
-std::string reasonPhrase(int status) {
-    // Never destroyed: the relay's threads may answer while the process exits.
-    static const NoDestructor<std::map<int, const char*>> phrases(
-        std::map<int, const char*>{{200, "OK"},
-                                   {201, "Created"},
-                                   {202, "Accepted"},
-                                   {204, "No Content"},
-                                   {206, "Partial Content"},
-                                   {304, "Not Modified"},
-                                   {400, "Bad Request"},
-                                   {401, "Unauthorized"},
-                                   {403, "Forbidden"},
-                                   {404, "Not Found"},
-                                   {409, "Conflict"},
-                                   {500, "Internal Server Error"},
-                                   {502, "Bad Gateway"},
-                                   {503, "Service Unavailable"}});
-    auto found = phrases->find(status);
-    return found == phrases->end() ? std::string() : found->second;
-}
+constexpr std::size_t maximumRelayRequestHead = 64 * 1024;
 
 std::string randomToken() {
     static veltra::Mutex mutex;
@@ -63,67 +44,11 @@ std::string randomToken() {
     return token;
 }
 
-struct RequestHead {
-    std::string method;
-    std::string path;
-    std::map<std::string, std::string> fields;  // lower-case names
-
-    std::string field(const std::string& name) const {
-        auto found = fields.find(name);
-        return found == fields.end() ? std::string() : found->second;
-    }
-};
-
-std::optional<RequestHead> readHead(int fd, std::string& rest) {
-    std::string buffer;
-    char chunk[4096];
-    std::size_t end;
-    while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
-        if (buffer.size() > maximumRequestHead)
-            return std::nullopt;
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        buffer.append(chunk, static_cast<std::size_t>(n));
-    }
-    rest = buffer.substr(end + 4);
-    RequestHead head;
-    std::string_view text(buffer.data(), end);
-    const auto lineEnd = text.find("\r\n");
-    const std::string_view requestLine = text.substr(0, lineEnd);
-    const auto firstSpace = requestLine.find(' ');
-    const auto lastSpace = requestLine.rfind(' ');
-    if (firstSpace == std::string_view::npos || lastSpace <= firstSpace)
-        return std::nullopt;
-    head.method = requestLine.substr(0, firstSpace);
-    head.path = requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1);
-    text = lineEnd == std::string_view::npos ? std::string_view() : text.substr(lineEnd + 2);
-    while (!text.empty()) {
-        const auto next = text.find("\r\n");
-        const std::string_view line = text.substr(0, next);
-        text = next == std::string_view::npos ? std::string_view() : text.substr(next + 2);
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos)
-            continue;
-        std::string_view value = line.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-            value.remove_prefix(1);
-        head.fields[asciiLowercase(line.substr(0, colon))] = std::string(value);
-    }
-    return head;
-}
-
 // Reads the request body: into `upload` (an exchange's, which may stop taking it), or nowhere, so
 // that closing the connection does not reset it under the answer.
 void readBody(int fd, const RequestHead& head, std::string_view alreadyRead,
               const std::shared_ptr<OutputStream>& upload) {
-    const std::string length = head.field("content-length");
-    std::size_t remaining = 0;
-    if (!length.empty() && length.find_first_not_of("0123456789") == std::string::npos &&
-        length.size() < 19)
-        remaining = std::stoull(length);
+    std::size_t remaining = static_cast<std::size_t>(head.contentLength().value_or(0));
     alreadyRead = alreadyRead.substr(0, std::min(remaining, alreadyRead.size()));
     remaining -= alreadyRead.size();
     bool taking = upload != nullptr;
@@ -211,7 +136,6 @@ struct RelayedBody final : ResponseRelay::Body {
 };
 
 struct ResponseRelay::State : std::enable_shared_from_this<ResponseRelay::State> {
-    FileDescriptor listener;
     veltra::Mutex mutex;
     std::map<std::string, std::shared_ptr<RelayedBody>> waiting GUARDED_BY(mutex);  // by token
 
@@ -311,10 +235,18 @@ void ResponseRelay::State::serve(int fd) {
     timeval timeout{requestHeadTimeoutSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     std::string rest;
-    auto head = readHead(fd, rest);
+    auto head = readRequestHead(
+        [fd](char* buffer, std::size_t count) -> long {
+            for (;;) {
+                const ssize_t n = ::recv(fd, buffer, count, 0);
+                if (n >= 0 || errno != EINTR)
+                    return n;
+            }
+        },
+        rest, maximumRelayRequestHead);
     if (!head)
         return;
-    const std::string token = head->path.substr(head->path.rfind('/') + 1);
+    const std::string token = head->target.substr(head->target.rfind('/') + 1);
     auto body = take(token);
     if (!body) {
         sendAll(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -329,30 +261,8 @@ ResponseRelay& ResponseRelay::shared() {
 }
 
 ResponseRelay::ResponseRelay() : state_(std::make_shared<State>()) {
-    state_->listener.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const int fd = state_->listener.get();
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 64) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot open the response relay's loopback endpoint");
-    }
-    port_ = ntohs(address.sin_port);
-    // Lives as long as the process, as the browser does.
-    std::thread([state = state_] {
-        for (;;) {
-            const int connection = ::accept4(state->listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0) {
-                if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE)
-                    continue;
-                return;
-            }
-            std::thread([state, connection] { state->serve(connection); }).detach();
-        }
-    }).detach();
+    port_ = serveOnLoopback("the response relay's loopback endpoint",
+                            [state = state_](int connection) { state->serve(connection); });
 }
 
 std::shared_ptr<ResponseRelay::Body> ResponseRelay::openExchange(

@@ -110,12 +110,12 @@ void ChromiumPage::startTask(const std::string& sessionId, const json::object& p
 
 namespace {
 
-constexpr std::size_t uploadBuffer = 256 * 1024;
+constexpr std::size_t bridgeUploadBuffer = 256 * 1024;
 
 }  // namespace
 
 std::shared_ptr<OutputStream> ChromiumPage::prepareUpload(URLRequest& request, std::uint64_t size) {
-    auto [reader, writer] = Stream::getBoundStreams(uploadBuffer);
+    auto [reader, writer] = Stream::getBoundStreams(bridgeUploadBuffer);
     request.setHTTPBodyStream(reader);
     request.setValue(std::to_string(size), "Content-Length");
     return writer;

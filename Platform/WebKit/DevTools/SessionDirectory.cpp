@@ -21,8 +21,8 @@ void SessionDirectory::subscribe(DevToolsConnection& connection) {
           "Page.frameRequestedNavigation", "Page.frameStartedNavigating", "Page.lifecycleEvent",
           "Page.javascriptDialogOpening", "Page.windowOpen", "Runtime.executionContextCreated",
           "Runtime.executionContextDestroyed", "Runtime.executionContextsCleared",
-          "Runtime.bindingCalled", "Inspector.targetCrashed", "Target.attachedToTarget",
-          "Target.detachedFromTarget"}) {
+          "Runtime.bindingCalled", "Inspector.targetCrashed", "Inspector.detached",
+          "Target.attachedToTarget", "Target.detachedFromTarget"}) {
         tokens_.push_back(connection.subscribe(
             method, [method = std::string(method)](const json::object& params,
                                                    const std::string& sessionId) {

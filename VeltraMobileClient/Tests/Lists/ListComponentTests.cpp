@@ -357,7 +357,10 @@ TEST_F(ListComponentTest, AFailedDownloadShowsItsErrorAndTryAgainRecovers) {
         int status;
         std::string message;
     };
-    for (const auto& c : {Case{503, "Network error"}, Case{404, "No available connection"}}) {
+    // A server that answered says what it answered: it is no missing connection.
+    for (const auto& c :
+         {Case{503, "Network error"}, Case{404, "The server answered 404 (not found)."},
+          Case{500, "The server answered 500 (internal server error)."}}) {
         SCOPED_TRACE(c.status);
         pages->setPage("qxCustomers", "{}", c.status);
         const auto component = open(customers);

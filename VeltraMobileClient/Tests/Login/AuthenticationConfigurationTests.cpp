@@ -76,7 +76,10 @@ TEST(AuthenticationConfigurationTest, PINModesHaveExactRawValues) {
     for (const auto mode :
          {VKAPINMode::none, VKAPINMode::app, VKAPINMode::appWithBiometrics, VKAPINMode::system}) {
         EXPECT_EQ(pinModeFromRawValue(rawValue(mode)), mode);
-        EXPECT_EQ(decode(R"({"pinMode":")" + std::string(rawValue(mode)) + R"("})").pinMode, mode);
+        // An application PIN takes its length along.
+        EXPECT_EQ(
+            decode(R"({"pinLength":4,"pinMode":")" + std::string(rawValue(mode)) + R"("})").pinMode,
+            mode);
     }
     EXPECT_EQ(rawValue(VKAPINMode::appWithBiometrics), "appWithBiometrics");
     EXPECT_EQ(pinModeFromRawValue("APP"), std::nullopt);

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/URLLoading/URLError.h"
+#include "TestSupport/TestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginError.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncError.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 
 namespace {
@@ -79,4 +84,28 @@ TEST(LoginErrorTest, MisconfigurationCarriesTheErrorsOwnText) {
     EXPECT_EQ(LoginError::from(error), error);
     EXPECT_FALSE(LoginError(LoginError::Case::applicationMisconfigured, "a") ==
                  LoginError(LoginError::Case::applicationMisconfigured, "b"));
+}
+
+// What the server answered is said in the person's language, as every other text of the login
+// screen is; so is what an ID token the client could not believe said.
+class LoginErrorLocalizationTest : public VeltraTest {
+  protected:
+    LoginErrorLocalizationTest() {
+        const auto folder = home().root() / "App.bundle";
+        std::filesystem::create_directories(folder / "en.lproj");
+        std::ofstream(folder / "en.lproj" / "Localizable.strings")
+            << "\"The server could not sign you in.\" = \"Qx-Anmeldung abgelehnt.\";\n"
+               "\"It answered %d (%@).\" = \"Antwort %d (%@).\";\n"
+               "\"Authentication failed\" = \"Qx-Fehler\";\n";
+        VKTSetLocalizationBundle(Bundle::make(folder));
+    }
+    ~LoginErrorLocalizationTest() override { VKTSetLocalizationBundle(nullptr); }
+};
+
+TEST_F(LoginErrorLocalizationTest, TheServersAnswerIsSaidInTheBundlesLanguage) {
+    EXPECT_EQ(LoginError::from(answered(502)).message(),
+              "Qx-Anmeldung abgelehnt. Antwort 502 (bad gateway).");
+    const auto refused = std::make_shared<const VKTAuthenticationError>(
+        Code::authorizationFailed, "The ID token is signed with PS999.");
+    EXPECT_EQ(LoginError::from(refused).message(), "Qx-Fehler: The ID token is signed with PS999.");
 }

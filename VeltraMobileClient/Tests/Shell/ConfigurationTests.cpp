@@ -90,6 +90,8 @@ TEST(ConfigurationDecoding, SnippetsDecodeToExactValues) {
          [](auto& c) { EXPECT_EQ(c.log()->logLevel, VKTDiagnosticLevel::silent); }},
         {R"({"authentication": {"pinLength": "007"}})",
          [](auto& c) { EXPECT_EQ(c.authentication()->pinLength, 7); }},
+        {R"({"authentication": {"pinMode": "app", "pinLength": 1}})",
+         [](auto& c) { EXPECT_EQ(c.authentication()->pinLength, 1); }},
         {R"({"authentication": {"pinLength": "+6"}})",
          [](auto& c) { EXPECT_EQ(c.authentication()->pinLength, 6); }},
         {R"({"authentication": {"pinLength": 6.0}})",
@@ -106,7 +108,8 @@ TEST(ConfigurationDecoding, SnippetsDecodeToExactValues) {
              EXPECT_EQ(c.authentication()->inactivityTimeout, 300.5);
              EXPECT_EQ(c.authentication()->loginTimeout, 300.0);
          }},
-        {R"({"authentication": {"anonymousAccess": "true", "pinMode": "appWithBiometrics"}})",
+        {R"({"authentication": {"anonymousAccess": "true", "pinMode": "appWithBiometrics",
+                               "pinLength": 4}})",
          [](auto& c) {
              EXPECT_TRUE(c.authentication()->anonymousAccess);
              EXPECT_EQ(c.authentication()->pinMode, VKAPINMode::appWithBiometrics);
@@ -200,6 +203,19 @@ TEST(ConfigurationDecoding, SnippetsFailAtTheKeyPath) {
         {R"({"authentication": {"pinLength": "99999999999999999999"}})",
          {"authentication", "pinLength"}},
         {R"({"authentication": {"pinLength": 6.5}})", {"authentication", "pinLength"}},
+        // An application PIN of no digits could never be typed.
+        {R"({"authentication": {"pinMode": "app"}})",
+         {"authentication", "pinLength"},
+         Kind::dataCorrupted,
+         "The application PIN needs \"pinLength\" of 1 digit or more."},
+        {R"({"authentication": {"pinMode": "appWithBiometrics", "pinLength": 0}})",
+         {"authentication", "pinLength"},
+         Kind::dataCorrupted,
+         "The application PIN needs \"pinLength\" of 1 digit or more."},
+        {R"({"authentication": {"pinMode": "app", "pinLength": -4}})",
+         {"authentication", "pinLength"},
+         Kind::dataCorrupted,
+         "The application PIN needs \"pinLength\" of 1 digit or more."},
         {R"({"authentication": {"inactivityTimeout": " 300"}})",
          {"authentication", "inactivityTimeout"}},
         {R"({"authentication": {"loginTimeout": "300s"}})", {"authentication", "loginTimeout"}},

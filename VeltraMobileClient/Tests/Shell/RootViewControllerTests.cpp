@@ -66,7 +66,8 @@ class RootViewController : public VeltraTest {
     int appearancePreparations = 0;
 
     static constexpr const char* portal =
-        R"({"applicationURL": "http://127.0.0.1:9/kx", "authentication": {"pinMode": "app"}})";
+        R"({"applicationURL": "http://127.0.0.1:9/kx",
+             "authentication": {"pinMode": "app", "pinLength": 4}})";
     static constexpr const char* native =
         R"({"applicationURL": "http://127.0.0.1:9/kx", "orvane": true, "layout": {"type": "tabBar"}})";
 };

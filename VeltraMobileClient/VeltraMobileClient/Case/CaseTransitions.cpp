@@ -7,16 +7,9 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKWebView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
-#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/MobileHeaderTint.h"
 
 namespace {
-
-std::optional<UIColor> caseTransitionBandColor() {
-    auto skin = VKTSkinManager::shared()->skin();
-    const auto* header =
-        skin ? skin->container(VKTSkinContainerFormat::Key::mobileHeader) : nullptr;
-    return header ? header->header.backgroundColor : std::nullopt;
-}
 
 void collectCaseHeaderViews(const UIView& view, std::vector<std::shared_ptr<UIView>>& out) {
     for (const auto& subview : view.subviews()) {
@@ -63,7 +56,7 @@ void CaseViewTransitionHandler::animateTransition(
     auto band = UIView::make();
     band->setFrame(CGRect::make(0, final.origin.y, bar->frame().size.width,
                                 initial.origin.y - final.origin.y));
-    band->setBackgroundColor(caseTransitionBandColor());
+    band->setBackgroundColor(mobileHeaderBackgroundColor());
     container->addSubview(band);
     std::weak_ptr<UIView> weakBand = band;
     auto finish = [context, weakBand](bool finished) {

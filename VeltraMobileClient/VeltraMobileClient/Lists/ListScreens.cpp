@@ -9,6 +9,7 @@
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIStackView.h"
+#include "Platform/URLLoading/URLResponse.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageOperations.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ClientStoreListSource.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/DefaultListCellView.h"
@@ -354,10 +355,15 @@ std::string listPreparationErrorMessage(const ErrorPtr& error) {
         download->code() == DatapageOperationError::fetchResultsError) {
         const auto http = download->underlyingError();
         if (http && http->domain() == VKTHTTPError::errorDomain) {
-            return VKTLocalizedString(http->code() ==
-                                              VKTHTTPError::StatusCode::serviceUnavailable.rawValue
-                                          ? "Network error"
-                                          : "No available connection");
+            if (http->code() == VKTHTTPError::StatusCode::serviceUnavailable.rawValue)
+                return VKTLocalizedString("Network error");
+            // A server that answered is reachable: what it answered is said.
+            const auto status = http->code();
+            if (status >= 400 && status < 600)
+                return VKTLocalizedFormat(
+                    "The server answered %d (%@).",
+                    {status, HTTPURLResponse::localizedString(static_cast<int>(status))});
+            return VKTLocalizedString("No available connection");
         }
     }
     return VKTLocalizedString("There's been an error");

@@ -54,11 +54,21 @@ LoginError fromNetworkError(const Error& error) {
     }
     const auto status = http->code();
     if (status >= 500 && status < 600) {
-        return LoginError(Case::serverFailure,
-                          "It answered " + std::to_string(status) + " (" +
-                              HTTPURLResponse::localizedString(static_cast<int>(status)) + ").");
+        return LoginError(
+            Case::serverFailure,
+            VKTLocalizedFormat("It answered %d (%@).", {status, HTTPURLResponse::localizedString(
+                                                                    static_cast<int>(status))}));
     }
     return LoginError(Case::networkFailure);
+}
+
+// The error's own description, when it was given one.
+std::string statedDescription(const Error& error) {
+    const auto found = error.userInfo().find(NSLocalizedDescriptionKey);
+    if (found == error.userInfo().end())
+        return {};
+    const auto* text = std::any_cast<std::string>(&found->second);
+    return text ? *text : std::string();
 }
 
 }  // namespace
@@ -84,7 +94,9 @@ LoginError LoginError::from(const Error& error) {
             case AuthCode::network:
                 return fromNetworkError(error);
             case AuthCode::authorizationFailed:
-                return LoginError(Case::internal);
+                // What did not hold (an ID token of an algorithm the client cannot verify, a
+                // response of another provider) is said, when the error says it.
+                return LoginError(Case::internal, statedDescription(error));
             case AuthCode::sessionExpired:
                 return LoginError(Case::sessionExpired);
             case AuthCode::insufficientPermissions:
@@ -111,7 +123,8 @@ std::string LoginError::message() const {
         case Case::applicationMisconfigured:
             return VKTLocalizedString("Application misconfigured.") + " " + detail_;
         case Case::internal:
-            return VKTLocalizedString("Authentication failed");
+            return VKTLocalizedString("Authentication failed") +
+                   (detail_.empty() ? "" : ": " + detail_);
         case Case::cancelled:
             return VKTLocalizedString("Operation cancelled by user");
         case Case::insufficientPermissions:

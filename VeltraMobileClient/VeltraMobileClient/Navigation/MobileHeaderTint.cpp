@@ -3,6 +3,13 @@
 #include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 
+std::optional<UIColor> mobileHeaderBackgroundColor() {
+    auto skin = VKTSkinManager::shared()->skin();
+    const auto* header =
+        skin ? skin->container(VKTSkinContainerFormat::Key::mobileHeader) : nullptr;
+    return header ? header->header.backgroundColor : std::nullopt;
+}
+
 bool isMobileHeaderTintLight() {
     auto skin = VKTSkinManager::shared()->skin();
     const auto* header =

@@ -47,13 +47,6 @@ bool isThemeMode() {
     return settings->orvaneUIMode() && Bundle::main()->pathForResource("theme-delta", "json");
 }
 
-std::optional<UIColor> skinHeaderBackground() {
-    auto skin = VKTSkinManager::shared()->skin();
-    const auto* header =
-        skin ? skin->container(VKTSkinContainerFormat::Key::mobileHeader) : nullptr;
-    return header ? header->header.backgroundColor : std::nullopt;
-}
-
 }  // namespace
 
 bool NavigationController::shouldHideBarsOnScroll() {
@@ -102,7 +95,7 @@ void NavigationController::viewDidLoad() {
     }
     auto backdrop = std::make_shared<StatusBarView>();
     if (!themeMode)
-        backdrop->setBackgroundColor(skinHeaderBackground());
+        backdrop->setBackgroundColor(mobileHeaderBackgroundColor());
     backdrop->setTranslatesAutoresizingMaskIntoConstraints(false);
     view()->addSubview(backdrop);
     NSLayoutConstraint::activate({

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/URLLoading/URLError.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/MobileHeaderTint.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
@@ -100,10 +101,19 @@ void PortalLayout::viewDidLoad() {
     // A layout made without make<>() (through the layout registry, say) is wired here at the
     // latest, before its page can report anything.
     wireComponent();
-    view()->setBackgroundColor(UIColor::whiteColor());
+    view()->setBackgroundColor(mobileHeaderBackgroundColor().value_or(UIColor::whiteColor()));
     embedChildViewController(portalComponent_);
     portalComponent_->view()->setHidden(true);
     reloadPortal();
+}
+
+void PortalLayout::viewDidLayoutSubviews() {
+    veltra::checkOnMainThread();
+    ApplicationLayout::viewDidLayoutSubviews();
+    const CGRect bounds = view()->bounds();
+    const CGFloat top = std::min(view()->safeAreaInsets().top, bounds.size.height);
+    portalComponent_->view()->setFrame(
+        CGRect::make(0, top, bounds.size.width, bounds.size.height - top));
 }
 
 void PortalLayout::pluginDidSelectNavigationItem(PortalLayoutWebViewPlugin&,

@@ -58,6 +58,9 @@ class PortalLayout : public ApplicationLayout,
     std::optional<URLRequest> portalURLRequest();
 
     virtual std::vector<URLQueryItem> portalRequestQueryItems() { return {}; }
+    // The page begins below the status bar, as a phone's web view insets its page by the safe
+    // area; the strip above it shows the skin's header colour.
+    void viewDidLayoutSubviews() override;
     void pluginDidSelectNavigationItem(PortalLayoutWebViewPlugin& plugin,
                                        const PortalNavigationItem& item) override;
     void pluginDidSelectLastVisitedNavigationItem(PortalLayoutWebViewPlugin& plugin) override;

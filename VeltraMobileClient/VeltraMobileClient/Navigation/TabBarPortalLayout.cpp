@@ -203,8 +203,12 @@ bool TabBarPortalLayout::show(const std::shared_ptr<VKTViewComponent>& component
 void TabBarPortalLayout::webViewComponentDismiss(
     VKTWebViewComponent&, const std::shared_ptr<VKTViewComponent>& dismissed) {
     veltra::checkOnMainThread();
-    if (dismissed->presentingViewController()) {
-        dismissed->presentingViewController()->dismiss(true);
+    // Presented itself, or (as a window the page opened modally) inside a presented navigation.
+    auto presenting = dismissed->presentingViewController();
+    if (!presenting && dismissed->navigationController())
+        presenting = dismissed->navigationController()->presentingViewController();
+    if (presenting) {
+        presenting->dismiss(true);
         return;
     }
     auto holder =

@@ -23,12 +23,15 @@ std::shared_ptr<T> as(const std::shared_ptr<Operation>& operation) {
     return std::dynamic_pointer_cast<T>(operation);
 }
 
-// A refused refresh ends the session only when the token endpoint says the grant is gone
-// (invalid_grant, or a 401); the network's and the server's troubles keep it.
+// A refused refresh ends the session when the token endpoint refused the request itself: a 400
+// (invalid_grant, invalid_request, unauthorized_client, or no body at all) or a 401
+// (invalid_client) is never transient, and asking again only repeats it. The network's and the
+// server's troubles (no answer, a 5xx, a broken body) keep the session.
 ErrorPtr refreshError(const ErrorPtr& error) {
     const auto http = std::dynamic_pointer_cast<const VKTHTTPError>(error);
-    if (http && http->statusCode() == VKTHTTPError::StatusCode::unauthorized &&
-        !(http->underlying() && http->underlying()->domain() == NSURLErrorDomain))
+    const bool refused = http && (http->statusCode() == VKTHTTPError::StatusCode::badRequest ||
+                                  http->statusCode() == VKTHTTPError::StatusCode::unauthorized);
+    if (refused && !(http->underlying() && http->underlying()->domain() == NSURLErrorDomain))
         return makeAuthenticationError(Code::sessionExpired,
                                        {{NSLocalizedDescriptionKey, http->localizedDescription()},
                                         {NSUnderlyingErrorKey, error}});
@@ -77,7 +80,7 @@ void AuthenticationGroupOperation::failCancelled() {
 
 void AuthenticationGroupOperation::checkIDToken(const VKTAuthenticationConfiguration& configuration,
                                                 const std::string& token,
-                                                const std::optional<std::string>& subject) {
+                                                const IDTokenExpectations& expected) {
     auto decoded = VKTIDToken::decode(token);
     if (!decoded) {
         fail(decoded.error());
@@ -87,9 +90,23 @@ void AuthenticationGroupOperation::checkIDToken(const VKTAuthenticationConfigura
         fail(std::move(error));
         return;
     }
-    if (subject && decoded.value().subject() != *subject) {
+    if (expected.issuer && decoded.value().issuer() != *expected.issuer) {
+        fail(makeLocalizedAuthenticationError(Code::authorizationFailed,
+                                              "The ID token was issued by another provider."));
+        return;
+    }
+    if (expected.subject && decoded.value().subject() != *expected.subject) {
         fail(makeLocalizedAuthenticationError(Code::authorizationFailed,
                                               "The ID token names another user."));
+        return;
+    }
+    // A token of another sign-in (replayed, or injected into this one) carries another nonce.
+    const auto& nonce = decoded.value().nonce();
+    if ((expected.nonceRequired && !nonce) ||
+        (nonce && expected.nonce && *nonce != *expected.nonce) ||
+        (expected.nonceRequired && !expected.nonce)) {
+        fail(makeLocalizedAuthenticationError(Code::authorizationFailed,
+                                              "The ID token does not answer this sign-in."));
         return;
     }
     const auto issuer = decoded.value().issuer();
@@ -162,7 +179,9 @@ std::shared_ptr<OIDCAuthenticateOperation> OIDCAuthenticateOperation::make(
 
 OIDCAuthenticateOperation::OIDCAuthenticateOperation(
     VKTAuthenticationConfigurationPtr configuration)
-    : configuration_(std::move(configuration)), codeVerifier_(randomBase64URL(64)) {}
+    : configuration_(std::move(configuration)), codeVerifier_(randomBase64URL(64)) {
+    expected_.nonceRequired = true;
+}
 
 void OIDCAuthenticateOperation::operationDidFinish(const std::shared_ptr<Operation>& operation,
                                                    const std::vector<ErrorPtr>& errors) {
@@ -172,6 +191,8 @@ void OIDCAuthenticateOperation::operationDidFinish(const std::shared_ptr<Operati
         return;
     const auto& session = VKTHTTPSession::shared();
     if (auto authorization = as<AuthorizationOperation>(operation)) {
+        expected_.nonce = authorization->nonce();
+        expected_.issuer = authorization->responseIssuer();
         if (auto code = authorization->authorizationCode())
             return addOperation(TokenOperation::make(
                 *configuration_, AuthorizationCodeGrant{*code, codeVerifier_}, session));
@@ -186,7 +207,7 @@ void OIDCAuthenticateOperation::operationDidFinish(const std::shared_ptr<Operati
             return failCancelled();
         setTokens(std::make_shared<const VKTAuthenticationTokens>(*response));
         if (response->idToken) {
-            checkIDToken(*configuration_, *response->idToken, std::nullopt);
+            checkIDToken(*configuration_, *response->idToken, expected_);
             return;
         }
         return requestUserInfo();
@@ -334,9 +355,12 @@ std::shared_ptr<RefreshOperationAurivo> RefreshOperationAurivo::make(
     std::shared_ptr<RefreshOperationAurivo> operation(
         new RefreshOperationAurivo(configuration, anonymousSession));
     operation->previousRefreshToken_ = *tokens->refreshToken();
-    if (const auto& idToken = tokens->original().idToken)
-        if (auto decoded = VKTIDToken::decode(*idToken))
-            operation->subject_ = decoded.value().subject();
+    if (const auto& idToken = tokens->original().idToken) {
+        if (auto decoded = VKTIDToken::decode(*idToken)) {
+            operation->expected_.subject = decoded.value().subject();
+            operation->expected_.nonce = decoded.value().nonce();
+        }
+    }
     operation->addOperation(RefreshTokenOperation::make(*configuration, *tokens->refreshToken(),
                                                         VKTHTTPSession::shared()));
     return operation;
@@ -369,7 +393,7 @@ void RefreshOperationAurivo::operationDidFinish(const std::shared_ptr<Operation>
             response->refreshToken = previousRefreshToken_;
         setTokens(std::make_shared<const VKTAuthenticationTokens>(*response));
         if (response->idToken) {
-            checkIDToken(*configuration_, *response->idToken, subject_);
+            checkIDToken(*configuration_, *response->idToken, expected_);
             return;
         }
         return exchangeIfConfigured();

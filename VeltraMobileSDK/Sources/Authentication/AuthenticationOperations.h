@@ -47,12 +47,22 @@ class AuthenticationGroupOperation : public VKTGroupResultOperation<void> {
     void fail(ErrorPtr error) { VKTOperation::finish(std::vector<ErrorPtr>{std::move(error)}); }
     // A step that finished without errors and without its answer was cancelled before it ran.
     void failCancelled();
-    // Checks the ID token of a token answer against the configuration (and, when `subject` is
-    // given, that it names that user), and then waits for the provider's keys to verify its
-    // signature: the configured key set, or the one that the provider's discovery document names
-    // (a DiscoveryOperation, then a KeySetOperation child). Fails the group when it does not hold.
+    // What an ID token must say besides what the configuration asks.
+    struct IDTokenExpectations {
+        // The user it must name.
+        std::optional<std::string> subject;
+        // The nonce it must carry: always at a sign-in, only when it carries one at a refresh.
+        std::optional<std::string> nonce;
+        bool nonceRequired = false;
+        // The issuer the authorization response named.
+        std::optional<std::string> issuer;
+    };
+    // Checks the ID token of a token answer against the configuration and `expected`, and then
+    // waits for the provider's keys to verify its signature: the configured key set, or the one
+    // that the provider's discovery document names (a DiscoveryOperation, then a KeySetOperation
+    // child). Fails the group when it does not hold.
     void checkIDToken(const VKTAuthenticationConfiguration& configuration, const std::string& token,
-                      const std::optional<std::string>& subject);
+                      const IDTokenExpectations& expected);
     // The steps that fetch the provider's keys: true when `operation` was one, which this then
     // handled; `verified` runs once the pending ID token's signature verified. A provider whose
     // keys cannot be had ends the flow with a message that says so.
@@ -86,6 +96,8 @@ class OIDCAuthenticateOperation : public AuthenticationGroupOperation,
 
     VKTAuthenticationConfigurationPtr configuration_;
     std::string codeVerifier_;
+    // What the authorization step sent and heard, for the ID token.
+    IDTokenExpectations expected_;
 };
 
 class AnonymousAuthenticateOperation : public AuthenticationGroupOperation,
@@ -131,6 +143,7 @@ class RefreshOperationAurivo : public AuthenticationGroupOperation, public Refre
     VKTAuthenticationConfigurationPtr configuration_;
     bool anonymousSession_;
     std::string previousRefreshToken_;
-    // The user the session's ID token names; a refreshed ID token must name the same one.
-    std::optional<std::string> subject_;
+    // What the session's ID token says: a refreshed ID token must name the same user and, when
+    // it carries a nonce, the same nonce.
+    IDTokenExpectations expected_;
 };

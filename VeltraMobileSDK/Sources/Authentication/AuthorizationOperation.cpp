@@ -125,7 +125,7 @@ void AuthenticationSessionBasedOperation::present(
 std::shared_ptr<AuthorizationRequest> AuthorizationRequest::make(
     const VKTAuthenticationConfiguration& configuration,
     const std::optional<std::string>& serviceAlias, const std::string& state,
-    const std::string& codeChallenge) {
+    const std::string& codeChallenge, const std::optional<std::string>& nonce) {
     URLComponents components(configuration.authorizationEndpointURL());
     std::vector<URLQueryItem> items{
         {"response_type", "code"},
@@ -136,6 +136,10 @@ std::shared_ptr<AuthorizationRequest> AuthorizationRequest::make(
         {"code_challenge_method", "S256"},
         {"code_challenge", codeChallenge},
         {"redirect_uri", configuration.redirectEndpointURL().absoluteString()}};
+    // Binds the ID token to this request, so that a token of another sign-in is refused; a
+    // provider may require it.
+    if (nonce)
+        items.push_back({"nonce", *nonce});
     if (serviceAlias)
         items.push_back({"authentication_service", *serviceAlias});
     components.setQueryItems(items);
@@ -145,8 +149,9 @@ std::shared_ptr<AuthorizationRequest> AuthorizationRequest::make(
     return request;
 }
 
-Result<AuthorizationResponse> AuthorizationResponse::read(const URL& callbackURL,
-                                                          const std::string& expectedState) {
+Result<AuthorizationResponse> AuthorizationResponse::read(
+    const URL& callbackURL, const std::string& expectedState,
+    const VKTAuthenticationConfiguration* provider) {
     const auto items = queryItems(callbackURL);
     // Nothing of a redirect is believed, not even its error, before it proves that it answers
     // this request. Neither state is logged or shown: the expected one guards the login.
@@ -159,6 +164,13 @@ Result<AuthorizationResponse> AuthorizationResponse::read(const URL& callbackURL
         return ErrorPtr(makeLocalizedAuthenticationError(
             ErrorCode::authorizationFailed,
             "The state parameter does not match the one of the request."));
+    // A response that another provider sent (an attacker's, at a client of several providers) is
+    // refused, its error too.
+    const auto issuer = firstValue(items, "iss");
+    if (issuer && provider && !provider->isProviderIssuer(*issuer))
+        return ErrorPtr(makeLocalizedAuthenticationError(
+            ErrorCode::authorizationFailed,
+            "The sign-in was answered by another provider than this application's."));
     const auto error = firstValue(items, "error");
     if (error && *error == "reset_password") {
         // Only a web page may be opened for the password change.
@@ -175,14 +187,17 @@ Result<AuthorizationResponse> AuthorizationResponse::read(const URL& callbackURL
         return ErrorPtr(makeLocalizedAuthenticationError(
             ErrorCode::authorizationFailed,
             "Authorization server did not return authorization code."));
-    return AuthorizationResponse{Code{*code, *state}};
+    return AuthorizationResponse{Code{*code, *state, issuer}};
 }
 
 AuthorizationOperation::AuthorizationOperation(VKTAuthenticationConfigurationPtr configuration,
                                                std::optional<std::string> serviceAlias,
                                                std::string codeChallenge)
     : state_(randomBase64URL(32)),
-      request_(AuthorizationRequest::make(*configuration, serviceAlias, state_, codeChallenge)),
+      nonce_(randomBase64URL(32)),
+      configuration_(configuration),
+      request_(
+          AuthorizationRequest::make(*configuration, serviceAlias, state_, codeChallenge, nonce_)),
       redirectEndpoint_(configuration->redirectEndpointURL()) {}
 
 std::optional<std::string> AuthorizationOperation::authorizationCode() const {
@@ -193,6 +208,11 @@ std::optional<std::string> AuthorizationOperation::authorizationCode() const {
 std::optional<URL> AuthorizationOperation::changePasswordURL() const {
     veltra::MutexLock lock(resultMutex_);
     return changePasswordURL_;
+}
+
+std::optional<std::string> AuthorizationOperation::responseIssuer() const {
+    veltra::MutexLock lock(resultMutex_);
+    return responseIssuer_;
 }
 
 void AuthorizationOperation::execute() {
@@ -210,7 +230,7 @@ void AuthorizationOperation::execute() {
 void AuthorizationOperation::evaluate(std::optional<URL> callbackURL, ErrorPtr error) {
     if (!callbackURL)
         return finishWithWebLoginError(error);
-    auto response = AuthorizationResponse::read(*callbackURL, state_);
+    auto response = AuthorizationResponse::read(*callbackURL, state_, configuration_.get());
     if (!response)
         return finishWithWebLoginError(response.error());
     if (const auto* change =
@@ -225,6 +245,7 @@ void AuthorizationOperation::evaluate(std::optional<URL> callbackURL, ErrorPtr e
     {
         veltra::MutexLock lock(resultMutex_);
         authorizationCode_ = code.code;
+        responseIssuer_ = code.issuer;
     }
     finish();
 }

@@ -41,19 +41,22 @@ class AuthenticationSessionBasedOperation : public VKTOperation,
     std::shared_ptr<ASWebAuthenticationSession> authorizationSession_ GUARDED_BY(mutex_);
 };
 
-// GET of the authorization URL; only its URL is used.
+// GET of the authorization URL; only its URL is used. A `nonce` goes after the redirect URI (and
+// before the service alias, which stays last).
 struct AuthorizationRequest : VKTHTTPRequest {
     using VKTHTTPRequest::VKTHTTPRequest;
     static std::shared_ptr<AuthorizationRequest> make(
         const VKTAuthenticationConfiguration& configuration,
         const std::optional<std::string>& serviceAlias, const std::string& state,
-        const std::string& codeChallenge);
+        const std::string& codeChallenge, const std::optional<std::string>& nonce = std::nullopt);
 };
 
 struct AuthorizationResponse {
     struct Code {
         std::string code;
         std::string state;
+        // The provider that answered ("iss", RFC 9207), when it said.
+        std::optional<std::string> issuer;
         bool operator==(const Code&) const = default;
     };
     struct ChangePassword {
@@ -65,9 +68,11 @@ struct AuthorizationResponse {
 
     // Reads the redirect: a code with its state, a password change, or the authentication
     // error the server's answer stands for. A redirect whose state is not `expectedState` is
-    // refused before anything else of it is read.
-    static Result<AuthorizationResponse> read(const URL& callbackURL,
-                                              const std::string& expectedState);
+    // refused before anything else of it is read, and then, with a `provider`, one whose "iss"
+    // names another issuer than the provider's (the mix-up defence of RFC 9207).
+    static Result<AuthorizationResponse> read(
+        const URL& callbackURL, const std::string& expectedState,
+        const VKTAuthenticationConfiguration* provider = nullptr);
 };
 
 class AuthorizationOperation : public AuthenticationSessionBasedOperation {
@@ -76,10 +81,14 @@ class AuthorizationOperation : public AuthenticationSessionBasedOperation {
                            std::optional<std::string> serviceAlias, std::string codeChallenge);
 
     const std::string& state() const { return state_; }
+    // Sent with the request; the sign-in's ID token must carry it back.
+    const std::string& nonce() const { return nonce_; }
     const std::shared_ptr<AuthorizationRequest>& request() const { return request_; }
     // Read after the operation finished.
     std::optional<std::string> authorizationCode() const;
     std::optional<URL> changePasswordURL() const;
+    // The issuer that the response named, when it named one.
+    std::optional<std::string> responseIssuer() const;
 
   protected:
     void execute() override;
@@ -88,10 +97,13 @@ class AuthorizationOperation : public AuthenticationSessionBasedOperation {
     void evaluate(std::optional<URL> callbackURL, ErrorPtr error);
 
     std::string state_;
+    std::string nonce_;
+    VKTAuthenticationConfigurationPtr configuration_;
     std::shared_ptr<AuthorizationRequest> request_;
     URL redirectEndpoint_;
     mutable veltra::Mutex resultMutex_;
     std::optional<std::string> authorizationCode_ GUARDED_BY(resultMutex_);
+    std::optional<std::string> responseIssuer_ GUARDED_BY(resultMutex_);
     std::optional<URL> changePasswordURL_ GUARDED_BY(resultMutex_);
 };
 

@@ -4,7 +4,9 @@
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 
 std::shared_ptr<LogoutRequest> LogoutRequest::make(
@@ -26,39 +28,56 @@ std::shared_ptr<LogoutRequest> LogoutRequest::make(
 }
 
 InvalidateOperation::InvalidateOperation(VKTAuthenticationConfigurationPtr configuration,
-                                         const VKTAuthenticationTokensPtr& tokens, bool logOff)
+                                         const VKTAuthenticationTokensPtr& tokens, bool logOff,
+                                         bool refreshTokens)
     : configuration_(std::move(configuration)),
       httpSession_(
           std::make_shared<VKTHTTPSession>(URLSessionConfiguration::ephemeralConfiguration(),
                                            nullptr, std::make_shared<OperationQueue>())) {
     if (const auto webURL = VKTVeltra::shared()->webURL(); webURL && logOff) {
         const auto& proxySession = VKTWebViewProxy::shared()->httpSession();
-        tasks_.push_back(httpSession_->send(
+        tasks_.push_back(httpSession_->send<VKTHTTPResponse>(
             LogoutRequest::make(*webURL, proxySession->configuration()->httpCookieStorage())));
     }
     if (!tokens)
         return;
     if (const auto& endpoint = configuration_->tokenRevocationEndpointURL())
         revoke(tokens->original(), *endpoint, configuration_->clientID(),
-               configuration_->clientSecret());
+               configuration_->clientSecret(), refreshTokens);
     const auto& exchangeEndpoint = configuration_->exchangeTokenRevocationEndpointURL();
     if (configuration_->shouldExchangeTokens() && exchangeEndpoint && tokens->exchanged())
         revoke(*tokens->exchanged(), *exchangeEndpoint, configuration_->exchangeTokenClientID(),
-               configuration_->exchangeTokenClientSecret());
+               configuration_->exchangeTokenClientSecret(), refreshTokens);
 }
 
 void InvalidateOperation::revoke(const TokenResponse& tokens, const URL& endpoint,
                                  const std::string& clientID,
-                                 const std::optional<std::string>& clientSecret) {
+                                 const std::optional<std::string>& clientSecret,
+                                 bool refreshToken) {
     std::vector<std::string> revoked;
     if (tokens.idToken)
         revoked.push_back(*tokens.idToken);
     revoked.push_back(tokens.accessToken);
-    if (tokens.refreshToken)
+    if (tokens.refreshToken && refreshToken)
         revoked.push_back(*tokens.refreshToken);
-    for (const auto& token : revoked)
-        tasks_.push_back(
-            httpSession_->send(RevokeTokenRequest::make(endpoint, token, clientID, clientSecret)));
+    for (const auto& token : revoked) {
+        // Nothing waits for the answer; a refusal (a provider that revokes only for clients that
+        // authenticate) is written down, without the token.
+        tasks_.push_back(httpSession_->send<VKTHTTPResponse>(
+            RevokeTokenRequest::make(endpoint, token, clientID, clientSecret),
+            [](Result<std::shared_ptr<VKTHTTPResponse>> result) {
+                if (result)
+                    return;
+                const auto* http = dynamic_cast<const VKTHTTPError*>(result.error().get());
+                VKTLogWarning("InvalidateOperation", [&] {
+                    return http && http->statusCode() != VKTHTTPError::StatusCode::unknown
+                               ? "The provider refused to revoke a token: status " +
+                                     std::to_string(http->statusCode().rawValue) + "."
+                               : "A token could not be revoked: " +
+                                     result.error()->localizedDescription();
+                });
+            }));
+    }
 }
 
 void InvalidateOperation::execute() {

@@ -25,9 +25,12 @@ struct LogoutRequest : VKTHTMLFormRequest {
 class InvalidateOperation : public VKTOperation {
   public:
     // Main thread: the requests are prepared now, before the session deletes the cookies.
-    // Without `logOff`, only the revocations: for tokens of an answer the client refused.
+    // Without `logOff`, only the revocations: for tokens of an answer the client refused; without
+    // `refreshTokens`, of the other tokens only (a refused refresh answer's refresh token is the
+    // session's next, and revoking it would end the grant at many providers).
     InvalidateOperation(VKTAuthenticationConfigurationPtr configuration,
-                        const VKTAuthenticationTokensPtr& tokens, bool logOff = true);
+                        const VKTAuthenticationTokensPtr& tokens, bool logOff = true,
+                        bool refreshTokens = true);
 
     const std::vector<std::shared_ptr<VKTAnyHTTPSessionTask>>& tasks() const { return tasks_; }
 
@@ -36,7 +39,7 @@ class InvalidateOperation : public VKTOperation {
 
   private:
     void revoke(const TokenResponse& tokens, const URL& endpoint, const std::string& clientID,
-                const std::optional<std::string>& clientSecret);
+                const std::optional<std::string>& clientSecret, bool refreshToken);
 
     VKTAuthenticationConfigurationPtr configuration_;
     std::shared_ptr<VKTHTTPSession> httpSession_;

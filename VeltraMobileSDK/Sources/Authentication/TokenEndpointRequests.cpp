@@ -170,6 +170,8 @@ DiscoveryAnswer DiscoveryAnswer::decode(const boost::json::value& json) {
         answer.issuer = std::string(issuer->get_string());
     if (const auto* keys = object->if_contains("jwks_uri"); keys && keys->is_string())
         answer.jwksURI = URL::make(std::string(keys->get_string()));
+    if (const auto* end = object->if_contains("end_session_endpoint"); end && end->is_string())
+        answer.endSessionEndpoint = URL::make(std::string(end->get_string()));
     return answer;
 }
 

@@ -88,10 +88,11 @@ struct KeySetAnswer {
     static KeySetAnswer decode(const boost::json::value& json) { return {json}; }
 };
 
-// What an OpenID Connect discovery document says of the provider's keys.
+// What an OpenID Connect discovery document says of the provider's keys and its sign-out page.
 struct DiscoveryAnswer {
     std::optional<std::string> issuer;
     std::optional<URL> jwksURI;
+    std::optional<URL> endSessionEndpoint;
     static DiscoveryAnswer decode(const boost::json::value& json);
     // Where the provider `issuer` publishes its discovery document (issuer +
     // "/.well-known/openid-configuration"); nothing for an issuer that is no URL.

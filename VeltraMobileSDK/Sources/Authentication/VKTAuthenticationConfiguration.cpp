@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "Platform/Foundation/URLOrigin.h"
 #include "VeltraMobileSDK/Sources/Authentication/AuthenticationJSON.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -126,4 +127,12 @@ std::shared_ptr<VKTAuthenticationConfiguration> VKTAuthenticationConfiguration::
     configuration->jwksURL_ = optionalURL(json, "_jwksURL");
     configuration->frozen_ = frozen->get_bool();
     return configuration;
+}
+
+bool VKTAuthenticationConfiguration::isProviderIssuer(const std::string& issuer) const {
+    if (issuer_)
+        return issuer == *issuer_;
+    const auto issuerURL = URL::make(issuer);
+    return issuerURL && URLOrigin::of(*issuerURL) &&
+           URLOrigin::of(*issuerURL) == URLOrigin::of(authorizationEndpointURL_);
 }

@@ -71,6 +71,9 @@ class VKTAuthenticationConfiguration {
     // endpoint's origin is taken.
     const std::optional<std::string>& issuer() const { return issuer_; }
     void setIssuer(std::optional<std::string> value) { set(issuer_, std::move(value)); }
+    // Whether `issuer` is this client's provider: the configured issuer exactly, else an issuer
+    // of the authorization endpoint's origin (an ID token's "iss", an authorization response's).
+    bool isProviderIssuer(const std::string& issuer) const;
     // The provider's JSON Web Key Set: with it, every ID token's signature is verified.
     const std::optional<URL>& jwksURL() const { return jwksURL_; }
     void setJWKSURL(std::optional<URL> value) { set(jwksURL_, std::move(value)); }

@@ -10,6 +10,7 @@
 #include "VeltraMobileSDK/Sources/Authentication/AuthenticationOperations.h"
 #include "VeltraMobileSDK/Sources/Authentication/InvalidateOperation.h"
 #include "VeltraMobileSDK/Sources/Authentication/InvalidateSkyrampOperation.h"
+#include "VeltraMobileSDK/Sources/Authentication/ProviderSignOutOperation.h"
 #include "VeltraMobileSDK/Sources/Authentication/SkyrampLoginOperations.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
@@ -308,6 +309,27 @@ void VKTAuthenticationSession::revokeRefused(const VKTAuthenticationTokensPtr& r
         std::make_shared<InvalidateOperation>(configuration, refused, false));
 }
 
+void VKTAuthenticationSession::keepRefreshTokenOf(const VKTAuthenticationTokensPtr& refused) {
+    const auto configuration = this->configuration();
+    if (!configuration || VKTVeltra::shared()->skyrampMode())
+        return;
+    // A provider that rotates refresh tokens takes the spent one as stolen when it comes again
+    // and ends the grant: the next refresh sends the one the answer carried.
+    const auto& renewed = refused->refreshToken();
+    if (const auto current = tokens(); current && renewed && current->refreshToken() != renewed) {
+        TokenResponse original = current->original();
+        original.refreshToken = renewed;
+        const auto kept =
+            std::make_shared<const VKTAuthenticationTokens>(original, current->exchanged());
+        saveIgnoringFailure(kept.get(), Store::tokensAccount);
+        veltra::MutexLock lock(mutex_);
+        tokens_ = kept;
+    }
+    // The answer's other tokens are not believed, and go.
+    operationQueue_->addOperation(
+        std::make_shared<InvalidateOperation>(configuration, refused, false, false));
+}
+
 void VKTAuthenticationSession::failAuthenticating(
     const VKTAuthenticationErrorPtr& error, std::shared_ptr<AuthenticateCompletion> completion) {
     bool setAside = false;
@@ -382,9 +404,10 @@ void VKTAuthenticationSession::refresh(ErrorCompletion completion) {
                 VKTRequireNotNull(dynamic_cast<const RefreshOperation*>(finished.get()),
                                   "Unexpected VKTOperation type received in finish handler.");
             if (!errors.empty()) {
-                // Tokens of an answer that was refused after it came (its ID token) go too.
+                // An answer refused after it came (its ID token, its exchange): the provider
+                // answered for the refresh token, which it may have spent.
                 if (const auto refused = refresh->tokens(); refused && refused != self->tokens())
-                    self->revokeRefused(refused);
+                    self->keepRefreshTokenOf(refused);
                 const auto error = VKTAuthenticationError::converting(errors.front());
                 if (refreshed && error->code() == Code::sessionExpired) {
                     veltra::MutexLock lock(self->mutex_);
@@ -495,9 +518,15 @@ void VKTAuthenticationSession::invalidate(ErrorPtr reason, ErrorCompletion compl
             self->operationQueue_->addOperation(logoff);
             return;
         }
-        if (const auto configuration = self->configuration())
+        if (const auto configuration = self->configuration()) {
             self->operationQueue_->addOperation(
                 std::make_shared<InvalidateOperation>(configuration, self->tokens()));
+            // The provider's remembered sign-in would sign the next person in as this user; an
+            // anonymous operator never signed in there.
+            if (!self->isAnonymousSession())
+                self->operationQueue_->addOperation(
+                    std::make_shared<ProviderSignOutOperation>(configuration, self->tokens()));
+        }
         self->completeInvalidation(reason, std::move(*handler));
     };
     if (auto observer = delegate())

@@ -143,6 +143,9 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
     // Revokes tokens that a provider issued in an answer the client then refused, so that none
     // stays live at the provider (main thread).
     void revokeRefused(const VKTAuthenticationTokensPtr& refused);
+    // A refresh answer the client refused after the provider gave it: its refresh token becomes
+    // the session's, its other tokens are revoked (main thread).
+    void keepRefreshTokenOf(const VKTAuthenticationTokensPtr& refused);
     void failAuthenticating(const VKTAuthenticationErrorPtr& error,
                             std::shared_ptr<AuthenticateCompletion> completion);
     void reportRefresh(const VKTAuthenticationErrorPtr& error, bool joined,

@@ -1,20 +1,19 @@
 #include "VeltraMobileSDK/Sources/Authentication/VKTIDToken.h"
 
-#include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/ecdsa.h>
-#include <openssl/evp.h>
-#include <openssl/param_build.h>
+#include <openssl/rsa.h>
 
 #include <boost/json.hpp>
 
 #include <algorithm>
 #include <memory>
 
-#include "Platform/Foundation/URLOrigin.h"
+#include "Platform/Security/OpenSSLHandles.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationConfiguration.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTDataAdditions.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 
 namespace {
 
@@ -24,36 +23,54 @@ ErrorPtr refused(const std::string& message) {
     return makeLocalizedAuthenticationError(Code::authorizationFailed, message);
 }
 
-template <class T, void (*Free)(T*)>
-struct Deleter {
-    void operator()(T* pointer) const { Free(pointer); }
-};
-using PKey = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-using PKeyContext = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
-using DigestContext = std::unique_ptr<EVP_MD_CTX, Deleter<EVP_MD_CTX, EVP_MD_CTX_free>>;
-using Number = std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_free>>;
-using ParamBuilder = std::unique_ptr<OSSL_PARAM_BLD, Deleter<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>>;
-using Params = std::unique_ptr<OSSL_PARAM, Deleter<OSSL_PARAM, OSSL_PARAM_free>>;
-using Signature = std::unique_ptr<ECDSA_SIG, Deleter<ECDSA_SIG, ECDSA_SIG_free>>;
+using openssl::DigestContext;
+using openssl::ParamBuilder;
+using openssl::Params;
+using openssl::PKey;
+using openssl::PKeyContext;
+
+enum class KeyType { rsa, ec, okp };
 
 struct Algorithm {
     const char* name;
-    const char* keyType;  // "RSA" or "EC"
-    const EVP_MD* (*digest)();
-    const char* curve;  // EC only
+    KeyType keyType;
+    const EVP_MD* (*digest)();  // none for EdDSA, which hashes on its own
+    bool pss;                   // RSA only
+    const char* curve;          // EC only: the JWK's "crv"
+    const char* group;          // EC only: OpenSSL's name of the curve
     std::size_t coordinateSize;
 };
 
 const Algorithm* algorithmNamed(const std::string& name) {
     static const Algorithm algorithms[] = {
-        {"RS256", "RSA", EVP_sha256, nullptr, 0}, {"RS384", "RSA", EVP_sha384, nullptr, 0},
-        {"RS512", "RSA", EVP_sha512, nullptr, 0}, {"ES256", "EC", EVP_sha256, "P-256", 32},
-        {"ES384", "EC", EVP_sha384, "P-384", 48},
+        {"RS256", KeyType::rsa, EVP_sha256, false, nullptr, nullptr, 0},
+        {"RS384", KeyType::rsa, EVP_sha384, false, nullptr, nullptr, 0},
+        {"RS512", KeyType::rsa, EVP_sha512, false, nullptr, nullptr, 0},
+        {"PS256", KeyType::rsa, EVP_sha256, true, nullptr, nullptr, 0},
+        {"PS384", KeyType::rsa, EVP_sha384, true, nullptr, nullptr, 0},
+        {"PS512", KeyType::rsa, EVP_sha512, true, nullptr, nullptr, 0},
+        {"ES256", KeyType::ec, EVP_sha256, false, "P-256", "prime256v1", 32},
+        {"ES384", KeyType::ec, EVP_sha384, false, "P-384", "secp384r1", 48},
+        {"ES512", KeyType::ec, EVP_sha512, false, "P-521", "secp521r1", 66},
+        {"EdDSA", KeyType::okp, nullptr, false, nullptr, nullptr, 0},
+        {"Ed25519", KeyType::okp, nullptr, false, "Ed25519", nullptr, 0},
     };
     for (const auto& algorithm : algorithms)
         if (name == algorithm.name)
             return &algorithm;
     return nullptr;
+}
+
+const char* jwkType(KeyType type) {
+    switch (type) {
+        case KeyType::rsa:
+            return "RSA";
+        case KeyType::ec:
+            return "EC";
+        case KeyType::okp:
+            return "OKP";
+    }
+    return "";
 }
 
 std::optional<boost::json::object> jsonObjectOfPart(std::string_view part) {
@@ -86,11 +103,11 @@ std::optional<VKTIDToken::Date> dateMember(const boost::json::object& object,
         std::chrono::duration<double>(seconds)));
 }
 
-Number numberOf(const std::optional<std::string>& base64URL) {
+openssl::BigNumber numberOf(const std::optional<std::string>& base64URL) {
     const auto bytes = base64URL ? base64URLDecoded(*base64URL) : std::nullopt;
     if (!bytes || bytes->empty())
         return nullptr;
-    return Number(BN_bin2bn(bytes->data(), static_cast<int>(bytes->size()), nullptr));
+    return openssl::bigNumber(bytes->data(), bytes->size());
 }
 
 // A public key of the type ("RSA", "EC") from the parameters pushed into `builder`.
@@ -127,10 +144,9 @@ PKey ecKey(const boost::json::object& jwk, const Algorithm& algorithm) {
     std::vector<unsigned char> point{0x04};
     point.insert(point.end(), xBytes->begin(), xBytes->end());
     point.insert(point.end(), yBytes->begin(), yBytes->end());
-    const std::string group = algorithm.coordinateSize == 32 ? "prime256v1" : "secp384r1";
     ParamBuilder builder(OSSL_PARAM_BLD_new());
     if (!builder ||
-        !OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, group.c_str(),
+        !OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, algorithm.group,
                                          0) ||
         !OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, point.data(),
                                           point.size()))
@@ -138,19 +154,48 @@ PKey ecKey(const boost::json::object& jwk, const Algorithm& algorithm) {
     return publicKey("EC", *builder);
 }
 
+// An Edwards-curve key (RFC 8037): "crv" names the curve, "x" is the public key.
+PKey okpKey(const boost::json::object& jwk, const Algorithm& algorithm) {
+    const auto curve = stringMember(jwk, "crv");
+    const auto x = stringMember(jwk, "x");
+    const auto bytes = x ? base64URLDecoded(*x) : std::nullopt;
+    if (!curve || !bytes || (algorithm.curve && *curve != algorithm.curve))
+        return nullptr;
+    int type = 0;
+    if (*curve == "Ed25519" && bytes->size() == 32)
+        type = EVP_PKEY_ED25519;
+    else if (*curve == "Ed448" && bytes->size() == 57)
+        type = EVP_PKEY_ED448;
+    else
+        return nullptr;
+    return PKey(EVP_PKEY_new_raw_public_key(type, nullptr, bytes->data(), bytes->size()));
+}
+
+PKey keyOf(const boost::json::object& jwk, const Algorithm& algorithm) {
+    switch (algorithm.keyType) {
+        case KeyType::rsa:
+            return rsaKey(jwk);
+        case KeyType::ec:
+            return ecKey(jwk, algorithm);
+        case KeyType::okp:
+            return okpKey(jwk, algorithm);
+    }
+    return nullptr;
+}
+
 // A JWS signature of ECDSA is r and s side by side; OpenSSL verifies their DER form.
 std::optional<std::vector<unsigned char>> derSignature(const std::vector<unsigned char>& raw,
                                                        std::size_t coordinateSize) {
     if (raw.size() != 2 * coordinateSize)
         return std::nullopt;
-    Signature signature(ECDSA_SIG_new());
-    BIGNUM* r = BN_bin2bn(raw.data(), static_cast<int>(coordinateSize), nullptr);
-    BIGNUM* s = BN_bin2bn(raw.data() + coordinateSize, static_cast<int>(coordinateSize), nullptr);
-    if (!signature || !r || !s || ECDSA_SIG_set0(signature.get(), r, s) != 1) {
-        BN_free(r);
-        BN_free(s);
+    openssl::ECDSASignature signature(ECDSA_SIG_new());
+    auto r = openssl::bigNumber(raw.data(), coordinateSize);
+    auto s = openssl::bigNumber(raw.data() + coordinateSize, coordinateSize);
+    if (!signature || !r || !s || ECDSA_SIG_set0(signature.get(), r.get(), s.get()) != 1)
         return std::nullopt;
-    }
+    // The signature owns them now.
+    r.release();
+    s.release();
     const int length = i2d_ECDSA_SIG(signature.get(), nullptr);
     if (length <= 0)
         return std::nullopt;
@@ -160,11 +205,21 @@ std::optional<std::vector<unsigned char>> derSignature(const std::vector<unsigne
     return der;
 }
 
-bool verifies(EVP_PKEY* key, const EVP_MD* digest, const std::string& input,
+bool verifies(EVP_PKEY* key, const Algorithm& algorithm, const std::string& input,
               const std::vector<unsigned char>& signature) {
     DigestContext context(EVP_MD_CTX_new());
-    return context && EVP_DigestVerifyInit(context.get(), nullptr, digest, nullptr, key) == 1 &&
-           EVP_DigestVerify(context.get(), signature.data(), signature.size(),
+    EVP_PKEY_CTX* keyContext = nullptr;
+    if (!context ||
+        EVP_DigestVerifyInit(context.get(), &keyContext,
+                             algorithm.digest ? algorithm.digest() : nullptr, nullptr, key) != 1)
+        return false;
+    // RSASSA-PSS as JWS uses it (RFC 7518 section 3.5): MGF1 with the same hash, a salt as long
+    // as the hash.
+    if (algorithm.pss &&
+        (EVP_PKEY_CTX_set_rsa_padding(keyContext, RSA_PKCS1_PSS_PADDING) != 1 ||
+         EVP_PKEY_CTX_set_rsa_pss_saltlen(keyContext, RSA_PSS_SALTLEN_DIGEST) != 1))
+        return false;
+    return EVP_DigestVerify(context.get(), signature.data(), signature.size(),
                             reinterpret_cast<const unsigned char*>(input.data()),
                             input.size()) == 1;
 }
@@ -180,7 +235,7 @@ std::vector<const boost::json::object*> candidateKeys(const boost::json::value& 
         return candidates;
     for (const auto& key : keys->get_array()) {
         const auto* jwk = key.if_object();
-        if (!jwk || stringMember(*jwk, "kty") != algorithm.keyType)
+        if (!jwk || stringMember(*jwk, "kty") != jwkType(algorithm.keyType))
             continue;
         if (const auto use = stringMember(*jwk, "use"); use && *use != "sig")
             continue;
@@ -226,6 +281,7 @@ Result<VKTIDToken> VKTIDToken::decode(const std::string& token) {
                     decoded.audiences_.emplace_back(item.get_string());
     }
     decoded.authorizedParty_ = stringMember(*claims, "azp");
+    decoded.nonce_ = stringMember(*claims, "nonce");
     decoded.expiresAt_ = dateMember(*claims, "exp");
     decoded.issuedAt_ = dateMember(*claims, "iat");
     return decoded;
@@ -233,15 +289,8 @@ Result<VKTIDToken> VKTIDToken::decode(const std::string& token) {
 
 ErrorPtr VKTIDToken::validateClaims(const VKTAuthenticationConfiguration& configuration,
                                     Date now) const {
-    if (const auto& expected = configuration.issuer()) {
-        if (issuer_ != *expected)
-            return refused("The ID token was issued by another provider.");
-    } else {
-        const auto issuerURL = URL::make(issuer_);
-        if (!issuerURL ||
-            URLOrigin::of(*issuerURL) != URLOrigin::of(configuration.authorizationEndpointURL()))
-            return refused("The ID token was issued by another provider.");
-    }
+    if (!configuration.isProviderIssuer(issuer_))
+        return refused("The ID token was issued by another provider.");
     const auto& client = configuration.clientID();
     if (std::find(audiences_.begin(), audiences_.end(), client) == audiences_.end())
         return refused("The ID token was issued to another client.");
@@ -256,10 +305,17 @@ ErrorPtr VKTIDToken::validateClaims(const VKTAuthenticationConfiguration& config
 
 ErrorPtr VKTIDToken::verifySignature(const boost::json::value& keySet) const {
     const auto* algorithm = algorithmNamed(algorithm_);
-    if (!algorithm)
-        return refused("The ID token is not signed with a supported algorithm.");
+    if (!algorithm) {
+        if (algorithm_.empty() || algorithm_ == "none")
+            return refused("The ID token is not signed with a supported algorithm.");
+        return std::make_shared<const VKTAuthenticationError>(
+            Code::authorizationFailed,
+            VKTLocalizedFormat("The ID token is signed with %@, an algorithm this client does not "
+                               "support.",
+                               {algorithm_}));
+    }
     auto signature = signature_;
-    if (std::string_view(algorithm->keyType) == "EC") {
+    if (algorithm->keyType == KeyType::ec) {
         auto der = derSignature(signature_, algorithm->coordinateSize);
         if (!der)
             return refused("The ID token's signature is not valid.");
@@ -270,9 +326,8 @@ ErrorPtr VKTIDToken::verifySignature(const boost::json::value& keySet) const {
     if (candidates.empty() || (!keyID_ && candidates.size() > 1))
         return refused("The provider's keys hold no key for the ID token.");
     for (const auto* jwk : candidates) {
-        const PKey key =
-            std::string_view(algorithm->keyType) == "RSA" ? rsaKey(*jwk) : ecKey(*jwk, *algorithm);
-        if (key && verifies(key.get(), algorithm->digest(), signingInput_, signature))
+        const PKey key = keyOf(*jwk, *algorithm);
+        if (key && verifies(key.get(), *algorithm, signingInput_, signature))
             return nullptr;
     }
     return refused("The ID token's signature is not valid.");

@@ -2,9 +2,9 @@
 // The OpenID Connect ID token of a token answer: a compact JWS whose claims say who signed the
 // user in, for which client and until when. A login believes it only once its claims match the
 // client's configuration (issuer, audience, authorised party, expiry, issue time) and its
-// signature verifies with one of the provider's keys (RS256/384/512, ES256/384). Every refusal is a
-// VKTAuthenticationError (authorizationFailed) whose message says what did not match, never the
-// token itself.
+// signature verifies with one of the provider's keys (RS256/384/512, PS256/384/512, ES256/384/512,
+// EdDSA with Ed25519 or Ed448). Every refusal is a VKTAuthenticationError (authorizationFailed)
+// whose message says what did not match, never the token itself.
 
 #include <boost/json/fwd.hpp>
 
@@ -33,13 +33,16 @@ class VKTIDToken {
     const std::string& issuer() const { return issuer_; }
     const std::vector<std::string>& audiences() const { return audiences_; }
     const std::optional<std::string>& authorizedParty() const { return authorizedParty_; }
+    // The value of the sign-in's authorization request that the provider sent back.
+    const std::optional<std::string>& nonce() const { return nonce_; }
 
     // The claims against the client: "iss" the configured issuer (else of the authorization
     // endpoint's origin), the client among "aud", "azp" the client when present or when there
     // are several audiences, "exp" not passed and "iat" not in the future at `now`.
     ErrorPtr validateClaims(const VKTAuthenticationConfiguration& configuration, Date now) const;
     // The signature against a JSON Web Key Set ({"keys": [...]}): the key named by "kid", else
-    // the only key of the token's type; "none" and unknown algorithms are refused.
+    // the only key of the token's type; "none" and unknown algorithms are refused, the latter by
+    // name.
     ErrorPtr verifySignature(const boost::json::value& keySet) const;
 
   private:
@@ -53,6 +56,7 @@ class VKTIDToken {
     std::string issuer_;
     std::vector<std::string> audiences_;
     std::optional<std::string> authorizedParty_;
+    std::optional<std::string> nonce_;
     std::optional<Date> expiresAt_;
     std::optional<Date> issuedAt_;
 };

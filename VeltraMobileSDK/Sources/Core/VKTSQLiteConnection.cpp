@@ -140,7 +140,7 @@ std::shared_ptr<VKTSQLiteConnection> VKTSQLiteConnection::encrypted(const fs::pa
     try {
         connection->key(*key);
         OPENSSL_cleanse(key->data(), key->size());
-        connection->verifyKeyOpensDatabase(name);
+        connection->verifyKeyOpensDatabase(name, path, !madeKey);
     } catch (...) {
         if (madeKey) {
             // A fresh key that does not open the file is of no use to anyone.
@@ -155,24 +155,65 @@ std::shared_ptr<VKTSQLiteConnection> VKTSQLiteConnection::encrypted(const fs::pa
     return connection;
 }
 
+std::shared_ptr<VKTSQLiteConnection> VKTSQLiteConnection::encryptedUnread(const fs::path& path,
+                                                                          const std::string& name,
+                                                                          OpenFlags flags) {
+    auto key = storedKey(name);
+    if (!key)
+        throw VKTSQLiteKeyError(name,
+                                "No key is kept for the encrypted database \"" + name + "\".");
+    auto connection = std::make_shared<VKTSQLiteConnection>(path, flags);
+    connection->key(*key);
+    OPENSSL_cleanse(key->data(), key->size());
+    return connection;
+}
+
 std::shared_ptr<VKTSQLiteConnection> VKTSQLiteConnection::encrypted(const URL& url,
                                                                     const std::string& name,
                                                                     OpenFlags flags) {
     return encrypted(fs::path(url.path()), name, flags);
 }
 
-void VKTSQLiteConnection::verifyKeyOpensDatabase(const std::string& name) {
+void VKTSQLiteConnection::verifyKeyOpensDatabase(const std::string& name, const fs::path& path,
+                                                 bool keyWasStored) {
     // The library reads nothing until the first statement; read the schema now so that a file
     // the key does not fit fails here, clearly, instead of in some later query.
     int code =
         sqlite3_exec(handle_, "SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, nullptr);
     if (code == SQLITE_NOTADB) {
+        // The first page does not authenticate. Under a key it does not fit, no page does; when
+        // others do, the file is damaged there (a flipped byte), not locked out.
+        if (keyWasStored)
+            if (const auto damage = firstPageDamage(path))
+                throw VKTSQLiteError(SQLITE_CORRUPT, *damage);
         throw VKTSQLiteKeyError(
             name, "The encrypted database \"" + name +
                       "\" cannot be opened with its key: the key was cleared or belongs "
                       "to another file. Delete the database file to start afresh.");
     }
     check(code);
+}
+
+std::optional<std::string> VKTSQLiteConnection::firstPageDamage(const fs::path& path) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    constexpr std::uintmax_t pageSize = 4096;
+    if (error || size < 2 * pageSize)
+        return std::nullopt;
+    // One row per page whose authentication code does not match.
+    std::uintmax_t failing = 0;
+    const int code = sqlite3_exec(
+        handle_, "PRAGMA cipher_integrity_check;",
+        [](void* counter, int, char**, char**) {
+            ++*static_cast<std::uintmax_t*>(counter);
+            return 0;
+        },
+        &failing, nullptr);
+    if (code != SQLITE_OK || failing == 0 || failing >= size / pageSize)
+        return std::nullopt;
+    return "database disk image is malformed: " + std::to_string(failing) + " of " +
+           std::to_string(size / pageSize) +
+           " pages, the first among them, do not match the database's key";
 }
 
 void VKTSQLiteConnection::clearAllKeys() {

@@ -57,11 +57,17 @@ class VKTSQLiteConnection : public std::enable_shared_from_this<VKTSQLiteConnect
 
     // Opens the database and applies the key kept for `name`, making one the first time. A file
     // that the key does not open (its key was cleared, or it was written under another key)
-    // throws VKTSQLiteKeyError instead of opening as garbage.
+    // throws VKTSQLiteKeyError instead of opening as garbage; one whose first page is damaged
+    // while its other pages fit the key throws VKTSQLiteError with SQLITE_CORRUPT.
     static std::shared_ptr<VKTSQLiteConnection> encrypted(const std::filesystem::path& path,
                                                           const std::string& name, OpenFlags flags);
     static std::shared_ptr<VKTSQLiteConnection> encrypted(const URL& url, const std::string& name,
                                                           OpenFlags flags);
+    // The same with the key kept for `name` (never a new one), without reading the file: for
+    // reading what can still be read of a damaged file. Throws VKTSQLiteKeyError without a key.
+    static std::shared_ptr<VKTSQLiteConnection> encryptedUnread(const std::filesystem::path& path,
+                                                                const std::string& name,
+                                                                OpenFlags flags);
     // Deletes every database key. Databases encrypted under them can no longer be opened: their
     // owners delete the files (removeDatabaseFiles).
     static void clearAllKeys();
@@ -99,7 +105,11 @@ class VKTSQLiteConnection : public std::enable_shared_from_this<VKTSQLiteConnect
   private:
     struct BusyContext;
     void applyKey(std::span<const char> keyText, bool rekey);
-    void verifyKeyOpensDatabase(const std::string& name);
+    void verifyKeyOpensDatabase(const std::string& name, const std::filesystem::path& path,
+                                bool keyWasStored);
+    // What is damaged when the first page of the file at `path` does not authenticate but
+    // others do; nothing when no page does (a key that does not fit).
+    std::optional<std::string> firstPageDamage(const std::filesystem::path& path);
 
     sqlite3* handle_ = nullptr;
     std::unique_ptr<BusyContext> busyContext_;

@@ -4,6 +4,13 @@ VKTSQLiteError::VKTSQLiteError(std::int32_t code, std::string description)
     : Error(errorDomain, code, UserInfo{{NSLocalizedDescriptionKey, description}}),
       description_(std::move(description)) {}
 
+bool VKTSQLiteError::isDamage() const {
+    constexpr std::int32_t corrupt = 11, notADatabase = 26;
+    const std::int32_t primary = sqliteCode() & 0xff;
+    return primary == corrupt ||
+           (primary == notADatabase && !dynamic_cast<const VKTSQLiteKeyError*>(this));
+}
+
 VKTSQLiteKeyError::VKTSQLiteKeyError(std::string databaseName, std::string description)
     : VKTSQLiteError(26, std::move(description)), databaseName_(std::move(databaseName)) {}
 

@@ -16,6 +16,9 @@ class VKTSQLiteError : public Error {
 
     std::int32_t sqliteCode() const { return static_cast<std::int32_t>(code()); }
     const std::string& description() const { return description_; }
+    // The file is damaged (SQLITE_CORRUPT, or SQLITE_NOTADB other than for a key that does not
+    // fit): no later open will read it either.
+    bool isDamage() const;
 
   private:
     std::string description_;

@@ -7,7 +7,9 @@
 
 #include <httplib.h>
 
+#include "Platform/OSLog/CapturingOSLogSink.h"
 #include "TestSupport/NodePeer.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTIDToken.h"
 #include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
 
 namespace {
@@ -100,6 +102,116 @@ TEST_F(AuthenticationPeerTest, SignsInOnTheProvidersPagesRefreshesAndRevokesAtLo
     EXPECT_TRUE(eventually("revoked:AccessToken"));
     EXPECT_TRUE(eventually("revoked:RefreshToken"));
     EXPECT_FALSE(session()->tokens());
+}
+
+// The provider requires a nonce and signs PS256: the authorization request carries a fresh
+// nonce, the ID token brings it back, and its RSASSA-PSS signature verifies.
+TEST_F(AuthenticationPeerTest, ANonceIsSentAndTheIDTokenSignedPS256Verifies) {
+    ASSERT_TRUE(provider_->listening());
+    const auto signedIn = login();
+    ASSERT_TRUE(signedIn) << signedIn.error()->localizedDescription();
+    EXPECT_EQ(count("refused:no-nonce"), 0);
+    const auto tokens = session()->tokens();
+    ASSERT_TRUE(tokens && tokens->original().idToken);
+    const auto idToken = VKTIDToken::decode(*tokens->original().idToken);
+    ASSERT_TRUE(idToken);
+    EXPECT_EQ(idToken.value().algorithm(), "PS256");
+    ASSERT_TRUE(idToken.value().nonce());
+    EXPECT_EQ(idToken.value().nonce()->size(), 43u);
+    // A second sign-in sends another nonce.
+    ASSERT_EQ(invalidate(), nullptr);
+    ASSERT_TRUE(login());
+    const auto second = VKTIDToken::decode(*session()->tokens()->original().idToken);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second.value().nonce(), idToken.value().nonce());
+}
+
+// An authorization response that names another issuer than the provider (RFC 9207's mix-up) is
+// refused before its code is redeemed.
+TEST_F(AuthenticationPeerTest, AnAuthorizationResponseOfAnotherIssuerIsRefused) {
+    ASSERT_TRUE(provider_->listening());
+    provider_->post("/qx-control/authorization-fault", "iss");
+    const auto result = login();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(count("fault:authorization:iss"), 1);
+    EXPECT_EQ(codeOf(result.error()), Code::authorizationFailed);
+    EXPECT_EQ(result.error()->localizedDescription(),
+              "The sign-in was answered by another provider than this application's.");
+    EXPECT_EQ(count("token:authorization_code"), 0);
+    EXPECT_FALSE(session()->tokens());
+}
+
+// A token endpoint that refuses the refresh itself (a 400 with no body, invalid_request,
+// unauthorized_client) will refuse it again: the session ends as expired, not as a network
+// fault the person could retry for ever.
+TEST_F(AuthenticationPeerTest, ARefreshRefusedWithA400EndsTheSession) {
+    ASSERT_TRUE(provider_->listening());
+    for (const char* kind : {"400", "invalid_request", "unauthorized_client"}) {
+        SCOPED_TRACE(kind);
+        if (session()->authenticationStatus() == VKTAuthenticationStatus::authenticated)
+            ASSERT_EQ(invalidate(), nullptr);
+        fault("none");
+        ASSERT_TRUE(login());
+        fault(std::string("refresh_token ") + kind);
+        const auto error = refresh();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(codeOf(error), Code::sessionExpired) << error->localizedDescription();
+        EXPECT_EQ(count(std::string("fault:refresh_token:") + kind), 1);
+    }
+}
+
+// A refresh answer that the client refuses after the provider gave it (its ID token altered)
+// has spent the refresh token at a provider that rotates them: the next refresh sends the new
+// one, which the provider takes, instead of the spent one, which would end the grant.
+TEST_F(AuthenticationPeerTest, ARefusedRefreshAnswerDoesNotSpendTheSession) {
+    ASSERT_TRUE(provider_->listening());
+    ASSERT_TRUE(login());
+    const auto before = refreshToken();
+    fault("refresh_token tampered-id-token");
+    const auto error = refresh();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(codeOf(error), Code::authorizationFailed) << error->localizedDescription();
+    EXPECT_EQ(session()->authenticationStatus(), VKTAuthenticationStatus::authenticated);
+    EXPECT_NE(refreshToken(), before);
+    fault("none");
+    EXPECT_EQ(refresh(), nullptr);
+    EXPECT_EQ(count("grant-revoked:yes"), 0);
+    EXPECT_EQ(count("token:refresh_token"), 2);
+    EXPECT_EQ(count("revoked:RefreshToken"), 0);
+}
+
+// Log-off at a provider that revokes only for clients that authenticate: the revocations are
+// refused (and said so in the log, with the status), the session ends on the device all the
+// same, and the provider's own sign-out page ends its session and the grant, so that the next
+// sign-in asks for the password and the old refresh token is dead.
+TEST_F(AuthenticationPeerTest, LogOffEndsTheProvidersSessionWhenRevocationIsRefused) {
+    ASSERT_TRUE(provider_->listening());
+    provider_->post("/qx-control/revocation", "authenticated");
+    ASSERT_TRUE(login());
+    const int passwords = count("interaction-ended:login");
+    const auto spent = refreshToken();
+    auto sink = CapturingOSLogSink::install();
+    ASSERT_EQ(invalidate(), nullptr);
+    EXPECT_FALSE(session()->tokens());
+    EXPECT_TRUE(storedAccounts().empty());
+    ASSERT_TRUE(eventually("refused:revocation", 2));
+    ASSERT_TRUE(eventually("end-session"));
+    EXPECT_TRUE(sink->waitForEntry([](const OSLogEntry& entry) {
+        return entry.message.find("The provider refused to revoke a token: status 401.") !=
+               std::string::npos;
+    }));
+    sink->uninstall();
+    httplib::Client attacker(provider_->origin());
+    const auto replay = attacker.Post(
+        "/token",
+        "grant_type=refresh_token&client_id=" + std::string(clientID) + "&refresh_token=" + spent,
+        "application/x-www-form-urlencoded");
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(replay->status, 400);
+    EXPECT_NE(replay->body.find("invalid_grant"), std::string::npos) << replay->body;
+
+    ASSERT_TRUE(login());
+    EXPECT_EQ(count("interaction-ended:login"), passwords + 1);
 }
 
 // A refresh token used twice is a stolen one: the provider revokes the whole grant, and the

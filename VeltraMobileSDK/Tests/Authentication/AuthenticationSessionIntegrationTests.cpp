@@ -169,6 +169,8 @@ TEST_F(AuthenticationSessionIntegrationTest, AForgedOrExpiredIDTokenFailsTheLogi
         OAuthServerModule::Signing signing;
         bool verifiesSignatures;
         const char* message;
+        // The issuer the authorization response names, when not the provider's own.
+        std::optional<std::string> responseIssuer = std::nullopt;
     } cases[] = {
         {"another issuer",
          {{"iss", R"("https://provider.example")"}},
@@ -215,7 +217,25 @@ TEST_F(AuthenticationSessionIntegrationTest, AForgedOrExpiredIDTokenFailsTheLogi
          {{"iss", '"' + issuerWithoutDocument + '"'}},
          OAuthServerModule::Signing::own,
          false,
-         "The provider's keys to verify its ID token cannot be had: the sign-in is refused."},
+         "The provider's keys to verify its ID token cannot be had: the sign-in is refused.",
+         issuerWithoutDocument},
+        // Of the provider's origin, but not the issuer its authorization response named.
+        {"another issuer than the authorization response's",
+         {{"iss", '"' + issuerWithoutDocument + '"'}},
+         OAuthServerModule::Signing::own,
+         false,
+         "The ID token was issued by another provider."},
+        // A token of another sign-in: it carries another nonce, or none.
+        {"another sign-in's nonce",
+         {{"nonce", R"("qx-replayed-nonce")"}},
+         OAuthServerModule::Signing::own,
+         false,
+         "The ID token does not answer this sign-in."},
+        {"no nonce",
+         {{"nonce", "null"}},
+         OAuthServerModule::Signing::own,
+         false,
+         "The ID token does not answer this sign-in."},
         {"another user than the user info",
          {{"sub", R"("mallory")"}},
          OAuthServerModule::Signing::own,
@@ -239,6 +259,7 @@ TEST_F(AuthenticationSessionIntegrationTest, AForgedOrExpiredIDTokenFailsTheLogi
         session()->setConfiguration(configuration_);
         oauth_->setIDTokenSigning(c.signing);
         oauth_->setNextIDTokenClaims(c.claims);
+        oauth_->setResponseIssuer(c.responseIssuer);
         const int userInfos = oauth_->count("userinfo");
         const auto revoked = oauth_->revokedTokens().size();
         const auto result = login();
@@ -254,6 +275,7 @@ TEST_F(AuthenticationSessionIntegrationTest, AForgedOrExpiredIDTokenFailsTheLogi
     }
     // The provider's own tokens pass every check, their signature included.
     oauth_->setIDTokenSigning(OAuthServerModule::Signing::own);
+    oauth_->setResponseIssuer(std::nullopt);
     ASSERT_TRUE(unauthenticated());
     configuration_ = VKTAuthenticationConfiguration::make();
     configuration_->setClientID("veltra-mobile");
@@ -350,13 +372,49 @@ TEST_F(AuthenticationSessionIntegrationTest, AProviderThatIsDownDuringARefreshKe
     VKTHTTPSessionAuthenticating::setDefaultAuthenticator(session());
 }
 
-TEST_F(AuthenticationSessionIntegrationTest, BrowserSignInIsRememberedAcrossLogins) {
+// The browser remembers the provider's sign-in for the logins of one user (a login refused on
+// the device asks for no password again), but not past a log-off: the next person at the device
+// meets the provider's login form, not the previous user's sign-in.
+TEST_F(AuthenticationSessionIntegrationTest, BrowserSignInIsRememberedUntilLogOff) {
     ASSERT_TRUE(login());
-    ASSERT_FALSE(invalidate());
+    session()->clear(false);
     ASSERT_TRUE(login());
     // The second authorization found the browser's sign-in: no second form.
     EXPECT_EQ(oauth_->count("authorize"), 2);
     EXPECT_EQ(oauth_->count("login"), 1);
+
+    ASSERT_FALSE(invalidate());
+    ASSERT_TRUE(login());
+    EXPECT_EQ(oauth_->count("authorize"), 3);
+    EXPECT_EQ(oauth_->count("login"), 2);
+}
+
+// A provider whose discovery document names a sign-out page (RP-Initiated Logout) has the
+// browser sent there at log-off, with the ID token as hint and the browser's own sign-in, and
+// back to the redirect URI; the next login asks for the password.
+TEST_F(AuthenticationSessionIntegrationTest, ALogOffEndsTheProvidersSessionInTheBrowser) {
+    oauth_->setNamesEndSessionEndpoint(true);
+    ASSERT_TRUE(login());
+    const auto tokens = session()->tokens();
+    ASSERT_TRUE(tokens->original().idToken);
+    ASSERT_FALSE(invalidate());
+    ASSERT_TRUE(settle([this] { return oauth_->count("end-session") == 1; }));
+    const auto form = oauth_->lastForm("end-session");
+    EXPECT_EQ(form.at("id_token_hint"), *tokens->original().idToken);
+    EXPECT_EQ(form.at("client_id"), "veltra-mobile");
+    EXPECT_EQ(form.at("post_logout_redirect_uri"), "com.veltra.qxtest://redirect");
+    EXPECT_FALSE(form.at("state").empty());
+    EXPECT_NE(form.at("cookie").find("KXLogin=alice"), std::string::npos) << form.at("cookie");
+    ASSERT_TRUE(login());
+    EXPECT_EQ(oauth_->count("login"), 2);
+    // An anonymous operator never signed in at the provider: its log-off sends nobody there.
+    ASSERT_FALSE(invalidate());
+    ASSERT_TRUE(login(VKTAuthenticationSession::Mode::anonymous()));
+    ASSERT_TRUE(settle([this] { return oauth_->count("end-session") == 2; }));
+    ASSERT_FALSE(invalidate());
+    // A login queues behind whatever the log-off left to do.
+    ASSERT_TRUE(login());
+    EXPECT_EQ(oauth_->count("end-session"), 2);
 }
 
 TEST_F(AuthenticationSessionIntegrationTest,

@@ -235,6 +235,43 @@ TEST(AuthorizationRequestTest, URLCarriesExactlyTheTableItems) {
     const auto aliased = AuthorizationRequest::make(*made, "idp", "st", "ch");
     EXPECT_TRUE(aliased->url().absoluteString().ends_with("&authentication_service=idp"));
     EXPECT_FALSE(plain->shouldAuthenticate());
+    // The sign-in's nonce follows the redirect URI; the service alias stays last.
+    const auto withNonce = AuthorizationRequest::make(*made, "idp", "st", "ch", "n-1");
+    EXPECT_TRUE(withNonce->url().absoluteString().ends_with(
+        "&redirect_uri=com.veltra.test://redirect&nonce=n-1&authentication_service=idp"))
+        << withNonce->url().absoluteString();
+}
+
+// A response of another provider (RFC 9207's mix-up: an attacker's provider answering in place
+// of the client's) is refused by its "iss", its error too; a response that names none is taken,
+// as a provider that does not send it answers.
+TEST(AuthorizationResponseTest, AResponseOfAnotherIssuerIsRefused) {
+    auto provider = configuration();
+    provider->setAuthorizationEndpointURL(*URL::make("https://kx.example/prweb/authorize"));
+    const auto read = [&](const std::string& query) {
+        return AuthorizationResponse::read(*URL::make("com.veltra.test://redirect?" + query), "s1",
+                                           provider.get());
+    };
+    const auto own = read("code=abc&state=s1&iss=https%3A%2F%2Fkx.example%2Fprweb");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own.value(), (AuthorizationResponse{AuthorizationResponse::Code{
+                               "abc", "s1", std::string("https://kx.example/prweb")}}));
+    EXPECT_TRUE(read("code=abc&state=s1"));
+    for (const std::string query :
+         {"code=abc&state=s1&iss=https%3A%2F%2Fqx-intruder.example",
+          "code=abc&state=s1&iss=http%3A%2F%2Fkx.example",
+          "error=access_denied&state=s1&iss=https%3A%2F%2Fqx-intruder.example"}) {
+        const auto result = read(query);
+        ASSERT_FALSE(result) << query;
+        EXPECT_EQ(static_cast<const VKTAuthenticationError&>(*result.error()).code(),
+                  Code::authorizationFailed);
+        EXPECT_EQ(result.error()->localizedDescription(),
+                  "The sign-in was answered by another provider than this application's.");
+    }
+    // A configured issuer is compared exactly.
+    provider->setIssuer("https://kx.example/prweb");
+    EXPECT_TRUE(read("code=abc&state=s1&iss=https%3A%2F%2Fkx.example%2Fprweb"));
+    EXPECT_FALSE(read("code=abc&state=s1&iss=https%3A%2F%2Fkx.example%2Fother"));
 }
 
 TEST(AuthorizationResponseTest, RedirectsReadAsCodesPasswordChangesOrErrors) {

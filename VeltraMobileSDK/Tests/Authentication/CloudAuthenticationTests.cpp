@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "LoopbackServer/CloudRuntimeModule.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/URLLoading/HTTPCookie.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"

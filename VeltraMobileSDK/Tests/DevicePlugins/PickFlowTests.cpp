@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <set>
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/PhotosUI/NSItemProvider.h"
 #include "Platform/PhotosUI/PHPickerViewController.h"
 #include "Platform/UIKit/ImageCodecs.h"
@@ -289,29 +292,78 @@ TEST_F(PickFlowTest, RefusedPhotosFailAMultiplePickAndCancelledPickersEndWithout
     EXPECT_FALSE(single->result());
 }
 
+// A store that answers the first file it takes only after the second, as a slow store does.
+namespace {
+class OutOfOrderDocumentStore final : public VKTDocumentStore {
+  public:
+    void addDocument(fs::path fileURL,
+                     CompletionHandler<void(Result<std::string>)> completion) override {
+        veltra::MutexLock lock(mutex_);
+        const auto id = "qx-out-of-order-" + std::to_string(++added_);
+        stored_[id] = TestMedia::readFile(fileURL);
+        if (added_ == 1) {
+            held_ = std::move(completion);
+            heldId_ = id;
+            return;
+        }
+        completion(Result<std::string>(id));
+        if (held_)
+            std::exchange(held_, nullptr)(Result<std::string>(heldId_));
+    }
+    std::size_t sizeOf(const std::string& id) {
+        veltra::MutexLock lock(mutex_);
+        return stored_[id].size();
+    }
+
+  private:
+    veltra::Mutex mutex_;
+    int added_ GUARDED_BY(mutex_) = 0;
+    CompletionHandler<void(Result<std::string>)> held_ GUARDED_BY(mutex_);
+    std::string heldId_ GUARDED_BY(mutex_);
+    std::map<std::string, std::vector<std::uint8_t>> stored_ GUARDED_BY(mutex_);
+};
+}  // namespace
+
+// Two picked files of one name are two documents, each with its own bytes. The handles come as
+// the stores answer, which need not be the order of the picked files: each is found by its size,
+// also when a store answers the second file first.
 TEST_F(PickFlowTest, BrowsingTwoSameNamedFilesGivesTwoHandles) {
     const auto files = UIDocumentPickerViewController::deviceFilesFolder();
     fs::create_directories(files / "other");
     std::ofstream(files / "qx-scan.pdf") << "%PDF-first";
     std::ofstream(files / "other" / "qx-scan.pdf") << "%PDF-second!";
-    auto pick = startPick({}, true);
-    choose("Browse");
-    auto browser = presented<UIDocumentPickerViewController>();
-    ASSERT_TRUE(browser);
-    EXPECT_TRUE(browser->allowsMultipleSelection());
-    EXPECT_EQ(browser->documentTypes(), std::vector<std::string>{"public.data"});
-    ASSERT_TRUE(browser->pick({files / "qx-scan.pdf", files / "other" / "qx-scan.pdf"}));
-    ASSERT_TRUE(finished(*pick));
-    const auto handles = handlesOf(*pick);
-    ASSERT_EQ(handles.size(), 2u);
-    EXPECT_EQ(handles[0].name, "qx-scan.pdf");
-    EXPECT_EQ(handles[1].name, "qx-scan.pdf");
-    EXPECT_NE(handles[0].id, handles[1].id);
-    EXPECT_EQ(handles[0].size, 10u);
-    EXPECT_EQ(handles[1].size, 12u);
-    EXPECT_EQ(handles[0].type, "application/pdf");
-    EXPECT_EQ(TestMedia::readFile(opened(handles[1].id)).size(), 12u);
-    EXPECT_TRUE(fs::exists(files / "qx-scan.pdf")) << "the device keeps its file";
+    const auto& coordinator = VKTDocumentStoreCoordinator::defaultCoordinator();
+    for (const bool outOfOrder : {false, true}) {
+        SCOPED_TRACE(outOfOrder ? "a store that answers out of order" : "the temporary store");
+        auto store = std::make_shared<OutOfOrderDocumentStore>();
+        if (outOfOrder)
+            coordinator->add(store);
+        auto pick = startPick({}, true);
+        choose("Browse");
+        auto browser = presented<UIDocumentPickerViewController>();
+        ASSERT_TRUE(browser);
+        EXPECT_TRUE(browser->allowsMultipleSelection());
+        EXPECT_EQ(browser->documentTypes(), std::vector<std::string>{"public.data"});
+        ASSERT_TRUE(browser->pick({files / "qx-scan.pdf", files / "other" / "qx-scan.pdf"}));
+        ASSERT_TRUE(finished(*pick));
+        coordinator->remove(store);
+        auto handles = handlesOf(*pick);
+        ASSERT_EQ(handles.size(), 2u);
+        std::sort(handles.begin(), handles.end(),
+                  [](const auto& a, const auto& b) { return a.size < b.size; });
+        EXPECT_EQ(handles[0].name, "qx-scan.pdf");
+        EXPECT_EQ(handles[1].name, "qx-scan.pdf");
+        EXPECT_NE(handles[0].id, handles[1].id);
+        EXPECT_EQ(handles[0].size, 10u);
+        EXPECT_EQ(handles[1].size, 12u);
+        EXPECT_EQ(handles[0].type, "application/pdf");
+        for (const auto& handle : handles) {
+            const auto bytes = outOfOrder ? store->sizeOf(handle.id)
+                                          : TestMedia::readFile(opened(handle.id)).size();
+            EXPECT_EQ(bytes, handle.size) << "the handle leads to another file's bytes";
+        }
+        EXPECT_TRUE(fs::exists(files / "qx-scan.pdf")) << "the device keeps its file";
+    }
 
     auto cancelled = startPick();
     choose("Browse");

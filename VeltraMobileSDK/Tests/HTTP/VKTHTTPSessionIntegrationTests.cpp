@@ -278,7 +278,13 @@ TEST_F(HTTPSessionIntegrationTest, ABodyOfNoAnnouncedLengthGrowsNoFurtherThanIts
     const struct {
         std::size_t size;
         bool fits;
-    } cases[] = {{bound - bound / 10, true}, {bound + block, false}, {3000, true}};
+    } cases[] = {{bound - bound / 10, true},
+                 {bound + block, false},
+                 {3000, true},
+                 // At the bound to the byte: one under, the bound itself, one over.
+                 {bound - 1, true},
+                 {bound, true},
+                 {bound + 1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         auto request = get("/unannounced?size=" + std::to_string(c.size));

@@ -3,13 +3,19 @@
 #include <filesystem>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 #include "VeltraOffline/Sources/ClientStore/VKDBackgroundTaskExecutor.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreWebViewPlugin.h"
+#include "VeltraOffline/Sources/Database/VKDDamagedStore.h"
+#include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
 #include "VeltraOffline/Sources/Uploads/AnalyticsWebViewPlugin.h"
 #include "VeltraOffline/Sources/Uploads/VKDAnalytics.h"
 #include "VeltraOffline/Sources/Uploads/VKDClientStoreAnalytics.h"
@@ -23,6 +29,13 @@ namespace {
 constexpr const char* pluginLogTag = "VeltraOffline.ApplicationPlugin";
 
 using HandlerTable = std::map<std::string, CompletionHandler<void()>>;
+
+// The queue of the library's alerts. Main thread only.
+const std::shared_ptr<VKTOperationQueue>& alertQueue() {
+    static NoDestructor<std::shared_ptr<VKTOperationQueue>> queue(
+        std::make_shared<VKTOperationQueue>());
+    return *queue;
+}
 
 // Main thread only.
 HandlerTable& backgroundSessionCompletionHandlers() {
@@ -82,7 +95,26 @@ bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& applicatio
     VKDAnalytics::shared()->setEventFilter(VKDClientStoreAnalytics::logbookName,
                                            VKDClientStoreAnalytics::clientStoreEventFilter);
     declareFeature([] { return std::optional<std::string>(featureName); });
+    // Whoever opened the damaged store, the person learns what happened to it.
+    damageObservation_ = addVKDObserver<VKDClientStoreDamagedNotification>(
+        [](const VKDClientStoreDamagedNotification& notification) {
+            DispatchQueue::main()->async([message = notification.message()] {
+                auto alert = VKTAlertOperation::make(
+                    VKTLocalizedString("The offline data was damaged"), message);
+                alert->addAction(VKTLocalizedString("OK"), UIAlertAction::Style::cancel);
+                alertQueue()->addOperation(alert);
+            });
+        });
     return true;
+}
+
+void ApplicationPlugin::applicationWillTerminate(UIApplication& application) {
+    VKTApplicationPlugin::applicationWillTerminate(application);
+    // The person ended the application: a run under way stops (a stop rejects nothing, and its
+    // next start continues it) instead of failing when the process's connections go.
+    VKDClientStoreService::shared()->stopForTermination();
+    // The connections go, and with the last one the write-ahead log is folded into the store.
+    VKDDatabaseProviderPool::instance()->close();
 }
 
 void ApplicationPlugin::applicationHandleEventsForBackgroundURLSession(

@@ -4,12 +4,15 @@
 // filter and the feature "qxClientStore"; when the system wakes the application for a background
 // URL session of the library ("Synchronization_..." or "FilesUpload_...") it restores the client
 // store service and keeps the system's completion handler for the session's owner; when the
-// application's data is cleared it removes the library's folders.
+// application's data is cleared it removes the library's folders. When the application ends (the
+// person quits it), a synchronisation under way is stopped, not failed: its next start continues
+// it, and the server hears of no failure. A client store found damaged is told in an alert.
 
 #include <map>
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/Observation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPlugin.h"
 #include "VeltraOffline/Sources/Synchronization/VKDPreliminaryData.h"
 
@@ -37,8 +40,12 @@ class ApplicationPlugin : public VKTApplicationPlugin {
     void applicationHandleEventsForBackgroundURLSession(
         UIApplication& application, const std::string& identifier,
         CompletionHandler<void()> completion) override;
+    void applicationWillTerminate(UIApplication& application) override;
     // Removes Documents/com.veltra.VeltraOffline and Library/ClientStore.
     void clearData(CompletionHandler<void()> completion) override;
+
+  private:
+    ObservationToken damageObservation_;
 };
 
 }  // namespace VeltraOffline

@@ -369,6 +369,14 @@ void VKDClientStoreService::stop() {
     queue_->async([self = shared_from_this()] { self->stopOnQueue(); });
 }
 
+void VKDClientStoreService::stopForTermination() {
+    queue_->sync([self = shared_from_this()] {
+        // Nothing runs: nothing to say stopped either.
+        if (self->busy())
+            self->stopOnQueue();
+    });
+}
+
 void VKDClientStoreService::stopOnQueue() {
     synchronization_->stop();
     // The snapshot of a stopped run: nothing runs any more, whatever ran before.

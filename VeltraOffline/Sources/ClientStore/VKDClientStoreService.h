@@ -87,6 +87,9 @@ class VKDClientStoreService final : public VKDOfflineResourcesProvider,
     void start(StartCompletion completion = nullptr);
     // Stops the driver and publishes a stopped status; a pending start completion receives it.
     void stop();
+    // The same before the process ends, returning once done: the run ends as stopped, before
+    // the process's connections go and would fail it. Any thread but the service's queue.
+    void stopForTermination();
     // Stops, publishes the stopped status and starts again.
     void restart();
     // Tells the server the session ends (the web view's cookies as headers) and has the driver

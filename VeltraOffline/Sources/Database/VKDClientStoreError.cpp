@@ -3,6 +3,7 @@
 #include <any>
 
 #include "Platform/URLLoading/URLError.h"
+#include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteError.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
@@ -67,7 +68,11 @@ Mapping mapError(const Error& error) {
                 VKDClientStoreErrorCode::insufficientPermissions, {}, "Insufficient permissions"};
         return {VKDClientStoreErrorCode::serverFailure, {}, "Server failure"};
     }
-    if (dynamic_cast<const VKTSQLiteError*>(&error))
+    // The store's own files failing (a disk that refuses a write, a full one) are the store's
+    // failure, not the server's.
+    if (dynamic_cast<const VKTSQLiteError*>(&error) ||
+        dynamic_cast<const VKDClientStoreFileSystemError*>(&error) ||
+        error.domain() == CocoaError::errorDomain)
         return {VKDClientStoreErrorCode::clientDatabaseFailure,
                 {},
                 "clientDatabaseFailure: " + error.localizedDescription()};

@@ -8,6 +8,7 @@
 #include <unicode/utf8.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <system_error>
@@ -20,6 +21,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
+#include "VeltraOffline/Sources/Database/VKDFileSystemCalls.h"
 #include "VeltraOffline/Sources/Database/VKDRandomDataGenerator.h"
 
 namespace fs = std::filesystem;
@@ -37,21 +39,99 @@ constexpr std::size_t chunkSize = 1 << 20;
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-void writeAll(int fd, const std::uint8_t* bytes, std::size_t size, off_t offset,
-              const fs::path& path) {
-    while (size > 0) {
-        ssize_t written =
-            offset >= 0 ? ::pwrite(fd, bytes, size, offset) : ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            failErrno("Writing to " + path.string());
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-        if (offset >= 0)
-            offset += written;
+VKDFileSystemCalls& calls() {
+    return VKDFileSystemCalls::current();
+}
+
+// A descriptor opened through the seam; closing it is checked where data was written.
+class SeamFile {
+  public:
+    SeamFile(const fs::path& path, int flags, mode_t mode = 0600)
+        : path_(path), fd_(calls().open(path.c_str(), flags | O_CLOEXEC, mode)) {}
+    ~SeamFile() {
+        if (fd_ >= 0)
+            calls().close(fd_);
     }
+    SeamFile(const SeamFile&) = delete;
+    SeamFile& operator=(const SeamFile&) = delete;
+
+    explicit operator bool() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+    void writeAt(const std::uint8_t* bytes, std::size_t size, off_t offset) {
+        while (size > 0) {
+            const ssize_t written = calls().pwrite(fd_, bytes, size, offset);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                failErrno("Writing to " + path_.string());
+            }
+            if (written == 0) {
+                errno = EIO;
+                failErrno("Writing to " + path_.string());
+            }
+            bytes += written;
+            size -= static_cast<std::size_t>(written);
+            offset += written;
+        }
+    }
+    // What was written is on the disk when this returns.
+    void sync() {
+        if (calls().fdatasync(fd_) != 0)
+            failErrno("Writing " + path_.string() + " to the disk");
+    }
+    void truncate(off_t length) {
+        if (calls().ftruncate(fd_, length) != 0)
+            failErrno("Cutting " + path_.string());
+    }
+    void close() {
+        const int fd = std::exchange(fd_, -1);
+        if (calls().close(fd) != 0 && errno != EINTR)
+            failErrno("Closing " + path_.string());
+    }
+
+  private:
+    fs::path path_;
+    int fd_;
+};
+
+// The folder's entries (a file made or renamed in it) are on the disk when this returns.
+void syncFolder(const fs::path& folder) {
+    SeamFile directory(folder, O_RDONLY | O_DIRECTORY);
+    if (!directory)
+        failErrno("Opening " + folder.string());
+    if (calls().fsync(directory.get()) != 0)
+        failErrno("Writing the folder " + folder.string() + " to the disk");
+}
+
+// Names of files on their way in: never a file reference (those are made of other characters,
+// or come from the server without this prefix), hidden from listings, removed when left over.
+constexpr std::string_view partialPrefix = ".veltra-partial-";
+
+fs::path partialPathBeside(const fs::path& path) {
+    return path.parent_path() /
+           (std::string(partialPrefix) + VKDRandomDataGenerator::randomString(16));
+}
+
+// Writes `bytes` as the whole content of `path`, replacing a file there: written under a
+// temporary name, synced, renamed over it, and the folder synced, so that the file is whole on
+// the disk, or the old one is, before anything records it.
+void replaceDurably(const fs::path& path, const std::uint8_t* bytes, std::size_t size) {
+    const auto partial = partialPathBeside(path);
+    try {
+        SeamFile file(partial, O_WRONLY | O_CREAT | O_EXCL);
+        if (!file)
+            fail(FileSystemCode::createFileError,
+                 "Unable to create file at given path " + path.string() + ".");
+        file.writeAt(bytes, size, 0);
+        file.sync();
+        file.close();
+        if (calls().rename(partial.c_str(), path.c_str()) != 0)
+            failErrno("Renaming " + partial.string() + " to " + path.string());
+    } catch (...) {
+        calls().unlink(partial.c_str());
+        throw;
+    }
+    syncFolder(path.parent_path());
 }
 
 void ensureDirectory(const fs::path& path) {
@@ -96,20 +176,41 @@ std::vector<std::uint8_t> bytesOf(const std::string& text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-void createWithBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+std::vector<std::uint8_t> readWholeFile(const fs::path& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file)
-        fail(FileSystemCode::createFileError,
-             "Unable to create file at given path " + path.string() + ".");
-    ::fchmod(file.get(), 0600);
-    writeAll(file.get(), bytes.data(), bytes.size(), 0, path);
+        failErrno("Opening " + path.string());
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    for (;;) {
+        ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            failErrno("Reading " + path.string());
+        }
+        if (count == 0)
+            break;
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + count);
+    }
+    return bytes;
+}
+
+void createWithBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    replaceDurably(path, bytes.data(), bytes.size());
 }
 
 void removeIfPresent(const fs::path& path) {
     std::error_code error;
-    if (fs::symlink_status(path, error).type() == fs::file_type::not_found)
+    const auto type = fs::symlink_status(path, error).type();
+    if (type == fs::file_type::not_found)
         return;
-    fs::remove_all(path);
+    if (type == fs::file_type::directory) {
+        fs::remove_all(path);
+        return;
+    }
+    if (calls().unlink(path.c_str()) != 0 && errno != ENOENT)
+        failErrno("Removing " + path.string());
 }
 
 }  // namespace
@@ -185,10 +286,13 @@ void VKDClientStoreFileSystem::writeBytes(const std::vector<std::uint8_t>& bytes
     if (fs::is_directory(status))
         fail(FileSystemCode::fileIsDirectoryError,
              "Trying to write to file at path " + path.string() + " which is directory.");
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    SeamFile file(path, O_WRONLY | O_NOFOLLOW);
     if (!file)
         failErrno("Opening " + path.string());
-    writeAll(file.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset), path);
+    file.writeAt(bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    // On the disk before the transaction that records how far the file goes commits.
+    file.sync();
+    file.close();
 }
 
 void VKDClientStoreFileSystem::writeData(const std::string& text, std::uint64_t offset,
@@ -218,19 +322,53 @@ std::string VKDClientStoreFileSystem::moveToPrivateStorage(const fs::path& fileU
     if (!fs::exists(fileURL, error))
         fail(FileSystemCode::fileNotExistsError,
              "Trying to move file at path " + fileURL.string() + " which does not exist.");
-    try {
-        fs::rename(fileURL, destination);
-    } catch (const fs::filesystem_error& crossDevice) {
-        if (crossDevice.code() != std::errc::cross_device_link)
-            throw;
-        fs::copy_file(fileURL, destination);
-        fs::remove(fileURL);
+    {
+        // The bytes are on the disk before the file is the store's: whoever wrote them may not
+        // have synced them.
+        SeamFile source(fileURL, O_RDONLY);
+        if (!source)
+            failErrno("Opening " + fileURL.string());
+        source.sync();
+    }
+    if (calls().rename(fileURL.c_str(), destination.c_str()) != 0) {
+        if (errno != EXDEV)
+            failErrno("Moving " + fileURL.string() + " to " + destination.string());
+        // Another file system: a copy, whole on the disk, then the original goes.
+        const auto bytes = readWholeFile(fileURL);
+        createWithBytes(destination, bytes);
+        if (calls().unlink(fileURL.c_str()) != 0)
+            failErrno("Removing " + fileURL.string());
+    } else {
+        syncFolder(destination.parent_path());
     }
     fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write,
                     fs::perm_options::replace);
     VKTLogDebug(
         [&] { return "Moved file from: " + fileURL.string() + " to " + destination.string(); });
     return normalizedName(name);
+}
+
+void VKDClientStoreFileSystem::truncateFile(const std::string& name, std::uint64_t length) {
+    auto path = ensureRoot() / normalizedName(name);
+    SeamFile file(path, O_WRONLY | O_NOFOLLOW);
+    if (!file)
+        failErrno("Opening " + path.string());
+    file.truncate(static_cast<off_t>(length));
+    file.sync();
+    file.close();
+}
+
+void VKDClientStoreFileSystem::removePartialFiles() {
+    // A write under way now (a page's) keeps its file: only those of an earlier process go.
+    const auto before = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(rootDirectory(), error)) {
+        const auto name = entry.path().filename().string();
+        std::error_code unreadable;
+        if (name.starts_with(partialPrefix) && entry.last_write_time(unreadable) < before &&
+            !unreadable)
+            calls().unlink(entry.path().c_str());
+    }
 }
 
 std::vector<std::uint8_t> VKDClientStoreFileSystem::fileData(const std::string& name) {
@@ -243,23 +381,7 @@ std::vector<std::uint8_t> VKDClientStoreFileSystem::fileData(const std::string& 
     if (fs::is_directory(status))
         fail(FileSystemCode::fileIsDirectoryError,
              "Trying to get file at path " + path.string() + " which is directory.");
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file)
-        failErrno("Opening " + path.string());
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::uint8_t> buffer(64 * 1024);
-    for (;;) {
-        ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            failErrno("Reading " + path.string());
-        }
-        if (count == 0)
-            break;
-        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + count);
-    }
-    return bytes;
+    return readWholeFile(path);
 }
 
 void VKDClientStoreFileSystem::removeStoredFile(const std::string& name) {
@@ -363,7 +485,7 @@ fs::path VKDClientStoreFileSystem::createFilePart(const std::string& name,
         fail(FileSystemCode::fileNotExistsError,
              "Trying to get file at path " + source.string() + " which does not exist.");
     cleanFilePart(name);
-    FileDescriptor output(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    SeamFile output(target, O_WRONLY | O_CREAT | O_TRUNC);
     if (!output)
         fail(FileSystemCode::createFileError,
              "Unable to create file at given path " + target.string() + ".");
@@ -385,9 +507,10 @@ fs::path VKDClientStoreFileSystem::createFilePart(const std::string& name,
         }
         if (count == 0)
             break;
-        writeAll(output.get(), buffer.data(), static_cast<std::size_t>(count), -1, target);
+        output.writeAt(buffer.data(), static_cast<std::size_t>(count), copied);
         copied += count;
     }
+    output.close();
     VKTLogDebug("FilePart", [&] {
         return "File part has been created at path: " + target.string() +
                ". Size in bytes: " + std::to_string(copied) +

@@ -4,6 +4,12 @@
 // opening an item or action makes in a folder of their own, so they never meet stored files.
 // Every name is checked and Unicode-normalised (NFD) the same way in every operation: Linux looks
 // names up byte for byte. Folders are 0700, files 0600.
+//
+// A write is on the disk when it returns, so that a transaction that records it commits only
+// over bytes that a power loss keeps: bytes written into a stored file are synced; a file made
+// or replaced whole is written under a temporary name, synced, renamed into place and its folder
+// synced. A write that the disk refuses (EIO, ENOSPC, EROFS) throws. The system calls go through
+// VKDFileSystemCalls, where tests fail them.
 
 #include <cstdint>
 #include <filesystem>
@@ -75,6 +81,11 @@ class VKDClientStoreFileSystem {
                                      const std::optional<std::vector<std::uint8_t>>& data);
     std::uint64_t base64Length(const std::string& name);
     std::int64_t fileLength(const std::string& name);
+    // Cuts a stored file to `length` bytes, on the disk when it returns.
+    void truncateFile(const std::string& name, std::uint64_t length);
+    // Removes what writes that never finished left in the root folder (the process ended
+    // between making a file and renaming it into place).
+    void removePartialFiles();
     std::filesystem::path fileURL(const std::string& name);
     // Document files of opened items and actions, in their own folder.
     std::filesystem::path createDocumentFile(const std::string& name, bool decodeBase64,

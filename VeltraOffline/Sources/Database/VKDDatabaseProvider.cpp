@@ -12,6 +12,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
+#include "VeltraOffline/Sources/Database/VKDDamagedStore.h"
 #include "VeltraOffline/Sources/Database/VKDReadOnlyQuery.h"
 
 namespace fs = std::filesystem;
@@ -62,8 +63,15 @@ const std::shared_ptr<VKDDatabaseProviderPool>& VKDDatabaseProviderPool::instanc
 VKDDatabaseProviderPool::VKDDatabaseProviderPool()
     : queue_(DispatchQueue::make("com.veltra.VeltraOffline.VKDDatabaseProviderPool")) {}
 
-void VKDDatabaseProviderPool::open() {
-    queue_->sync([this] { isOpened_ = true; });
+void VKDDatabaseProviderPool::open(bool checkForDamage) {
+    queue_->sync([this, checkForDamage] {
+        if (!std::exchange(isOpened_, true))
+            checkPending_ = checkForDamage;
+    });
+}
+
+bool VKDDatabaseProviderPool::takeCheck() {
+    return queue_->sync([this] { return std::exchange(checkPending_, false); });
 }
 
 bool VKDDatabaseProviderPool::isOpened() const {
@@ -134,7 +142,7 @@ std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::open(bool readOnly) {
                                                            Flag::privateCache};
     if (!readOnly)
         makePrivateDirectory(storeDirectory());
-    auto connection = VKTSQLiteConnection::encrypted(databasePath(), keyName, flags);
+    auto connection = openChecked(flags, !readOnly && pool_->takeCheck());
     // SQLite gives the WAL and shared-memory files the main file's mode, so they follow.
     makePrivateFile(databasePath());
     if (!readOnly)
@@ -142,17 +150,41 @@ std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::open(bool readOnly) {
     connection->exec("PRAGMA foreign_keys = ON;");
     connection->exec("PRAGMA full_column_names = ON;");
     connection->exec("PRAGMA journal_mode = WAL;");
-    // With the write-ahead log a commit is atomic and survives the process being killed without
-    // a sync of its own; only a power loss may drop the newest commits, which a synchronisation
-    // resumes from its progress row.
-    connection->exec("PRAGMA synchronous = NORMAL;");
+    // A commit is on the disk when it returns: a synchronisation reports success, deletes the
+    // files its data no longer references and tells the server what it holds, and a page is told
+    // that its write or queued action is kept, only over commits that a power loss keeps. (With
+    // NORMAL the newest commits may go, while what followed them, a deleted file, does not.)
+    connection->exec("PRAGMA synchronous = FULL;");
     if (readOnly) {
         connection->setBusyTimeout(busyTimeoutMilliseconds);
         VKDInstallReadOnlyAuthorizer(*connection);
     } else {
         migrationManager_.migrate(*connection);
+        if (salvaged_)
+            VKDDamagedStore::keep(*connection, *std::exchange(salvaged_, std::nullopt));
     }
     return connection;
+}
+
+std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::openChecked(
+    VKTSQLiteConnection::OpenFlags flags, bool check) {
+    std::string damage;
+    try {
+        auto connection = VKTSQLiteConnection::encrypted(databasePath(), keyName, flags);
+        if (!check)
+            return connection;
+        damage = VKDDamagedStore::damageOf(*connection);
+        if (damage.empty())
+            return connection;
+    } catch (const VKTSQLiteError& error) {
+        if (!check || !error.isDamage())
+            throw;
+        damage = error.description();
+    }
+    // Nothing of the damaged file is open in this process: it is the first connection since the
+    // store opened, and the home is this process's alone.
+    salvaged_ = VKDDamagedStore::setAside(databasePath(), keyName, damage);
+    return VKTSQLiteConnection::encrypted(databasePath(), keyName, flags);
 }
 
 std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::connection() {

@@ -2,15 +2,20 @@
 // The encrypted client-store database "com.veltra.VeltraOffline/ClientStore/ClientStore.db" in
 // the documents folder: each provider lazily opens one read-write and one read-only connection
 // on its own serial queue; the process-wide pool lets providers open connections only while the
-// client store is open, and drops every provider's connections when it closes.
+// client store is open, and drops every provider's connections when it closes. The first
+// read-write connection after the pool opens checks every page of the database: a damaged one
+// is set aside and an empty store takes its place (VKDDamagedStore).
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraOffline/Sources/Database/MigrationManager.h"
+#include "VeltraOffline/Sources/Database/VKDDamagedStore.h"
 
 class VKTSQLiteConnection;
 class VKDDatabaseProvider;
@@ -20,17 +25,23 @@ class VKDDatabaseProviderPool : public std::enable_shared_from_this<VKDDatabaseP
     static const std::shared_ptr<VKDDatabaseProviderPool>& instance();
     VKDDatabaseProviderPool();
 
-    void open();
+    // With `checkForDamage` (as the client store opens), the first read-write connection checks
+    // the database for damage; a tool that only reads leaves a damaged one as it is.
+    void open(bool checkForDamage = true);
     // Drops the connections of every live provider, in registration order, and forgets them.
     void close();
     bool isOpened() const;
 
     // Registers the provider; fails with code 1 while the pool is closed.
     void add(const std::shared_ptr<VKDDatabaseProvider>& provider);
+    // True once after each open(): the first read-write connection then checks the database
+    // for damage (VKDDamagedStore) before anyone uses it.
+    bool takeCheck();
 
   private:
     std::shared_ptr<DispatchQueue> queue_;
     bool isOpened_ = false;
+    bool checkPending_ = false;
     std::vector<std::weak_ptr<VKDDatabaseProvider>> pool_;
 };
 
@@ -65,6 +76,9 @@ class VKDDatabaseProvider : public std::enable_shared_from_this<VKDDatabaseProvi
   private:
     void registerInPool();
     std::shared_ptr<VKTSQLiteConnection> open(bool readOnly);
+    // The connection; with `check`, a damaged database is first set aside and a new one made.
+    std::shared_ptr<VKTSQLiteConnection> openChecked(VKTSQLiteConnection::OpenFlags flags,
+                                                     bool check);
 
     std::shared_ptr<VKTSQLiteConnection> connection_;
     std::shared_ptr<VKTSQLiteConnection> readOnlyConnection_;
@@ -73,4 +87,6 @@ class VKDDatabaseProvider : public std::enable_shared_from_this<VKDDatabaseProvi
     std::shared_ptr<VKDDatabaseProviderPool> pool_;
     MigrationManager migrationManager_;
     std::recursive_mutex writeMutex_;
+    // What a damaged database held that the new one is to keep, until it is written there.
+    std::optional<VKDDamagedStore::Salvaged> salvaged_;
 };

@@ -90,6 +90,11 @@ void VKDSchemaInfoDAO::save(const std::string& tableName, const boost::json::arr
     auto indicesText = boost::json::serialize(indices);
     auto columnsText = boost::json::serialize(columns);
     VKDGuarded("Failed to save data to schema info. ", [&] {
+        // One definition per table and soft flag: a definition sent again replaces the first.
+        auto earlier = prepared("DELETE FROM schema_info WHERE tableName = ? AND softflag = ?");
+        earlier->bind(tableName, 1);
+        earlier->bind(softflag, 2);
+        earlier->step();
         auto statement = prepared(
             "INSERT INTO schema_info (tablename, indices, columns, softflag, "
             "virtual) VALUES (?, ?, ?, ?, ?)");

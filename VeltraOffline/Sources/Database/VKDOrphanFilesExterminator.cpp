@@ -60,4 +60,5 @@ void VKDOrphanFilesExterminator::deleteOrphanFiles() {
         if (!neededNames.count(name))
             orphans.insert(name);
     fileSystem_->deleteFiles(orphans);
+    fileSystem_->removePartialFiles();
 }

@@ -1,5 +1,7 @@
 #include "VeltraOffline/Sources/Synchronization/VKDCommunicationHandler.h"
 
+#include <condition_variable>
+
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -17,9 +19,19 @@
 #include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationRequest.h"
 
+// A request's end: set once its completion ran.
+struct VKDCommunicationHandler::RequestEnd {
+    veltra::Mutex mutex;
+    std::condition_variable changed;
+    bool ended GUARDED_BY(mutex) = false;
+};
+
 namespace {
 
 constexpr const char* handlerTag = "VKDCommunicationHandler";
+// Completions of this handler's requests running on this thread (the engine may end the session
+// from one).
+thread_local int runningCompletions = 0;
 
 // The transport writes the body's length itself.
 void setHeaders(VKTHTTPRequest& request, const VKDSynchronizationRequestData& data,
@@ -117,22 +129,48 @@ std::shared_ptr<VKTAnyHTTPSessionTask> VKDCommunicationHandler::send(
     setHeaders(*request, data, body.size());
     request->setBody(std::move(body));
     VKTLogDebug(handlerTag, [&] { return data.debugDescription(); });
-    return track(session->stream<VKTBodyStreamResponse>(
-        request, [completion = std::move(completion)](
-                     Result<std::shared_ptr<VKTBodyStreamResponse>> result) {
-            if (!result)
-                return completion(result.error());
-            const auto& response = result.value();
-            completion(VKDSynchronizationResponse{response->statusCode(), response->headerFields(),
-                                                  response->bodyStream()});
-        }));
+    auto end = std::make_shared<RequestEnd>();
+    return track(
+        session->stream<VKTBodyStreamResponse>(
+            request,
+            [completion = tellingEnd(std::move(completion), end)](
+                Result<std::shared_ptr<VKTBodyStreamResponse>> result) {
+                if (!result)
+                    return completion(result.error());
+                const auto& response = result.value();
+                completion(VKDSynchronizationResponse{
+                    response->statusCode(), response->headerFields(), response->bodyStream()});
+            }),
+        end);
+}
+
+VKDSynchronizationResponseHandler VKDCommunicationHandler::tellingEnd(
+    VKDSynchronizationResponseHandler completion, const std::shared_ptr<RequestEnd>& end) {
+    return [completion = std::move(completion), end](Result<VKDSynchronizationResponse> result) {
+        ++runningCompletions;
+        try {
+            completion(std::move(result));
+        } catch (...) {
+            --runningCompletions;
+            throw;
+        }
+        --runningCompletions;
+        {
+            veltra::MutexLock lock(end->mutex);
+            end->ended = true;
+        }
+        end->changed.notify_all();
+    };
 }
 
 std::shared_ptr<VKTAnyHTTPSessionTask> VKDCommunicationHandler::track(
-    std::shared_ptr<VKTAnyHTTPSessionTask> task) {
+    std::shared_ptr<VKTAnyHTTPSessionTask> task, std::shared_ptr<RequestEnd> end) {
     veltra::MutexLock lock(mutex_);
-    std::erase_if(requests_, [](const auto& request) { return request.expired(); });
-    requests_.push_back(task);
+    std::erase_if(requests_, [](const Request& request) {
+        veltra::MutexLock ended(request.end->mutex);
+        return request.end->ended && request.task.expired();
+    });
+    requests_.push_back({task, std::move(end)});
     return task;
 }
 
@@ -141,7 +179,8 @@ std::shared_ptr<VKTAnyHTTPSessionTask> VKDCommunicationHandler::upload(
     VKDSynchronizationResponseHandler completion,
     const std::shared_ptr<URLSessionUploadTask>& handedOver) {
     std::weak_ptr<VKDCommunicationHandler> weak = weak_from_this();
-    auto answered = [weak, completion = std::move(completion)](
+    auto end = std::make_shared<RequestEnd>();
+    auto answered = [weak, completion = tellingEnd(std::move(completion), end)](
                         Result<std::shared_ptr<VKTHTTPResponse>> result) {
         // The body holds the queued actions: it does not outlive its answer.
         if (auto self = weak.lock())
@@ -155,8 +194,10 @@ std::shared_ptr<VKTAnyHTTPSessionTask> VKDCommunicationHandler::upload(
     };
     if (handedOver)
         return track(
-            session->upload<VKTHTTPResponse>(std::move(request), handedOver, std::move(answered)));
-    return track(session->upload<VKTHTTPResponse>(std::move(request), std::move(answered)));
+            session->upload<VKTHTTPResponse>(std::move(request), handedOver, std::move(answered)),
+            std::move(end));
+    return track(session->upload<VKTHTTPResponse>(std::move(request), std::move(answered)),
+                 std::move(end));
 }
 
 void VKDCommunicationHandler::deleteRequestFile() const {
@@ -184,9 +225,9 @@ void VKDCommunicationHandler::restore(VKDSynchronizationResponseHandler uploadCo
     session->allTasks([](std::vector<std::shared_ptr<VKTAnyHTTPSessionTask>>) {});
 }
 
-void VKDCommunicationHandler::invalidateSession() {
+void VKDCommunicationHandler::invalidateSession(bool waitForRequests) {
     std::shared_ptr<VKTHTTPSession> session;
-    std::vector<std::weak_ptr<VKTAnyHTTPSessionTask>> requests;
+    std::vector<Request> requests;
     {
         veltra::MutexLock lock(mutex_);
         session = std::exchange(backgroundSession_, nullptr);
@@ -194,11 +235,21 @@ void VKDCommunicationHandler::invalidateSession() {
     }
     // Every request goes, foreground ones too: their answers belong to a session that ends.
     for (const auto& request : requests)
-        if (auto task = request.lock())
+        if (auto task = request.task.lock())
             task->cancel();
     stopObserving();
     if (session)
         session->invalidateAndCancel();
+    if (!waitForRequests || runningCompletions > 0)
+        return;
+    // Ended means heard of: once this returns, no answer of the ended session comes any more.
+    const auto deadline = std::chrono::steady_clock::now() + requestEndLimit;
+    for (const auto& request : requests) {
+        auto& end = *request.end;
+        veltra::MutexLock lock(end.mutex);
+        if (!lock.waitUntil(end.changed, deadline, [&]() REQUIRES(end.mutex) { return end.ended; }))
+            VKTLogWarning(handlerTag, "A cancelled synchronization request did not end in time.");
+    }
 }
 
 void VKDCommunicationHandler::stopObserving() {

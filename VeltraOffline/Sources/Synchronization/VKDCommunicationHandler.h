@@ -10,6 +10,7 @@
 // request then goes in the background.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -68,9 +69,13 @@ class VKDCommunicationHandler final : public VKTHTTPSessionDelegate,
     // Makes the background session anew, so that the system hands over the upload of an earlier
     // launch; the answers of uploads handed over go to `uploadCompletion`. Throws.
     void restore(VKDSynchronizationResponseHandler uploadCompletion);
-    // Cancels every request under way, foreground and background, and drops the background
-    // session; the next request makes it again.
-    void invalidateSession();
+    // Cancels every request under way, foreground and background, waits until each has ended
+    // (its completion ran) and drops the background session; the next request makes it again.
+    // Called from a request's completion it waits for none; without `waitForRequests` (the
+    // engine going away) it only cancels.
+    void invalidateSession(bool waitForRequests = true);
+    // How long the wait lasts at most: a request whose completion never comes is logged.
+    static constexpr std::chrono::seconds requestEndLimit{10};
     // The background time is no longer watched (the run ended).
     void stopObserving();
     // Only a run under way watches the time left: an idle store does not keep background time.
@@ -95,8 +100,18 @@ class VKDCommunicationHandler final : public VKTHTTPSessionDelegate,
         VKDSynchronizationResponseHandler completion,
         const std::shared_ptr<URLSessionUploadTask>& handedOver = nullptr);
     void deleteRequestFile() const;
-    // Remembers a request under way, for invalidateSession(); returns it.
-    std::shared_ptr<VKTAnyHTTPSessionTask> track(std::shared_ptr<VKTAnyHTTPSessionTask> task);
+    // A request under way, for invalidateSession(): its task, and whether its completion ran.
+    struct RequestEnd;
+    struct Request {
+        std::weak_ptr<VKTAnyHTTPSessionTask> task;
+        std::shared_ptr<RequestEnd> end;
+    };
+    // The completion that tells `end` once it ran.
+    static VKDSynchronizationResponseHandler tellingEnd(
+        VKDSynchronizationResponseHandler completion, const std::shared_ptr<RequestEnd>& end);
+    // Remembers a request under way; returns it.
+    std::shared_ptr<VKTAnyHTTPSessionTask> track(std::shared_ptr<VKTAnyHTTPSessionTask> task,
+                                                 std::shared_ptr<RequestEnd> end);
 
     std::shared_ptr<VKDDAOProvider> daoProvider_;
     std::shared_ptr<VKDBackgroundTimeRemainingObserver> backgroundTimeRemainingObserver_;
@@ -107,5 +122,5 @@ class VKDCommunicationHandler final : public VKTHTTPSessionDelegate,
     std::shared_ptr<VKTHTTPSession> foregroundSession_ GUARDED_BY(mutex_);
     std::shared_ptr<VKTHTTPSession> backgroundSession_ GUARDED_BY(mutex_);
     VKDSynchronizationResponseHandler syncUploadCompletion_ GUARDED_BY(mutex_);
-    std::vector<std::weak_ptr<VKTAnyHTTPSessionTask>> requests_ GUARDED_BY(mutex_);
+    std::vector<Request> requests_ GUARDED_BY(mutex_);
 };

@@ -19,6 +19,8 @@
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
 #include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
+#include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
+#include "VeltraOffline/Sources/Database/VKDSpaceReserve.h"
 #include "VeltraOffline/Sources/Synchronization/VKDBufferedResponseReader.h"
 #include "VeltraOffline/Sources/Synchronization/VKDResponseProcessor.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationStatus.h"
@@ -62,8 +64,8 @@ bool synchronizationRequestNeverLeft(const ErrorPtr& error) {
 // Forwards the response processing's calls to the engine while it lives and the run is current.
 class VKDDataSynchronization::ProcessorDelegate final : public VKDResponseProcessorDelegate {
   public:
-    ProcessorDelegate(std::weak_ptr<VKDDataSynchronization> engine, Generation generation)
-        : engine_(std::move(engine)), generation_(generation) {}
+    ProcessorDelegate(std::weak_ptr<VKDDataSynchronization> engine, RunPtr run)
+        : engine_(std::move(engine)), run_(std::move(run)) {}
 
     void replicationStarted() override {
         if (auto engine = current())
@@ -79,7 +81,7 @@ class VKDDataSynchronization::ProcessorDelegate final : public VKDResponseProces
     }
     void scheduleAfter(std::uint64_t seconds) override {
         if (auto engine = current())
-            engine->scheduleAfter(seconds, generation_);
+            engine->scheduleAfter(seconds, run_);
     }
     void itemProcessed(const VKDProcessContext& context) override {
         if (auto engine = current())
@@ -89,11 +91,11 @@ class VKDDataSynchronization::ProcessorDelegate final : public VKDResponseProces
   private:
     std::shared_ptr<VKDDataSynchronization> current() const {
         auto engine = engine_.lock();
-        return engine && engine->isCurrent(generation_) ? engine : nullptr;
+        return engine && engine->isCurrent(run_) ? engine : nullptr;
     }
 
     std::weak_ptr<VKDDataSynchronization> engine_;
-    Generation generation_;
+    RunPtr run_;
 };
 
 VKDDataSynchronization::VKDDataSynchronization(
@@ -117,7 +119,7 @@ VKDDataSynchronization::~VKDDataSynchronization() {
             task_->cancel();
     }
     // The background session holds the handler as its delegate until it is invalidated.
-    communicationHandler_->invalidateSession();
+    communicationHandler_->invalidateSession(false);
 }
 
 VKDClientStoreConfigurationPtr VKDDataSynchronization::configuration() const {
@@ -175,9 +177,22 @@ void VKDDataSynchronization::setState(VKDSynchronizationState state) {
     state_ = state;
 }
 
-bool VKDDataSynchronization::isCurrent(Generation generation) const {
+bool VKDDataSynchronization::isCurrent(const RunPtr& run) const {
     veltra::MutexLock lock(mutex_);
-    return generation == generation_;
+    return run->generation == generation_;
+}
+
+auto VKDDataSynchronization::beginRun(VKDSynchronizationState state, bool onlyWhenIdle) -> RunPtr {
+    auto run = std::make_shared<Run>();
+    run->reporter.resetWithReportChanges(privateDataStorage_->reportedTypes());
+    veltra::MutexLock lock(mutex_);
+    if (onlyWhenIdle && state_ != VKDSynchronizationState::idle)
+        return nullptr;
+    state_ = state;
+    lastProgressValue_ = 0;
+    startedAfresh_ = false;
+    run->generation = ++generation_;
+    return run;
 }
 
 std::int64_t VKDDataSynchronization::numberOfChunks() const {
@@ -193,29 +208,24 @@ void VKDDataSynchronization::start() {
         auto self = weak.lock();
         if (!self)
             return;
-        Generation generation = 0;
-        {
-            veltra::MutexLock lock(self->mutex_);
-            if (self->state_ != VKDSynchronizationState::idle) {
-                VKTLogError(engineTag, "Synchronization fails on start. Already started!");
-                return;
-            }
-            self->state_ = VKDSynchronizationState::forwarding;
-            self->lastProgressValue_ = 0;
-            generation = ++self->generation_;
+        const auto run = self->beginRun(VKDSynchronizationState::forwarding, true);
+        if (!run) {
+            VKTLogError(engineTag, "Synchronization fails on start. Already started!");
+            return;
         }
         if (!self->configuration() || !self->fileForwarding())
             return self->fail(clientStoreError("Synchronization not configured",
                                                VKDClientStoreErrorCode::notConfigured),
-                              generation);
-        self->reporter_.resetWithReportChanges(self->privateDataStorage_->reportedTypes());
+                              run);
+        // Room for the clean-up of a run that fills the disk, kept while there is room.
+        VKDSpaceReserve(VKDDatabaseProvider::storeDirectory()).keep();
         try {
-            self->scheduleAfter(0, generation);
+            self->scheduleAfter(0, run);
         } catch (const Error& error) {
             self->fail(clientStoreError("Error while scheduling synchronization: " +
                                             error.localizedDescription(),
                                         VKDClientStoreErrorCode::internalError),
-                       generation);
+                       run);
         }
     });
 }
@@ -238,37 +248,30 @@ void VKDDataSynchronization::stop() {
 }
 
 void VKDDataSynchronization::restore(const std::optional<VKDRestoreData>&) {
-    Generation generation = 0;
-    {
-        veltra::MutexLock lock(mutex_);
-        state_ = VKDSynchronizationState::forwarding;
-        lastProgressValue_ = 0;
-        generation = ++generation_;
-    }
-    reporter_.resetWithReportChanges(privateDataStorage_->reportedTypes());
+    const auto run = beginRun(VKDSynchronizationState::forwarding, false);
     try {
         // The answer of the upload that the system hands over is processed as usual; that
         // request did leave.
         communicationHandler_->restore(
-            responseHandler(storageManager_->synchronizationInfo(), false, false, generation));
+            responseHandler(storageManager_->synchronizationInfo(), false, false, false, run));
     } catch (...) {
         setState(VKDSynchronizationState::idle);
         throw;
     }
 }
 
-void VKDDataSynchronization::scheduleAfter(std::uint64_t seconds, Generation generation) {
+void VKDDataSynchronization::scheduleAfter(std::uint64_t seconds, const RunPtr& run) {
     // A later stop or start cancels the work; should it fire all the same, its generation is
     // stale. It is made and stored under the lock and queued after it, so that a stop in between
     // cancels it before it is queued.
-    auto work = std::make_shared<DispatchWorkItem>([weak = weak_from_this(), generation] {
+    auto work = std::make_shared<DispatchWorkItem>([weak = weak_from_this(), run] {
         if (auto self = weak.lock())
-            self->performScheduledSynchronization(generation);
+            self->performScheduledSynchronization(run);
     });
     std::shared_ptr<DispatchWorkItem> replaced;
     {
         veltra::MutexLock lock(mutex_);
-        if (generation != generation_ || state_ == VKDSynchronizationState::idle) {
+        if (run->generation != generation_ || state_ == VKDSynchronizationState::idle) {
             VKTLogDebug(engineTag,
                         "Synchronization in idle state. Will not schedule synchronization.");
             return;
@@ -292,11 +295,11 @@ void VKDDataSynchronization::scheduleAfter(std::uint64_t seconds, Generation gen
     queue_->asyncAfter(Clock::deadlineAfter(std::chrono::seconds(seconds)), std::move(work));
 }
 
-void VKDDataSynchronization::performScheduledSynchronization(Generation generation) {
+void VKDDataSynchronization::performScheduledSynchronization(const RunPtr& run) {
     bool scheduled = false;
     {
         veltra::MutexLock lock(mutex_);
-        if (generation != generation_)
+        if (run->generation != generation_)
             return;
         scheduledWork_.reset();
         scheduled = state_ == VKDSynchronizationState::scheduled;
@@ -304,7 +307,7 @@ void VKDDataSynchronization::performScheduledSynchronization(Generation generati
     if (!scheduled)
         return fail(clientStoreError("Invalid status - expected 'schedule'.",
                                      VKDClientStoreErrorCode::internalError),
-                    generation);
+                    run);
     VKTLogDebug(engineTag, "Scheduling synchronization request.");
     try {
         auto info = storageManager_->synchronizationInfo();
@@ -331,39 +334,46 @@ void VKDDataSynchronization::performScheduledSynchronization(Generation generati
                 !info.currentHandle) {
                 VKTLogDebug(engineTag, "All items of the response were received; finishing it.");
                 if (auto forwarding = fileForwarding())
-                    return commitResponse(*forwarding, info.isFullSync, generation);
+                    return commitResponse(*forwarding, info.isFullSync, run);
             }
             VKDSynchronizationRequestData data;
             data.requestType = VKDSynchronizationRequestType::continuation;
             data.synchronizationInfo = std::move(info);
             data.customTablesMetadata = std::move(metadata);
-            return sendRequest(std::move(data), generation);
+            return sendRequest(std::move(data), run);
         }
         if (hasRun)
             storageManager_->rejectSoftTransactions();
         info = storageManager_->reinitializeSynchronizationInfo();
-        newSynchronization(std::move(info), std::move(metadata), generation);
-    } catch (const Error& error) {
+        newSynchronization(std::move(info), std::move(metadata), run);
+    } catch (const Error&) {
+        // Converted as thrown: a copy into a plain Error would lose the client store's own code.
+        // These steps are the store's own (its database, its key): a failure they meet that
+        // no layer names is internal, not the server's.
+        auto cause = VKDClientStoreError::create(std::current_exception());
+        if (cause->errorCode() == VKDClientStoreErrorCode::serverFailure)
+            cause = std::make_shared<const VKDClientStoreError>(VKDClientStoreError::create(
+                VKDDescribe(std::current_exception()), VKDClientStoreErrorCode::internalError));
         VKTLogError(engineTag, [&] {
-            return "Scheduling synchronization request failed: " + error.localizedDescription();
+            return "Scheduling synchronization request failed: " + cause->localizedDescription();
         });
         fail(clientStoreError(
-                 "Error while scheduling synchronization: " + error.localizedDescription(),
-                 VKDClientStoreError::create(std::make_shared<const Error>(error))->errorCode()),
-             generation);
+                 "Error while scheduling synchronization: " + cause->localizedDescription(),
+                 cause->errorCode()),
+             run);
     }
 }
 
 void VKDDataSynchronization::newSynchronization(VKDSynchronizationInfo info,
                                                 VKDCustomTablesMetadata metadata,
-                                                Generation generation) {
+                                                const RunPtr& run) {
     VKTLogDebug(engineTag, "New synchronization.");
     setState(VKDSynchronizationState::forwarding);
     auto forwarding = fileForwarding();
     if (!forwarding)
         return fail(clientStoreError("File forwarding not configured",
                                      VKDClientStoreErrorCode::notConfigured),
-                    generation);
+                    run);
     VKDSynchronizationRequestData data;
     data.requestType = VKDSynchronizationRequestType::forwarding;
     data.synchronizationInfo = std::move(info);
@@ -373,8 +383,8 @@ void VKDDataSynchronization::newSynchronization(VKDSynchronizationInfo info,
         const auto limit = maxNumberOfActionsPerRequest();
         VKDForwardData forwardData(daoProvider_);
         if (!forwardData.lockActions(fileForwarding, limit)) {
-            reporter_.wasItemsQueueEmpty = false;
-            return finishSynchronization(generation);
+            run->reporter.wasItemsQueueEmpty = false;
+            return finishSynchronization(run);
         }
         data.actions = forwardData.lockedActions();
         const auto remaining =
@@ -387,18 +397,17 @@ void VKDDataSynchronization::newSynchronization(VKDSynchronizationInfo info,
         }
     } catch (const std::exception&) {
         return fail(clientStoreError("Internal error", VKDClientStoreErrorCode::internalError),
-                    generation);
+                    run);
     }
-    sendRequest(std::move(data), generation);
+    sendRequest(std::move(data), run);
 }
 
-void VKDDataSynchronization::sendRequest(VKDSynchronizationRequestData data,
-                                         Generation generation) {
+void VKDDataSynchronization::sendRequest(VKDSynchronizationRequestData data, const RunPtr& run) {
     const auto configuration = this->configuration();
     if (!configuration)
         return fail(clientStoreError("Synchronization not configured",
                                      VKDClientStoreErrorCode::notConfigured),
-                    generation);
+                    run);
     data.url = configuration->synchronizationServiceURL();
     data.hasChannelId = hasChannelId();
     try {
@@ -409,21 +418,22 @@ void VKDDataSynchronization::sendRequest(VKDSynchronizationRequestData data,
     }
     const bool carriesActions = data.requestType == VKDSynchronizationRequestType::forwarding &&
                                 data.actions && !data.actions->empty();
+    const bool continuation = data.requestType == VKDSynchronizationRequestType::continuation;
     std::shared_ptr<VKTAnyHTTPSessionTask> task;
     try {
         task = communicationHandler_->send(
             data, responseHandler(data.synchronizationInfo, data.actionsOnly, carriesActions,
-                                  generation));
+                                  continuation, run));
     } catch (const Error& error) {
         // Nothing was sent: the actions locked for it stay queued.
         daoProvider_->actionQueue(false)->unlockActions();
         return fail(clientStoreError("Building request has failed: " + error.localizedDescription(),
                                      static_cast<VKDClientStoreErrorCode>(error.code())),
-                    generation);
+                    run);
     }
     {
         veltra::MutexLock lock(mutex_);
-        if (generation != generation_)
+        if (run->generation != generation_)
             return;
         task_ = task;
     }
@@ -431,23 +441,27 @@ void VKDDataSynchronization::sendRequest(VKDSynchronizationRequestData data,
 }
 
 VKDSynchronizationResponseHandler VKDDataSynchronization::responseHandler(
-    VKDSynchronizationInfo info, bool actionsOnly, bool carriesActions, Generation generation) {
+    VKDSynchronizationInfo info, bool actionsOnly, bool carriesActions, bool continuation,
+    const RunPtr& run) {
     return [weak = weak_from_this(), info = std::move(info), actionsOnly, carriesActions,
-            generation](Result<VKDSynchronizationResponse> result) {
+            continuation, run](Result<VKDSynchronizationResponse> result) {
         auto self = weak.lock();
-        if (!self || !self->isCurrent(generation)) {
+        if (!self || !self->isCurrent(run)) {
             if (result && result.value().stream)
                 result.value().stream->close();
             return;
         }
         if (!result) {
             auto error = VKDSynchronizationRequestFailure(result.error());
+            if (continuation && VKDClientStoreError::create(error)->errorCode() ==
+                                    VKDClientStoreErrorCode::serverFailure)
+                return self->startAfresh(error, run);
             if (!carriesActions || !synchronizationRequestNeverLeft(result.error()))
-                return self->fail(error, generation);
+                return self->fail(error, run);
             // Left locked, the actions would count as sent: the next run would only continue
             // this one, and the server's answer to that would delete them unsent.
-            return self->processingQueue_->async([self, error, generation] {
-                if (self->isCurrent(generation)) {
+            return self->processingQueue_->async([self, error, run] {
+                if (self->isCurrent(run)) {
                     try {
                         self->daoProvider_->actionQueue(false)->unlockActions();
                     } catch (const std::exception& unlockError) {
@@ -457,7 +471,7 @@ VKDSynchronizationResponseHandler VKDDataSynchronization::responseHandler(
                         });
                     }
                 }
-                self->fail(error, generation);
+                self->fail(error, run);
             });
         }
         auto response = std::move(result.value());
@@ -465,19 +479,54 @@ VKDSynchronizationResponseHandler VKDDataSynchronization::responseHandler(
                 VKDJudgeSynchronizationStatus(response.statusCode, response.headerFields)) {
             if (response.stream)
                 response.stream->close();
-            return self->fail(error, generation);
+            if (continuation && VKDClientStoreError::create(error)->errorCode() ==
+                                    VKDClientStoreErrorCode::serverFailure)
+                return self->startAfresh(error, run);
+            return self->fail(error, run);
         }
         self->processingQueue_->async(
-            [self, stream = std::move(response.stream), info, actionsOnly, generation] {
-                self->processResponse(stream, info, actionsOnly, generation);
+            [self, stream = std::move(response.stream), info, actionsOnly, run] {
+                self->processResponse(stream, info, actionsOnly, run);
             });
     };
 }
 
+void VKDDataSynchronization::startAfresh(const ErrorPtr& refusal, const RunPtr& run) {
+    bool refusedBefore = false;
+    {
+        veltra::MutexLock lock(mutex_);
+        if (run->generation != generation_)
+            return;
+        refusedBefore = std::exchange(startedAfresh_, true);
+    }
+    // A second refusal within one start is the server's failure.
+    if (refusedBefore)
+        return fail(refusal, run);
+    VKTLogInfo(engineTag, [&] {
+        return "The server did not continue the interrupted synchronization (" +
+               refusal->localizedDescription() + "); it starts afresh.";
+    });
+    queue_->async([weak = weak_from_this(), run] {
+        auto self = weak.lock();
+        if (!self || !self->isCurrent(run))
+            return;
+        try {
+            // The actions locked for the lost run were never received: they go with the new
+            // request.
+            self->storageManager_->rejectSoftTransactions();
+            auto metadata = self->daoProvider_->customTables(true)->metadata();
+            auto info = self->storageManager_->reinitializeSynchronizationInfo();
+            self->newSynchronization(std::move(info), std::move(metadata), run);
+        } catch (const Error&) {
+            self->fail(VKDClientStoreError::create(std::current_exception()), run);
+        }
+    });
+}
+
 void VKDDataSynchronization::processResponse(std::shared_ptr<InputStream> stream,
                                              VKDSynchronizationInfo info, bool actionsOnly,
-                                             Generation generation) {
-    if (!isCurrent(generation))
+                                             const RunPtr& run) {
+    if (!isCurrent(run))
         return;
     if (!actionsOnly)
         reportProgress(VKDClientStoreProgressPhase::requestSent, 45);
@@ -492,47 +541,48 @@ void VKDDataSynchronization::processResponse(std::shared_ptr<InputStream> stream
     context->syncInfo = std::move(info);
     if (!context->fileForwarding)
         return;
-    auto delegate = std::make_shared<ProcessorDelegate>(weak_from_this(), generation);
+    auto delegate = std::make_shared<ProcessorDelegate>(weak_from_this(), run);
     VKDResponseProcessingResult result;
     {
         VKDBufferedResponseReader reader(std::move(stream));
         result = VKDResponseProcessor(context, delegate)
                      .process(
-                         reader, [this, generation] { return !isCurrent(generation); },
-                         [this, generation] { abortResponse(generation); });
+                         reader, [this, run] { return !isCurrent(run); },
+                         [this, run] { abortResponse(run); });
     }
-    if (!isCurrent(generation))
+    if (!isCurrent(run))
         return;
     if (result.error)
-        return fail(result.error, generation);
+        return fail(result.error, run);
     if (result.synchronizationScheduled) {
         if (!context->actionQueueEmpty) {
             // Actions arrived while the response came: the run starts again with them.
             setState(VKDSynchronizationState::idle);
-            reporter_.wasItemsQueueEmpty = false;
-            finishSynchronization(generation);
+            run->reporter.wasItemsQueueEmpty = false;
+            finishSynchronization(run);
         }
         return;
     }
-    commitResponse(*context->fileForwarding, context->syncInfo.isFullSync, generation);
+    commitResponse(*context->fileForwarding, context->syncInfo.isFullSync, run);
 }
 
 void VKDDataSynchronization::commitResponse(const VKDFileForwarding& forwarding, bool isFullSync,
-                                            Generation generation) {
+                                            const RunPtr& run) {
     reportProgress(VKDClientStoreProgressPhase::responseConsumed, 90);
     try {
-        storageManager_->finishSoftTransactions(reporter_, *actionQueue_, forwarding, isFullSync);
-    } catch (const Error& error) {
-        return fail(VKDClientStoreError::create(std::make_shared<const Error>(error)), generation);
+        storageManager_->finishSoftTransactions(run->reporter, *actionQueue_, forwarding,
+                                                isFullSync);
+    } catch (const Error&) {
+        return fail(VKDClientStoreError::create(std::current_exception()), run);
     }
-    finishSynchronization(generation);
+    finishSynchronization(run);
 }
 
-void VKDDataSynchronization::abortResponse(Generation generation) {
+void VKDDataSynchronization::abortResponse(const RunPtr& run) {
     std::shared_ptr<VKTAnyHTTPSessionTask> task;
     {
         veltra::MutexLock lock(mutex_);
-        if (generation == generation_)
+        if (run->generation == generation_)
             task = task_;
     }
     // The body stream fails at once: a read that waits for the server returns.
@@ -540,10 +590,10 @@ void VKDDataSynchronization::abortResponse(Generation generation) {
         task->cancel();
 }
 
-void VKDDataSynchronization::finishSynchronization(Generation generation) {
+void VKDDataSynchronization::finishSynchronization(const RunPtr& run) {
     {
         veltra::MutexLock lock(mutex_);
-        if (generation != generation_)
+        if (run->generation != generation_)
             return;
         state_ = VKDSynchronizationState::idle;
         task_.reset();
@@ -552,16 +602,16 @@ void VKDDataSynchronization::finishSynchronization(Generation generation) {
     communicationHandler_->stopObserving();
     VKTLogInfo(engineTag, [&] {
         return std::string("Synchronization succeeded") +
-               (reporter_.wasFullSync ? " (full synchronization)." : ".");
+               (run->reporter.wasFullSync ? " (full synchronization)." : ".");
     });
     reportProgress(VKDClientStoreProgressPhase::undefined, 100);
-    reportStatus(VKDClientStoreEvent::succeeded, nullptr);
+    reportStatus(VKDClientStoreEvent::succeeded, nullptr, *run);
 }
 
-void VKDDataSynchronization::fail(const ErrorPtr& error, Generation generation) {
+void VKDDataSynchronization::fail(const ErrorPtr& error, const RunPtr& run) {
     {
         veltra::MutexLock lock(mutex_);
-        if (generation != generation_)
+        if (run->generation != generation_)
             return;
         if (state_ == VKDSynchronizationState::idle) {
             VKTLogDebug(engineTag, "Synchronization in idle state. Not sending failed event.");
@@ -573,6 +623,9 @@ void VKDDataSynchronization::fail(const ErrorPtr& error, Generation generation) 
     communicationHandler_->stopObserving();
     auto converted = VKDClientStoreError::create(error);
     if (converted->errorCode() != VKDClientStoreErrorCode::networkFailure) {
+        // A full disk leaves no room for the clean-up below, which writes to the database as
+        // every change does, nor for the log of this failure: the room kept for it goes first.
+        VKDSpaceReserve(VKDDatabaseProvider::storeDirectory()).releaseIfDiskIsFull();
         VKTLogError(engineTag, [&] {
             return "Data Synchronization failed. " + converted->localizedDescription();
         });
@@ -591,7 +644,7 @@ void VKDDataSynchronization::fail(const ErrorPtr& error, Generation generation) 
                    converted->localizedDescription();
         });
     }
-    reportStatus(VKDClientStoreEvent::failed, converted);
+    reportStatus(VKDClientStoreEvent::failed, converted, *run);
 }
 
 void VKDDataSynchronization::reportProgress(VKDClientStoreProgressPhase phase, double value) {
@@ -607,7 +660,8 @@ void VKDDataSynchronization::reportProgress(VKDClientStoreProgressPhase phase, d
         handler(VKDClientStoreProgress{phase, value});
 }
 
-void VKDDataSynchronization::reportStatus(VKDClientStoreEvent event, const ErrorPtr& error) {
+void VKDDataSynchronization::reportStatus(VKDClientStoreEvent event, const ErrorPtr& error,
+                                          const Run& run) {
     std::optional<VKDSynchronizationInfo> info;
     if (event == VKDClientStoreEvent::failed) {
         try {
@@ -617,14 +671,15 @@ void VKDDataSynchronization::reportStatus(VKDClientStoreEvent event, const Error
         }
     }
     const bool succeeded = event == VKDClientStoreEvent::succeeded;
+    const auto& reporter = run.reporter;
     auto status = std::make_shared<const VKDSynchronizationStatus>(
         VKDClientStoreStatus(
-            false, event, succeeded ? std::optional(reporter_.upsertedItems) : std::nullopt,
-            succeeded ? std::optional(reporter_.deletedItems) : std::nullopt,
-            succeeded && reporter_.wasFullSync,
-            succeeded ? std::optional(reporter_.modifiedCustomTables) : std::nullopt,
+            false, event, succeeded ? std::optional(reporter.upsertedItems) : std::nullopt,
+            succeeded ? std::optional(reporter.deletedItems) : std::nullopt,
+            succeeded && reporter.wasFullSync,
+            succeeded ? std::optional(reporter.modifiedCustomTables) : std::nullopt,
             std::dynamic_pointer_cast<const VKDClientStoreError>(error)),
-        std::move(info), reporter_.wasItemsQueueEmpty);
+        std::move(info), reporter.wasItemsQueueEmpty);
     VKDClientStoreStatusHandler handler;
     {
         veltra::MutexLock lock(mutex_);

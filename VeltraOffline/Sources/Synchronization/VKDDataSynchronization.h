@@ -80,28 +80,44 @@ class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchr
     class ProcessorDelegate;
 
     using Generation = std::uint64_t;
-    bool isCurrent(Generation generation) const;
+    // One run: each start (and restore) makes its own, which its steps carry from queue to
+    // queue. What a run changed is its own: a step of a run that a stop made stale writes only
+    // into the stale run's reporter.
+    struct Run {
+        Generation generation = 0;
+        VKDSynchronizationReporter reporter;
+    };
+    using RunPtr = std::shared_ptr<Run>;
+
+    // A new current run in `state` (the one before it is stale from now on); nothing, with
+    // `onlyWhenIdle`, while another runs.
+    RunPtr beginRun(VKDSynchronizationState state, bool onlyWhenIdle);
+    bool isCurrent(const RunPtr& run) const;
     void setState(VKDSynchronizationState state);
-    void scheduleAfter(std::uint64_t seconds, Generation generation);
-    void performScheduledSynchronization(Generation generation);
+    void scheduleAfter(std::uint64_t seconds, const RunPtr& run);
+    void performScheduledSynchronization(const RunPtr& run);
     void newSynchronization(VKDSynchronizationInfo info, VKDCustomTablesMetadata metadata,
-                            Generation generation);
-    void sendRequest(VKDSynchronizationRequestData data, Generation generation);
+                            const RunPtr& run);
+    void sendRequest(VKDSynchronizationRequestData data, const RunPtr& run);
     // What an answer of the request for `info` goes through: its status judged, then its body
-    // processed. `carriesActions`: the request forwards queued actions.
+    // processed. `carriesActions`: the request forwards queued actions; `continuation`: it
+    // continues a run the store had begun.
     VKDSynchronizationResponseHandler responseHandler(VKDSynchronizationInfo info, bool actionsOnly,
-                                                      bool carriesActions, Generation generation);
+                                                      bool carriesActions, bool continuation,
+                                                      const RunPtr& run);
+    // A server that does not continue the run (it never heard of it, or forgot it) refused the
+    // continuation: what the run staged goes, and the run starts afresh at once, once a start.
+    void startAfresh(const ErrorPtr& refusal, const RunPtr& run);
     void processResponse(std::shared_ptr<InputStream> stream, VKDSynchronizationInfo info,
-                         bool actionsOnly, Generation generation);
+                         bool actionsOnly, const RunPtr& run);
     // Makes the staged data of a consumed response live and ends the run.
-    void commitResponse(const VKDFileForwarding& forwarding, bool isFullSync,
-                        Generation generation);
+    void commitResponse(const VKDFileForwarding& forwarding, bool isFullSync, const RunPtr& run);
     // Applying ended before the response did: its stream is cut.
-    void abortResponse(Generation generation);
-    void finishSynchronization(Generation generation);
-    void fail(const ErrorPtr& error, Generation generation);
+    void abortResponse(const RunPtr& run);
+    void finishSynchronization(const RunPtr& run);
+    void fail(const ErrorPtr& error, const RunPtr& run);
     void reportProgress(VKDClientStoreProgressPhase phase, double value);
-    void reportStatus(VKDClientStoreEvent event, const ErrorPtr& error);
+    void reportStatus(VKDClientStoreEvent event, const ErrorPtr& error, const Run& run);
     void succeedChunkSending(const VKDProcessContext& context);
     void itemProcessed(const VKDProcessContext& context);
     std::int64_t numberOfChunks() const;
@@ -120,7 +136,7 @@ class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchr
     mutable veltra::Mutex mutex_;
     VKDClientStoreConfigurationPtr configuration_ GUARDED_BY(mutex_);
     std::optional<std::uint64_t> maxNumberOfActionsPerRequest_ GUARDED_BY(mutex_);
-    std::weak_ptr<const VKDFileForwarding> fileForwarding_;
+    std::weak_ptr<const VKDFileForwarding> fileForwarding_ GUARDED_BY(mutex_);
     VKDClientStoreStatusHandler statusHandler_ GUARDED_BY(mutex_);
     VKDClientStoreProgressHandler progressHandler_ GUARDED_BY(mutex_);
     VKDSynchronizationState state_ GUARDED_BY(mutex_) = VKDSynchronizationState::idle;
@@ -130,5 +146,6 @@ class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchr
     std::shared_ptr<DispatchWorkItem> scheduledWork_ GUARDED_BY(mutex_);
     std::shared_ptr<VKTAnyHTTPSessionTask> task_ GUARDED_BY(mutex_);
     double lastProgressValue_ GUARDED_BY(mutex_) = 0;
-    VKDSynchronizationReporter reporter_;
+    // The current run has started afresh once after its continuation was refused.
+    bool startedAfresh_ GUARDED_BY(mutex_) = false;
 };

@@ -27,19 +27,20 @@ VKDTransactionItemAction actionOf(const std::string& operation) {
 
 // Cuts a file back to the point that the store recorded: bytes written after the last commit
 // (a kill between write and commit) must not be kept twice.
-void truncateTo(const std::filesystem::path& path, std::uint64_t bytes) {
+void truncateTo(VKDClientStoreFileSystem& fileSystem, const std::string& name,
+                std::uint64_t bytes) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
+    const auto size = std::filesystem::file_size(fileSystem.fileURL(name), error);
     // Killed before the first bytes were written.
     if (error && bytes == 0)
         return;
     if (error)
-        throw VKDClientStoreError::create("Cannot read the length of " + path.filename().string(),
+        throw VKDClientStoreError::create("Cannot read the length of " + name,
                                           VKDClientStoreErrorCode::internalError);
     if (size < bytes)
         throw VKDClientStoreError::parsingError("Item seek value is bigger than saved item length");
     if (size > bytes)
-        std::filesystem::resize_file(path, bytes);
+        fileSystem.truncateFile(name, bytes);
 }
 
 // The byte length of the first `units` UTF-16 code units of a text file.
@@ -191,7 +192,7 @@ bool VKDProcessBinaryItem::process() {
                 " does not match the saved length " + std::to_string(offset) + ": " +
                 command_.handle);
         const auto path = fileSystem.fileURL(fileName);
-        truncateTo(path, base64 ? offset / 4 * 3 : textFileOffset(path, offset));
+        truncateTo(fileSystem, fileName, base64 ? offset / 4 * 3 : textFileOffset(path, offset));
     } else {
         fileName = VKDRandomDataGenerator::randomString(32) +
                    (command_.fileExtension ? "." + *command_.fileExtension : "");

@@ -96,6 +96,11 @@ class VKDResponseProcessor::Run {
             });
             if (std::dynamic_pointer_cast<const VKDClientStoreError>(error_))
                 return {error_, false};
+            // The store's own database or files failing (a disk that refuses a write) are no
+            // fault of the response.
+            if (auto converted = VKDClientStoreError::create(error_);
+                converted->errorCode() == VKDClientStoreErrorCode::clientDatabaseFailure)
+                return {converted, false};
             return {std::make_shared<const VKDClientStoreError>(
                         VKDClientStoreError::create(error_->localizedDescription() + " ",
                                                     VKDClientStoreErrorCode::clientParsingFailure)),

@@ -203,6 +203,7 @@ void VKDSynchronizationStorageManager::finishSoftTransactions(
     std::vector<std::string> deleted;
     bool queueEmpty = true;
     inFileTransaction(*this, "Finishing soft transactions", *fileSystem, [&] {
+        VKDCheckpoint("finishBegun");
         // Inside this transaction: the queue is read on its connection, not in a transaction of its
         // own.
         queueEmpty = actionQueue.isEmpty(fileForwarding, false);

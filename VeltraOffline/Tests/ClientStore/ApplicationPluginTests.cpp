@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/SynchronizationServerModule.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TestLabels.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 #include "VeltraOffline/Sources/ClientStore/ApplicationPlugin.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
+#include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
 #include "VeltraOffline/Sources/Uploads/VKDAnalytics.h"
+#include "VeltraOffline/Tests/ClientStore/ClientStoreServiceTestSupport.h"
+#include "VeltraOffline/Tests/Synchronization/SynchronizationPlans.h"
 
 namespace {
 
@@ -91,4 +100,58 @@ TEST_F(ApplicationPluginTest, TheLibrarysBackgroundSessionsRestoreTheService) {
     EXPECT_FALSE(ApplicationPlugin::hasBackgroundSessionCompletionHandler("FilesUpload_qx123"));
     EXPECT_FALSE(fs::exists(store));
     EXPECT_FALSE(fs::exists(files));
+}
+
+namespace {
+
+// The application ending while the shared service synchronises against a local server.
+class ApplicationPluginTerminationTest : public ApplicationPluginTest {
+  protected:
+    static constexpr const char* servicePath = "/kx/KXRestService";
+
+    ApplicationPluginTerminationTest() {
+        server.install(module);
+        VKDDatabaseProviderPool::instance()->open();
+        VKDClientStoreNiceConfiguration nice;
+        nice.setServiceURL(URL::make(server.url(servicePath)));
+        VKDClientStoreService::shared()->setConfiguration(nice.configuration());
+    }
+    ~ApplicationPluginTerminationTest() override {
+        module->releaseHeldAnswers();
+        VKDClientStoreService::shared()->setConfiguration(nullptr);
+        VKDDatabaseProviderPool::instance()->open();
+    }
+
+    std::shared_ptr<SynchronizationServerModule> module =
+        std::make_shared<SynchronizationServerModule>(servicePath);
+    LocalServer server;
+    StoreNotifications notifications;
+};
+VELTRA_FIXTURE_STARTS_SERVERS(ApplicationPluginTerminationTest);
+
+}  // namespace
+
+// The person ends the application in the middle of a synchronisation: its connections go as the
+// process ends, and the run ends stopped, not failed, so that the server hears of no failure and
+// the next start continues it.
+TEST_F(ApplicationPluginTerminationTest, TheApplicationsEndStopsARunUnderWayInsteadOfFailingIt) {
+    // The stream stops early and, once let go, is cut: the connection's end.
+    module->setGeneratedPlans(SynchronizationPlans::full(7));
+    module->enqueueDelivery({16 * 1024, 20'000, 20'001, {}});
+    VKDClientStoreService::shared()->start();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return module->heldAnswers() == 1; }));
+
+    plugin.applicationWillTerminate(*UIApplication::shared());
+    // What the process's end does to its connections.
+    module->releaseHeldAnswers();
+    // Nothing more comes: every event the run posts has been posted once its queues are drained.
+    VKDClientStoreService::shared()->queue()->sync([] {});
+    ASSERT_TRUE(pumpMainQueueUntil([] { return !VKDClientStoreService::shared()->busy(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    VKDClientStoreService::shared()->queue()->sync([] {});
+    const auto events = notifications.events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "stopped"), events.end())
+        << testing::PrintToString(events);
+    for (const auto& event : events)
+        EXPECT_FALSE(event.starts_with("failed")) << testing::PrintToString(events);
 }

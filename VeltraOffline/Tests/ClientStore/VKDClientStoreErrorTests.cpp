@@ -9,6 +9,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteError.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
+#include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
 
 namespace {
 
@@ -70,6 +71,15 @@ TEST(VKDClientStoreError, LowerLayersFailuresMapToCodesAndMessages) {
         {"500", status(500), Code::serverFailure, Network::general, "Server failure"},
         {"SQLite", std::make_shared<const VKTSQLiteError>(19, "constraint failed"),
          Code::clientDatabaseFailure, Network::general, "clientDatabaseFailure: constraint failed"},
+        {"a stored file",
+         std::make_shared<const VKDClientStoreFileSystemError>(
+             VKDClientStoreFileSystemErrorCode::createFileError, "Unable to create file"),
+         Code::clientDatabaseFailure, Network::general,
+         "clientDatabaseFailure: Unable to create file"},
+        {"a write the disk refused",
+         makeError("NSCocoaErrorDomain", 512, "Writing to qx.pdf: No space left on device"),
+         Code::clientDatabaseFailure, Network::general,
+         "clientDatabaseFailure: Writing to qx.pdf: No space left on device"},
         {"other", makeError("qx.other", 3, "ignored text"), Code::serverFailure, Network::general,
          "Server failure"},
     };

@@ -2,7 +2,11 @@
 
 #include <boost/json/parse.hpp>
 
+#include <atomic>
+#include <functional>
 #include <future>
+#include <string_view>
+#include <thread>
 
 #include "LoopbackServer/SynchronizationStream.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -12,8 +16,10 @@
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
 #include "VeltraOffline/Sources/ClientStore/VKDNotification.h"
+#include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationRequest.h"
+#include "VeltraOffline/Tests/Synchronization/SynchronizationPlans.h"
 #include "VeltraOffline/Tests/Synchronization/SynchronizationServiceTestSupport.h"
 
 namespace json = boost::json;
@@ -365,4 +371,165 @@ TEST_F(VKDDataSynchronizationTest, AnActionThatIsNotJSONFailsTheRequestAndStaysQ
               "object.");
     EXPECT_TRUE(module->synchronizationRequests().empty());
     EXPECT_EQ(count("SELECT count(*) FROM queue WHERE forwarded = 0"), 1);
+}
+
+// A finish that fails in the client store reaches the status with the store's own code and text,
+// not as a failure of the server.
+TEST_F(VKDDataSynchronizationTest, AFinishThatFailsInTheStoreReportsItsOwnCodeAndText) {
+    module->enqueueAnswer({200, {}, S().fullSync(1, 1700).item("qxCase", "C-1", "one").text(), 0});
+    ASSERT_EQ(run()->event(), VKDClientStoreEvent::succeeded);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+    // The delta adds an item the store holds without removing it first.
+    module->enqueueAnswer({200, {}, S().deltaSync(1).item("qxCase", "C-1", "again").text(), 0});
+    const auto status = run();
+    EXPECT_EQ(failure(status), VKDClientStoreErrorCode::clientDatabaseFailure);
+    EXPECT_EQ(
+        messageOf(status->lastError())
+            .rfind("Synchronization response contains items which already exists in clientstore.",
+                   0),
+        0u)
+        << messageOf(status->lastError());
+    EXPECT_EQ(content("C-1"), "one");
+}
+
+// The session's end waits for the request under way to end: once it returns, the run has heard
+// of the cancellation, and nothing of the old session's request comes later.
+TEST_F(VKDDataSynchronizationTest, TheSessionsEndReturnsOnceTheRequestUnderWayHasEnded) {
+    module->setGeneratedPlans(SynchronizationPlans::full(7));
+    SynchronizationServerModule::Delivery lost;
+    lost.holdOnArrival = true;
+    module->enqueueDelivery(lost);
+    const auto status = run([&] {
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return module->heldAnswers() == 1; }));
+        service->dataSynchronization()->communicationHandler()->invalidateSession();
+        EXPECT_EQ(service->dataSynchronization()->state(), VKDSynchronizationState::idle)
+            << "the request was still under way";
+    });
+    EXPECT_NE(status->event(), VKDClientStoreEvent::succeeded);
+    module->releaseHeldAnswers();
+}
+
+// A full synchronisation that fails is rejected whole: its temporary item tables and the tables
+// it created are gone, and the store holds what it held before.
+TEST_F(VKDDataSynchronizationTest, ARejectedFullSynchronizationLeavesNoTemporaryTables) {
+    module->enqueueAnswer({200, {}, S().fullSync(1).item("qxCase", "C-0", "zero").text(), 0});
+    ASSERT_EQ(run()->event(), VKDClientStoreEvent::succeeded);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+    // One storage command more than announced fails the run after all of it was staged.
+    module->enqueueAnswer(
+        {200,
+         {},
+         S().fullSync(3)
+             .item("qxCase", "C-1", "one")
+             .createTable("qxCases", {R"({"name":"qxId","type":"number","isKey":true})"})
+             .batchCUD("qxCases", S::upsert({"7"}))
+             .item("qxCase", "C-2", "two")
+             .text(),
+         0});
+    EXPECT_EQ(failure(run()), VKDClientStoreErrorCode::serverFailure);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view') AND (name "
+                    "LIKE '%temporary%' OR name LIKE 'temp\\_%' ESCAPE '\\' OR name LIKE "
+                    "'%qxCases%')"),
+              0);
+    EXPECT_EQ(count("SELECT count(*) FROM schema_info"), 0);
+    EXPECT_EQ(content("C-0"), "zero");
+    EXPECT_EQ(content("C-1"), "<none>");
+}
+
+// A reset in the middle of a full synchronisation starts the run over: when a delta follows, it
+// is applied as a delta, beside what the store held, not as a full synchronisation.
+TEST_F(VKDDataSynchronizationTest, AResetEndsTheFullSynchronizationItInterrupts) {
+    module->enqueueAnswer({200, {}, S().fullSync(1).item("qxCase", "C-0", "zero").text(), 0});
+    ASSERT_EQ(run()->event(), VKDClientStoreEvent::succeeded);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+    module->enqueueAnswer({200,
+                           {},
+                           S().fullSync(2)
+                               .item("qxCase", "C-1", "one")
+                               .part(S::header({{"responsePartType", "resetCommand"}}))
+                               .deltaSync(1)
+                               .item("qxCase", "C-2", "two")
+                               .text(),
+                           0});
+    const auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_FALSE(status->wasFullSync());
+    EXPECT_EQ(content("C-0"), "zero");
+    EXPECT_EQ(content("C-1"), "<none>");
+    EXPECT_EQ(content("C-2"), "two");
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name LIKE "
+                    "'%temporary%'"),
+              0);
+}
+
+// A run stopped while it finishes and a run started at once beside it: the new run's status
+// tells what the new run changed, never what the stopped one wrote on its way out.
+namespace {
+std::function<void()> finishBegunHook;
+void callFinishBegunHook(const char* point) {
+    if (std::string_view(point) == "finishBegun" && finishBegunHook)
+        std::exchange(finishBegunHook, nullptr)();
+}
+}  // namespace
+
+TEST_F(VKDDataSynchronizationTest, ARunStartedWhileTheStoppedOneFinishesReportsOnlyItsOwnChanges) {
+    module->enqueueAnswer(
+        {200,
+         {},
+         S().fullSync(2)
+             .createTable("qxCases", {R"({"name":"qxId","type":"number","isKey":true})"})
+             .batchCUD("qxCases", S::upsert({"1"}))
+             .text(),
+         0});
+    ASSERT_EQ(run()->event(), VKDClientStoreEvent::succeeded);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+    // The stopped run changes the table; the new one finds it finished and changes nothing.
+    module->enqueueAnswer(
+        {200, {}, S().deltaSync(1).batchCUD("qxCases", S::upsert({"2"})).text(), 0});
+    module->enqueueAnswer({200, {}, S().deltaSync(0).text(), 0});
+
+    std::atomic<bool> restarted{false};
+    // Inside the stopped run's finishing transaction, before it writes what it changed, the
+    // engine is stopped and started again: the new run begins (and waits for the store)
+    // meanwhile.
+    finishBegunHook = [&] {
+        const auto& engine = service->dataSynchronization();
+        engine->stop();
+        engine->start();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (engine->state() != VKDSynchronizationState::scheduled &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        restarted = true;
+    };
+    VKDSetCheckpointHookForTesting(callFinishBegunHook);
+    // The stopped run reports nothing; the start's completion hears the new run's end.
+    const auto status = run();
+    VKDSetCheckpointHookForTesting(nullptr);
+    finishBegunHook = nullptr;
+    ASSERT_TRUE(restarted.load());
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_EQ(module->synchronizationRequests().size(), 3u);
+    EXPECT_EQ(count("SELECT count(*) FROM qxCases WHERE qxId = 2"), 1);
+    EXPECT_EQ(status->modifiedCustomTables().value_or(std::vector<std::string>{}),
+              std::vector<std::string>{})
+        << "the new run reports the stopped one's table";
+}
+
+// A definition the server sends again (a server that answers a continuation with parts the run
+// had already staged) stays one definition: a custom table has one per soft flag.
+TEST_F(VKDDataSynchronizationTest, ATableCreatedTwiceInOneResponseHasOneDefinition) {
+    const std::string column = R"({"name":"qxId","type":"number","isKey":true})";
+    module->enqueueAnswer({200,
+                           {},
+                           S().fullSync(3)
+                               .createTable("qxCases", {column})
+                               .createTable("qxCases", {column})
+                               .batchCUD("qxCases", S::upsert({"7"}))
+                               .text(),
+                           0});
+    const auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_EQ(count("SELECT count(*) FROM schema_info WHERE tableName = 'qxCases'"), 1);
+    EXPECT_EQ(count("SELECT qxId FROM qxCases"), 7);
 }

@@ -3,31 +3,42 @@
 // continued by fresh processes to exactly the store of an uninterrupted run, with no temporary
 // table or orphan file left.
 //
+// The same with the power cut instead of a kill: what no sync made durable is undone on the disk
+// (StoreFaults), and the next processes continue to the same store all the same.
+//
 // The seed and the number of rounds (6, each with the next seed; 1 in sanitized builds) come from
 // VELTRA_SYNC_CRASH_SEED and VELTRA_SYNC_CRASH_ROUNDS (longer soaks); each round's seed is
 // printed.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <optional>
 #include <random>
+#include <sstream>
+#include <thread>
 
 #include "LoopbackServer/LocalServer.h"
 #include "LoopbackServer/SynchronizationServerModule.h"
 #include "LoopbackServer/TemporaryDirectory.h"
+#include "Platform/Foundation/ApplicationHome.h"
+#include "TestSupport/ProgramProcess.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/Sanitizers.h"
 #include "TestSupport/TemporaryHome.h"
 #include "TestSupport/TestProcess.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
 #include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
+#include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
 #include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
 #include "VeltraOffline/StoreDump/StoreDump.h"
 #include "VeltraOffline/Tests/ClientStore/ClientStoreServiceTestSupport.h"
+#include "VeltraOffline/Tests/Database/StoreFaults.h"
 #include "VeltraOffline/Tests/Synchronization/SynchronizationPlans.h"
 
 namespace {
@@ -38,6 +49,9 @@ constexpr const char* serverVariable = "VELTRA_SYNC_CRASH_SERVER";
 constexpr const char* killVariable = "VELTRA_SYNC_CRASH_KILL";
 constexpr const char* untilVariable = "VELTRA_SYNC_CRASH_UNTIL";
 constexpr const char* dumpVariable = "VELTRA_SYNC_CRASH_DUMP";
+// Set: the child's kills are power cuts, and the file "cut-power-now" in its home cuts it too.
+constexpr const char* powerVariable = "VELTRA_SYNC_CRASH_POWER";
+constexpr const char* cutNowFile = "cut-power-now";
 // A sanitized child takes seconds to start: one round there.
 #if defined(VELTRA_ADDRESS_SANITIZER) || defined(VELTRA_THREAD_SANITIZER)
 constexpr std::uint64_t defaultRounds = 1;
@@ -55,14 +69,37 @@ std::uint64_t environmentNumber(const char* name, std::uint64_t fallback) {
     return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
+// Where two dumps part: the line number and both lines.
+std::string firstDifference(const std::string& expected, const std::string& actual) {
+    std::istringstream left(expected), right(actual);
+    std::string a, b;
+    for (std::size_t line = 1;; ++line) {
+        const bool more = static_cast<bool>(std::getline(left, a));
+        const bool moreRight = static_cast<bool>(std::getline(right, b));
+        if (!more && !moreRight)
+            return "nowhere";
+        if (more != moreRight || a != b)
+            return "line " + std::to_string(line) + ": \"" + (more ? a.substr(0, 160) : "<end>") +
+                   "\" against \"" + (moreRight ? b.substr(0, 160) : "<end>") + "\"";
+    }
+}
+
 // --- The child: one process of the synchronising program.
 
 std::string killPoint;
 long killCountdown = 0;
+bool cutsPower = false;
+
+[[noreturn]] void endProcess() {
+    if (cutsPower)
+        StoreFaults::Disk::shared().cutPower();
+    ::raise(SIGKILL);
+    std::abort();
+}
 
 void killAtCheckpoint(const char* point) {
     if (killPoint == point && --killCountdown == 0)
-        ::raise(SIGKILL);
+        endProcess();
 }
 
 bool holds(VKDDAOProvider& provider, const std::string& sql) {
@@ -108,7 +145,8 @@ class SynchronizationCrashIntegrationTest : public ::testing::Test {
                 {serverVariable, server.url(servicePath)},
                 {killVariable, child.kill},
                 {untilVariable, child.until},
-                {dumpVariable, (home / "dump.txt").string()}};
+                {dumpVariable, (home / "dump.txt").string()},
+                {powerVariable, cutPower ? "1" : ""}};
     }
 
     // The exit status of a child that runs until its phase is done, or dies on its way.
@@ -117,14 +155,22 @@ class SynchronizationCrashIntegrationTest : public ::testing::Test {
         return process.wait(std::chrono::seconds(120));
     }
 
-    // A child killed by the parent once the server has sent `bytes` of its next answer.
+    // A child killed by the parent (or its power cut) once the server has sent `bytes` of its
+    // next answer.
     void killWhileHeld(const std::filesystem::path& home, std::size_t bytes, const char* until) {
         module->enqueueDelivery({16 * 1024, bytes, std::nullopt, {}});
         TestProcess process(childTest, environment(home, {"", until}));
         ASSERT_TRUE(module->waitForHeldAnswer(std::chrono::seconds(60)));
-        ::kill(process.pid(), SIGKILL);
+        end(process, home);
         EXPECT_EQ(process.wait(std::chrono::seconds(60)), 128 + SIGKILL);
+        std::filesystem::remove(home / cutNowFile);
         module->releaseHeldAnswers();
+    }
+    void end(TestProcess& process, const std::filesystem::path& home) {
+        if (cutPower)
+            std::ofstream(home / cutNowFile) << "now";
+        else
+            ::kill(process.pid(), SIGKILL);
     }
 
     // A child killed while the first request of its new synchronisation is in flight, one the
@@ -135,8 +181,9 @@ class SynchronizationCrashIntegrationTest : public ::testing::Test {
         module->enqueueDelivery(lost);
         TestProcess process(childTest, environment(home, {"", until}));
         ASSERT_TRUE(module->waitForHeldAnswer(std::chrono::seconds(60)));
-        ::kill(process.pid(), SIGKILL);
+        end(process, home);
         EXPECT_EQ(process.wait(std::chrono::seconds(60)), 128 + SIGKILL);
+        std::filesystem::remove(home / cutNowFile);
         module->releaseHeldAnswers();
     }
 
@@ -157,6 +204,63 @@ class SynchronizationCrashIntegrationTest : public ::testing::Test {
                 {"beforeFinishCommit:1", phase},    {"fileApply:1", phase}};
     }
 
+    // The rounds: each kill (or power cut) at a point of a phase, continued by the next child,
+    // then a child that runs to the end: its store as the uninterrupted run's.
+    void killAndContinueRounds() {
+        const auto seed = environmentNumber("VELTRA_SYNC_CRASH_SEED", 20'240'613);
+        const auto rounds = environmentNumber("VELTRA_SYNC_CRASH_ROUNDS", defaultRounds);
+        for (std::uint64_t round = 0; round < rounds; ++round) {
+            const auto roundSeed = seed + round;
+            std::cout << "Synchronisation " << (cutPower ? "power cut" : "crash")
+                      << " round with seed " << roundSeed << std::endl;
+            SCOPED_TRACE("seed " + std::to_string(roundSeed));
+            module->setGeneratedPlans(SynchronizationPlans::full(roundSeed),
+                                      SynchronizationPlans::delta(roundSeed));
+            TemporaryDirectory reference("sync-reference"), crashing("sync-crashing");
+            const bool cuts = std::exchange(cutPower, false);
+            ASSERT_EQ(runChild(reference.path(), {"", "delta"}), 0);
+            cutPower = cuts;
+            const auto expected = readText(reference.path() / "dump.txt");
+            ASSERT_NE(expected.find("C-200"), std::string::npos);
+
+            std::size_t scheduled = 0;
+            std::vector<std::string> survived;
+            std::mt19937_64 random(roundSeed);
+            for (const std::string phase : {"full", "delta"}) {
+                killWhileRequestInFlight(crashing.path(), phase.c_str());
+                {
+                    // The next child's continuation is answered with a reset and the run afresh;
+                    // it dies with the reset and the run's start committed, before any item is.
+                    SCOPED_TRACE(phase + " after a reset");
+                    ASSERT_EQ(runChild(crashing.path(), {"softTransaction:1", phase}),
+                              128 + SIGKILL);
+                }
+                // Early in the stream, so that the points after it are all still ahead.
+                killWhileHeld(crashing.path(), 20'000 + random() % 60'000, phase.c_str());
+                for (const auto& child : schedule(random, phase)) {
+                    SCOPED_TRACE(phase + " " + child.kill);
+                    const auto status = runChild(crashing.path(), child);
+                    ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
+                    ++scheduled;
+                    if (status == 0)
+                        survived.push_back(phase + " " + child.kill);
+                }
+            }
+            // A point that the rest of its phase does not reach ends the phase normally, and with
+            // it the points after it (how far each child got before its kill depends on timing).
+            EXPECT_GE(scheduled - survived.size(), scheduled / 2)
+                << "not reached: " << testing::PrintToString(survived);
+            cutPower = false;
+            ASSERT_EQ(runChild(crashing.path(), {"", "delta"}), 0);
+            cutPower = cuts;
+            const auto actual = readText(crashing.path() / "dump.txt");
+            EXPECT_TRUE(actual == expected) << "the stores differ; seed " << roundSeed
+                                            << "; first at " << firstDifference(expected, actual);
+            EXPECT_EQ(readText(crashing.path() / "dump.txt.leftovers"), "");
+        }
+    }
+
+    bool cutPower = false;
     std::shared_ptr<SynchronizationServerModule> module =
         std::make_shared<SynchronizationServerModule>(servicePath);
     LocalServer server;
@@ -165,55 +269,122 @@ class SynchronizationCrashIntegrationTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(SynchronizationCrashIntegrationTest, AKilledRunIsContinuedToTheStoreOfAnUninterruptedRun) {
-    const auto seed = environmentNumber("VELTRA_SYNC_CRASH_SEED", 20'240'613);
-    const auto rounds = environmentNumber("VELTRA_SYNC_CRASH_ROUNDS", defaultRounds);
-    for (std::uint64_t round = 0; round < rounds; ++round) {
-        const auto roundSeed = seed + round;
-        std::cout << "Synchronisation crash round with seed " << roundSeed << std::endl;
-        SCOPED_TRACE("seed " + std::to_string(roundSeed));
-        module->setGeneratedPlans(SynchronizationPlans::full(roundSeed),
-                                  SynchronizationPlans::delta(roundSeed));
-        TemporaryDirectory reference("sync-reference"), crashing("sync-crashing");
-        ASSERT_EQ(runChild(reference.path(), {"", "delta"}), 0);
-        const auto expected = readText(reference.path() / "dump.txt");
-        ASSERT_NE(expected.find("C-200"), std::string::npos);
+    killAndContinueRounds();
+}
 
-        std::size_t scheduled = 0;
-        std::vector<std::string> survived;
-        std::mt19937_64 random(roundSeed);
-        for (const std::string phase : {"full", "delta"}) {
-            killWhileRequestInFlight(crashing.path(), phase.c_str());
-            {
-                // The next child's continuation is answered with a reset and the run afresh; it
-                // dies with the reset and the run's start committed, before any item is.
-                SCOPED_TRACE(phase + " after a reset");
-                ASSERT_EQ(runChild(crashing.path(), {"softTransaction:1", phase}), 128 + SIGKILL);
-            }
-            // Early in the stream, so that the points after it are all still ahead.
-            killWhileHeld(crashing.path(), 20'000 + random() % 60'000, phase.c_str());
-            for (const auto& child : schedule(random, phase)) {
-                SCOPED_TRACE(phase + " " + child.kill);
-                const auto status = runChild(crashing.path(), child);
-                ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
-                ++scheduled;
-                if (status == 0)
-                    survived.push_back(phase + " " + child.kill);
-            }
-        }
-        // A point that the rest of its phase does not reach ends the phase normally, and with it
-        // the points after it (how far each child got before its kill depends on timing).
-        EXPECT_GE(scheduled - survived.size(), scheduled / 2)
-            << "not reached: " << testing::PrintToString(survived);
-        ASSERT_EQ(runChild(crashing.path(), {"", "delta"}), 0);
-        const auto actual = readText(crashing.path() / "dump.txt");
-        EXPECT_TRUE(actual == expected) << "the stores differ; seed " << roundSeed;
-        EXPECT_EQ(readText(crashing.path() / "dump.txt.leftovers"), "");
+// What a power loss (or a file system that aborts) leaves: only what was synced. A run that
+// committed a file's row over bytes that never reached the disk would leave it short here.
+TEST_F(SynchronizationCrashIntegrationTest,
+       ARunWhosePowerIsCutIsContinuedToTheStoreOfAnUninterruptedRun) {
+    cutPower = true;
+    killAndContinueRounds();
+}
+
+namespace {
+
+// A small ext4 file system in an image, mounted through a loop device: only where the machine
+// lets the test mount (root, the tools, loop devices).
+class MountedImage {
+  public:
+    explicit MountedImage(const std::filesystem::path& folder) : folder_(folder) {}
+    ~MountedImage() {
+        if (mounted_)
+            run("/usr/bin/umount", {"-l", mountPoint().string()});
     }
+    std::filesystem::path mountPoint() const { return folder_ / "mnt"; }
+    // Why it cannot be used here; nothing once it is mounted.
+    std::optional<std::string> mount() {
+        if (::geteuid() != 0)
+            return "mounting needs root";
+        for (const char* tool : {"/usr/sbin/mkfs.ext4", "/usr/bin/mount", "/usr/bin/umount"})
+            if (!std::filesystem::exists(tool))
+                return std::string(tool) + " is missing";
+        const auto image = folder_ / "image";
+        std::ofstream(image).close();
+        std::filesystem::resize_file(image, 256 << 20);
+        if (run("/usr/sbin/mkfs.ext4", {"-q", "-F", "-m", "0", image.string()}) != 0)
+            return "mkfs.ext4 failed";
+        std::filesystem::create_directories(mountPoint());
+        if (run("/usr/bin/mount", {"-o", "loop", image.string(), mountPoint().string()}) != 0)
+            return "no loop device can be mounted here";
+        mounted_ = true;
+        return std::nullopt;
+    }
+    // What an I/O error or a power cut does to the file system: it stops writing at once.
+    int abort() { return run("/usr/bin/mount", {"-o", "remount,abort", mountPoint().string()}); }
+    // Unmounted and mounted again: the journal replays what reached the disk.
+    bool remount() {
+        if (run("/usr/bin/umount", {mountPoint().string()}) != 0)
+            return false;
+        return run("/usr/bin/mount",
+                   {"-o", "loop", (folder_ / "image").string(), mountPoint().string()}) == 0;
+    }
+
+  private:
+    static int run(const std::string& tool, const std::vector<std::string>& arguments) {
+        ProgramProcess process(tool, arguments);
+        return process.wait(std::chrono::seconds(60)).value_or(-1);
+    }
+    std::filesystem::path folder_;
+    bool mounted_ = false;
+};
+
+// The canonical dump of the store of `home`, by the dump tool beside this executable.
+std::string dumpOf(const std::filesystem::path& home, const std::filesystem::path& into) {
+    const auto tool =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "veltra-store-dump";
+    ProgramProcess dump(
+        tool, {"--output", into.string()},
+        {{"VELTRA_HOME", home.string()}, {"VELTRA_KEYCHAIN_KEY", TemporaryHome::testKeychainKey}});
+    EXPECT_EQ(dump.wait(std::chrono::seconds(60)), 0) << dump.output();
+    return readText(into);
+}
+
+}  // namespace
+
+// A run that said it applied the full synchronisation, on a real file system that then aborts
+// (what an I/O error or a power cut does): once mounted again the store holds all of it, every
+// file whole, and the next run goes on from there to the uninterrupted run's store.
+TEST_F(SynchronizationCrashIntegrationTest, AFileSystemThatAbortsAfterARunKeepsWhatTheRunReported) {
+    const auto seed = environmentNumber("VELTRA_SYNC_CRASH_SEED", 20'240'613);
+    module->setGeneratedPlans(SynchronizationPlans::full(seed), SynchronizationPlans::delta(seed));
+    TemporaryDirectory reference("sync-reference"), folder("sync-mounted");
+    MountedImage image(folder.path());
+    if (const auto unusable = image.mount())
+        GTEST_SKIP() << "No file system to abort: " << *unusable;
+    ASSERT_EQ(runChild(reference.path(), {"", "full"}), 0);
+    const auto afterFull = dumpOf(reference.path(), reference.path() / "full.txt");
+    ASSERT_EQ(runChild(reference.path(), {"", "delta"}), 0);
+    const auto expected = readText(reference.path() / "dump.txt");
+
+    const auto home = image.mountPoint() / "home";
+    ASSERT_EQ(runChild(home, {"", "full"}), 0);
+    ASSERT_EQ(image.abort(), 0);
+    ASSERT_TRUE(image.remount());
+    const auto kept = dumpOf(home, folder.path() / "kept.txt");
+    EXPECT_TRUE(kept == afterFull) << "the store lost what its run reported applied; first at "
+                                   << firstDifference(afterFull, kept);
+    ASSERT_EQ(runChild(home, {"", "delta"}), 0);
+    const auto actual = readText(home / "dump.txt");
+    EXPECT_TRUE(actual == expected) << "first at " << firstDifference(expected, actual);
+    EXPECT_EQ(readText(home / "dump.txt.leftovers"), "");
 }
 
 TEST(SynchronizationCrashChild, DISABLED_SynchronizesUntilDone) {
     if (!TestProcess::isChild())
         GTEST_SKIP();
+    if (const char* power = std::getenv(powerVariable); power && *power) {
+        cutsPower = true;
+        auto& disk = StoreFaults::Disk::shared();
+        disk.install();
+        disk.trackDurability(VKDClientStoreFileManager::fileSystem()->rootDirectory());
+        // The parent cuts the power while the server holds the stream.
+        std::thread([home = ApplicationHome::root()] {
+            while (!std::filesystem::exists(home / cutNowFile))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            endProcess();
+        }).detach();
+    }
     if (const char* kill = std::getenv(killVariable); kill && *kill) {
         const std::string text(kill);
         const auto colon = text.find(':');

@@ -4,10 +4,14 @@
 #include <boost/json/parse.hpp>
 
 #include <algorithm>
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "Platform/Foundation/ApplicationHome.h"
+#include "TestSupport/ProgramProcess.h"
 #include "TestSupport/TestLabels.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationStorageManager.h"
 #include "VeltraOffline/StoreDump/StoreDump.h"
@@ -19,20 +23,15 @@ namespace {
 using SynchronizationResumeTest = SynchronizationServiceTest;
 VELTRA_FIXTURE_STARTS_SERVERS(SynchronizationResumeTest);
 
-// What veltra-store-dump, beside this executable, prints for the test's home.
+// What veltra-store-dump, beside this executable, writes for the test's home.
 std::string dumpOfHome() {
     const auto tool =
         std::filesystem::read_symlink("/proc/self/exe").parent_path() / "veltra-store-dump";
-    std::string output;
-    if (FILE* pipe = ::popen(("'" + tool.string() + "'").c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            output.append(buffer, read);
-        EXPECT_EQ(::pclose(pipe), 0) << tool;
-    } else {
-        ADD_FAILURE() << "cannot run " << tool;
-    }
-    return output;
+    const auto file = ApplicationHome::temporaryDirectory() / "store-dump.txt";
+    ProgramProcess dump(tool, {"--output", file.string()});
+    EXPECT_EQ(dump.wait(std::chrono::seconds(60)), 0) << tool << ":\n" << dump.output();
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace
@@ -90,30 +89,39 @@ TEST_F(SynchronizationResumeTest, AStreamCutAnywhereIsContinuedToTheStoreOfAnUni
 }
 
 // A run whose first request the server never took in (the client went down with it in flight):
-// the next start continues a run the server does not know. The server starts it afresh, and the
-// action the lost request carried goes again.
+// the next start continues a run the server does not know. Whether the server answers that with
+// a reset or with an error, the run starts afresh in the same start, and the action the lost
+// request carried goes again.
 TEST_F(SynchronizationResumeTest, ARunWhoseFirstRequestWasLostStartsAfreshAndItsActionsGoAgain) {
-    module->setGeneratedPlans(SynchronizationPlans::full(7));
-    auto queue = daoProvider->actionQueue(false);
-    queue->insert(R"({"qxAction":"qxUpdate"})", R"({"qxId":1})", false, false, false);
-    // The store as the lost request left it: its run's id stored, the action locked for it.
-    VKDSynchronizationStorageManager storage(daoProvider);
-    storage.synchronizationInfo();
-    storage.reinitializeSynchronizationInfo();
-    queue->lockActions(std::nullopt);
+    using Unknown = SynchronizationServerModule::UnknownContinuation;
+    module->setGeneratedPlans(SynchronizationPlans::full(7), SynchronizationPlans::delta(7));
+    for (const auto answer : {Unknown::reset, Unknown::error}) {
+        SCOPED_TRACE(answer == Unknown::reset ? "answered with a reset" : "answered with 500");
+        module->setUnknownContinuationAnswer(answer);
+        const auto before = module->synchronizationRequests().size();
+        auto queue = daoProvider->actionQueue(false);
+        queue->insert(R"({"qxAction":"qxUpdate"})", R"({"qxId":1})", false, false, false);
+        // The store as the lost request left it: its run's id stored, the action locked for it.
+        VKDSynchronizationStorageManager storage(daoProvider);
+        storage.synchronizationInfo();
+        storage.reinitializeSynchronizationInfo();
+        queue->lockActions(std::nullopt);
 
-    const auto status = run();
-    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
-    const auto requests = module->synchronizationRequests();
-    ASSERT_GE(requests.size(), 2u);
-    EXPECT_FALSE(boost::json::parse(requests.front().body).as_object().contains("actions"))
-        << "the first request continues";
-    const auto last = boost::json::parse(requests.back().body).as_object();
-    ASSERT_TRUE(last.contains("actions")) << requests.back().body;
-    EXPECT_EQ(last.at("actions").as_array().size(), 1u);
-    EXPECT_EQ(count("SELECT count(*) FROM queue"), 0);
-    EXPECT_NE(canonicalStoreDump(*daoProvider).find("CLASS-MAP"), std::string::npos);
+        const auto status = run();
+        ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded)
+            << messageOf(status->lastError());
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+        const auto requests = module->synchronizationRequests();
+        ASSERT_GE(requests.size(), before + 2);
+        EXPECT_FALSE(boost::json::parse(requests[before].body).as_object().contains("actions"))
+            << "the first request continues";
+        const auto last = boost::json::parse(requests.back().body).as_object();
+        ASSERT_TRUE(last.contains("actions")) << requests.back().body;
+        EXPECT_EQ(last.at("actions").as_array().size(), 1u);
+        EXPECT_EQ(count("SELECT count(*) FROM queue"), 0);
+        EXPECT_NE(canonicalStoreDump(*daoProvider).find("CLASS-MAP"), std::string::npos);
+        EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
+    }
 }
 
 // The continuation of a run the server never heard of is answered with a reset and the run
@@ -126,9 +134,19 @@ TEST_F(SynchronizationResumeTest, ARunStartedOverByAResetIsContinuedAfterACut) {
     storage.synchronizationInfo();
     const auto id = storage.reinitializeSynchronizationInfo().synchronizationId;
     ASSERT_TRUE(id);
-    // After the reset, the response's start and some of its items.
-    module->enqueueDelivery({16 * 1024, std::nullopt, 150'000, {}});
-    ASSERT_EQ(failure(run()), VKDClientStoreErrorCode::networkFailure);
+    // After the reset, the response's start and some of its items: the stream waits until the
+    // store has committed items of the run begun anew, and is cut then.
+    module->enqueueDelivery({16 * 1024, 150'000, 150'001, {}});
+    ASSERT_EQ(failure(run([&] {
+                  ASSERT_TRUE(pumpMainQueueUntil([&] { return module->heldAnswers() == 1; }));
+                  ASSERT_TRUE(pumpMainQueueUntil([&] {
+                      return count(
+                                 "SELECT currentItemNumber FROM synchronizationinfo WHERE id = "
+                                 "1") > 0;
+                  }));
+                  module->releaseHeldAnswers();
+              })),
+              VKDClientStoreErrorCode::networkFailure);
 
     const auto status = run();
     ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());

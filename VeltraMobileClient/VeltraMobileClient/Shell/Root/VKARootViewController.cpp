@@ -15,6 +15,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationSkinManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationTokens.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
@@ -623,7 +624,7 @@ void VKARootViewController::shouldAllowAuthenticationWithClaims(
     if (!lastUser || !user || *user == *lastUser)
         return answer(true);
     if (configuration_->authentication()->anonymousAccess)
-        return switchUser(std::move(answer));
+        return switchUser(*user, std::move(answer));
     auto shared = std::make_shared<Answer>(std::move(answer));
     const std::weak_ptr<VKARootViewController> weakSelf = self();
     auto alert = VKTAlertOperation::make(
@@ -634,17 +635,33 @@ void VKARootViewController::shouldAllowAuthenticationWithClaims(
     alert->addAction(VKTLocalizedString("Continue"), UIAlertAction::Style::destructive,
                      [weakSelf, shared](auto&) {
                          if (auto root = weakSelf.lock())
-                             root->switchUser(std::move(*shared));
+                             root->switchUser(std::nullopt, std::move(*shared));
                      });
     alert->addAction(VKTLocalizedString("Cancel"), UIAlertAction::Style::cancel,
                      [shared](auto&) { (*shared)(false); });
     operationQueue_->addOperation(alert);
 }
 
-void VKARootViewController::switchUser(Answer answer) {
+void VKARootViewController::switchUser(std::optional<std::string> anonymousUser, Answer answer) {
+    // The anonymous operator this sign-in stored is the user the data is cleared for: it stays,
+    // or every later start would find a session without its operator, sign in afresh as a new
+    // one and clear the data again.
+    auto kept = anonymousUser ? VKTAuthenticationSessionStore::anonymousUser() : std::nullopt;
+    if (kept && kept->username != *anonymousUser)
+        kept.reset();
     auto shared = std::make_shared<Answer>(std::move(answer));
-    services_->stopOfflineSession([shared] {
-        VKTApplicationPluginManager::shared()->clearData([shared] { (*shared)(true); });
+    services_->stopOfflineSession([shared, kept = std::move(kept)] {
+        VKTApplicationPluginManager::shared()->clearData([shared, kept] {
+            if (kept) {
+                try {
+                    VKTAuthenticationSessionStore::save(
+                        &*kept, VKTAuthenticationSessionStore::anonymousUserAccount);
+                } catch (const Error&) {
+                    // The store logged it; the next start makes a new operator.
+                }
+            }
+            (*shared)(true);
+        });
     });
 }
 

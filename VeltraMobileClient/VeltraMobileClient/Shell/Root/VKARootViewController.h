@@ -174,7 +174,9 @@ class VKARootViewController : public UIViewController, public VKTAuthenticationS
     void showApplicationInfoError();
     void rebuildLayoutSilently();
     ErrorDetails restartErrorDetails(const Notification& notification);
-    void switchUser(Answer answer);
+    // Clears the previous user's data before the sign-in of another goes on; `anonymousUser`:
+    // the operator of an anonymous sign-in, whose stored credentials stay.
+    void switchUser(std::optional<std::string> anonymousUser, Answer answer);
     void confirmLogOff(std::string message, Answer answer);
     static std::shared_ptr<UIView> makeLoadingView();
 

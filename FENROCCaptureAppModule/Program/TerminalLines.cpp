@@ -1,0 +1,23 @@
+#include "FENROCCaptureAppModule/Program/TerminalLines.h"
+
+#include "Platform/Foundation/UTF8.h"
+
+std::string terminalLines(std::string_view message) {
+    std::string shown;
+    while (!message.empty()) {
+        const auto end = message.find('\n');
+        const std::string_view line = message.substr(0, end);
+        message = end == std::string_view::npos ? std::string_view{} : message.substr(end + 1);
+        if (line.size() > terminalLineLimit) {
+            // Cut where a character begins, never inside one.
+            const std::size_t cut = utf8CharacterStart(line, terminalLineLimit);
+            shown.append(line.substr(0, cut));
+            shown += " ... (" + std::to_string(line.size() - cut) + " more bytes in the log)";
+        } else {
+            shown.append(line);
+        }
+        if (end != std::string_view::npos)
+            shown += '\n';
+    }
+    return shown;
+}

@@ -1,0 +1,188 @@
+// URL loading against servers we did not write at the edges of HTTP (Node.js's tls, http and
+// http2 modules, TestSupport/Peers/http-edges.mjs): a TLS front that cuts a body, an HTTP/2
+// server that sends GOAWAY and keeps the connection, header blocks past every bound over both
+// versions, a Location whose host is UTF-8, and a proxy that refuses the tunnel.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "LoopbackServer/TemporaryDirectory.h"
+#include "LoopbackServer/TestCertificates.h"
+#include "Platform/Tests/URLLoading/URLSessionTestSupport.h"
+#include "Platform/URLLoading/URLSessionConfiguration.h"
+#include "TestSupport/NodePeer.h"
+#include "TestSupport/TestProcess.h"
+
+namespace {
+
+std::string describeError(const ErrorPtr& error) {
+    if (!error)
+        return "no error";
+    std::string text = std::to_string(error->code()) + " " + error->localizedDescription();
+    if (const auto found = error->userInfo().find("NSDebugDescription");
+        found != error->userInfo().end())
+        if (const auto* debug = std::any_cast<std::string>(&found->second))
+            text += " (" + *debug + ")";
+    return text;
+}
+
+// The edges' servers, trusted through the test's authority.
+class URLSessionEdgesPeerTest : public URLSessionIntegrationTest {
+  protected:
+    URLSessionEdgesPeerTest()
+        : edges_(std::make_unique<NodePeer>(
+              "http-edges.mjs",
+              std::vector<std::string>{certificates_.serverCertificatePath().string(),
+                                       certificates_.serverKeyPath().string()},
+              false)) {}
+
+    // The origin the peer printed after `label` ("TLS", "HTTP", "PROXY", "GOAWAY"); the HTTP/2
+    // server is the peer's own origin.
+    std::string origin(const std::string& label) const {
+        std::istringstream lines(edges_->output());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with(label + " "))
+                return line.substr(label.size() + 1);
+        }
+        ADD_FAILURE() << "the peer named no " << label << " server:\n" << edges_->output();
+        return {};
+    }
+
+    std::shared_ptr<RecordingDelegate> load(const URLRequest& request, bool download = false) {
+        auto configuration = URLSessionConfiguration::ephemeralConfiguration();
+        configuration->setAdditionalCertificateAuthorities(
+            {certificates_.certificateAuthorityPath()});
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto session = URLSession::make(configuration, delegate);
+        sessions_.push_back(session);
+        if (download)
+            session->downloadTask(request)->resume();
+        else
+            session->dataTask(request)->resume();
+        EXPECT_TRUE(waitForCompletion(*delegate)) << request.url()->absoluteString();
+        return delegate;
+    }
+
+    TemporaryDirectory files_;
+    TestCertificates certificates_{files_.path()};
+    std::unique_ptr<NodePeer> edges_;
+};
+
+}  // namespace
+
+// A body delimited by the connection's end is whole only when the TLS session ended with the
+// peer's close_notify: a TCP connection cut under it (by the server, or by whoever sits between)
+// fails the data and the download task as a lost connection, never as their success.
+TEST_F(URLSessionEdgesPeerTest, ATLSBodyCutWithoutCloseNotifyIsALostConnection) {
+    ASSERT_TRUE(edges_->listening());
+    const auto front = origin("TLS");
+    for (const bool download : {false, true}) {
+        SCOPED_TRACE(download ? "download task" : "data task");
+        const auto cut = load(URLRequest(*URL::make(front + "/cut")), download);
+        EXPECT_TRUE(isURLError(cut->completionError(), URLError::networkConnectionLost))
+            << describeError(cut->completionError());
+        EXPECT_FALSE(cut->has("didFinishDownloading"));
+        const auto clean = load(URLRequest(*URL::make(front + "/clean")), download);
+        EXPECT_FALSE(clean->completionError()) << describeError(clean->completionError());
+        if (download)
+            EXPECT_EQ(clean->downloadedContent(), std::string(500, 'q'));
+        else
+            EXPECT_EQ(text(clean->data()), std::string(500, 'q'));
+    }
+}
+
+// An HTTP/2 server that refuses the request's stream with GOAWAY and keeps the connection open
+// has answered: the task ends as a lost connection at once, not at its time-out; on a new
+// connection, and on a kept one whose first request it answered.
+TEST_F(URLSessionEdgesPeerTest, AGoAwayThatKeepsTheConnectionEndsTheTask) {
+    ASSERT_TRUE(edges_->listening());
+    // Longer than the wait for the outcome: a task held to its time-out fails the test.
+    const auto patient = [](const std::string& url) {
+        URLRequest request(*URL::make(url));
+        request.setTimeoutInterval(120);
+        return request;
+    };
+    const auto refused = load(patient(origin("GOAWAY") + "/qx-item"));
+    EXPECT_TRUE(isURLError(refused->completionError(), URLError::networkConnectionLost))
+        << describeError(refused->completionError());
+
+    auto configuration = URLSessionConfiguration::ephemeralConfiguration();
+    configuration->setAdditionalCertificateAuthorities({certificates_.certificateAuthorityPath()});
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto session = URLSession::make(configuration, delegate);
+    sessions_.push_back(session);
+    const auto later = origin("GOAWAY-LATER");
+    session->dataTask(patient(later + "/qx-first"))->resume();
+    ASSERT_TRUE(waitForCompletion(*delegate));
+    ASSERT_FALSE(delegate->completionError()) << describeError(delegate->completionError());
+    session->dataTask(patient(later + "/qx-second"))->resume();
+    ASSERT_TRUE(waitForCompletion(*delegate, 2));
+    EXPECT_TRUE(isURLError(delegate->completionError(), URLError::networkConnectionLost))
+        << describeError(delegate->completionError());
+
+    // Two requests at once on a new connection: the first is answered, the second refused.
+    auto together = std::make_shared<RecordingDelegate>();
+    auto concurrent = URLSession::make(configuration, together);
+    sessions_.push_back(concurrent);
+    concurrent->dataTask(patient(later + "/qx-one"))->resume();
+    concurrent->dataTask(patient(later + "/qx-two"))->resume();
+    EXPECT_TRUE(waitForCompletion(*together, 2));
+}
+
+// Header fields past 256 KiB are a bad server response, whichever version of HTTP carried them.
+TEST_F(URLSessionEdgesPeerTest, HugeHeaderBlocksAreBadServerResponsesOverBothVersions) {
+    ASSERT_TRUE(edges_->listening());
+    // The HTTP/2 server speaks HTTP/2 to this client.
+    const auto hello = load(URLRequest(*URL::make(edges_->url("/hello"))));
+    ASSERT_FALSE(hello->completionError()) << describeError(hello->completionError());
+    ASSERT_TRUE(hello->metrics());
+    EXPECT_EQ(hello->metrics()->transactionMetrics.back().networkProtocolName, "h2");
+    for (const auto& server : {origin("HTTP"), edges_->origin()}) {
+        SCOPED_TRACE(server);
+        const auto huge = load(URLRequest(*URL::make(server + "/huge-headers")));
+        EXPECT_TRUE(isURLError(huge->completionError(), URLError::badServerResponse))
+            << describeError(huge->completionError());
+    }
+}
+
+// A Location whose host is written in UTF-8 is followed to its host's ASCII form (IDNA), as
+// browsers and curl follow it.
+TEST_F(URLSessionEdgesPeerTest, AUTF8HostInALocationIsFollowed) {
+    ASSERT_TRUE(edges_->listening());
+    const auto delegate = load(URLRequest(*URL::make(origin("HTTP") + "/idn-redirect")));
+    ASSERT_FALSE(delegate->completionError()) << describeError(delegate->completionError());
+    EXPECT_EQ(text(delegate->data()), "landed");
+    const auto response = std::dynamic_pointer_cast<const HTTPURLResponse>(delegate->response());
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->url()->host(), "xn--bcher-kva.localhost");
+}
+
+// A proxy that refuses the tunnel has not let the client reach the server: the task cannot
+// connect to the host, and the error says what the proxy answered. The proxy comes from the
+// environment, as curl reads it, in a process of its own.
+TEST_F(URLSessionEdgesPeerTest, AProxyThatRefusesTheTunnelSaysSo) {
+    ASSERT_TRUE(edges_->listening());
+    TestProcess child("URLSessionProxyChild.DISABLED_ThroughTheRefusingProxy",
+                      {{"https_proxy", origin("PROXY")},
+                       {"QX_EDGES_TARGET", edges_->url("/hello")},
+                       {"QX_EDGES_AUTHORITY", certificates_.certificateAuthorityPath().string()}});
+    EXPECT_EQ(child.wait(std::chrono::seconds(60)), 0);
+}
+
+TEST(URLSessionProxyChild, DISABLED_ThroughTheRefusingProxy) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP();
+    auto configuration = URLSessionConfiguration::ephemeralConfiguration();
+    configuration->setAdditionalCertificateAuthorities({std::getenv("QX_EDGES_AUTHORITY")});
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto session = URLSession::make(configuration, delegate);
+    session->dataTask(URLRequest(*URL::make(std::getenv("QX_EDGES_TARGET"))))->resume();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate->completed(); }, kTestWaitLimit));
+    const auto error = delegate->completionError();
+    EXPECT_TRUE(isURLError(error, URLError::cannotConnectToHost)) << describeError(error);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->localizedDescription().find("403"), std::string::npos)
+        << error->localizedDescription();
+    session->invalidateAndCancel();
+}

@@ -1,0 +1,656 @@
+#include "Platform/WebKit/DevTools/PageProxy.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <future>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/NoDestructor.h"
+#include "Platform/URLLoading/Stream.h"
+#include "Platform/WebKit/DevTools/ChromiumPage.h"
+#include "Platform/WebKit/DevTools/CredentialsMarker.h"
+#include "Platform/WebKit/DevTools/LoopbackListener.h"
+#include "Platform/WebKit/DevTools/ProtocolMapping.h"
+#include "Platform/WebKit/DevTools/ProtocolValues.h"
+#include "Platform/WebKit/DevTools/RequestHead.h"
+
+namespace webpage {
+
+namespace {
+
+// A connection the browser keeps for later requests is let go after this long without one.
+constexpr int idleSeconds = 60;
+constexpr std::size_t maximumRequestHead = 256 * 1024;
+constexpr std::size_t uploadBuffer = 256 * 1024;
+
+long receiveFrom(int fd, char* buffer, std::size_t count) {
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, count, 0);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+// Whether the browser closed its end (or the connection broke): nothing more will come.
+bool peerLeft(int fd) {
+    pollfd entry{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&entry, 1, 0) <= 0)
+        return false;
+    if (entry.revents & (POLLERR | POLLHUP | POLLRDHUP))
+        return true;
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+// Fields that concern the hop to the proxy, not the request.
+bool isHopField(std::string_view name) {
+    constexpr std::string_view hop[] = {"Proxy-Connection",  "Proxy-Authorization",
+                                        "Connection",        "Keep-Alive",
+                                        "Transfer-Encoding", "TE",
+                                        "Trailer",           "Host"};
+    for (auto field : hop) {
+        if (equalsIgnoringCase(name, field))
+            return true;
+    }
+    return equalsIgnoringCase(name, PageProxy::pageField);
+}
+
+std::string hexToken() {
+    static veltra::Mutex mutex;
+    static NoDestructor<std::random_device> device;
+    veltra::MutexLock lock(mutex);
+    std::string token;
+    for (int i = 0; i < 4; ++i)
+        token += fmt::format("{:08x}", (*device)());
+    return token;
+}
+
+// A CORS preflight as the browser sends it: it carries neither credentials nor a body, and the
+// browser gives it none of the page's fields, so it cannot name its page.
+bool isPreflight(const RequestHead& head) {
+    const auto length = head.contentLength();
+    return head.method == "OPTIONS" && !head.field("Access-Control-Request-Method").empty() &&
+           !head.field("Origin").empty() && head.field("Cookie").empty() &&
+           head.field("Authorization").empty() && head.field("Upgrade").empty() &&
+           head.field(PageProxy::pageField).empty() && !head.isChunked() && length && *length == 0;
+}
+
+bool noBodyStatus(int status) {
+    return status == 204 || status == 304 || (status >= 100 && status < 200);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The exchange
+
+void ProxyExchange::attach(const std::shared_ptr<WKURLSchemeTask>& task,
+                           std::function<void()> stop) {
+    stop_ = std::move(stop);
+    veltra::MutexLock lock(mutex_);
+    task_ = task;
+}
+
+void ProxyExchange::refuse(int status) {
+    {
+        veltra::MutexLock lock(mutex_);
+        closeAfter_ = true;
+    }
+    respond(
+        fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\n\r\n", status, reasonPhrase(status)),
+        false, 0);
+    close(End::finished);
+}
+
+void ProxyExchange::cancel() {
+    close(End::cancelled);
+}
+
+void ProxyExchange::respond(std::string head, bool chunked, std::optional<std::uint64_t> length) {
+    veltra::MutexLock lock(mutex_);
+    if (head_ || end_ != End::open)
+        return;
+    head_ = std::move(head);
+    chunked_ = chunked;
+    length_ = length;
+    changed_.notify_all();
+}
+
+void ProxyExchange::close(End how) {
+    veltra::MutexLock lock(mutex_);
+    if (end_ == End::open)
+        end_ = how;
+    changed_.notify_all();
+}
+
+namespace {
+
+// The status line and fields of `response` as the browser gets them, the body framed anew.
+std::string headOf(int status, const boost::json::array& headers, std::string_view framing) {
+    std::string text = fmt::format("HTTP/1.1 {} {}\r\n", status, reasonPhrase(status));
+    for (const auto& header : headers) {
+        const auto& field = header.as_object();
+        const std::string name = protocol::text(field, "name");
+        // Cookies reach the browser through the web view's cookie store, not from the proxy.
+        if (equalsIgnoringCase(name, "Set-Cookie") || equalsIgnoringCase(name, "Set-Cookie2") ||
+            equalsIgnoringCase(name, "Connection") || equalsIgnoringCase(name, "Keep-Alive"))
+            continue;
+        text += name + ": " + protocol::text(field, "value") + "\r\n";
+    }
+    text += framing;
+    text += "\r\n";
+    return text;
+}
+
+}  // namespace
+
+void ProxyExchange::taskDidPerformRedirection(WKURLSchemeTask&, URLResponsePtr response,
+                                              URLRequest newRequest) {
+    auto [status, headers] = protocol::describeResponse(response);
+    if (status < 300 || status > 399)
+        status = 302;
+    boost::json::array kept;
+    for (auto& header : headers) {
+        if (!equalsIgnoringCase(header.as_object().at("name").as_string(), "Location"))
+            kept.push_back(std::move(header));
+    }
+    const std::string location = newRequest.url() ? newRequest.url()->absoluteString() : "";
+    respond(headOf(status, kept, "Location: " + location + "\r\nContent-Length: 0\r\n"), false, 0);
+    stop_ = nullptr;
+    close(End::finished);
+}
+
+void ProxyExchange::taskWillPerformRedirection(WKURLSchemeTask& task, URLResponsePtr response,
+                                               URLRequest proposedRequest,
+                                               WKURLSchemeTask::RedirectDecision) {
+    taskDidPerformRedirection(task, std::move(response), std::move(proposedRequest));
+}
+
+void ProxyExchange::taskDidReceiveResponse(WKURLSchemeTask&, URLResponsePtr response) {
+    auto [status, headers] = protocol::describeResponse(response);
+    const auto length = protocol::announcedBodyLength(response);
+    if (headRequest_ || noBodyStatus(status)) {
+        const std::string framing =
+            headRequest_ && length ? fmt::format("Content-Length: {}\r\n", *length) : "";
+        respond(headOf(status, headers, framing), false, 0);
+        return;
+    }
+    if (length) {
+        respond(headOf(status, headers, fmt::format("Content-Length: {}\r\n", *length)), false,
+                length);
+    } else {
+        respond(headOf(status, headers, "Transfer-Encoding: chunked\r\n"), true, std::nullopt);
+    }
+}
+
+void ProxyExchange::taskDidReceiveData(WKURLSchemeTask&, Bytes data) {
+    if (data.empty())
+        return;
+    veltra::MutexLock lock(mutex_);
+    if (end_ == End::open)
+        pieces_.push_back(std::move(data));
+    changed_.notify_all();
+}
+
+void ProxyExchange::taskDidFinish(WKURLSchemeTask&) {
+    stop_ = nullptr;
+    close(End::finished);
+}
+
+void ProxyExchange::taskDidFail(WKURLSchemeTask&, ErrorPtr) {
+    stop_ = nullptr;
+    close(End::failed);
+}
+
+bool ProxyExchange::deliver(const std::function<bool(std::string_view)>& send,
+                            const std::function<bool()>& browserLeft) {
+    veltra::MutexLock lock(mutex_);
+    // Waits, and sees meanwhile whether the browser gave the request up.
+    auto waitFor = [&](auto ready) NO_THREAD_SAFETY_ANALYSIS {
+        while (!lock.waitFor(changed_, std::chrono::milliseconds(200), ready)) {
+            lock.unlock();
+            const bool left = browserLeft();
+            lock.lock();
+            if (left)
+                return false;
+        }
+        return true;
+    };
+    auto gaveUp = [&]() NO_THREAD_SAFETY_ANALYSIS {
+        end_ = End::cancelled;
+        lock.unlock();
+        DispatchQueue::main()->async([self = shared_from_this()] {
+            if (auto stop = std::exchange(self->stop_, nullptr))
+                stop();
+        });
+        return false;
+    };
+    if (!waitFor([&]() REQUIRES(mutex_) { return head_ || end_ != End::open; }))
+        return gaveUp();
+    // Failed before any answer: the browser sees its connection close, a failed load.
+    if (!head_)
+        return false;
+    std::string head = std::move(*head_);
+    const bool chunked = chunked_;
+    std::uint64_t remaining = length_.value_or(0);
+    const bool counted = length_.has_value();
+    lock.unlock();
+    bool writing = send(head);
+    lock.lock();
+    for (;;) {
+        if (!waitFor([&]() REQUIRES(mutex_) { return !pieces_.empty() || end_ != End::open; }))
+            return gaveUp();
+        if (pieces_.empty()) {
+            const End end = end_;
+            const bool reusable = end == End::finished && !closeAfter_;
+            lock.unlock();
+            // A broken-off answer ends without its last chunk, or short of its length: the
+            // browser reports a failed load.
+            if (end != End::finished || !writing)
+                return false;
+            if (chunked)
+                writing = send("0\r\n\r\n");
+            return writing && reusable && (!counted || remaining == 0);
+        }
+        Bytes piece = std::move(pieces_.front());
+        pieces_.pop_front();
+        auto task = task_.lock();
+        lock.unlock();
+        std::string_view bytes(reinterpret_cast<const char*>(piece.data()), piece.size());
+        if (writing && chunked) {
+            writing = send(fmt::format("{:x}\r\n", piece.size())) && send(bytes) && send("\r\n");
+        } else if (writing && counted) {
+            // Never past the announced length: the browser would take the rest for the next
+            // answer.
+            bytes = bytes.substr(
+                0, static_cast<std::size_t>(std::min<std::uint64_t>(remaining, bytes.size())));
+            remaining -= bytes.size();
+            writing = send(bytes);
+        }
+        if (task)
+            WKURLSchemeTaskAccess::didPassOn(*task, piece.size());
+        lock.lock();
+        if (!writing)
+            return gaveUp();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The proxy
+
+struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
+    mutable veltra::Mutex mutex;
+    std::map<std::string, std::weak_ptr<ChromiumPage>> pages GUARDED_BY(mutex);  // by field value
+    std::optional<std::string> servedContext GUARDED_BY(mutex);
+
+    std::shared_ptr<ChromiumPage> pageFor(const std::string& value) const {
+        veltra::MutexLock lock(mutex);
+        auto found = pages.find(value);
+        return found == pages.end() ? nullptr : found->second.lock();
+    }
+    std::vector<std::weak_ptr<ChromiumPage>> livePages() const {
+        veltra::MutexLock lock(mutex);
+        std::vector<std::weak_ptr<ChromiumPage>> all;
+        for (const auto& [_, page] : pages)
+            all.push_back(page);
+        return all;
+    }
+    void serve(int fd);
+    // One request on the connection; true when the connection may carry the next one.
+    bool serveRequest(int fd, const RequestHead& head, std::string& rest,
+                      const std::string& origin);
+    void tunnel(int fd, const RequestHead& head, std::string& rest);
+    void relayWebSocket(int fd, const RequestHead& head, const URL& url, std::string& rest);
+};
+
+namespace {
+
+void answerAndClose(int fd, int status) {
+    sendAll(fd, fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+                            status, reasonPhrase(status)));
+}
+
+// A TCP connection to `host`:`port`, or -1.
+int connectTo(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    std::string name = host;
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    if (::getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return -1;
+    FileDescriptor fd;
+    for (auto* address = found; address && !fd; address = address->ai_next) {
+        fd.reset(::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC,
+                          address->ai_protocol));
+        if (fd && ::connect(fd.get(), address->ai_addr, address->ai_addrlen) != 0)
+            fd.reset();
+    }
+    ::freeaddrinfo(found);
+    return fd ? fd.release() : -1;
+}
+
+// Copies bytes both ways until either side closes.
+void splice(int a, int b) {
+    char buffer[64 * 1024];
+    pollfd entries[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    for (;;) {
+        if (::poll(entries, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (!(entries[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const long n = receiveFrom(entries[i].fd, buffer, sizeof buffer);
+            if (n <= 0 || !sendAll(entries[1 - i].fd, std::string_view(buffer, n)))
+                return;
+        }
+    }
+}
+
+}  // namespace
+
+void PageProxy::State::serve(int fd) {
+    FileDescriptor connection(fd);
+    timeval timeout{idleSeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    std::string rest;
+    auto receive = [fd](char* buffer, std::size_t count) { return receiveFrom(fd, buffer, count); };
+    for (;;) {
+        auto head = readRequestHead(receive, rest, maximumRequestHead);
+        if (!head)
+            return;
+        if (head->method == "CONNECT") {
+            tunnel(fd, *head, rest);
+            return;
+        }
+        if (!serveRequest(fd, *head, rest, {}))
+            return;
+    }
+}
+
+bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string& rest,
+                                    const std::string& origin) {
+    const std::string value = head.field(pageField);
+    auto page = value.empty() ? nullptr : pageFor(value);
+    // A preflight is served by a live page that has a document of its origin; anything else
+    // must name its page.
+    auto candidates = page ? std::vector<std::weak_ptr<ChromiumPage>>() : livePages();
+    const bool preflight =
+        !page && isPreflight(head) && head.field("Origin") != "null" && !candidates.empty();
+    if (!page && !preflight) {
+        answerAndClose(fd, 403);
+        return false;
+    }
+    // To a proxy the browser names the whole address; through a tunnel, the path of its origin.
+    auto url = URL::make(origin.empty() ? head.target : origin + head.target);
+    const auto length = head.contentLength();
+    if (!url || !url->host() || !length) {
+        answerAndClose(fd, 400);
+        return false;
+    }
+    if (head.isChunked()) {
+        // The browser streams a body only over HTTP/2; nothing else sends one here.
+        answerAndClose(fd, 411);
+        return false;
+    }
+    if (equalsIgnoringCase(head.field("Upgrade"), "websocket")) {
+        relayWebSocket(fd, head, *url, rest);
+        return false;
+    }
+    URLRequest request(url);
+    request.setHTTPMethod(head.method);
+    for (const auto& [name, fieldValue] : head.fields) {
+        if (isHopField(name))
+            continue;
+        if (auto before = request.value(name))
+            request.setValue(*before + ", " + fieldValue, name);
+        else
+            request.setValue(fieldValue, name);
+    }
+    std::shared_ptr<OutputStream> upload;
+    std::uint64_t toRead = *length;
+    if (*length > wholeBodyLimit) {
+        auto [reader, writer] = Stream::getBoundStreams(uploadBuffer);
+        request.setHTTPBodyStream(reader);
+        request.setValue(std::to_string(*length), "Content-Length");
+        upload = std::move(writer);
+        upload->open();
+    } else if (*length > 0) {
+        Bytes body;
+        body.reserve(static_cast<std::size_t>(*length));
+        const std::size_t taken = std::min<std::size_t>(rest.size(), *length);
+        body.insert(body.end(), rest.begin(), rest.begin() + taken);
+        rest.erase(0, taken);
+        char chunk[16384];
+        while (body.size() < *length) {
+            const long n =
+                receiveFrom(fd, chunk, std::min<std::size_t>(sizeof chunk, *length - body.size()));
+            if (n <= 0)
+                return false;
+            body.insert(body.end(), chunk, chunk + n);
+        }
+        request.setHTTPBody(std::move(body));
+        toRead = 0;
+    }
+    auto exchange = std::make_shared<ProxyExchange>(head.method == "HEAD");
+    if (preflight) {
+        DispatchQueue::main()->async([candidates = std::move(candidates), exchange,
+                                      origin = head.field("Origin"),
+                                      request = std::move(request)]() mutable {
+            for (const auto& weak : candidates) {
+                auto owner = weak.lock();
+                if (owner && owner->hasDocumentOf(origin)) {
+                    owner->serveProxied(std::move(request), exchange);
+                    return;
+                }
+            }
+            exchange->refuse(403);
+        });
+    } else {
+        DispatchQueue::main()->async([weak = std::weak_ptr<ChromiumPage>(page), exchange,
+                                      request = std::move(request)]() mutable {
+            auto owner = weak.lock();
+            if (!owner) {
+                exchange->refuse(502);
+                return;
+            }
+            owner->serveProxied(std::move(request), exchange);
+        });
+    }
+    page.reset();
+    bool bodyWhole = toRead == 0;
+    if (upload) {
+        // The body goes on as the browser sends it; the handler's reader takes it at its pace.
+        auto give = [&](const char* bytes, std::size_t count) {
+            return upload->writeBlock(Bytes(bytes, bytes + count)) >= 0;
+        };
+        bool taking = true;
+        const std::size_t taken = std::min<std::size_t>(rest.size(), toRead);
+        if (taken > 0)
+            taking = give(rest.data(), taken);
+        rest.erase(0, taken);
+        toRead -= taken;
+        std::vector<char> chunk(64 * 1024);
+        while (toRead > 0) {
+            const long n =
+                receiveFrom(fd, chunk.data(), std::min<std::uint64_t>(chunk.size(), toRead));
+            if (n <= 0)
+                break;
+            toRead -= static_cast<std::uint64_t>(n);
+            // A reader that stopped taking (its request ended) lets the rest go unread.
+            if (taking)
+                taking = give(chunk.data(), static_cast<std::size_t>(n));
+        }
+        // A body cut short ends its stream short of its length, which fails the handler's load.
+        upload->close();
+        bodyWhole = toRead == 0;
+    }
+    const bool reusable = exchange->deliver(
+        [fd](std::string_view bytes) { return sendAll(fd, bytes); }, [fd] { return peerLeft(fd); });
+    return reusable && bodyWhole;
+}
+
+void PageProxy::State::tunnel(int fd, const RequestHead& head, std::string& rest) {
+    // "host:port": a WebSocket of the page (ws:), or an https origin.
+    const auto colon = head.target.rfind(':');
+    const std::string host = head.target.substr(0, colon);
+    const int port = colon == std::string::npos ? 443 : std::atoi(head.target.c_str() + colon + 1);
+    if (host.empty() || port <= 0 || port > 65535) {
+        answerAndClose(fd, 400);
+        return;
+    }
+    if (!sendAll(fd, "HTTP/1.1 200 Connection Established\r\n\r\n"))
+        return;
+    auto receive = [fd](char* buffer, std::size_t count) { return receiveFrom(fd, buffer, count); };
+    if (rest.empty()) {
+        char first;
+        const long n = ::recv(fd, &first, 1, MSG_PEEK);
+        if (n <= 0)
+            return;
+        // A TLS session (wss:) names no page the proxy could read: nothing goes through it
+        // until the proxy ends TLS with an authority of its own.
+        if (first == 0x16)
+            return;
+    }
+    const std::string origin = "http://" + head.target;
+    for (;;) {
+        auto inner = readRequestHead(receive, rest, maximumRequestHead);
+        if (!inner || !serveRequest(fd, *inner, rest, origin))
+            return;
+    }
+}
+
+void PageProxy::State::relayWebSocket(int fd, const RequestHead& head, const URL& url,
+                                      std::string& rest) {
+    // Where the page's main document came from, asked of the page on the main queue (which
+    // never waits for this thread).
+    auto page = pageFor(head.field(pageField));
+    auto asked = std::make_shared<std::promise<std::string>>();
+    auto answer = asked->get_future();
+    DispatchQueue::main()->async([weak = std::weak_ptr<ChromiumPage>(page), asked] {
+        auto owner = weak.lock();
+        asked->set_value(owner ? owner->mainDocumentHost() : std::string());
+    });
+    page.reset();
+    if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready ||
+        !PageProxy::reaches(answer.get(), *url.host())) {
+        answerAndClose(fd, 403);
+        return;
+    }
+    const int port = url.port().value_or(protocol::schemeOf(url) == "https" ? 443 : 80);
+    const FileDescriptor upstream(connectTo(*url.host(), port));
+    if (!upstream) {
+        answerAndClose(fd, 502);
+        return;
+    }
+    std::string path = url.percentEncodedPath();
+    if (path.empty())
+        path = "/";
+    if (auto query = url.query())
+        path += "?" + *query;
+    std::string text = head.method + " " + path + " HTTP/1.1\r\n";
+    text += "Host: " + *url.host() + (url.port() ? ":" + std::to_string(*url.port()) : "") + "\r\n";
+    URLRequest cookies(url);
+    for (const auto& [name, value] : head.fields) {
+        if (equalsIgnoringCase(name, pageField) || equalsIgnoringCase(name, "Host") ||
+            equalsIgnoringCase(name, "Proxy-Connection") ||
+            equalsIgnoringCase(name, "Proxy-Authorization"))
+            continue;
+        if (equalsIgnoringCase(name, "Cookie")) {
+            cookies.setValue(value, "Cookie");
+            continue;
+        }
+        text += name + ": " + value + "\r\n";
+    }
+    // The web view's markers are for the proxy, never for a server.
+    CredentialsMarker::removeFrom(cookies);
+    if (auto kept = cookies.value("Cookie"))
+        text += "Cookie: " + *kept + "\r\n";
+    text += "\r\n";
+    if (!sendAll(upstream.get(), text) || (!rest.empty() && !sendAll(upstream.get(), rest)))
+        return;
+    rest.clear();
+    timeval none{0, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+    splice(fd, upstream.get());
+}
+
+bool PageProxy::reaches(const std::string& pageHost, const std::string& target) {
+    using protocol::AddressSpace;
+    const AddressSpace to = protocol::addressSpaceOf(target);
+    return to == AddressSpace::publicSpace ||
+           (!pageHost.empty() && protocol::addressSpaceOf(pageHost) == to);
+}
+
+PageProxy& PageProxy::shared() {
+    static NoDestructor<PageProxy> proxy;  // serves the browser until the end
+    return *proxy;
+}
+
+bool PageProxy::isEnabled() {
+    const char* setting = std::getenv("VELTRA_WEB_VIEW_PROXY");
+    return setting && std::string_view(setting) == "1";
+}
+
+PageProxy::PageProxy() : state_(std::make_shared<State>()) {
+    port_ = serveOnLoopback("the page proxy's loopback endpoint",
+                            [state = state_](int connection) { state->serve(connection); });
+}
+
+std::optional<std::string> PageProxy::runningContext() {
+    if (!isEnabled())
+        return std::nullopt;
+    return shared().servedContext();
+}
+
+std::optional<std::string> PageProxy::servedContext() const {
+    veltra::MutexLock lock(state_->mutex);
+    return state_->servedContext;
+}
+
+void PageProxy::setServedContext(std::string contextId) {
+    veltra::MutexLock lock(state_->mutex);
+    state_->servedContext = std::move(contextId);
+}
+
+std::string PageProxy::enroll(std::weak_ptr<ChromiumPage> page) {
+    std::string value = std::string(pageValuePrefix) + hexToken();
+    veltra::MutexLock lock(state_->mutex);
+    state_->pages[value] = std::move(page);
+    return value;
+}
+
+void PageProxy::withdraw(const std::string& value) {
+    veltra::MutexLock lock(state_->mutex);
+    state_->pages.erase(value);
+}
+
+std::shared_ptr<ChromiumPage> PageProxy::pageFor(const std::string& value) const {
+    return state_->pageFor(value);
+}
+
+}  // namespace webpage

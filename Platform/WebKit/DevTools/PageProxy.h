@@ -1,0 +1,135 @@
+#pragma once
+// The loopback proxy through which the browser sends the requests of the pages that URL-scheme
+// handlers serve, so that none of them is paused: the browser keeps those pages in a browser
+// context of their own whose proxy this is, and gives each page's requests (its frames' and
+// workers' too) a field that names the page ("Content-Language: x-veltra-<token>", a field
+// the browser counts as simple, so that it asks no preflight for it; the page cannot read it,
+// and the proxy takes it off). The proxy answers only requests that carry the field of a page
+// that lives, and only on the loopback interface: a token is 128 random bits, made for one page
+// of one run and handed to the browser over its private command pipe. Each request becomes a
+// scheme task of its page on the main queue; its body streams into the task as the browser
+// sends it, and the answer streams back as the handler gives it, so that a large body is never
+// held whole and a page that reads slowly holds up no other. WebSocket handshakes are passed to
+// their server, without the page's field and without the web view's markers, and their frames
+// relayed both ways. Any thread.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/Foundation/Mutex.h"
+#include "Platform/WebKit/WKURLSchemeHandler.h"
+
+template <class T>
+class NoDestructor;
+
+namespace webpage {
+
+class ChromiumPage;
+
+// One request's answer on its way from a scheme task to the browser's connection. The task's
+// answers arrive on the main queue; the connection's thread writes them.
+class ProxyExchange final : public WKURLSchemeTask::Client,
+                            public std::enable_shared_from_this<ProxyExchange> {
+  public:
+    explicit ProxyExchange(bool headRequest) : headRequest_(headRequest) {}
+
+    // Main queue. `task` answers into this exchange; `stop` runs when the browser gave up the
+    // request before its end.
+    void attach(const std::shared_ptr<WKURLSchemeTask>& task, std::function<void()> stop);
+    // An answer without a task: the page or its handler is gone.
+    void refuse(int status);
+    // The web view went away: the browser's connection closes.
+    void cancel();
+
+    // WKURLSchemeTask::Client. A redirect is the answer itself: the browser follows it with a
+    // request of its own, as it would from its server (which the page takes to the same task).
+    void taskDidPerformRedirection(WKURLSchemeTask& task, URLResponsePtr response,
+                                   URLRequest newRequest) override;
+    void taskWillPerformRedirection(WKURLSchemeTask& task, URLResponsePtr response,
+                                    URLRequest proposedRequest,
+                                    WKURLSchemeTask::RedirectDecision decision) override;
+    void taskDidReceiveResponse(WKURLSchemeTask& task, URLResponsePtr response) override;
+    void taskDidReceiveData(WKURLSchemeTask& task, Bytes data) override;
+    void taskDidFinish(WKURLSchemeTask& task) override;
+    void taskDidFail(WKURLSchemeTask& task, ErrorPtr error) override;
+
+    // The connection's thread: writes the answer as it comes, with `send`; `browserLeft` says
+    // whether the browser closed its end meanwhile. True when the connection may carry the next
+    // request.
+    // Unchecked: the analysis cannot follow the lock given up around each write.
+    bool deliver(const std::function<bool(std::string_view)>& send,
+                 const std::function<bool()>& browserLeft) NO_THREAD_SAFETY_ANALYSIS;
+
+  private:
+    enum class End { open, finished, failed, cancelled };
+
+    void respond(std::string head, bool chunked, std::optional<std::uint64_t> length);
+    void close(End how);
+
+    const bool headRequest_;
+    veltra::Mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<std::string> head_ GUARDED_BY(mutex_);
+    bool chunked_ GUARDED_BY(mutex_) = false;
+    std::optional<std::uint64_t> length_ GUARDED_BY(mutex_);
+    std::deque<Bytes> pieces_ GUARDED_BY(mutex_);
+    End end_ GUARDED_BY(mutex_) = End::open;
+    bool closeAfter_ GUARDED_BY(mutex_) = false;
+    std::weak_ptr<WKURLSchemeTask> task_ GUARDED_BY(mutex_);
+    // Main queue only.
+    std::function<void()> stop_;
+};
+
+class PageProxy {
+  public:
+    // The field that names the page of a request, and the start of its value.
+    static constexpr std::string_view pageField = "Content-Language";
+    static constexpr std::string_view pageValuePrefix = "x-veltra-";
+    // A request body up to this long reaches the handler whole; a longer one as a stream.
+    static constexpr std::uint64_t wholeBodyLimit = 64 * 1024;
+
+    static PageProxy& shared();
+    // Whether served pages send their requests through the proxy: with VELTRA_WEB_VIEW_PROXY=1
+    // for now (the browser's own cache still answers before the handler's); otherwise every
+    // request of theirs is paused through DevTools, as before the proxy.
+    static bool isEnabled();
+
+    std::uint16_t port() const { return port_; }
+    // The browser context of served pages, once the browser made it; nothing before, or when
+    // the proxy is off.
+    std::optional<std::string> servedContext() const;
+    // The same without starting the proxy when it is off.
+    static std::optional<std::string> runningContext();
+    void setServedContext(std::string contextId);
+
+    // A page's field value; its requests are served until it withdraws it.
+    std::string enroll(std::weak_ptr<ChromiumPage> page);
+    void withdraw(const std::string& value);
+    // The page whose field value this is, if it lives.
+    std::shared_ptr<ChromiumPage> pageFor(const std::string& value) const;
+    // Whether a WebSocket of a page whose main document came from `pageHost` may reach
+    // `target`: a public page reaches public servers only, a local or loopback one its own
+    // address space too, as the browser decides for a page it loaded itself.
+    static bool reaches(const std::string& pageHost, const std::string& target);
+
+    PageProxy(const PageProxy&) = delete;
+    PageProxy& operator=(const PageProxy&) = delete;
+
+    struct State;
+
+  private:
+    friend class NoDestructor<PageProxy>;
+    PageProxy();
+
+    std::shared_ptr<State> state_;
+    std::uint16_t port_ = 0;
+};
+
+}  // namespace webpage

@@ -1,0 +1,35 @@
+#pragma once
+// A Chromium of its own, launched as it comes: no handler serves its requests and none of the web
+// view's scripts runs in its pages. What a web view does is compared with what it does.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/WebKit/DevTools/DevToolsConnection.h"
+
+class PlainChromium {
+  public:
+    // `arguments` go to the browser besides the usual ones (headless, a profile of its own).
+    explicit PlainChromium(std::vector<std::string> arguments = {});
+    ~PlainChromium();
+    PlainChromium(const PlainChromium&) = delete;
+    PlainChromium& operator=(const PlainChromium&) = delete;
+
+    // A new page that loaded `url`; its session. Empty when it did not load in time.
+    std::string open(const std::string& url);
+    // The value of `expression` in the session's page as text (JSON for what is not a text),
+    // awaited when it is a promise, as with a user's gesture; "<error: ...>" when it throws.
+    std::string evaluate(const std::string& session, const std::string& expression);
+    // Until `condition` is true in the page, for at most `patience`.
+    bool waitFor(const std::string& session, const std::string& condition,
+                 std::chrono::seconds patience = std::chrono::seconds(20));
+    // The URLs of the browser's page targets.
+    std::vector<std::string> pageURLs();
+
+    DevToolsConnection& browser() { return *browser_; }
+
+  private:
+    std::shared_ptr<DevToolsConnection> browser_;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// Room kept on the disk for the moment it is full: a file of the client store's that holds a few
+// megabytes and is given back when a run fails on a full disk, so that the run's clean-up (which
+// writes to the database, as every change does) and the log of its failure still find space. The
+// store makes it again once there is room, at the next run.
+
+#include <cstdint>
+#include <filesystem>
+
+class VKDSpaceReserve {
+  public:
+    static constexpr std::uint64_t reserveBytes = 4 * 1024 * 1024;
+    static constexpr const char* fileName = "ClientStore.reserve";
+
+    // The reserve beside the database in `folder`.
+    explicit VKDSpaceReserve(std::filesystem::path folder);
+
+    // Makes the reserve when it is missing and the disk has room to spare for it (twice its
+    // size); a failure leaves no partial reserve and is only logged.
+    void keep() const;
+    // Gives the reserve back when the disk has less than its size free; true when it did.
+    bool releaseIfDiskIsFull() const;
+
+    std::filesystem::path path() const { return folder_ / fileName; }
+
+  private:
+    std::uint64_t freeBytes() const;
+
+    std::filesystem::path folder_;
+};

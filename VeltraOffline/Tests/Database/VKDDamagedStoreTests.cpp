@@ -1,0 +1,199 @@
+// A client store damaged on the disk (a flipped byte, a file cut short) opens as an empty store,
+// with the damaged file set aside as it was, and keeps the queued actions that can still be read;
+// what cannot be read is said.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "Platform/Foundation/FileDescriptor.h"
+#include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
+#include "VeltraOffline/Sources/Database/VKDDamagedStore.h"
+#include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
+#include "VeltraOffline/Tests/Database/ClientStoreTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class DamagedStoreTest : public ClientStoreTest {
+  protected:
+    DamagedStoreTest() {
+        observation_ = addVKDObserver<VKDClientStoreDamagedNotification>(
+            [this](const VKDClientStoreDamagedNotification& notification) {
+                std::lock_guard lock(mutex_);
+                outcomes_.push_back(notification.outcome());
+                messages_.push_back(notification.message());
+            });
+    }
+
+    // Items enough for a few hundred pages, and three queued actions, one with a file whose
+    // upload is under way.
+    void fill() {
+        auto connection = daoProvider->connection(false);
+        connection->exec("BEGIN");
+        for (int i = 0; i < 2000; ++i) {
+            auto insert = connection->prepare(
+                "INSERT INTO offline_storage (type, handle, softflag, content) VALUES ('qxCase', "
+                "?, 0, ?)");
+            insert->bind("C-" + std::to_string(i), 1);
+            insert->bind(std::string(400, static_cast<char>('a' + i % 26)), 2);
+            insert->step();
+        }
+        connection->exec("END");
+        auto queue = daoProvider->actionQueue(false);
+        for (int i = 1; i <= 3; ++i)
+            queue->insert(R"({"qxAction":"qxUpdate"})", R"({"qxId":)" + std::to_string(i) + "}",
+                          false, false, false);
+        connection->exec(
+            "INSERT INTO queue_referenced_data (queueId, fileReferenceId) VALUES (2, "
+            "'qx-photo.jpg'); INSERT INTO uploads (fileReferenceId, status) VALUES "
+            "('qx-photo.jpg', 'started')");
+    }
+
+  public:
+    std::int64_t rootPage(const std::string& table) {
+        return count("SELECT rootpage FROM sqlite_master WHERE name = '" + table + "'");
+    }
+    // The store as the disk holds it once every connection is gone.
+    void close() { pool->close(); }
+
+  protected:
+    void reopen() {
+        pool->open();
+        daoProvider = makeDAOProvider();
+    }
+    std::vector<std::string> queue() {
+        std::vector<std::string> rows;
+        auto statement =
+            daoProvider->connection(false)->prepare("SELECT id, data FROM queue ORDER BY id");
+        while (statement->step())
+            rows.push_back(std::to_string(statement->column<std::int64_t>(0)) + " " +
+                           statement->column<std::optional<std::string>>(1).value_or(""));
+        return rows;
+    }
+    std::vector<VKDClientStoreDamagedNotification::Outcome> outcomes() {
+        std::lock_guard lock(mutex_);
+        return outcomes_;
+    }
+    std::vector<std::string> messages() {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+    void forgetOutcomes() {
+        std::lock_guard lock(mutex_);
+        outcomes_.clear();
+        messages_.clear();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<VKDClientStoreDamagedNotification::Outcome> outcomes_;
+    std::vector<std::string> messages_;
+    ObservationToken observation_;
+};
+
+void flipByteAt(const fs::path& path, off_t offset) {
+    FileDescriptor file(::open(path.c_str(), O_RDWR));
+    ASSERT_TRUE(file);
+    unsigned char byte = 0;
+    ASSERT_EQ(::pread(file.get(), &byte, 1, offset), 1);
+    byte ^= 0x5a;
+    ASSERT_EQ(::pwrite(file.get(), &byte, 1, offset), 1);
+}
+
+}  // namespace
+
+TEST_F(DamagedStoreTest, ADamagedStoreOpensEmptyWithItsFileSetAsideAndItsQueueKeptOrItsLossSaid) {
+    constexpr off_t pageSize = 4096;
+    enum class Kept { all, unknown };
+    struct Case {
+        const char* name;
+        std::function<void(DamagedStoreTest&, const fs::path&)> damage;
+        Kept kept;
+    } cases[] = {
+        {"a byte of the items' first page flipped",
+         [](DamagedStoreTest& test, const fs::path& file) {
+             const auto page = test.rootPage("offline_storage");
+             test.close();
+             flipByteAt(file, (page - 1) * pageSize + 200);
+         },
+         Kept::all},
+        {"a byte of the file's first page flipped",
+         [](DamagedStoreTest& test, const fs::path& file) {
+             test.close();
+             flipByteAt(file, 300);
+         },
+         Kept::unknown},
+        {"a byte of the queue's page flipped",
+         [](DamagedStoreTest& test, const fs::path& file) {
+             const auto page = test.rootPage("queue");
+             test.close();
+             flipByteAt(file, (page - 1) * pageSize + 200);
+         },
+         Kept::unknown},
+        {"the file cut in half",
+         [](DamagedStoreTest& test, const fs::path& file) {
+             test.close();
+             fs::resize_file(file, fs::file_size(file) / 2);
+         },
+         Kept::all},
+    };
+    const auto file = VKDDatabaseProvider::databasePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetOutcomes();
+        fill();
+        ASSERT_EQ(queue().size(), 3u);
+        c.damage(*this, file);
+        const auto damaged = readBytes(file);
+        reopen();
+
+        // The store opens, empty, and works.
+        ASSERT_NO_THROW(daoProvider->connection(false)) << "the damaged store does not open";
+        EXPECT_EQ(count("SELECT count(*) FROM offline_storage"), 0);
+        EXPECT_EQ(VKDDamagedStore::damageOf(*daoProvider->connection(false)), "");
+        const auto found = outcomes();
+        ASSERT_EQ(found.size(), 1u);
+        const auto& outcome = found.front();
+        EXPECT_FALSE(outcome.damage.empty());
+        EXPECT_EQ(outcome.setAside.parent_path(), file.parent_path());
+        EXPECT_EQ(readBytes(outcome.setAside), damaged) << "the damaged file was changed";
+        const auto message = messages().front();
+        switch (c.kept) {
+            case Kept::all:
+                EXPECT_TRUE(outcome.allActionsKept);
+                EXPECT_EQ(outcome.keptActions, 3u);
+                EXPECT_EQ(queue(), (std::vector<std::string>{"1 {\"qxId\":1}", "2 {\"qxId\":2}",
+                                                             "3 {\"qxId\":3}"}));
+                EXPECT_EQ(count("SELECT count(*) FROM queue_referenced_data WHERE queueId = 2"), 1);
+                EXPECT_EQ(count("SELECT count(*) FROM uploads"), 1);
+                EXPECT_NE(message.find("The 3 queued actions not yet sent were kept."),
+                          std::string::npos)
+                    << message;
+                break;
+            case Kept::unknown:
+                EXPECT_FALSE(outcome.allActionsKept);
+                EXPECT_EQ(queue().size(), outcome.keptActions);
+                EXPECT_NE(message.find("lost"), std::string::npos) << message;
+                break;
+        }
+        // The next open finds a sound store: nothing more is set aside.
+        close();
+        reopen();
+        ASSERT_NO_THROW(daoProvider->connection(false));
+        EXPECT_EQ(outcomes().size(), 1u);
+        // The next case starts from an empty store.
+        daoProvider->connection(false)->exec("DELETE FROM queue; DELETE FROM uploads;");
+    }
+}
