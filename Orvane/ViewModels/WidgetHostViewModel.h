@@ -125,6 +125,7 @@ class WidgetHostViewModel final : public ViewModelImpl<WidgetHostState>, public 
 
     const std::shared_ptr<DataPageCache> cache_ = std::make_shared<DataPageCache>();
     std::atomic<std::shared_ptr<Widget>> root_;
+    // Main thread only (checkOnMain), as the members below: not guarded.
     std::shared_ptr<const ValueDependencies> dependencies_;
     // Counts the builds begun; a refresh or build that sees another number was overtaken.
     std::uint64_t generation_ = 0;
