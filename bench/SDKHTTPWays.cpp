@@ -7,7 +7,6 @@ namespace sdkhttpbench {
 
 namespace {
 
-
 std::size_t discard(char*, std::size_t size, std::size_t count, void* total) {
     *static_cast<std::size_t*>(total) += size * count;
     return size * count;
