@@ -64,6 +64,10 @@ int main(int argc, char** argv) {
                 ApplicationHome::root().c_str(),
                 lock.holder->command.empty() ? "another process" : lock.holder->command.c_str(),
                 static_cast<int>(lock.holder->pid));
+        } else if (const auto problem = ApplicationHome::check()) {
+            // A home that cannot be a folder is said as such, not as a lock that failed.
+            std::fprintf(stderr, "veltra: the application home cannot be used: %s: %s\n",
+                         problem->folder.c_str(), problem->error.message().c_str());
         } else {
             std::fprintf(stderr, "veltra: the application home %s cannot be locked: %s\n",
                          ApplicationHome::root().c_str(), lock.error.message().c_str());

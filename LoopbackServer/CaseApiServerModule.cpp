@@ -120,6 +120,25 @@ std::optional<CaseApiAssignmentHolder> caseApiAssignmentHolder(const boost::json
     return std::nullopt;
 }
 
+// Drops the assignments whose flow has ended from a case's list and its child cases' lists.
+void caseApiDropAssignments(boost::json::object& info, const std::set<std::string>& ended) {
+    if (auto* assignments = info.if_contains("assignments");
+        assignments && assignments->is_array()) {
+        boost::json::array open;
+        for (const auto& assignment : assignments->as_array()) {
+            const auto* id =
+                assignment.is_object() ? assignment.as_object().if_contains("ID") : nullptr;
+            if (!id || !id->is_string() || !ended.contains(std::string(id->as_string())))
+                open.push_back(assignment);
+        }
+        *assignments = std::move(open);
+    }
+    if (auto* children = info.if_contains("childCases"); children && children->is_array())
+        for (auto& child : children->as_array())
+            if (child.is_object())
+                caseApiDropAssignments(child.as_object(), ended);
+}
+
 std::string caseApiText(const boost::json::object& object, const char* key) {
     const auto* value = object.if_contains(key);
     return value && value->is_string() ? std::string(value->as_string()) : std::string();
@@ -348,6 +367,19 @@ std::optional<Answer> CaseApiServerModule::failedChecks(const std::string& check
                                          {"localizedValue", "Fix the form"},
                                          {"errorDetails", std::move(details)}}),
                 422);
+}
+
+std::string CaseApiServerModule::withoutEndedAssignments(const std::string& caseDocument) const {
+    veltra::MutexLock lock(mutex_);
+    if (endedAssignments_.empty())
+        return caseDocument;
+    auto document = boost::json::parse(caseDocument);
+    auto* info = document.is_object() ? document.as_object().if_contains("data") : nullptr;
+    info = info && info->is_object() ? info->as_object().if_contains("caseInfo") : nullptr;
+    if (!info || !info->is_object())
+        return caseDocument;
+    caseApiDropAssignments(info->as_object(), endedAssignments_);
+    return boost::json::serialize(document);
 }
 
 CaseApiServerModule::FormDocument CaseApiServerModule::formDocument() const {
@@ -672,10 +704,10 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
     // The claim shows the case view with its tabs (case_view.json).
     if (method == "GET" &&
         (is({"cases", caseViewId}) || is({"cases", caseViewId, "views", "qyDetails"})))
-        return withETag(json(fixture("case_view.json")));
+        return withETag(json(withoutEndedAssignments(fixture("case_view.json"))));
     // Its child case, with the fix its operator performs, answers with its own document.
     if (method == "GET" && (is({"cases", childCaseId}) || is({"cases", childCaseId, "views", "*"})))
-        return withETag(json(fixture("case_sub.json")));
+        return withETag(json(withoutEndedAssignments(fixture("case_sub.json"))));
     if (method == "GET" &&
         (is({"cases", "*"}) || is({"cases", "*", "views", "*"}) || is({"pages", "*"})))
         return withETag(json(fixture("case.json")));
@@ -705,6 +737,9 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
             finished["confirmationNote"] = caseApiNote(
                 std::string(note.as_string()), finished.at("data").at("caseInfo").as_object());
             document = boost::json::serialize(finished);
+            // Its case lists the assignment no more.
+            if (segments[0] == "assignments")
+                endedAssignments_.insert(segments[1]);
         }
         ++etagSerial_;
         Answer advanced = json(std::move(document));

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,8 @@ class CaseApiServerModule : public LocalServerModule {
     std::string caseDocument() const { return formDocument().document; }
     // The document an assignment's requests answer with: its own form, else formDocument().
     FormDocument assignmentDocument(const std::string& assignmentId) const;
+    // A case's document without the assignments whose flow a submit has ended.
+    std::string withoutEndedAssignments(const std::string& caseDocument) const;
     void serveFormDataViews(const std::string& formFixture);
     Answer followers(const std::string& method, const std::vector<std::string>& segments,
                      const LocalServer::Request& request);
@@ -164,6 +167,8 @@ class CaseApiServerModule : public LocalServerModule {
     FormDocument form_ GUARDED_BY(mutex_);
     std::map<std::string, FormDocument> assignmentForms_ GUARDED_BY(mutex_);
     std::string submitChecks_ GUARDED_BY(mutex_);
+    // The assignments whose flow a checked submit has ended.
+    std::set<std::string> endedAssignments_ GUARDED_BY(mutex_);
     RequestListener listener_ GUARDED_BY(mutex_);
     std::map<std::string, AttachmentFile> attachments_ GUARDED_BY(mutex_);
     std::vector<UploadedPart> uploads_ GUARDED_BY(mutex_);

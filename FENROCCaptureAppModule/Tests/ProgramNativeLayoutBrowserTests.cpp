@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,63 @@ TEST_F(ProgramBrowserTest, ACasesAssignmentsStayCollapsedInTheNextRunAndGoOpensT
               1);
 }
 
+// The claim Q-9 opened from its URL, its two assignments listed, and the review's form opened
+// from its "Go".
+void openTheClaimsReview(const ScreenDriver& screen, ProgramProcess& program,
+                         const std::string& origin) {
+    ASSERT_EQ(screen.wait({{"text", "Create"}}).status, 200) << program.output();
+    ASSERT_EQ(
+        screen
+            .control({{"name", "openURL"}, {"url", origin + "/kxweb/KXAuth/app/DemoApp/case/Q-9"}})
+            .status,
+        200);
+    ASSERT_EQ(screen.wait({{"text", "Assignments (2)"}}).status, 200) << program.output();
+    ASSERT_EQ(screen.wait({{"text", "Go"}}).status, 200) << program.output();
+    ASSERT_EQ(screen.tapText("Go").status, 200);
+    ASSERT_EQ(screen.wait({{"text", "Email"}}).status, 200) << program.output();
+}
+
+// A submit that ends the review's flow takes the review off its case: the case page, shown again
+// under the note, lists the other assignment only, and no "Go" leads to the finished form.
+TEST_F(ProgramBrowserTest, AFinishedReviewIsNoLongerListedOnItsCase) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+    const auto origin = originOf(*server);
+    ASSERT_FALSE(origin.empty()) << server->output();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_NO_FATAL_FAILURE(openTheClaimsReview(*screen, *program, origin));
+    const auto email = screen->wait({{"text", "Email"}});
+    ASSERT_EQ(email.status, 200) << program->output();
+    // The text field beside or below the Email label takes an address the server accepts.
+    const double labelTop = topOf(email);
+    const auto tree = screen->command({{"action", "tree"}}).json();
+    std::optional<CGPoint> field;
+    for (const auto& view : tree.at("views").as_array()) {
+        const auto& entry = view.as_object();
+        const auto& frame = entry.at("frame").as_array();
+        if (entry.at("kind").as_string() == "FormTextField" &&
+            frame[1].to_number<double>() + frame[3].to_number<double>() > labelTop + 1) {
+            field = CGPoint{frame[0].to_number<double>() + frame[2].to_number<double>() / 2,
+                            frame[1].to_number<double>() + frame[3].to_number<double>() / 2};
+            break;
+        }
+    }
+    ASSERT_TRUE(field) << tree;
+    ASSERT_EQ(screen->tap({{"x", field->x}, {"y", field->y}}).status, 200);
+    ASSERT_EQ(screen->type("ada@qx.example.org").status, 200);
+    ASSERT_EQ(screen->key("return").status, 200);
+    ASSERT_EQ(screen->tapText("Submit").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Thank you! Claim Q-9 is on its way."}}).status, 200)
+        << program->output();
+    EXPECT_EQ(screen->wait({{"text", "Assignments (1)"}}).status, 200)
+        << screen->command({{"action", "tree"}}).body;
+    EXPECT_EQ(gone(*screen, {{"text", "Review"}}), 200) << "the review is still listed";
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
 // A form's scroll view named by its identifier scrolls the form, also where a field that scrolls
 // itself (a text area, a rich text's page) lies over its middle and would take a scroll there.
 TEST_F(ProgramBrowserTest, AScrollOfTheNamedFormMovesTheFormOverAFieldThatScrolls) {
@@ -175,15 +233,7 @@ TEST_F(ProgramBrowserTest, AScrollOfTheNamedFormMovesTheFormOverAFieldThatScroll
     auto program = startProgram();
     const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
-    ASSERT_EQ(screen->wait({{"text", "Create"}}).status, 200) << program->output();
-    ASSERT_EQ(
-        screen
-            ->control({{"name", "openURL"}, {"url", origin + "/kxweb/KXAuth/app/DemoApp/case/Q-9"}})
-            .status,
-        200);
-    ASSERT_EQ(screen->wait({{"text", "Go"}}).status, 200) << program->output();
-    ASSERT_EQ(screen->tapText("Go").status, 200);
-    ASSERT_EQ(screen->wait({{"text", "Email"}}).status, 200) << program->output();
+    ASSERT_NO_FATAL_FAILURE(openTheClaimsReview(*screen, *program, origin));
     // The frame ({x, y, width, height}) of the first view whose `key` is `value`.
     const auto frame = [&](const char* key, const std::string& value) {
         const auto tree = screen->command({{"action", "tree"}}).json();

@@ -280,6 +280,8 @@ TEST_F(ProgramPeerBrowserTest, AfterLogOffTheNextSignInAsksForThePassword) {
     // The whole sign-in again, the password page first.
     ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, false, "Log in again"));
     EXPECT_EQ(count("interaction-ended:login"), logins + 1);
+    // The first run's heading is in the output already: the portal loaded a second time.
+    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit, 2));
     ASSERT_TRUE(portalOnScreen(*program, *screen));
     stop(*program, "Application will terminate.");
     stop(*server);

@@ -106,6 +106,9 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
         if (auto webView = std::move(webView_)) {
             webView->setNavigationDelegate({});
             webView->stopLoading();
+            // The end may come from inside the page's own call (a navigation's decision): an
+            // unseen visit's page, which no sheet holds, goes on a later turn, not under it.
+            DispatchQueue::main()->async([webView = std::move(webView)] {});
         }
         if (auto sheet = std::move(sheet_))
             sheet->dismiss(true);

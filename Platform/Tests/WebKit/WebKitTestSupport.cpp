@@ -4,11 +4,22 @@
 #include <sstream>
 
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/URLLoading/Stream.h"
 
 void StubSchemeHandler::start(const std::shared_ptr<WKWebView>& webView,
                               const std::shared_ptr<WKURLSchemeTask>& task) {
     tasks.push_back(task);
     startedBy.push_back(webView);
+    // A body that comes as the browser sends it is read here, whole.
+    if (const auto& stream = task->request().httpBodyStream()) {
+        stream->open();
+        std::uint8_t buffer[64 * 1024];
+        std::size_t size = 0;
+        for (std::ptrdiff_t n; (n = stream->read(buffer, sizeof buffer)) > 0;)
+            size += static_cast<std::size_t>(n);
+        stream->close();
+        streamedBodySizes.push_back(size);
+    }
     const std::string url = task->request().url() ? task->request().url()->absoluteString() : "";
     auto found = routes_.find(url);
     StubResponse response =

@@ -50,6 +50,8 @@ class StubSchemeHandler : public WKURLSchemeHandler {
     std::vector<std::shared_ptr<WKURLSchemeTask>> heldTasks;
     std::vector<std::shared_ptr<WKURLSchemeTask>> stoppedTasks;
     std::vector<std::weak_ptr<WKWebView>> startedBy;
+    // The sizes of the bodies that came as streams, read at the start.
+    std::vector<std::size_t> streamedBodySizes;
 
   private:
     std::map<std::string, StubResponse> routes_;

@@ -242,10 +242,16 @@ json::array ChromiumPage::fetchPatterns() const {
                      {"requestStage", "Request"}});
     if (isProxied()) {
         // Documents pass the navigation delegate; every other request goes to the page proxy
-        // unpaused. (https waits for the proxy's own authority.)
-        patterns.push_back(json::object{{"urlPattern", "https://*"}, {"requestStage", "Request"}});
-        patterns.push_back(json::object{
-            {"urlPattern", "http://*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
+        // unpaused, but the browser's own favicon fetch, which a web view never makes.
+        for (const char* scheme : {"http", "https"}) {
+            patterns.push_back(json::object{{"urlPattern", std::string(scheme) + "://*"},
+                                            {"resourceType", "Document"},
+                                            {"requestStage", "Request"}});
+            patterns.push_back(
+                json::object{{"urlPattern", std::string(scheme) + "://*/favicon.ico"},
+                             {"resourceType", "Other"},
+                             {"requestStage", "Request"}});
+        }
         return patterns;
     }
     for (const char* scheme : {"http", "https"}) {
@@ -336,6 +342,8 @@ void ChromiumPage::setUpSession(Session& session, UniqueFunction<void()> done) {
              {{"name", std::string(pagescripts::messageHandlerBindingPrefix) + name}});
     }
     addUserScript(session, pagescripts::bridgeSource(), std::nullopt, barrier->expect());
+    addUserScript(session, pagescripts::requestModesSource(isProxied()), std::nullopt,
+                  barrier->expect());
     for (const auto& script : controller_->userScripts()) {
         addUserScript(session, pagescripts::injectedSource(*script), userScriptGeneration_,
                       barrier->expect());

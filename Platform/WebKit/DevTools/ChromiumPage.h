@@ -62,6 +62,7 @@ inline std::string eventStreamKey(const std::string& sessionId, const std::strin
 class ChromiumPage;
 class OpenedWindow;
 class ProxyExchange;
+struct ScriptModes;
 class SnapshotBatch;
 
 // What a paused request's event says of its body: none; the bytes; too long to be in the event
@@ -287,7 +288,8 @@ class ChromiumPage final : public WebPage,
     void pumpTask(const std::shared_ptr<TaskRecord>& record);
     // A request the browser sent through the page proxy: a scheme task of this page, answered
     // into `exchange` (PageProxyRequests.cpp).
-    void serveProxied(URLRequest request, std::shared_ptr<ProxyExchange> exchange);
+    void serveProxied(URLRequest request, const ScriptModes& modes,
+                      std::shared_ptr<ProxyExchange> exchange);
     // The host of the main frame's document, or empty.
     std::string mainDocumentHost() const;
     // Whether one of the page's frames shows a document of `origin` ("scheme://host:port").
@@ -493,6 +495,8 @@ class ChromiumPage final : public WebPage,
     // request there is the rest of the task.
     std::multimap<std::string, std::weak_ptr<ProxiedClient>> followUps_;
     void forgetProxied(const WKURLSchemeTask* task);
+    // Forgets the task and stops it, unless it ended.
+    void stopProxied(const WKURLSchemeTask* task);
     std::map<std::string, PendingPolicy> pendingPolicies_;         // by session and interception id
     std::map<std::string, WKNavigationType> nextNavigationTypes_;  // by frame id
     // The last event id of an event stream that its server ended, by session, frame and URL:

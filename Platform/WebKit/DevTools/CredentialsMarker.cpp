@@ -51,6 +51,17 @@ bool removeMarkers(URLRequest& request) {
     return found;
 }
 
+// Whether the request comes from a document of its target's origin: to another one, the browser
+// names the origin in "Origin" ("null" after a redirect from elsewhere).
+bool fromOwnOrigin(const URLRequest& request, const URLOrigin& target) {
+    auto field = request.value("Origin");
+    if (!field)
+        return true;
+    auto from = URL::make(*field);
+    auto origin = from ? URLOrigin::of(*from) : std::nullopt;
+    return origin && *origin == target;
+}
+
 // What the request's kind says when the host has no marker yet: no preflight goes with
 // credentials; a request with the browser's own cookies does; a script's request to another
 // origin does not, as scripts ask for them there only now and then.
@@ -60,12 +71,7 @@ bool credentialsByKind(const URLRequest& request, std::string_view resourceType,
         return false;
     if (request.value("Cookie") || resourceType == "Document")
         return true;
-    if (auto field = request.value("Origin")) {
-        auto from = URL::make(*field);
-        auto origin = from ? URLOrigin::of(*from) : std::nullopt;
-        return origin && *origin == target;
-    }
-    return true;
+    return fromOwnOrigin(request, target);
 }
 
 }  // namespace
@@ -98,6 +104,18 @@ ObservationToken CredentialsMarker::observeMarking(std::function<void()> willMar
     const auto id = nextObserver_++;
     observers_.emplace(id, std::move(willMark));
     return ObservationToken([this, id] { observers_.erase(id); });
+}
+
+bool CredentialsMarker::judge(const URLRequest& request, std::string_view resourceType,
+                              const std::optional<std::string>& scriptMode) {
+    auto origin = request.url() ? URLOrigin::of(*request.url()) : std::nullopt;
+    if (scriptMode == "omit" || !origin)
+        return false;
+    if (scriptMode == "include")
+        return true;
+    if (scriptMode == "same-origin")
+        return fromOwnOrigin(request, *origin);
+    return credentialsByKind(request, resourceType, *origin);
 }
 
 bool CredentialsMarker::takeFrom(URLRequest& request, std::string_view resourceType,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ class CredentialsMarker {
     // request to a host has the host's marker set for the ones after it.
     bool takeFrom(URLRequest& request, std::string_view resourceType,
                   const std::shared_ptr<DevToolsConnection>& connection);
+    // Whether a request that carries no marker goes with credentials (one the page proxy brought,
+    // which names its page instead): as its script's credentials mode says, where the script
+    // told; otherwise the browser's cookies in it say yes, and without them its kind decides.
+    static bool judge(const URLRequest& request, std::string_view resourceType,
+                      const std::optional<std::string>& scriptMode);
+
     // The browser's cookies were cleared, markers with them.
     void forgetAll();
 

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
@@ -28,6 +30,7 @@
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/WebKit/DevTools/MessageReader.h"
 #include "Platform/WebKit/DevTools/PageProxy.h"
+#include "Platform/WebKit/DevTools/ProxyAuthority.h"
 #include "Platform/WebKit/DevTools/ResponseRelay.h"
 
 namespace json = boost::json;
@@ -339,6 +342,14 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
         // another element: a link then does not navigate.
         if (const CGFloat scale = UIScreen::mainScreenScale(); scale > 0)
             options.extraArguments.push_back(fmt::format("--force-device-scale-factor={}", scale));
+        // A page's request to another site goes with its cookies where its credentials mode
+        // says so, as the SDK's session sends them; the browser would withhold them otherwise.
+        options.preferences = R"({"profile": {"cookie_controls_mode": 0}})";
+        // The page proxy's certificates, made for this run, and the server certificates the
+        // process trusts besides the system's authorities (for plain web views too, on either
+        // road).
+        options.extraArguments.push_back(
+            webpage::certificateTrustSwitch(webpage::ProxyAuthority::shared()));
         // Whether a page may open a window is its UI delegate's decision, as on the platform.
         options.extraArguments.emplace_back("--disable-popup-blocking");
         auto launched = launch(options);
@@ -372,6 +383,10 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
     if (!::mkdtemp(templ.data()))
         throw std::runtime_error("cannot create a Chromium profile folder in " + templ);
     state->userDataDir = templ;
+    if (!options.preferences.empty()) {
+        std::filesystem::create_directories(state->userDataDir / "Default");
+        std::ofstream(state->userDataDir / "Default" / "Preferences") << options.preferences;
+    }
     std::vector<std::string> environment = browserEnvironment(state->userDataDir);
     auto envp = pointers(environment);
 

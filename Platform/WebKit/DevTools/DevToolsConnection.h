@@ -24,6 +24,8 @@ class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnectio
         std::filesystem::path executable = "/usr/bin/chromium";
         std::vector<std::string> extraArguments;
         bool headless = true;
+        // The profile's preferences (JSON), written before the browser starts; none when empty.
+        std::string preferences;
     };
     // The reply's "result" object, or an error (protocol error or closed connection).
     using ReplyHandler = UniqueFunction<void(const boost::json::object* result, ErrorPtr error)>;

@@ -34,30 +34,6 @@ std::optional<std::string> takeCacheMode(std::string& fragment) {
     return mode;
 }
 
-// The request as a browser engine hands it to its loader for a fetch() cache mode: with the
-// cache policy of the mode and the header fields that tell caches on the way.
-void applyCacheMode(URLRequest& request, const std::string& mode) {
-    using Policy = URLRequest::CachePolicy;
-    auto add = [&](const char* name, const char* value) {
-        if (!request.value(name))
-            request.setValue(value, name);
-    };
-    if (mode == "no-store" || mode == "reload") {
-        // No stored answer is used; "no-store" leaves the store as it was, too.
-        request.setCachePolicy(mode == "no-store" ? Policy::reloadIgnoringLocalAndRemoteCacheData
-                                                  : Policy::reloadIgnoringLocalCacheData);
-        add("Pragma", "no-cache");
-        add("Cache-Control", "no-cache");
-    } else if (mode == "no-cache") {
-        request.setCachePolicy(Policy::reloadRevalidatingCacheData);
-        add("Cache-Control", "max-age=0");
-    } else if (mode == "force-cache") {
-        request.setCachePolicy(Policy::returnCacheDataElseLoad);
-    } else if (mode == "only-if-cached") {
-        request.setCachePolicy(Policy::returnCacheDataDontLoad);
-    }
-}
-
 }  // namespace
 
 URLRequest ChromiumPage::requestFromPause(const json::object& request,
@@ -77,7 +53,7 @@ URLRequest ChromiumPage::requestFromPause(const json::object& request,
         }
     }
     if (cacheMode)
-        applyCacheMode(result, *cacheMode);
+        protocol::applyCacheMode(result, *cacheMode);
     if (body)
         result.setHTTPBody(std::move(body));
     result.setMainDocumentURL(mainFrameURL());
@@ -222,7 +198,19 @@ void ChromiumPage::completeRequest(const Session& session, const json::object& p
     }
     // A handler attaches the cookies it keeps only where the browser would send its own. (A
     // request the browser loads itself needs no marker, and its host is given none.)
-    if (handlerFor(request.url())) {
+    if (handlerFor(request.url()) && isProxied()) {
+        // No markers in the page proxy's context: the browser's cookies and the script's modes
+        // tell. A script's word that its request goes with credentials to another origin is
+        // taken only where its answer's check is the proxy's.
+        CredentialsMarker::removeFrom(request);
+        auto modes = ScriptModes::takeFrom(request);
+        if (modes.credentials == "include")
+            modes.credentials.reset();
+        if (modes.cache)
+            protocol::applyCacheMode(request, *modes.cache);
+        request.setHTTPShouldHandleCookies(
+            CredentialsMarker::judge(request, type, modes.credentials));
+    } else if (handlerFor(request.url())) {
         request.setHTTPShouldHandleCookies(
             CredentialsMarker::shared().takeFrom(request, type, connection_));
     }
@@ -454,6 +442,9 @@ void ChromiumPage::onRedirectFollowUp(Session& session, const json::object& para
             return;
         }
         record->interceptionId = requestId;
+        // An event stream connects again where it was sent, with its last id.
+        if (record->eventStream && followUp.url())
+            record->eventStreamKey = eventStreamKey(sessionId, record->frameId, *followUp.url());
         // The handler loads the browser's request, with the browser's own cookies for it.
         if (auto decision = std::move(record->pendingDecision))
             decision(std::move(followUp));

@@ -9,8 +9,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <csignal>
+
+#include <algorithm>
 #include <cstdlib>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -23,12 +27,16 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/Stream.h"
+#include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 #include "Platform/WebKit/DevTools/CredentialsMarker.h"
 #include "Platform/WebKit/DevTools/LoopbackListener.h"
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
+#include "Platform/WebKit/DevTools/ProxyAuthority.h"
+#include "Platform/WebKit/DevTools/ProxyChannel.h"
 #include "Platform/WebKit/DevTools/RequestHead.h"
 
 namespace webpage {
@@ -39,25 +47,6 @@ namespace {
 constexpr int idleSeconds = 60;
 constexpr std::size_t maximumRequestHead = 256 * 1024;
 constexpr std::size_t uploadBuffer = 256 * 1024;
-
-long receiveFrom(int fd, char* buffer, std::size_t count) {
-    for (;;) {
-        const ssize_t n = ::recv(fd, buffer, count, 0);
-        if (n >= 0 || errno != EINTR)
-            return n;
-    }
-}
-
-// Whether the browser closed its end (or the connection broke): nothing more will come.
-bool peerLeft(int fd) {
-    pollfd entry{fd, POLLIN | POLLRDHUP, 0};
-    if (::poll(&entry, 1, 0) <= 0)
-        return false;
-    if (entry.revents & (POLLERR | POLLHUP | POLLRDHUP))
-        return true;
-    char byte;
-    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
-}
 
 // Fields that concern the hop to the proxy, not the request.
 bool isHopField(std::string_view name) {
@@ -92,11 +81,63 @@ bool isPreflight(const RequestHead& head) {
            head.field(PageProxy::pageField).empty() && !head.isChunked() && length && *length == 0;
 }
 
+// Every answer ends its fields with this, so that the browser's cache keeps none and each
+// request of a page reaches its handler, whose cache is the one that decides. The page's script
+// takes it off again where the page reads the fields.
+constexpr std::string_view unstorable = "Cache-Control: no-store\r\n";
+
+// An answer the browser takes for a failed load, as it would no answer on a new connection;
+// after a connection it had used before closes without one, it would ask again.
+constexpr std::string_view unusableHead =
+    "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nContent-Length: 1\r\n\r\n";
+
 bool noBodyStatus(int status) {
     return status == 204 || status == 304 || (status >= 100 && status < 200);
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The script's modes
+
+namespace {
+
+void takeMode(ScriptModes& modes, std::string_view name, std::string_view value) {
+    auto among = [&](std::initializer_list<std::string_view> known) {
+        return std::find(known.begin(), known.end(), value) != known.end();
+    };
+    if (name == "cache" &&
+        among({"no-store", "reload", "no-cache", "force-cache", "only-if-cached"}))
+        modes.cache = std::string(value);
+    else if (name == "credentials" && among({"omit", "same-origin", "include"}))
+        modes.credentials = std::string(value);
+    else if (name == "redirect" && among({"follow", "manual", "error"}))
+        modes.followsRedirects = value == "follow";
+}
+
+}  // namespace
+
+ScriptModes ScriptModes::takeFrom(URLRequest& request) {
+    ScriptModes modes;
+    const auto field = request.value("Accept");
+    if (!field)
+        return modes;
+    bool found = false;
+    std::string kept;
+    for (const auto& element : http::splitList(*field)) {
+        const auto parsed = http::parseParameterizedValue(element);
+        if (!equalsIgnoringCase(parsed.value, acceptType)) {
+            kept += (kept.empty() ? "" : ", ") + element;
+            continue;
+        }
+        found = true;
+        for (const auto& [name, value] : parsed.parameters)
+            takeMode(modes, name, value);
+    }
+    if (found)
+        request.setValue(kept.empty() ? "*/*" : kept, "Accept");
+    return modes;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The exchange
@@ -113,10 +154,22 @@ void ProxyExchange::refuse(int status) {
         veltra::MutexLock lock(mutex_);
         closeAfter_ = true;
     }
-    respond(
-        fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\n\r\n", status, reasonPhrase(status)),
-        false, 0);
+    respond(fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\n{}\r\n", status,
+                        reasonPhrase(status), unstorable),
+            false, 0);
     close(End::finished);
+}
+
+void ProxyExchange::requireCredentialedAccess(std::string origin) {
+    credentialedOrigin_ = std::move(origin);
+}
+
+bool ProxyExchange::allowed(const URLResponsePtr& response) const {
+    if (credentialedOrigin_.empty())
+        return true;
+    auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
+    return http && http->value("Access-Control-Allow-Origin") == credentialedOrigin_ &&
+           http->value("Access-Control-Allow-Credentials") == "true";
 }
 
 void ProxyExchange::cancel() {
@@ -154,6 +207,7 @@ std::string headOf(int status, const boost::json::array& headers, std::string_vi
             continue;
         text += name + ": " + protocol::text(field, "value") + "\r\n";
     }
+    text += unstorable;
     text += framing;
     text += "\r\n";
     return text;
@@ -163,6 +217,11 @@ std::string headOf(int status, const boost::json::array& headers, std::string_vi
 
 void ProxyExchange::taskDidPerformRedirection(WKURLSchemeTask&, URLResponsePtr response,
                                               URLRequest newRequest) {
+    if (!allowed(response)) {
+        stop_ = nullptr;
+        close(End::failed);
+        return;
+    }
     auto [status, headers] = protocol::describeResponse(response);
     if (status < 300 || status > 399)
         status = 302;
@@ -184,6 +243,14 @@ void ProxyExchange::taskWillPerformRedirection(WKURLSchemeTask& task, URLRespons
 }
 
 void ProxyExchange::taskDidReceiveResponse(WKURLSchemeTask&, URLResponsePtr response) {
+    if (!allowed(response)) {
+        // As a failed load: the browser's connection closes before any answer, and the task
+        // stops.
+        if (auto stop = std::exchange(stop_, nullptr))
+            DispatchQueue::main()->async(std::move(stop));
+        close(End::failed);
+        return;
+    }
     auto [status, headers] = protocol::describeResponse(response);
     const auto length = protocol::announcedBodyLength(response);
     if (headRequest_ || noBodyStatus(status)) {
@@ -244,9 +311,15 @@ bool ProxyExchange::deliver(const std::function<bool(std::string_view)>& send,
     };
     if (!waitFor([&]() REQUIRES(mutex_) { return head_ || end_ != End::open; }))
         return gaveUp();
-    // Failed before any answer: the browser sees its connection close, a failed load.
-    if (!head_)
+    // Failed before any answer: a failed load. A head the browser cannot take fails it at once;
+    // a connection that just closed would have the browser send the request again.
+    if (!head_) {
+        const bool failed = end_ == End::failed;
+        lock.unlock();
+        if (failed)
+            send(unusableHead);
         return false;
+    }
     std::string head = std::move(*head_);
     const bool chunked = chunked_;
     std::uint64_t remaining = length_.value_or(0);
@@ -314,17 +387,19 @@ struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
     }
     void serve(int fd);
     // One request on the connection; true when the connection may carry the next one.
-    bool serveRequest(int fd, const RequestHead& head, std::string& rest,
+    bool serveRequest(Channel& browser, const RequestHead& head, std::string& rest,
                       const std::string& origin);
-    void tunnel(int fd, const RequestHead& head, std::string& rest);
-    void relayWebSocket(int fd, const RequestHead& head, const URL& url, std::string& rest);
+    void tunnel(Channel& browser, const RequestHead& head, std::string& rest);
+    void serveTunnelled(Channel& browser, const std::string& origin, std::string& rest);
+    void relayWebSocket(Channel& browser, const RequestHead& head, const URL& url,
+                        std::string& rest);
 };
 
 namespace {
 
-void answerAndClose(int fd, int status) {
-    sendAll(fd, fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
-                            status, reasonPhrase(status)));
+void answerAndClose(Channel& browser, int status) {
+    browser.send(fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+                             status, reasonPhrase(status)));
 }
 
 // A TCP connection to `host`:`port`, or -1.
@@ -349,26 +424,6 @@ int connectTo(const std::string& host, int port) {
     return fd ? fd.release() : -1;
 }
 
-// Copies bytes both ways until either side closes.
-void splice(int a, int b) {
-    char buffer[64 * 1024];
-    pollfd entries[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
-    for (;;) {
-        if (::poll(entries, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (!(entries[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            const long n = receiveFrom(entries[i].fd, buffer, sizeof buffer);
-            if (n <= 0 || !sendAll(entries[1 - i].fd, std::string_view(buffer, n)))
-                return;
-        }
-    }
-}
-
 }  // namespace
 
 void PageProxy::State::serve(int fd) {
@@ -378,21 +433,22 @@ void PageProxy::State::serve(int fd) {
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     std::string rest;
-    auto receive = [fd](char* buffer, std::size_t count) { return receiveFrom(fd, buffer, count); };
+    Channel browser(fd);
+    auto receive = [&](char* buffer, std::size_t count) { return browser.receive(buffer, count); };
     for (;;) {
         auto head = readRequestHead(receive, rest, maximumRequestHead);
         if (!head)
             return;
         if (head->method == "CONNECT") {
-            tunnel(fd, *head, rest);
+            tunnel(browser, *head, rest);
             return;
         }
-        if (!serveRequest(fd, *head, rest, {}))
+        if (!serveRequest(browser, *head, rest, {}))
             return;
     }
 }
 
-bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string& rest,
+bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, std::string& rest,
                                     const std::string& origin) {
     const std::string value = head.field(pageField);
     auto page = value.empty() ? nullptr : pageFor(value);
@@ -402,23 +458,23 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
     const bool preflight =
         !page && isPreflight(head) && head.field("Origin") != "null" && !candidates.empty();
     if (!page && !preflight) {
-        answerAndClose(fd, 403);
+        answerAndClose(browser, 403);
         return false;
     }
     // To a proxy the browser names the whole address; through a tunnel, the path of its origin.
     auto url = URL::make(origin.empty() ? head.target : origin + head.target);
     const auto length = head.contentLength();
     if (!url || !url->host() || !length) {
-        answerAndClose(fd, 400);
+        answerAndClose(browser, 400);
         return false;
     }
     if (head.isChunked()) {
         // The browser streams a body only over HTTP/2; nothing else sends one here.
-        answerAndClose(fd, 411);
+        answerAndClose(browser, 411);
         return false;
     }
     if (equalsIgnoringCase(head.field("Upgrade"), "websocket")) {
-        relayWebSocket(fd, head, *url, rest);
+        relayWebSocket(browser, head, *url, rest);
         return false;
     }
     URLRequest request(url);
@@ -431,6 +487,7 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
         else
             request.setValue(fieldValue, name);
     }
+    ScriptModes modes = ScriptModes::takeFrom(request);
     std::shared_ptr<OutputStream> upload;
     std::uint64_t toRead = *length;
     if (*length > wholeBodyLimit) {
@@ -448,7 +505,7 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
         char chunk[16384];
         while (body.size() < *length) {
             const long n =
-                receiveFrom(fd, chunk, std::min<std::size_t>(sizeof chunk, *length - body.size()));
+                browser.receive(chunk, std::min<std::size_t>(sizeof chunk, *length - body.size()));
             if (n <= 0)
                 return false;
             body.insert(body.end(), chunk, chunk + n);
@@ -464,7 +521,7 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
             for (const auto& weak : candidates) {
                 auto owner = weak.lock();
                 if (owner && owner->hasDocumentOf(origin)) {
-                    owner->serveProxied(std::move(request), exchange);
+                    owner->serveProxied(std::move(request), ScriptModes{}, exchange);
                     return;
                 }
             }
@@ -472,13 +529,14 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
         });
     } else {
         DispatchQueue::main()->async([weak = std::weak_ptr<ChromiumPage>(page), exchange,
-                                      request = std::move(request)]() mutable {
+                                      request = std::move(request),
+                                      modes = std::move(modes)]() mutable {
             auto owner = weak.lock();
             if (!owner) {
                 exchange->refuse(502);
                 return;
             }
-            owner->serveProxied(std::move(request), exchange);
+            owner->serveProxied(std::move(request), modes, exchange);
         });
     }
     page.reset();
@@ -497,7 +555,7 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
         std::vector<char> chunk(64 * 1024);
         while (toRead > 0) {
             const long n =
-                receiveFrom(fd, chunk.data(), std::min<std::uint64_t>(chunk.size(), toRead));
+                browser.receive(chunk.data(), std::min<std::uint64_t>(chunk.size(), toRead));
             if (n <= 0)
                 break;
             toRead -= static_cast<std::uint64_t>(n);
@@ -509,42 +567,62 @@ bool PageProxy::State::serveRequest(int fd, const RequestHead& head, std::string
         upload->close();
         bodyWhole = toRead == 0;
     }
-    const bool reusable = exchange->deliver(
-        [fd](std::string_view bytes) { return sendAll(fd, bytes); }, [fd] { return peerLeft(fd); });
+    const bool reusable =
+        exchange->deliver([&](std::string_view bytes) { return browser.send(bytes); },
+                          [&] { return browser.peerLeft(); });
     return reusable && bodyWhole;
 }
 
-void PageProxy::State::tunnel(int fd, const RequestHead& head, std::string& rest) {
-    // "host:port": a WebSocket of the page (ws:), or an https origin.
+void PageProxy::State::tunnel(Channel& browser, const RequestHead& head, std::string& rest) {
+    // "host:port": an https origin, a WebSocket of the page (ws: or wss:).
     const auto colon = head.target.rfind(':');
-    const std::string host = head.target.substr(0, colon);
+    std::string host = head.target.substr(0, colon);
     const int port = colon == std::string::npos ? 443 : std::atoi(head.target.c_str() + colon + 1);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
     if (host.empty() || port <= 0 || port > 65535) {
-        answerAndClose(fd, 400);
+        answerAndClose(browser, 400);
         return;
     }
-    if (!sendAll(fd, "HTTP/1.1 200 Connection Established\r\n\r\n"))
+    if (!browser.send("HTTP/1.1 200 Connection Established\r\n\r\n"))
         return;
-    auto receive = [fd](char* buffer, std::size_t count) { return receiveFrom(fd, buffer, count); };
+    char first = 0;
     if (rest.empty()) {
-        char first;
-        const long n = ::recv(fd, &first, 1, MSG_PEEK);
+        const long n = ::recv(browser.fd(), &first, 1, MSG_PEEK);
         if (n <= 0)
             return;
-        // A TLS session (wss:) names no page the proxy could read: nothing goes through it
-        // until the proxy ends TLS with an authority of its own.
-        if (first == 0x16)
-            return;
+    } else {
+        first = rest.front();
     }
-    const std::string origin = "http://" + head.target;
+    // A TLS session (https:, wss:): the proxy ends it with a certificate of its own authority
+    // for the host, and reads the requests inside as any other; each must name its page.
+    if (first == 0x16) {
+        if (!rest.empty())
+            return;
+        auto secure = acceptTLS(browser.fd(), ProxyAuthority::shared().serverContextFor(host));
+        if (!secure)
+            return;
+        const std::string origin =
+            port == 443 ? "https://" + head.target.substr(0, colon) : "https://" + head.target;
+        serveTunnelled(*secure, origin, rest);
+        return;
+    }
+    serveTunnelled(browser,
+                   port == 80 ? "http://" + head.target.substr(0, colon) : "http://" + head.target,
+                   rest);
+}
+
+void PageProxy::State::serveTunnelled(Channel& browser, const std::string& origin,
+                                      std::string& rest) {
+    auto receive = [&](char* buffer, std::size_t count) { return browser.receive(buffer, count); };
     for (;;) {
         auto inner = readRequestHead(receive, rest, maximumRequestHead);
-        if (!inner || !serveRequest(fd, *inner, rest, origin))
+        if (!inner || !serveRequest(browser, *inner, rest, origin))
             return;
     }
 }
 
-void PageProxy::State::relayWebSocket(int fd, const RequestHead& head, const URL& url,
+void PageProxy::State::relayWebSocket(Channel& browser, const RequestHead& head, const URL& url,
                                       std::string& rest) {
     // Where the page's main document came from, asked of the page on the main queue (which
     // never waits for this thread).
@@ -558,13 +636,22 @@ void PageProxy::State::relayWebSocket(int fd, const RequestHead& head, const URL
     page.reset();
     if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready ||
         !PageProxy::reaches(answer.get(), *url.host())) {
-        answerAndClose(fd, 403);
+        answerAndClose(browser, 403);
         return;
     }
-    const int port = url.port().value_or(protocol::schemeOf(url) == "https" ? 443 : 80);
-    const FileDescriptor upstream(connectTo(*url.host(), port));
+    const bool secure = protocol::schemeOf(url) == "https";
+    const int port = url.port().value_or(secure ? 443 : 80);
+    const FileDescriptor connection(connectTo(*url.host(), port));
+    // A wss: server is checked as the SDK's sessions check theirs.
+    std::unique_ptr<Channel> upstream;
+    if (connection && secure) {
+        upstream = connectTLS(connection.get(), *url.host(),
+                              URLSessionConfiguration().trustedCertificateAuthorities());
+    } else if (connection) {
+        upstream = std::make_unique<Channel>(connection.get());
+    }
     if (!upstream) {
-        answerAndClose(fd, 502);
+        answerAndClose(browser, 502);
         return;
     }
     std::string path = url.percentEncodedPath();
@@ -591,12 +678,12 @@ void PageProxy::State::relayWebSocket(int fd, const RequestHead& head, const URL
     if (auto kept = cookies.value("Cookie"))
         text += "Cookie: " + *kept + "\r\n";
     text += "\r\n";
-    if (!sendAll(upstream.get(), text) || (!rest.empty() && !sendAll(upstream.get(), rest)))
+    if (!upstream->send(text) || (!rest.empty() && !upstream->send(rest)))
         return;
     rest.clear();
     timeval none{0, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
-    splice(fd, upstream.get());
+    ::setsockopt(browser.fd(), SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+    splice(browser, *upstream);
 }
 
 bool PageProxy::reaches(const std::string& pageHost, const std::string& target) {
@@ -613,10 +700,13 @@ PageProxy& PageProxy::shared() {
 
 bool PageProxy::isEnabled() {
     const char* setting = std::getenv("VELTRA_WEB_VIEW_PROXY");
-    return setting && std::string_view(setting) == "1";
+    return !setting || std::string_view(setting) != "0";
 }
 
 PageProxy::PageProxy() : state_(std::make_shared<State>()) {
+    // A TLS session writes to its socket without MSG_NOSIGNAL: a browser that left must not end
+    // the process.
+    ::signal(SIGPIPE, SIG_IGN);
     port_ = serveOnLoopback("the page proxy's loopback endpoint",
                             [state = state_](int connection) { state->serve(connection); });
 }

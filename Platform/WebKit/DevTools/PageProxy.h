@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/WebKit/DevTools/PageScripts.h"
 #include "Platform/WebKit/WKURLSchemeHandler.h"
 
 template <class T>
@@ -32,6 +33,22 @@ class NoDestructor;
 namespace webpage {
 
 class ChromiumPage;
+
+// What the browser does not put on the wire for a script's request: the cache, credentials and
+// redirect modes of a fetch(), and an XMLHttpRequest's credentials. The page's script sends them
+// in an element of the request's "Accept" field ("application/x-veltra;cache=reload"), which
+// the browser counts as simple while it stays short, and which the proxy takes off.
+struct ScriptModes {
+    static constexpr std::string_view acceptType = pagescripts::acceptTypeOfModes;
+
+    std::optional<std::string> cache;        // other than "default"
+    std::optional<std::string> credentials;  // "omit", "same-origin" or "include"
+    bool followsRedirects = true;            // false for "manual" and "error"
+
+    // Takes the element off the field; a field left empty is "*/*", as the script's request had
+    // it. Nothing when the field holds no element of the script's.
+    static ScriptModes takeFrom(URLRequest& request);
+};
 
 // One request's answer on its way from a scheme task to the browser's connection. The task's
 // answers arrive on the main queue; the connection's thread writes them.
@@ -45,6 +62,11 @@ class ProxyExchange final : public WKURLSchemeTask::Client,
     void attach(const std::shared_ptr<WKURLSchemeTask>& task, std::function<void()> stop);
     // An answer without a task: the page or its handler is gone.
     void refuse(int status);
+    // The request goes with credentials to another origin because its script said so: as the
+    // browser does for such a request, only an answer that allows `origin` with credentials
+    // reaches the page (a script cannot make the browser check it more leniently by saying
+    // so). Main queue, before the task answers.
+    void requireCredentialedAccess(std::string origin);
     // The web view went away: the browser's connection closes.
     void cancel();
 
@@ -71,6 +93,8 @@ class ProxyExchange final : public WKURLSchemeTask::Client,
     enum class End { open, finished, failed, cancelled };
 
     void respond(std::string head, bool chunked, std::optional<std::uint64_t> length);
+    // Whether an answer with these fields may reach the page.
+    bool allowed(const URLResponsePtr& response) const;
     void close(End how);
 
     const bool headRequest_;
@@ -85,6 +109,7 @@ class ProxyExchange final : public WKURLSchemeTask::Client,
     std::weak_ptr<WKURLSchemeTask> task_ GUARDED_BY(mutex_);
     // Main queue only.
     std::function<void()> stop_;
+    std::string credentialedOrigin_;
 };
 
 class PageProxy {
@@ -96,9 +121,8 @@ class PageProxy {
     static constexpr std::uint64_t wholeBodyLimit = 64 * 1024;
 
     static PageProxy& shared();
-    // Whether served pages send their requests through the proxy: with VELTRA_WEB_VIEW_PROXY=1
-    // for now (the browser's own cache still answers before the handler's); otherwise every
-    // request of theirs is paused through DevTools, as before the proxy.
+    // Whether served pages send their requests through the proxy: unless VELTRA_WEB_VIEW_PROXY=0,
+    // which has every request of theirs paused through DevTools, as before the proxy.
     static bool isEnabled();
 
     std::uint16_t port() const { return port_; }

@@ -8,13 +8,14 @@
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 #include "Platform/WebKit/DevTools/CredentialsMarker.h"
 #include "Platform/WebKit/DevTools/PageProxy.h"
+#include "Platform/WebKit/DevTools/ProtocolMapping.h"
 
 namespace webpage {
 
 namespace {
 
-// A redirect the browser does not follow (a script's "manual" or "error" mode) ends its task
-// after this long.
+// A redirect the browser does not follow though its script did not say so (a redirect the
+// browser refuses, a page that went on) ends its task after this long.
 constexpr auto followUpLimit = std::chrono::seconds(30);
 
 std::string followUpKey(const std::optional<URL>& url) {
@@ -37,6 +38,8 @@ struct ChromiumPage::ProxiedClient final : WKURLSchemeTask::Client {
     std::weak_ptr<WKURLSchemeTask> task;
     std::shared_ptr<ProxyExchange> exchange;
     WKURLSchemeTask::RedirectDecision decision;
+    // The script asked the browser not to follow redirects ("manual", "error").
+    bool followsRedirects = true;
     bool spent = false;
     std::deque<Answer> waiting;
 
@@ -62,7 +65,15 @@ struct ChromiumPage::ProxiedClient final : WKURLSchemeTask::Client {
         const auto url = request.url();
         exchange->taskDidPerformRedirection(answered, std::move(response), std::move(request));
         spent = true;
-        awaitFollowUp(url);
+        if (followsRedirects) {
+            awaitFollowUp(url);
+            return;
+        }
+        // The redirect was the answer: the browser asks for nothing more.
+        DispatchQueue::main()->async([weak = page, key = key] {
+            if (auto owner = weak.lock())
+                owner->stopProxied(key);
+        });
     }
     void awaitFollowUp(const std::optional<URL>& url) {
         auto owner = page.lock();
@@ -82,7 +93,7 @@ struct ChromiumPage::ProxiedClient final : WKURLSchemeTask::Client {
                 owner->followUps_.erase(it);
                 if (auto decided = std::move(client->decision))
                     decided(std::nullopt);
-                owner->forgetProxied(key);
+                owner->stopProxied(key);
                 return;
             }
         });
@@ -156,31 +167,46 @@ bool ChromiumPage::hasDocumentOf(const std::string& origin) const {
     return false;
 }
 
-void ChromiumPage::serveProxied(URLRequest request, std::shared_ptr<ProxyExchange> exchange) {
+void ChromiumPage::stopProxied(const WKURLSchemeTask* key) {
+    auto found = proxied_.find(key);
+    if (found == proxied_.end())
+        return;
+    const ProxiedTask entry = found->second;
+    forgetProxied(key);
+    // A redirect the browser will not follow is not followed here either.
+    if (auto decided = std::move(entry.client->decision))
+        decided(std::nullopt);
+    if (entry.task->isCompleted() || entry.task->isStopped())
+        return;
+    WKURLSchemeTaskAccess::markStopped(*entry.task);
+    entry.handler->stop(view(), entry.task);
+}
+
+void ChromiumPage::serveProxied(URLRequest request, const ScriptModes& modes,
+                                std::shared_ptr<ProxyExchange> exchange) {
     auto handler = closed_ ? nullptr : handlerFor(request.url());
     auto webView = view();
     if (!handler || !webView) {
         exchange->refuse(502);
         return;
     }
-    // The browser attached its cookies exactly where the request goes with credentials, the
-    // web view's marker among them.
-    request.setHTTPShouldHandleCookies(
-        CredentialsMarker::shared().takeFrom(request, {}, connection_));
+    // The browser attached its cookies exactly where the request goes with credentials; its
+    // script tells where the browser has none to attach.
+    CredentialsMarker::removeFrom(request);
+    const bool credentials = CredentialsMarker::judge(request, {}, modes.credentials);
+    request.setHTTPShouldHandleCookies(credentials);
+    if (auto origin = request.value("Origin");
+        credentials && origin && modes.credentials == "include" &&
+        !CredentialsMarker::judge(request, {}, std::string("same-origin"))) {
+        exchange->requireCredentialedAccess(*origin);
+    }
+    if (modes.cache)
+        protocol::applyCacheMode(request, *modes.cache);
     request.setMainDocumentURL(mainFrameURL());
     auto stopper = [weak = weak_from_this()](const WKURLSchemeTask* key) {
         return [weak, key] {
-            auto page = weak.lock();
-            if (!page)
-                return;
-            auto found = page->proxied_.find(key);
-            if (found == page->proxied_.end())
-                return;
-            const ProxiedTask entry = found->second;
-            page->forgetProxied(key);
-            WKURLSchemeTaskAccess::markStopped(*entry.task);
-            entry.client->decision = nullptr;
-            entry.handler->stop(page->view(), entry.task);
+            if (auto page = weak.lock())
+                page->stopProxied(key);
         };
     };
     // The browser's request after a redirect of one of this page's tasks.
@@ -203,6 +229,7 @@ void ChromiumPage::serveProxied(URLRequest request, std::shared_ptr<ProxyExchang
     client->key = task.get();
     client->task = task;
     client->exchange = exchange;
+    client->followsRedirects = modes.followsRedirects;
     proxied_[task.get()] = ProxiedTask{task, handler, client};
     exchange->attach(task, stopper(task.get()));
     handler->start(webView, task);

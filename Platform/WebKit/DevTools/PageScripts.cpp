@@ -198,31 +198,6 @@ std::string makeBridgeSource() {
         send({ op: 'open', url: anchor.href, name: target, features: '', link: true });
     });
 
-    // The cache mode of a script's fetch() goes with its request, at the end of its fragment,
-    // which neither the server nor the page's answer shows.
-    const pageFetch = window.fetch;
-    const cacheModes = ['no-store', 'reload', 'no-cache', 'force-cache', 'only-if-cached'];
-    if (typeof pageFetch === 'function') {
-        const marked = function (url, mode) {
-            const target = new URL(url, document.baseURI);
-            target.hash = target.hash + ')JS";
-    source += pagescripts::cacheModeMarker;
-    source += R"JS(' + mode;
-            return target.href;
-        };
-        window.fetch = function fetch(input, init) {
-            const mode = init && init.cache !== undefined ? String(init.cache)
-                : input instanceof Request ? input.cache : 'default';
-            if (!cacheModes.includes(mode)) return pageFetch.apply(this, arguments);
-            // A request with a body keeps its own URL: copying it would take the body.
-            if (input instanceof Request) {
-                if (input.body !== null) return pageFetch.apply(this, arguments);
-                return pageFetch.call(this, new Request(marked(input.url, mode), input), init);
-            }
-            return pageFetch.call(this, marked(String(input), mode), init);
-        };
-    }
-
     // Every request of the page is served natively, so a service worker would never see one:
     // registration fails, and the application falls back to the network.
     if (window.ServiceWorkerContainer) {
@@ -266,7 +241,178 @@ void reviveDates(PropertyList& value) {
         reviveDates(entry.value);
 }
 
+std::string makePausedModesSource() {
+    std::string source = R"JS((function () {
+    'use strict';
+    // The cache mode of a script's fetch() goes with its request, at the end of its fragment,
+    // which neither the server nor the page's answer shows.
+    const pageFetch = window.fetch;
+    const cacheModes = ['no-store', 'reload', 'no-cache', 'force-cache', 'only-if-cached'];
+    if (typeof pageFetch === 'function') {
+        const marked = function (url, mode) {
+            const target = new URL(url, document.baseURI);
+            target.hash = target.hash + ')JS";
+    source += pagescripts::cacheModeMarker;
+    source += R"JS(' + mode;
+            return target.href;
+        };
+        window.fetch = function fetch(input, init) {
+            const mode = init && init.cache !== undefined ? String(init.cache)
+                : input instanceof Request ? input.cache : 'default';
+            if (!cacheModes.includes(mode)) return pageFetch.apply(this, arguments);
+            // A request with a body keeps its own URL: copying it would take the body.
+            if (input instanceof Request) {
+                if (input.body !== null) return pageFetch.apply(this, arguments);
+                return pageFetch.call(this, new Request(marked(input.url, mode), input), init);
+            }
+            return pageFetch.call(this, marked(String(input), mode), init);
+        };
+    }
+})();
+)JS";
+    return source;
+}
+
+std::string makeProxiedModesSource() {
+    std::string source = R"JS((function () {
+    'use strict';
+    // What the browser does not send of a script's request (the cache, credentials and redirect
+    // modes of a fetch(), an XMLHttpRequest's credentials) goes in an element of its "Accept"
+    // field, which the proxy that serves the page takes off. The field stays short enough for
+    // the browser to count it as simple, so that no request needs a preflight it did not need.
+    const element = ')JS";
+    source += acceptTypeOfModes;
+    source += R"JS(';
+    const simpleLength = 128;
+    const withModes = function (accept, modes) {
+        let value = element;
+        for (const [name, mode] of modes) value += ';' + name + '=' + mode;
+        const combined = accept ? accept + ', ' + value : value;
+        return combined.length <= simpleLength ? combined : null;
+    };
+    const pageFetch = window.fetch;
+    if (typeof pageFetch === 'function') {
+        window.fetch = function fetch(input, init) {
+            let request;
+            try {
+                request = new Request(input, init);
+            } catch (error) {
+                return pageFetch.apply(this, arguments);
+            }
+            const modes = [];
+            if (request.cache !== 'default') modes.push(['cache', request.cache]);
+            if (request.credentials !== 'same-origin')
+                modes.push(['credentials', request.credentials]);
+            if (request.redirect !== 'follow') modes.push(['redirect', request.redirect]);
+            const accept = modes.length && /^https?:/.test(request.url)
+                ? withModes(request.headers.get('Accept'), modes) : null;
+            if (accept === null) return pageFetch.call(this, request);
+            request.headers.set('Accept', accept);
+            // The browser's cache keeps nothing of these pages, so it would fail the request.
+            if (request.cache === 'only-if-cached') {
+                request = new Request(request, {
+                    cache: 'default', referrer: request.referrer,
+                    referrerPolicy: request.referrerPolicy
+                });
+            }
+            return pageFetch.call(this, request);
+        };
+    }
+    const XHR = window.XMLHttpRequest;
+    if (typeof XHR === 'function') {
+        const prototype = XHR.prototype;
+        const open = prototype.open;
+        const setRequestHeader = prototype.setRequestHeader;
+        const send = prototype.send;
+        const accepts = new WeakMap();
+        prototype.open = function () {
+            accepts.delete(this);
+            return open.apply(this, arguments);
+        };
+        prototype.setRequestHeader = function (name, value) {
+            const result = setRequestHeader.apply(this, arguments);
+            if (String(name).toLowerCase() === 'accept') {
+                const before = accepts.get(this);
+                accepts.set(this, before === undefined ? String(value) : before + ', ' + value);
+            }
+            return result;
+        };
+        prototype.send = function () {
+            if (this.withCredentials && this.readyState === XHR.OPENED) {
+                const accept = withModes(accepts.get(this), [['credentials', 'include']]);
+                if (accept !== null) {
+                    try {
+                        setRequestHeader.call(this, 'Accept', accept.slice(accept.indexOf(element)));
+                    } catch (error) {
+                        // Sent already: the browser reports that as the page expects.
+                    }
+                }
+            }
+            return send.apply(this, arguments);
+        };
+    }
+
+    // The proxy ends every answer's "Cache-Control" with "no-store", so that the browser's cache
+    // keeps nothing and the web view's own cache decides; the page sees the fields its server
+    // sent.
+    const shownCacheControl = function (value) {
+        if (value === null || value === 'no-store') return null;
+        return value.endsWith(', no-store') ? value.slice(0, -', no-store'.length) : value;
+    };
+    const fromServer = function (url) { return /^https?:/.test(url); };
+    const headersOf = Object.getOwnPropertyDescriptor(Response.prototype, 'headers');
+    if (headersOf && headersOf.get) {
+        const shown = new WeakMap();
+        Object.defineProperty(Response.prototype, 'headers', {
+            configurable: true, enumerable: headersOf.enumerable,
+            get: function headers() {
+                const received = headersOf.get.call(this);
+                if (!fromServer(this.url) || received.get('cache-control') === null)
+                    return received;
+                let fields = shown.get(this);
+                if (!fields) {
+                    fields = new Headers();
+                    for (const [name, value] of received) {
+                        const kept = name === 'cache-control' ? shownCacheControl(value) : value;
+                        if (kept !== null) fields.append(name, kept);
+                    }
+                    shown.set(this, fields);
+                }
+                return fields;
+            }
+        });
+    }
+    if (typeof XHR === 'function') {
+        const prototype = XHR.prototype;
+        const getResponseHeader = prototype.getResponseHeader;
+        const getAllResponseHeaders = prototype.getAllResponseHeaders;
+        prototype.getResponseHeader = function (name) {
+            const value = getResponseHeader.apply(this, arguments);
+            return fromServer(this.responseURL) && String(name).toLowerCase() === 'cache-control'
+                ? shownCacheControl(value) : value;
+        };
+        prototype.getAllResponseHeaders = function () {
+            const all = getAllResponseHeaders.apply(this, arguments);
+            if (!fromServer(this.responseURL)) return all;
+            return all.split('\r\n').flatMap(function (line) {
+                if (!line.toLowerCase().startsWith('cache-control:')) return [line];
+                const kept = shownCacheControl(line.slice(line.indexOf(':') + 1).trim());
+                return kept === null ? [] : ['cache-control: ' + kept];
+            }).join('\r\n');
+        };
+    }
+})();
+)JS";
+    return source;
+}
+
 }  // namespace
+
+const std::string& requestModesSource(bool proxied) {
+    static const NoDestructor<std::string> paused(makePausedModesSource());
+    static const NoDestructor<std::string> throughProxy(makeProxiedModesSource());
+    return proxied ? *throughProxy : *paused;
+}
 
 const std::string& bridgeSource() {
     // Never destroyed: pages are prepared on other threads while the process exits.

@@ -27,10 +27,17 @@ inline constexpr std::string_view windowRequestPrefix = "veltra-window-open:";
 // A script's fetch() with a cache mode other than "default" ends its URL's fragment with this
 // and the mode ("#top:~veltra-cache=reload"): the paused request shows no cache mode otherwise.
 inline constexpr std::string_view cacheModeMarker = ":~veltra-cache=";
+// The type of the "Accept" element in which a script's request carries its modes to the page
+// proxy ("application/x-veltra;cache=reload;credentials=include").
+inline constexpr std::string_view acceptTypeOfModes = "application/x-veltra";
 
 // The first document-start script of every frame: window.webkit.messageHandlers, window.open,
 // window.close and links to new windows.
 const std::string& bridgeSource();
+// A document-start script that tells what the browser does not send of a script's request: its
+// cache mode, in the fragment (paused requests); or its modes, in an element of its "Accept"
+// field, with the page proxy's own "no-store" kept out of the answers' fields the page reads.
+const std::string& requestModesSource(bool proxied);
 // A function declaration that encodes its `this` value as the page encodes message bodies; it
 // throws a TypeError for a value that cannot be sent.
 const std::string& encodeThisFunctionSource();

@@ -280,6 +280,28 @@ std::optional<std::uint64_t> announcedBodyLength(const URLResponsePtr& response)
     return std::stoull(*length);
 }
 
+void applyCacheMode(URLRequest& request, const std::string& mode) {
+    using Policy = URLRequest::CachePolicy;
+    auto add = [&](const char* name, const char* value) {
+        if (!request.value(name))
+            request.setValue(value, name);
+    };
+    if (mode == "no-store" || mode == "reload") {
+        // No stored answer is used; "no-store" leaves the store as it was, too.
+        request.setCachePolicy(mode == "no-store" ? Policy::reloadIgnoringLocalAndRemoteCacheData
+                                                  : Policy::reloadIgnoringLocalCacheData);
+        add("Pragma", "no-cache");
+        add("Cache-Control", "no-cache");
+    } else if (mode == "no-cache") {
+        request.setCachePolicy(Policy::reloadRevalidatingCacheData);
+        add("Cache-Control", "max-age=0");
+    } else if (mode == "force-cache") {
+        request.setCachePolicy(Policy::returnCacheDataElseLoad);
+    } else if (mode == "only-if-cached") {
+        request.setCachePolicy(Policy::returnCacheDataDontLoad);
+    }
+}
+
 ErrorPtr exceptionError(const json::object& details) {
     UserInfo info;
     std::string message = text(details, "text");

@@ -14,6 +14,7 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/URLLoading/URLRequest.h"
 #include "Platform/URLLoading/URLResponse.h"
 #include "Platform/WebKit/WKFrameInfo.h"
 #include "Platform/WebKit/WKNavigation.h"
@@ -54,6 +55,11 @@ std::pair<int, boost::json::array> describeResponse(const URLResponsePtr& respon
 // The length of the body the browser gets for a response, when its server announced it and
 // sent it as it is (not content-coded, so the decoded body is that long).
 std::optional<std::uint64_t> announcedBodyLength(const URLResponsePtr& response);
+
+// The request as a browser engine hands it to its loader for a fetch() cache mode ("no-store",
+// "reload", ...): with the cache policy of the mode and the header fields that tell caches on the
+// way. Other modes leave it as it is.
+void applyCacheMode(URLRequest& request, const std::string& mode);
 
 // The error of a script that threw, from the protocol's exception details.
 ErrorPtr exceptionError(const boost::json::object& details);

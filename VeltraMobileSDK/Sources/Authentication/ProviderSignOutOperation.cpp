@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/Authentication/ProviderSignOutOperation.h"
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
 #include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTIDToken.h"
@@ -22,6 +23,7 @@ bool isSignOutPage(const URL& url) {
 ProviderSignOutOperation::ProviderSignOutOperation(VKTAuthenticationConfigurationPtr configuration,
                                                    const VKTAuthenticationTokensPtr& tokens)
     : configuration_(std::move(configuration)), browser_(ASWebAuthenticationSession::browser()) {
+    veltra::checkOnMainThread();
     if (tokens)
         idToken_ = tokens->original().idToken;
     auto issuer = configuration_->issuer();
@@ -72,6 +74,7 @@ void ProviderSignOutOperation::execute() {
 }
 
 void ProviderSignOutOperation::visit(const std::optional<URL>& endpoint) {
+    veltra::checkOnMainThread();
     if (forgetting_)
         return;
     endpoint_ = endpoint;
@@ -112,6 +115,7 @@ void ProviderSignOutOperation::armTimer(UniqueFunction<void()> onTimeOut) {
 }
 
 void ProviderSignOutOperation::forgetAndFinish() {
+    veltra::checkOnMainThread();
     if (forgetting_)
         return;
     forgetting_ = true;

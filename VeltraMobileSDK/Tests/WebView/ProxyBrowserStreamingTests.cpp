@@ -173,6 +173,50 @@ TEST_F(ProxyBrowserStreamingTest, AnEventSourceThatConnectsAgainSendsItsLastEven
     EXPECT_EQ(lastIds[2], "qx-2");
 }
 
+// An EventSource that was redirected connects again to where it was sent, and there its last id
+// once went missing: the web view kept it under the first address, so the events came again.
+TEST_F(ProxyBrowserStreamingTest, ARedirectedEventSourceSendsItsLastEventIdWhereItWasSent) {
+    struct Connections {
+        std::mutex mutex;
+        std::vector<std::string> lastIds;
+    };
+    auto connections = std::make_shared<Connections>();
+    server.on("GET", "/KXAuth/stream/moved", [](const Request&, Response& response) {
+        response.status = 302;
+        response.set_header("Location", "/KXAuth/stream/events");
+    });
+    server.on(
+        "GET", "/KXAuth/stream/events", [connections](const Request& request, Response& response) {
+            std::size_t connection = 0;
+            {
+                std::lock_guard lock(connections->mutex);
+                connection = connections->lastIds.size();
+                connections->lastIds.push_back(request.has_header("Last-Event-ID")
+                                                   ? request.get_header_value("Last-Event-ID")
+                                                   : "<none>");
+            }
+            const char* bodies[] = {"retry: 10\nid: qx-1\ndata: one\n\nid: qx-2\ndata: two\n\n",
+                                    "id: qx-3\ndata: three\n\n", "data: four\n\n"};
+            response.set_content(bodies[std::min<std::size_t>(connection, 2)], "text/event-stream");
+        });
+    ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
+    EXPECT_EQ(awaitInPage(R"(new Promise(resolve => {
+            const seen = [];
+            const source = new EventSource('/KXAuth/stream/moved');
+            source.onmessage = event => {
+                seen.push(event.data + '#' + event.lastEventId);
+                if (seen.length === 4) { source.close(); resolve(seen.join()); }
+            };
+        }))"),
+              "one#qx-1,two#qx-2,three#qx-3,four#qx-3");
+    std::lock_guard lock(connections->mutex);
+    const auto& lastIds = connections->lastIds;
+    ASSERT_GE(lastIds.size(), 3u);
+    EXPECT_EQ(lastIds[0], "<none>");
+    EXPECT_EQ(lastIds[1], "qx-2");
+    EXPECT_EQ(lastIds[2], "qx-3");
+}
+
 // Answers over 1 MiB reach the page through a loopback relay, which once allowed every origin to
 // read them: a page read another origin's answer that its server never shared.
 TEST_F(ProxyBrowserStreamingTest, ALargeAnswerOfAnotherOriginIsReadOnlyWhereItsServerAllowsIt) {

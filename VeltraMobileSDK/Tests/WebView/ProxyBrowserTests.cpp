@@ -264,6 +264,8 @@ TEST_F(ProxyBrowserTest, SessionLossPostsItsNotification) {
     EXPECT_FALSE(cookieStorageHasSession());
     // An expired session is for the application to show, not a script failure to announce.
     EXPECT_EQ(notifications.count(VKTWebViewProxy::unableToLoadAJAXRequestNotification), 0u);
+    // The failed request is not asked for again.
+    EXPECT_EQ(server.requests("GET", "/KXAuth/portal/data.json").size(), 1u);
 }
 
 TEST_F(ProxyBrowserTest, AnAnswerAfterThePageGaveUpIsHarmless) {

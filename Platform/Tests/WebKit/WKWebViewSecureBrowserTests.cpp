@@ -1,0 +1,267 @@
+// https through the page proxy: a served page's requests reach its handler from inside their TLS
+// tunnel as the browser sends them, and a web view that loads by itself trusts the servers whose
+// certificates the process trusts.
+
+#include <gtest/gtest.h>
+
+#include <openssl/pem.h>
+#include <openssl/sha.h>
+#include <openssl/ssl.h>
+
+#include <boost/json.hpp>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Tests/WebKit/WebKitTestSupport.h"
+#include "Platform/URLLoading/URLSessionConfiguration.h"
+#include "Platform/WebKit/DevTools/DevToolsConnection.h"
+#include "Platform/WebKit/DevTools/PageScripts.h"
+#include "Platform/WebKit/DevTools/ProxyAuthority.h"
+#include "Platform/WebKit/DevTools/ProxyChannel.h"
+#include "Platform/WebKit/DevTools/RequestHead.h"
+
+namespace json = boost::json;
+
+namespace {
+
+using WebKitSecureBrowserTest = WebKitBrowserTest;
+
+// An https page's upload was paused, and the browser put its body into the DevTools event, held
+// whole: it reaches its handler as the browser sends it now.
+TEST_F(WebKitSecureBrowserTest, AnHttpsPagesUploadReachesItsHandlerAsTheBrowserSendsIt) {
+    std::mutex mutex;
+    std::vector<std::string> paused;
+    auto watch = DevToolsConnection::shared()->subscribe(
+        "Fetch.requestPaused", [&](const json::object& params, const std::string&) {
+            std::lock_guard lock(mutex);
+            paused.emplace_back(params.at("request").at("url").as_string());
+        });
+    const std::string page = "https://app.test/index.html";
+    handler->page(page, "<p>secure</p>");
+    handler->on("https://app.test/upload",
+                StubResponse{.body = "stored", .contentType = "text/plain"});
+    ASSERT_TRUE(loadAndWait(page));
+    EXPECT_EQ(evaluateText("String(window.isSecureContext)"), "true");
+    run("const bytes = new Uint8Array(1 << 20); bytes.forEach((_, i) => bytes[i] = i % 251);"
+        "fetch('/upload', {method: 'POST', body: bytes}).then(r => r.text())"
+        ".then(t => window.uploaded = t, e => window.uploaded = 'failed ' + e)");
+    ASSERT_TRUE(waitForScript("window.uploaded"));
+    EXPECT_EQ(evaluateText("window.uploaded"), "stored");
+    EXPECT_EQ(handler->streamedBodySizes, std::vector<std::size_t>{1u << 20});
+    EXPECT_EQ(handler->tasks.back()->request().url()->absoluteString(), "https://app.test/upload");
+    // Only the document passed DevTools, for the navigation delegate (and the browser's own
+    // favicon fetch, to be refused).
+    std::lock_guard lock(mutex);
+    std::erase(paused, "https://app.test/favicon.ico");
+    EXPECT_EQ(paused, std::vector<std::string>{page});
+}
+
+// An https server on the loopback interface whose certificate `context` shows; it answers every
+// request with a page titled "trusted".
+class SecureServer {
+  public:
+    explicit SecureServer(std::shared_ptr<SSL_CTX> context) : context_(std::move(context)) {
+        listener_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_.get(), 8);
+        ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SecureServer() {
+        stopping_ = true;
+        ::shutdown(listener_.get(), SHUT_RDWR);
+        thread_.join();
+    }
+    int port() const { return port_; }
+
+  private:
+    void serve() {
+        while (!stopping_) {
+            FileDescriptor connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (!connection)
+                return;
+            auto secure = webpage::acceptTLS(connection.get(), context_);
+            if (!secure)
+                continue;
+            std::string rest;
+            auto receive = [&](char* buffer, std::size_t count) {
+                return secure->receive(buffer, count);
+            };
+            auto head = webpage::readRequestHead(receive, rest, 64 * 1024);
+            if (!head)
+                continue;
+            if (!head->field("Sec-WebSocket-Key").empty()) {
+                echoOneMessage(*secure, head->field("Sec-WebSocket-Key"));
+                continue;
+            }
+            const std::string body = "<!doctype html><title>trusted</title>";
+            secure->send(
+                fmt::format("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                            "Content-Length: {}\r\nConnection: close\r\n\r\n{}",
+                            body.size(), body));
+        }
+    }
+
+    // Accepts the WebSocket and sends its first text message back.
+    static void echoOneMessage(webpage::Channel& socket, const std::string& key) {
+        const std::string accepted = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+        unsigned char digest[SHA_DIGEST_LENGTH];
+        SHA1(reinterpret_cast<const unsigned char*>(accepted.data()), accepted.size(), digest);
+        socket.send(
+            "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+            "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
+            pagescripts::base64Encode(Bytes(digest, digest + sizeof digest)) + "\r\n\r\n");
+        // A short masked text frame: two bytes, the mask, the payload.
+        std::string frame;
+        char chunk[256];
+        while (frame.size() < 6 || frame.size() < 6u + (frame[1] & 0x7F)) {
+            const long n = socket.receive(chunk, sizeof chunk);
+            if (n <= 0)
+                return;
+            frame.append(chunk, static_cast<std::size_t>(n));
+        }
+        const std::size_t length = frame[1] & 0x7F;
+        std::string payload = frame.substr(6, length);
+        for (std::size_t i = 0; i < payload.size(); ++i)
+            payload[i] = static_cast<char>(payload[i] ^ frame[2 + i % 4]);
+        socket.send(std::string{'\x81', static_cast<char>(payload.size())} + payload);
+    }
+
+    std::shared_ptr<SSL_CTX> context_;
+    FileDescriptor listener_;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+// Sets $VELTRA_EXTRA_CA_CERTS to a file of `pem` while it lives.
+class ExtraCertificates {
+  public:
+    explicit ExtraCertificates(const std::string& pem)
+        : file_(std::filesystem::temp_directory_path() /
+                fmt::format("veltra-extra-certificates-{}.pem", ::getpid())) {
+        std::ofstream(file_) << pem;
+        if (const char* before = std::getenv(variable))
+            before_ = before;
+        ::setenv(variable, file_.c_str(), 1);
+    }
+    ~ExtraCertificates() {
+        if (before_)
+            ::setenv(variable, before_->c_str(), 1);
+        else
+            ::unsetenv(variable);
+        std::filesystem::remove(file_);
+    }
+
+  private:
+    static constexpr const char* variable =
+        URLSessionConfiguration::processCertificateAuthoritiesVariable;
+    std::filesystem::path file_;
+    std::optional<std::string> before_;
+};
+
+// What a browser launched as the web views' is, with the certificate switch of the moment,
+// shows for `url`: the page's title, or the browser's error.
+std::string loadedBy(const std::string& url) {
+    DevToolsConnection::Options options;
+    options.extraArguments.push_back(
+        webpage::certificateTrustSwitch(webpage::ProxyAuthority::shared()));
+    auto browser = DevToolsConnection::launch(options);
+    auto target = browser->sendAndWait("Target.createTarget", {{"url", "about:blank"}});
+    auto attached = browser->sendAndWait("Target.attachToTarget",
+                                         {{"targetId", target.at("targetId")}, {"flatten", true}});
+    const std::string session(attached.at("sessionId").as_string());
+    auto navigated = browser->sendAndWait("Page.navigate", {{"url", url}}, session);
+    std::string outcome;
+    if (auto error = navigated.if_contains("errorText")) {
+        outcome = std::string(error->as_string());
+    } else {
+        auto title =
+            browser->sendAndWait("Runtime.evaluate",
+                                 {{"expression",
+                                   "new Promise(done => document.readyState === 'complete' ? "
+                                   "done(document.title) : addEventListener('load', () => "
+                                   "done(document.title)))"},
+                                  {"awaitPromise", true},
+                                  {"returnByValue", true}},
+                                 session);
+        outcome = std::string(title.at("result").at("value").as_string());
+    }
+    browser->close();
+    return outcome;
+}
+
+// A server whose own certificate the process trusts ($VELTRA_EXTRA_CA_CERTS) is trusted by the
+// browser too. An authority there is not enough: the browser's switch cannot check that it signed
+// a chain, only that the chain names it, so a server that merely sends the authority's
+// certificate along with its own would pass.
+TEST(WebKitTrustBrowserTest, APlainWebViewTrustsTheServerCertificatesTheProcessTrusts) {
+    webpage::ProxyAuthority servers;
+    SecureServer server(servers.serverContextFor("127.0.0.1"));
+    webpage::ProxyAuthority impostors;
+    auto impostor = impostors.serverContextFor("127.0.0.1");
+    const std::string authority = servers.authorityCertificate();
+    BIO* input = BIO_new_mem_buf(authority.data(), static_cast<int>(authority.size()));
+    X509* named = PEM_read_bio_X509(input, nullptr, nullptr, nullptr);
+    BIO_free(input);
+    ASSERT_EQ(SSL_CTX_add0_chain_cert(impostor.get(), named), 1);
+    SecureServer impostorServer(impostor);
+    {
+        ExtraCertificates trusted(servers.certificateFor("127.0.0.1"));
+        EXPECT_EQ(loadedBy(fmt::format("https://127.0.0.1:{}/", server.port())), "trusted");
+    }
+    {
+        ExtraCertificates authorityOnly(authority);
+        EXPECT_EQ(loadedBy(fmt::format("https://127.0.0.1:{}/", server.port())),
+                  "net::ERR_CERT_AUTHORITY_INVALID");
+        EXPECT_EQ(loadedBy(fmt::format("https://127.0.0.1:{}/", impostorServer.port())),
+                  "net::ERR_CERT_AUTHORITY_INVALID");
+    }
+}
+
+// A page's wss: socket goes on from the proxy's TLS tunnel to its server over TLS of the proxy's
+// own, which checks the server as the SDK's sessions check theirs: the browser sees only the
+// proxy's certificate. Before, the proxy closed every page's TLS tunnel it could not read.
+TEST_F(WebKitSecureBrowserTest, APagesSecureWebSocketReachesOnlyAServerTheProcessTrusts) {
+    webpage::ProxyAuthority servers;
+    SecureServer server(servers.serverContextFor("127.0.0.1"));
+    const std::string origin = fmt::format("https://127.0.0.1:{}", server.port());
+    handler->page(origin + "/index.html", "<p>secure</p>");
+    ASSERT_TRUE(loadAndWait(origin + "/index.html"));
+    auto opened = [&](const std::string& key) {
+        run(
+            fmt::format("{{ const socket = new WebSocket('{}'.replace('https', 'wss') + '/echo');"
+                        "socket.onopen = () => socket.send('ping');"
+                        "socket.onmessage = event => window['{}'] = event.data;"
+                        "socket.onerror = () => window['{}'] = 'error'; }}",
+                        origin, key, key));
+        if (!waitForScript(fmt::format("window['{}'] !== undefined", key)))
+            return std::string("<none>");
+        return evaluateText(fmt::format("window['{}']", key));
+    };
+    {
+        ExtraCertificates trusted(servers.authorityCertificate());
+        EXPECT_EQ(opened("trusted"), "ping");
+    }
+    EXPECT_EQ(opened("untrusted"), "error");
+}
+
+}  // namespace

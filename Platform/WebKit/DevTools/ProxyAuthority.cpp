@@ -1,0 +1,202 @@
+#include "Platform/WebKit/DevTools/ProxyAuthority.h"
+
+#include <openssl/bn.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <arpa/inet.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "Platform/Foundation/NoDestructor.h"
+#include "Platform/URLLoading/URLSessionConfiguration.h"
+#include "Platform/WebKit/DevTools/PageScripts.h"
+
+namespace webpage {
+
+namespace {
+
+void require(bool ok, const char* what) {
+    if (!ok)
+        throw std::runtime_error(std::string("the page proxy's authority: ") + what + " failed");
+}
+
+std::shared_ptr<EVP_PKEY> newKey() {
+    std::shared_ptr<EVP_PKEY> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
+    require(key != nullptr, "making a key");
+    return key;
+}
+
+void addName(X509_NAME* name, const char* field, const std::string& value) {
+    require(X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8,
+                                       reinterpret_cast<const unsigned char*>(value.c_str()), -1,
+                                       -1, 0) == 1,
+            "naming a certificate");
+}
+
+void extend(X509* certificate, X509* issuer, int nid, const std::string& value) {
+    X509V3_CTX context;
+    X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str());
+    require(extension != nullptr, "an extension");
+    const int added = X509_add_ext(certificate, extension, -1);
+    X509_EXTENSION_free(extension);
+    require(added == 1, "adding an extension");
+}
+
+bool isAddress(const std::string& host) {
+    unsigned char bytes[16];
+    return ::inet_pton(AF_INET, host.c_str(), bytes) == 1 ||
+           ::inet_pton(AF_INET6, host.c_str(), bytes) == 1;
+}
+
+// A certificate of `key` named `commonName` (and `host`, when given), signed by `signerKey` as
+// `issuer` (itself when null).
+std::shared_ptr<X509> issue(const std::string& commonName, EVP_PKEY* key, X509* issuer,
+                            EVP_PKEY* signerKey, long days, const std::string& host = {}) {
+    std::shared_ptr<X509> certificate(X509_new(), X509_free);
+    require(certificate != nullptr, "a certificate");
+    X509* made = certificate.get();
+    require(X509_set_version(made, 2) == 1, "a certificate's version");
+    BIGNUM* serial = BN_new();
+    const bool numbered = serial &&
+                          BN_rand(serial, 127, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) == 1 &&
+                          BN_to_ASN1_INTEGER(serial, X509_get_serialNumber(made)) != nullptr;
+    BN_free(serial);
+    require(numbered, "a serial number");
+    // A day before now: a clock a little behind the process's still accepts it.
+    require(X509_gmtime_adj(X509_getm_notBefore(made), -24 * 3600) != nullptr &&
+                X509_gmtime_adj(X509_getm_notAfter(made), days * 24 * 3600) != nullptr,
+            "a validity");
+    require(X509_set_pubkey(made, key) == 1, "a certificate's key");
+    X509_NAME* subject = X509_get_subject_name(made);
+    addName(subject, "O", "Veltra web view proxy (this run only)");
+    addName(subject, "CN", commonName);
+    require(X509_set_issuer_name(made, X509_get_subject_name(issuer ? issuer : made)) == 1,
+            "an issuer");
+    X509* signer = issuer ? issuer : made;
+    if (issuer) {
+        extend(made, signer, NID_basic_constraints, "critical,CA:FALSE");
+        extend(made, signer, NID_key_usage, "critical,digitalSignature");
+        extend(made, signer, NID_ext_key_usage, "serverAuth");
+        if (!host.empty())
+            extend(made, signer, NID_subject_alt_name, (isAddress(host) ? "IP:" : "DNS:") + host);
+    } else {
+        extend(made, signer, NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
+        extend(made, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+    }
+    extend(made, signer, NID_subject_key_identifier, "hash");
+    require(X509_sign(made, signerKey, EVP_sha256()) > 0, "signing a certificate");
+    return certificate;
+}
+
+// The base64 SHA-256 of the key's SubjectPublicKeyInfo.
+std::string keyHashOf(const EVP_PKEY* key) {
+    unsigned char* der = nullptr;
+    const int length = i2d_PUBKEY(key, &der);
+    require(length > 0, "reading a key");
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    const bool hashed = EVP_Digest(der, static_cast<std::size_t>(length), digest, &size,
+                                   EVP_sha256(), nullptr) == 1;
+    OPENSSL_free(der);
+    require(hashed, "hashing a key");
+    return pagescripts::base64Encode(Bytes(digest, digest + size));
+}
+
+std::string pemOf(X509* certificate) {
+    BIO* memory = BIO_new(BIO_s_mem());
+    require(memory && PEM_write_bio_X509(memory, certificate) == 1, "writing a certificate");
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(memory, &data);
+    std::string text(data, static_cast<std::size_t>(length));
+    BIO_free(memory);
+    return text;
+}
+
+}  // namespace
+
+struct ProxyAuthority::Issued {
+    std::shared_ptr<X509> certificate;
+    std::shared_ptr<SSL_CTX> context;
+};
+
+ProxyAuthority& ProxyAuthority::shared() {
+    static NoDestructor<ProxyAuthority> authority;  // the browser trusts it until the end
+    return *authority;
+}
+
+ProxyAuthority::ProxyAuthority()
+    : authorityKey_(newKey()),
+      authority_(issue("Veltra web view proxy authority", authorityKey_.get(), nullptr,
+                       authorityKey_.get(), 30)),
+      serverKey_(newKey()),
+      trustedKeyHash_(keyHashOf(serverKey_.get())) {}
+
+ProxyAuthority::~ProxyAuthority() = default;
+
+std::shared_ptr<ProxyAuthority::Issued> ProxyAuthority::issuedFor(const std::string& host) {
+    veltra::MutexLock lock(mutex_);
+    auto& issued = issued_[host];
+    if (issued)
+        return issued;
+    auto made = std::make_shared<Issued>();
+    made->certificate =
+        issue(host, serverKey_.get(), authority_.get(), authorityKey_.get(), 30, host);
+    made->context.reset(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+    SSL_CTX* context = made->context.get();
+    require(context && SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) == 1 &&
+                SSL_CTX_use_certificate(context, made->certificate.get()) == 1 &&
+                SSL_CTX_use_PrivateKey(context, serverKey_.get()) == 1 &&
+                SSL_CTX_check_private_key(context) == 1,
+            "a TLS context");
+    // One connection a session: nothing of it outlives its connection.
+    SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
+    SSL_CTX_set_num_tickets(context, 0);
+    issued = std::move(made);
+    return issued;
+}
+
+std::shared_ptr<SSL_CTX> ProxyAuthority::serverContextFor(const std::string& host) {
+    return issuedFor(host)->context;
+}
+
+std::string ProxyAuthority::certificateFor(const std::string& host) {
+    return pemOf(issuedFor(host)->certificate.get());
+}
+
+std::string ProxyAuthority::authorityCertificate() const {
+    return pemOf(authority_.get());
+}
+
+std::vector<std::string> serverKeyHashesIn(const std::filesystem::path& file) {
+    std::vector<std::string> hashes;
+    BIO* input = BIO_new_file(file.c_str(), "r");
+    if (!input)
+        return hashes;
+    while (X509* certificate = PEM_read_bio_X509(input, nullptr, nullptr, nullptr)) {
+        // X509_check_ca: 0 for a certificate that is no authority.
+        if (X509_check_ca(certificate) == 0)
+            hashes.push_back(keyHashOf(X509_get0_pubkey(certificate)));
+        X509_free(certificate);
+    }
+    BIO_free(input);
+    return hashes;
+}
+
+std::string certificateTrustSwitch(const ProxyAuthority& authority) {
+    std::string hashes = authority.trustedKeyHash();
+    if (const char* extra =
+            std::getenv(URLSessionConfiguration::processCertificateAuthoritiesVariable);
+        extra && *extra) {
+        for (const auto& hash : serverKeyHashesIn(extra))
+            hashes += "," + hash;
+    }
+    return "--ignore-certificate-errors-spki-list=" + hashes;
+}
+
+}  // namespace webpage
