@@ -37,7 +37,8 @@ class DemoPaymentModule : public LocalServerModule {
   private:
     void serveScenario(const LocalServer::Request& request, LocalServer::Response& response);
 
-    std::string serverPath_;
+    const std::string serverPath_;
+    // Locks its own state: not guarded.
     GatewayServerModule gateway_;
     mutable veltra::Mutex mutex_;
     std::string card_ GUARDED_BY(mutex_) = "presented";

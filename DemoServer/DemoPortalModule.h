@@ -97,14 +97,15 @@ class DemoPortalModule : public LocalServerModule {
     // The header's link back to the portal, on the pages the portal leads to.
     std::string backLink() const;
 
-    std::string serverPath_;
+    const std::string serverPath_;
+    // Set before install(), read-only after: not guarded.
     std::string paymentConfiguration_;
     std::string scenarioPath_;
     std::vector<std::string> applications_;
     std::atomic<bool> tabBar_ = false;
     std::atomic<bool> unavailable_ = false;
     std::atomic<bool> applicationSessionsRefused_ = false;
-    std::function<bool(const std::string&)> isLiveToken_;
+    const std::function<bool(const std::string&)> isLiveToken_;
     mutable veltra::Mutex mutex_;
     std::set<std::string> sessions_ GUARDED_BY(mutex_);
     int issued_ GUARDED_BY(mutex_) = 0;

@@ -92,7 +92,7 @@ void BinaryUploadService::serve(const LocalServer::Request& request,
         receiving_.insert(reference);
         held = files_[reference].length;
     }
-    const auto done = [&] {
+    const auto done = [&]() REQUIRES(mutex_) {
         receiving_.erase(reference);
         gateChanged_.notify_all();
     };

@@ -72,7 +72,7 @@ class BinaryUploadService {
     mutable veltra::Mutex mutex_;
     std::condition_variable gateChanged_;
     std::map<std::string, File> files_ GUARDED_BY(mutex_);
-    std::set<std::string> receiving_;
+    std::set<std::string> receiving_ GUARDED_BY(mutex_);
     std::deque<Answer> answers_ GUARDED_BY(mutex_);
     std::optional<Answer> standingAnswer_ GUARDED_BY(mutex_);
     bool keepsContent_ GUARDED_BY(mutex_) = true;

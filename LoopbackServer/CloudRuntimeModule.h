@@ -55,8 +55,9 @@ class CloudRuntimeModule : public LocalServerModule {
     std::string callbackWithCode(const std::string& redirectURI, const std::string& state)
         REQUIRES(mutex_);
 
-    std::string operator_;
-    std::string password_;
+    const std::string operator_;
+    const std::string password_;
+    // Set by install() before the server runs, read-only after: not guarded.
     std::string baseURL_;
     mutable veltra::Mutex mutex_;
     std::set<std::string> codes_ GUARDED_BY(mutex_);
@@ -64,5 +65,6 @@ class CloudRuntimeModule : public LocalServerModule {
     std::set<std::string> providerSessions_ GUARDED_BY(mutex_);
     std::vector<std::string> issued_ GUARDED_BY(mutex_);
     int serial_ GUARDED_BY(mutex_) = 0;
+    // Locks its own state: not guarded.
     providerpages::EventLog events_;
 };

@@ -55,7 +55,7 @@ class DeviceLogServerModule : public LocalServerModule {
     void install(LocalServer& server) override;
 
   private:
-    void tell(const std::string& line) const;
+    void tell(const std::string& line) const REQUIRES(mutex_);
 
     // Set at construction, read-only after: not guarded.
     std::string servicePath_;
@@ -70,5 +70,5 @@ class DeviceLogServerModule : public LocalServerModule {
     std::vector<std::string> checkedOperators_ GUARDED_BY(mutex_);
     std::vector<std::string> uploads_ GUARDED_BY(mutex_);
     std::vector<Logbook> logbooks_ GUARDED_BY(mutex_);
-    std::function<void(const std::string&)> listener_;
+    std::function<void(const std::string&)> listener_ GUARDED_BY(mutex_);
 };

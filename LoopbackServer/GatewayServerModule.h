@@ -78,6 +78,8 @@ class GatewayServerModule {
     void report(const LocalServer::Request& request, LocalServer::Response& response);
 
     TemporaryDirectory directory_ GUARDED_BY(mutex_){"gateway"};
+    // Started at construction and stopped by the destructor, which no request outlives (each
+    // server joins its threads): not guarded.
     std::unique_ptr<LocalServer> test_;
     std::unique_ptr<LocalServer> production_;
     std::filesystem::path authorities_ GUARDED_BY(mutex_);

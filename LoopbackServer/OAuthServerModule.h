@@ -153,7 +153,8 @@ class OAuthServerModule : public LocalServerModule {
     void invalidGrant(LocalServer::Response& response, const std::string& description,
                       bool inHeader) const;
 
-    std::string serverPath_;
+    const std::string serverPath_;
+    // Set by install() before the server runs, read-only after: not guarded.
     std::string baseURL_;
     mutable veltra::Mutex mutex_;
     Client client_ GUARDED_BY(mutex_);
@@ -183,7 +184,8 @@ class OAuthServerModule : public LocalServerModule {
     bool refusalInHeader_ GUARDED_BY(mutex_) = false;
     int verified_ GUARDED_BY(mutex_) = 0;
     int serial_ GUARDED_BY(mutex_) = 0;
+    // Locks its own state: not guarded.
     providerpages::EventLog events_;
     std::map<std::string, std::map<std::string, std::string>> lastForms_ GUARDED_BY(mutex_);
-    std::function<void(const std::string&)> eventListener_;
+    std::function<void(const std::string&)> eventListener_ GUARDED_BY(mutex_);
 };

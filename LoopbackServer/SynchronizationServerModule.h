@@ -127,7 +127,7 @@ class SynchronizationServerModule : public LocalServerModule {
     void answerGenerated(const LocalServer::Request& request, LocalServer::Response& response);
     void sendBody(std::shared_ptr<Body> body, LocalServer::Response& response);
 
-    std::string servicePath_;
+    const std::string servicePath_;
     mutable veltra::Mutex mutex_;
     std::string preliminaryData_ GUARDED_BY(mutex_) =
         R"({"isOfflineDownloadEstimationEnabled": false})";
@@ -149,5 +149,6 @@ class SynchronizationServerModule : public LocalServerModule {
     UnknownContinuation unknownContinuation_ GUARDED_BY(mutex_) = UnknownContinuation::reset;
     std::deque<Delivery> deliveries_ GUARDED_BY(mutex_);
     std::size_t generatedBytesSent_ GUARDED_BY(mutex_) = 0;
+    // Locks its own state: not guarded.
     BinaryUploadService binaryUploads_;
 };

@@ -44,6 +44,8 @@ class ProgramProcess {
                             std::source_location where = std::source_location::current());
 
   private:
+    // Set by the constructor before the reader and the reaper start, read-only after: not
+    // guarded.
     pid_t pid_ = -1;
     FileDescriptor readFd_;
     mutable veltra::Mutex mutex_;

@@ -70,6 +70,7 @@ std::shared_ptr<const std::string> pngOf(const UIImage& picture, const PictureRe
 }  // namespace
 
 struct ScreenServer::State {
+    // Set by start() before the server serves, read-only after: not guarded.
     httplib::Server http;
     std::thread thread;
     CommandHandler handler;
@@ -78,11 +79,11 @@ struct ScreenServer::State {
 
     veltra::Mutex mutex;
     std::condition_variable frameChanged;
-    veltra::Mutex publishing;                  // held by the one publishing
-    std::shared_ptr<const UIImage> picture;    // the latest
-    std::shared_ptr<const std::string> frame;  // its PNG, once asked for
+    veltra::Mutex publishing;                                    // held by the one publishing
+    std::shared_ptr<const UIImage> picture GUARDED_BY(mutex);    // the latest
+    std::shared_ptr<const std::string> frame GUARDED_BY(mutex);  // its PNG, once asked for
     // The part of the latest picture that changed since the one before, where it lies.
-    std::shared_ptr<const std::string> patch;
+    std::shared_ptr<const std::string> patch GUARDED_BY(mutex);
     PictureRegion patchRegion GUARDED_BY(mutex);
     std::uint64_t frameNumber GUARDED_BY(mutex) = 0;
     std::size_t viewers GUARDED_BY(mutex) = 0;  // open event streams

@@ -65,8 +65,6 @@ void ConnectToDevice::deviceInit() {
 
 void ConnectToDevice::setupTavrixConfig() {
     HALDEN_LOG_ENTER();
-    sharedTavrixConfig_ = &TavrixConfig::sharedTavrixConfig();
-    sharedQelm_ = &PaymentDeviceSDK::shared();
     sharedQelm_->registerDelegate(shared_from_this());
     ReaderRetrySchedule::shared();
     HALDEN_LOG_EXIT();
@@ -99,7 +97,7 @@ void ConnectToDevice::initializeSDK() {
 bool ConnectToDevice::isDeviceConnected() {
     HALDEN_LOG_ENTER();
     HALDEN_LOG_INFO("ConnectToDevice - Inside isDeviceConnected");
-    const bool connected = sharedQelm_ && sharedQelm_->isReaderConnected();
+    const bool connected = sharedQelm_->isReaderConnected();
     isConnectedToDevice_ = connected;
     HALDEN_LOG_EXIT();
     return connected;
@@ -109,7 +107,7 @@ bool ConnectToDevice::deinitializeSDK() {
     HALDEN_LOG_ENTER();
     HALDEN_LOG_INFO("***** Inside deinitializeSDK");
     ErrorPtr error;
-    const bool done = sharedQelm_ && sharedQelm_->deinitialize(error);
+    const bool done = sharedQelm_->deinitialize(error);
     if (done) {
         HALDEN_LOG_INFO("Device deinitialized successfully!");
     } else {
@@ -123,8 +121,7 @@ bool ConnectToDevice::deinitializeSDK() {
 void ConnectToDevice::CloseSession() {
     HALDEN_LOG_ENTER();
     ErrorPtr error;
-    if (sharedQelm_)
-        sharedQelm_->closeSession(error);
+    sharedQelm_->closeSession(error);
     if (error)
         HALDEN_LOG_ERROR("Error closing session. Error - " +
                          HaldenCCProcessing_Device::errorText(error));
@@ -145,11 +142,6 @@ bool ConnectToDevice::isBluetoothEnabled() {
 void ConnectToDevice::initializeDevice() {
     HALDEN_LOG_ENTER();
     HALDEN_LOG_INFO(" initializeDevice()-1");
-    if (!sharedQelm_) {
-        HALDEN_LOG_ERROR("In initializeDevice - Device setup failed because sharedQelm is nil.");
-        HALDEN_LOG_EXIT();
-        return;
-    }
     DispatchQueue::global(DispatchQoS::utility)->async([self = shared_from_this()] {
         if (!isBluetoothEnabled()) {
             HALDEN_LOG_ERROR("Bluetooth is off. Initialization aborted.");
@@ -252,7 +244,7 @@ void ConnectToDevice::onInitializationProgress(int statusCode, double progress,
 
 void ConnectToDevice::onInitializationStep(const std::string& step, double progress,
                                            const ReaderInfo&) {
-    if (!sharedQelm_ || sharedQelm_->isCurrentDeviceInitialized())
+    if (sharedQelm_->isCurrentDeviceInitialized())
         return;
     HALDEN_LOG_ENTER();
     DispatchQueue::main()->async([step, progress] {

@@ -23,8 +23,6 @@
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/PaymentDevice/PaymentDeviceSDK.h"
 
-class TavrixConfig;
-
 class ConnectToDevice : public PaymentDeviceDelegate,
                         public std::enable_shared_from_this<ConnectToDevice> {
   public:
@@ -111,8 +109,9 @@ class ConnectToDevice : public PaymentDeviceDelegate,
     void setProcessedTransactionURL(std::string url);
     static ErrorPtr makeError(std::int64_t code, std::string description);
 
-    PaymentDeviceSDK* sharedQelm_ = nullptr;
-    TavrixConfig* sharedTavrixConfig_ = nullptr;
+    // The process's one SDK, from construction: the SDK's callbacks read it on its thread while
+    // a page sets the controller up again, so nothing writes it after.
+    PaymentDeviceSDK* const sharedQelm_ = &PaymentDeviceSDK::shared();
     std::atomic<bool> isConnectedToDevice_{false};
     mutable veltra::Mutex mutex_;  // processedTransactionURL_
     std::string processedTransactionURL_ GUARDED_BY(mutex_);

@@ -33,10 +33,6 @@ void ConnectToDevice::sendAuthorizationRequest(std::string referenceNumber,
                                                TextCompletion completion) {
     HALDEN_LOG_ENTER();
     HALDEN_LOG_INFO("Inside AuthorizeCreditCard - sendAuthorizationRequest " + referenceNumber);
-    if (!sharedQelm_) {
-        HALDEN_LOG_INFO("sharedQelm is nil, initializing...");
-        sharedQelm_ = &PaymentDeviceSDK::shared();
-    }
     auto request = makeAuthorizationRequest(referenceNumber);
     // Initialisation, when needed, goes through the one initialisation queue with a copy of the
     // configuration, and the main thread never waits for it.

@@ -16,6 +16,7 @@
 #include "LoopbackServer/BoundedWait.h"
 #include "Platform/CoreBluetooth/SimulatedBluetooth.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/PaymentDevice/PaymentDeviceSDK.h"
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
 #include "TestSupport/VeltraTest.h"
 
@@ -232,6 +233,22 @@ TEST_F(HaldenObjectLayerTest, BluetoothIsEnabledOnceTheRadioReportsPoweredOn) {
     radio.setState(CBManagerState::poweredOn);
     // A new manager reads unknown until the radio reports: the check waits for that report.
     EXPECT_TRUE(ConnectToDevice::isBluetoothEnabled());
+}
+
+// A page sets the controller up again (its initializeSDK) while the reader still reports on its
+// own thread: the reports read the controller's SDK, which setting up again must not write
+// (ThreadSanitizer's build reports the race where it does).
+TEST_F(HaldenObjectLayerTest, SettingUpAgainWritesNothingTheReadersReportsRead) {
+    ErrorPtr error;
+    ASSERT_TRUE(PaymentDeviceSDK::shared().initialize(Config{}, error));
+    for (int i = 0; i < 50; ++i) {
+        PaymentDeviceSimulator::emitStep("qxStep", 0.5);
+        controller->deviceInit();
+    }
+    // The reader's thread runs its work in order: the forwarding ends after every report.
+    TestLatch reported(1);
+    PaymentDeviceSimulator::forwardStoredTransactions([&reported] { reported.countDown(); });
+    EXPECT_TRUE(reported.wait());
 }
 
 }  // namespace

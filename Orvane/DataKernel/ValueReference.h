@@ -102,9 +102,11 @@ class ValueReference {
     ValueReference(std::string name, std::optional<std::string> ns, Identifier::Format format)
         : name_(std::move(name)), namespace_(std::move(ns)), format_(format) {}
 
-    std::string name_;
+    const std::string name_;
+    // Set at construction; setNamespace() changes it only while no other thread holds the
+    // reference: not guarded.
     std::optional<std::string> namespace_;
-    Identifier::Format format_;
+    const Identifier::Format format_;
 
   private:
     mutable veltra::Mutex cacheMutex_;

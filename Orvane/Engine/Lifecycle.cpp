@@ -33,9 +33,10 @@ namespace {
 
 // What one repeatOnStarted call shares between its observer and its runs.
 struct Repetition {
+    // Thread-safe themselves: not guarded.
     Scope runs;
     AsyncMutex oneRunAtATime;
-    std::shared_ptr<detail::Event> ended = std::make_shared<detail::Event>();
+    const std::shared_ptr<detail::Event> ended = std::make_shared<detail::Event>();
     veltra::Mutex mutex;
     std::shared_ptr<Job> running GUARDED_BY(mutex);
     std::exception_ptr failure GUARDED_BY(mutex);

@@ -85,6 +85,7 @@ class View {
 
   private:
     const ViewId id_;
+    // Thread-safe itself (a subject takes its own lock): not guarded.
     Subject<T> tasks_;
     mutable veltra::Mutex mutex_;
     std::function<S()> stateGetter_ GUARDED_BY(mutex_);

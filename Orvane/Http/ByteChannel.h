@@ -72,7 +72,7 @@ class ByteChannel : public std::enable_shared_from_this<ByteChannel> {
     bool paused_ GUARDED_BY(mutex_) = false;
     std::exception_ptr error_ GUARDED_BY(mutex_);
     std::optional<SharedTask<void>> readable_ GUARDED_BY(mutex_);
-    FlowControl flowControl_;
+    FlowControl flowControl_ GUARDED_BY(mutex_);
 };
 
 }  // namespace orvane

@@ -89,7 +89,7 @@ class InitialSynchronizationBridge final : public NZTIOClientStoreBridge {
 
   private:
     struct Gate {
-        std::shared_ptr<detail::Event> opened = std::make_shared<detail::Event>();
+        const std::shared_ptr<detail::Event> opened = std::make_shared<detail::Event>();
         veltra::Mutex mutex;
         std::exception_ptr error GUARDED_BY(mutex);  // the first synchronisation ended with it
         std::optional<TimerScheduler::Token> timer GUARDED_BY(mutex);

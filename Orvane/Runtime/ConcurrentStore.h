@@ -47,6 +47,7 @@ class ConcurrentStore {
     struct Generation {
         veltra::Mutex mutex;
         std::unordered_map<K, V, Hash> values GUARDED_BY(mutex);
+        // Thread-safe itself: not guarded.
         SharedLoad<K, V, Hash> loads;
     };
 

@@ -49,8 +49,8 @@ class ManualExecutor final : public Executor {
     std::size_t pending() const;
 
   private:
-    std::string name_;
-    std::shared_ptr<WorkSignal> signal_;
+    const std::string name_;
+    const std::shared_ptr<WorkSignal> signal_;
     mutable veltra::Mutex mutex_;
     std::deque<UniqueFunction<void()>> queue_ GUARDED_BY(mutex_);
 };

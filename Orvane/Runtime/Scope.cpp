@@ -61,6 +61,7 @@ struct Scope::State {
     std::map<std::uint64_t, Entry> entries GUARDED_BY(mutex);  // in the order added
     // Launched tasks until they end; entries lose them on dispose, joins still wait for them.
     std::map<std::uint64_t, std::shared_ptr<Job>> jobs GUARDED_BY(mutex);
+    // Thread-safe itself: not guarded.
     std::stop_source stop;
 };
 

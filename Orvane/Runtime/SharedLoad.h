@@ -54,6 +54,7 @@ class SharedLoad {
     struct State {
         veltra::Mutex mutex;
         std::unordered_map<K, SharedTask<V>, Hash> loads GUARDED_BY(mutex);
+        // Thread-safe itself: not guarded.
         std::stop_source stop;
     };
 

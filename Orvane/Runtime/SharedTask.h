@@ -97,7 +97,7 @@ class SharedTask {
     struct State {
         veltra::Mutex mutex;
         detail::Outcome<T> outcome GUARDED_BY(mutex);
-        std::shared_ptr<detail::Event> ended = std::make_shared<detail::Event>();
+        const std::shared_ptr<detail::Event> ended = std::make_shared<detail::Event>();
     };
 
     SharedTask() : state_(std::make_shared<State>()) {}

@@ -32,7 +32,10 @@ class StreamNode final : public SubscriptionNode,
         : observer_(std::move(observer)), executor_(std::move(executor)), delivery_(delivery) {}
 
     // Set once, before the node is shared.
-    void setDetach(UniqueFunction<void()> detach) { detach_ = std::move(detach); }
+    void setDetach(UniqueFunction<void()> detach) {
+        veltra::MutexLock lock(mutex_);
+        detach_ = std::move(detach);
+    }
 
     // Both are called under the stream's lock; true when the caller must kick() after releasing it.
     [[nodiscard]] bool push(const T& value) {
@@ -184,13 +187,16 @@ class StreamNode final : public SubscriptionNode,
     bool scheduled_ GUARDED_BY(mutex_) = false;  // a drain is queued or running: it owns observer_
     std::deque<T> queue_ GUARDED_BY(mutex_);
     std::optional<T> latest_ GUARDED_BY(mutex_);
-    std::optional<T> lastDelivered_;
+    std::optional<T> lastDelivered_ GUARDED_BY(mutex_);
     bool endPending_ GUARDED_BY(mutex_) = false;
     std::exception_ptr endError_ GUARDED_BY(mutex_);
+    // Handed between the lock and the drain: while scheduled_ says a drain is queued or runs,
+    // the drain alone calls it (unlocked, as an observer may subscribe again); otherwise it is
+    // released under mutex_. Not GUARDED_BY, as the analysis cannot follow the hand-over.
     Observer<T> observer_;
-    ExecutorPtr executor_;
-    Delivery delivery_;
-    UniqueFunction<void()> detach_;
+    const ExecutorPtr executor_;
+    const Delivery delivery_;
+    UniqueFunction<void()> detach_ GUARDED_BY(mutex_);
 };
 
 template <class T>
@@ -310,8 +316,8 @@ class StreamCore : public std::enable_shared_from_this<StreamCore<T>> {
     }
 
     mutable veltra::Mutex mutex_;
-    Delivery delivery_;
-    bool keepsCurrent_;
+    const Delivery delivery_;
+    const bool keepsCurrent_;
     StreamStatus status_ GUARDED_BY(mutex_) = StreamStatus::active;
     std::exception_ptr error_ GUARDED_BY(mutex_);
     std::optional<T> current_ GUARDED_BY(mutex_);

@@ -30,6 +30,7 @@ class FetchMetadataImpl final : public FetchMetadata {
     // The store of the current bootstrap configuration.
     std::shared_ptr<Store> store() const;
 
+    // Set at construction, read-only after: not guarded.
     Injected<Storage> storage_;
     Injected<Context> context_;
     mutable veltra::Mutex mutex_;

@@ -125,11 +125,15 @@ class WidgetHostViewModel final : public ViewModelImpl<WidgetHostState>, public 
 
     const std::shared_ptr<DataPageCache> cache_ = std::make_shared<DataPageCache>();
     std::atomic<std::shared_ptr<Widget>> root_;
+    // Main thread only (checkOnMain), as the members below: not guarded.
     std::shared_ptr<const ValueDependencies> dependencies_;
     // Counts the builds begun; a refresh or build that sees another number was overtaken.
     std::uint64_t generation_ = 0;
     std::unordered_map<IdRef, std::shared_ptr<Job>> changeJobs_;
 
+    // findWidget's index of the tree it was made for. Like the members above, touched only on
+    // the main thread (checkOnMain), where the tree changes: not guarded; buildsMutex_ guards
+    // only the builds that other threads wait on.
     std::unordered_map<IdRef, std::weak_ptr<Widget>> index_;
     // targetsOf's answers for the graph they point into, which they keep.
     std::shared_ptr<const ValueDependencies> groupedGraph_;

@@ -96,8 +96,9 @@ class ASWebAuthenticationSession : public std::enable_shared_from_this<ASWebAuth
                                CompletionHandler completion);
     void complete(std::optional<URL> url, ErrorPtr error);
 
-    URL url_;
-    std::optional<std::string> callbackScheme_;
+    const URL url_;
+    const std::optional<std::string> callbackScheme_;
+    // Set before start(), on the thread that starts it: not guarded.
     bool ephemeral_ = false;
     std::weak_ptr<ASWebAuthenticationPresentationContextProviding> provider_;
     std::atomic<bool> started_{false};

@@ -115,9 +115,10 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
         completion(std::move(url), std::move(error));
     }
 
-    std::string callbackScheme_;
+    const std::string callbackScheme_;
     veltra::Mutex mutex_;
     Completion completion_ GUARDED_BY(mutex_);
+    // Main thread only, as the web view is: not guarded.
     std::shared_ptr<WKWebView> webView_;
     std::shared_ptr<WebAuthenticationSheet> sheet_;
 };

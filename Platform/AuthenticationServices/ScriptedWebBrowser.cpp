@@ -317,8 +317,9 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
             completion(std::move(url), std::move(error));
     }
 
-    std::shared_ptr<ScriptedWebBrowser> browser_;
-    std::string callbackScheme_;
+    const std::shared_ptr<ScriptedWebBrowser> browser_;
+    const std::string callbackScheme_;
+    // Set by the constructor, read-only after: not guarded.
     std::shared_ptr<URLSession> session_;
     std::atomic<bool> done_{false};
     veltra::Mutex mutex_;

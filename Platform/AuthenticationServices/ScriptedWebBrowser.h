@@ -118,5 +118,5 @@ class ScriptedWebBrowser : public ASWebAuthenticationBrowser,
     mutable veltra::Mutex mutex_;
     Script script_ GUARDED_BY(mutex_);
     std::vector<URL> history_ GUARDED_BY(mutex_);
-    std::shared_ptr<HTTPCookieStorage> cookieJar_ = HTTPCookieStorage::make();
+    const std::shared_ptr<HTTPCookieStorage> cookieJar_ = HTTPCookieStorage::make();
 };

@@ -182,13 +182,14 @@ class UIApplication : public UIResponder {
         GUARDED_BY(mutex_);  // made key and not hidden, latest last
     UIUserInterfaceLayoutDirection layoutDirection_ GUARDED_BY(mutex_) =
         UIUserInterfaceLayoutDirection::leftToRight;
-    std::function<bool(const URL&)> urlOpener_;
-    std::vector<URL> openedURLs_;
-    std::optional<std::set<std::string>> openableSchemes_;
-    mutable std::vector<URL> canOpenURLQueries_;
-    std::vector<BackgroundTask> backgroundTasks_;
-    UIBackgroundTaskIdentifier nextBackgroundTask_ = 1;
-    double backgroundTimeRemaining_ = 180;
-    std::size_t remoteNotificationRegistrations_ = 0;
-    UIInterfaceOrientation statusBarOrientation_ = UIInterfaceOrientation::portrait;
+    std::function<bool(const URL&)> urlOpener_ GUARDED_BY(mutex_);
+    std::vector<URL> openedURLs_ GUARDED_BY(mutex_);
+    std::optional<std::set<std::string>> openableSchemes_ GUARDED_BY(mutex_);
+    mutable std::vector<URL> canOpenURLQueries_ GUARDED_BY(mutex_);
+    std::vector<BackgroundTask> backgroundTasks_ GUARDED_BY(mutex_);
+    UIBackgroundTaskIdentifier nextBackgroundTask_ GUARDED_BY(mutex_) = 1;
+    double backgroundTimeRemaining_ GUARDED_BY(mutex_) = 180;
+    std::size_t remoteNotificationRegistrations_ GUARDED_BY(mutex_) = 0;
+    UIInterfaceOrientation statusBarOrientation_ GUARDED_BY(mutex_) =
+        UIInterfaceOrientation::portrait;
 };

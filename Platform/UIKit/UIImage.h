@@ -129,11 +129,12 @@ class UIImage {
   private:
     // What an image of encoded data shares with its copies.
     struct Encoded {
+        // Set by imageWithEncodedData() before the image is shared, read-only after: not guarded.
         std::shared_ptr<const std::vector<std::uint8_t>> data;
         std::size_t width = 0;
         std::size_t height = 0;
         veltra::Mutex mutex;
-        std::shared_ptr<const UIImageBitmap> kept;
+        std::shared_ptr<const UIImageBitmap> kept GUARDED_BY(mutex);
     };
     static const std::shared_ptr<const std::vector<std::uint8_t>>& noData();
 

@@ -104,8 +104,9 @@ class WKURLSchemeTask : public std::enable_shared_from_this<WKURLSchemeTask> {
     std::size_t waitingBytes_ GUARDED_BY(flowMutex_) = 0;
     bool flowReleased_ GUARDED_BY(flowMutex_) = false;  // stopped or ended: nothing waits any more
 
-    URLRequest request_;
-    std::weak_ptr<Client> client_;
+    const URLRequest request_;
+    const std::weak_ptr<Client> client_;
+    // Main thread only (answers from other threads move there first): not guarded.
     Phase phase_ = Phase::started;
 };
 

@@ -65,7 +65,7 @@ class LazyMember {
     bool isCreated() const { return created_.load(std::memory_order_acquire); }
 
   private:
-    Factory factory_;
+    Factory factory_ GUARDED_BY(mutex_);
     mutable veltra::Mutex mutex_;
     mutable std::atomic<bool> created_{false};
     // Written once under mutex_, read without it once created_ says so: not GUARDED_BY.

@@ -19,7 +19,7 @@ struct Outcome {
     bool ended GUARDED_BY(mutex) = false;
     bool timedOut GUARDED_BY(mutex) = false;
     WidgetPtr root GUARDED_BY(mutex);
-    ErrorPtr failure;
+    ErrorPtr failure GUARDED_BY(mutex);
 };
 
 std::shared_ptr<const view::widgethost::BuildView> buildRequest(const ViewId& viewId,

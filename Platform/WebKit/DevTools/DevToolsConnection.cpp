@@ -45,10 +45,12 @@ struct DevToolsConnection::State {
         EventHandler handler;
     };
 
+    // Set by launch() before the connection is shared; after, terminate() alone changes them: not
+    // guarded.
     pid_t pid = -1;
     pid_t watchdog = -1;
     FileDescriptor lifeline;  // the watchdog cleans up once this closes, however this process ends
-    FileDescriptor writeFd;
+    FileDescriptor writeFd GUARDED_BY(writeMutex);
     FileDescriptor readFd;
     fs::path userDataDir;
     std::thread reader;
@@ -433,7 +435,10 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
     posix_spawnattr_destroy(&attributes);
     childRead.reset();
     childWrite.reset();
-    state->writeFd.reset(toBrowser[1]);
+    {
+        veltra::MutexLock lock(state->writeMutex);
+        state->writeFd.reset(toBrowser[1]);
+    }
     state->readFd.reset(fromBrowser[0]);
     if (rc != 0) {
         state->pid = -1;

@@ -45,6 +45,8 @@ std::weak_ptr<ChromiumPage>& frontPage() {
 
 struct PageTurns::Waiting {
     explicit Waiting(Command command) : command(std::move(command)) {}
+    // Its starting is taken under the turns' mutex, its handler under handlerMutex; the rest is
+    // read-only: not guarded as a whole.
     Command command;
     // Taken by the first reply of the command's sendings.
     veltra::Mutex handlerMutex;

@@ -48,10 +48,10 @@ class ProxyAuthority {
     struct Issued;
     std::shared_ptr<Issued> issuedFor(const std::string& host);
 
-    std::shared_ptr<EVP_PKEY> authorityKey_;
-    std::shared_ptr<X509> authority_;
-    std::shared_ptr<EVP_PKEY> serverKey_;
-    std::string trustedKeyHash_;
+    const std::shared_ptr<EVP_PKEY> authorityKey_;
+    const std::shared_ptr<X509> authority_;
+    const std::shared_ptr<EVP_PKEY> serverKey_;
+    const std::string trustedKeyHash_;
     veltra::Mutex mutex_;
     std::map<std::string, std::shared_ptr<Issued>> issued_ GUARDED_BY(mutex_);
 };

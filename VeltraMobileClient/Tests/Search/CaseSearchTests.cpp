@@ -12,6 +12,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
 #include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ProgramIcons.h"
@@ -75,7 +76,9 @@ OrvaneBootstrapConfigurationCaseType caseSearchType(std::string name) {
     return type;
 }
 
-class CaseSearchTest : public VeltraTest {
+// The screen is built under the theme applied afresh, as the program builds it, whatever an
+// earlier test of the process applied.
+class CaseSearchTest : public VeltraTest, private form_test::WithClientResources {
   protected:
     CaseSearchTest() {
         registerClientBundle();

@@ -112,6 +112,7 @@ class FetchDatapageResultsOperation final
 
     veltra::Mutex mutex_;
     std::optional<Results> response_ GUARDED_BY(mutex_);
+    // Set by make() before the operation is handed out, read-only after: not guarded.
     ErrorPtr requestError_;
 };
 

@@ -67,6 +67,7 @@ class ListsDatabaseCoordinator {
   private:
     ListsDatabaseCoordinator();
 
+    // Set at construction, read-only after: not guarded.
     std::shared_ptr<DispatchQueue> queue_;
     mutable veltra::Mutex mutex_;
     std::shared_ptr<VKTSQLiteConnection> connection_ GUARDED_BY(mutex_);

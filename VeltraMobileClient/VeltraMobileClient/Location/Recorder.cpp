@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderDatabase.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderRegistry.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderSender.h"
@@ -182,6 +183,7 @@ void Recorder::perform(Action action, std::optional<RecorderError> reason, Succe
 }
 
 Recorder::State Recorder::apply(Action action) {
+    veltra::dcheckOnQueue(*syncQueue_);
     const auto current = state();
     const auto illegal = [] { return RecorderError(RecorderError::ErrorType::illegalOperation); };
     State next = current;
@@ -241,6 +243,7 @@ Recorder::State Recorder::apply(Action action) {
 }
 
 void Recorder::handle(const std::vector<CLLocation>& locations) {
+    veltra::dcheckOnQueue(*syncQueue_);
     if (state() == State::recording) {
         for (const auto& location : locations) {
             if (location.horizontalAccuracy < 0)

@@ -96,10 +96,12 @@ class Recorder final : public std::enable_shared_from_this<Recorder> {
     std::shared_ptr<RecorderCache> cache_;
     std::shared_ptr<RecorderSender> sender_;
     std::shared_ptr<DispatchQueue> syncQueue_;
+    // Sync queue only: the actions and the fixes are applied there, one at a time.
     std::chrono::system_clock::time_point lastRetrievalTime_ =
         std::chrono::system_clock::time_point::min();
     std::optional<std::chrono::system_clock::time_point> finishTime_;
     std::optional<std::chrono::system_clock::time_point> recorderStartTime_;
+    // Set by make() before the recorder is handed out, read-only after: not guarded.
     ObservationToken sessionObserver_;
 };
 

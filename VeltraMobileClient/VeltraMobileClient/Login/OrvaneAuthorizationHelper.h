@@ -34,7 +34,7 @@ class OrvaneAuthorizationHelper final : public orvane::AuthorizationHelperImpl {
 
     std::shared_ptr<VKTAuthenticationSession> session() const;
 
-    std::shared_ptr<VKTAuthenticationSession> session_;
+    const std::shared_ptr<VKTAuthenticationSession> session_;
     veltra::Mutex mutex_;
     std::condition_variable finished_;
     std::shared_ptr<Refresh> inFlight_ GUARDED_BY(mutex_);

@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/PropertyListJSON.h"
+#include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListQueries.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchRecords.h"
 #include "VeltraMobileSDK/Sources/Core/FileDeletionWatch.h"
@@ -37,15 +38,15 @@ std::shared_ptr<const Error> noDatabase() {
 
 std::shared_ptr<LocalSearchIndex> LocalSearchIndex::make(std::shared_ptr<VKTHTTPSession> session) {
     auto index = std::make_shared<LocalSearchIndex>(Token{}, std::move(session));
-    if (index->connection_)
+    bool opened = false;
+    index->queue_->sync([&] { opened = index->openDatabase(); });
+    if (opened)
         index->watchDatabaseFile();
     return index;
 }
 
 LocalSearchIndex::LocalSearchIndex(Token, std::shared_ptr<VKTHTTPSession> session)
-    : session_(std::move(session)), queue_(DispatchQueue::make(queueLabel)) {
-    openDatabase();
-}
+    : session_(std::move(session)), queue_(DispatchQueue::make(queueLabel)) {}
 
 LocalSearchIndex::~LocalSearchIndex() = default;
 
@@ -63,7 +64,8 @@ void LocalSearchIndex::removeFiles() {
     }
 }
 
-void LocalSearchIndex::openDatabase() {
+bool LocalSearchIndex::openDatabase() {
+    veltra::dcheckOnQueue(*queue_);
     const auto url = databaseURL();
     try {
         std::filesystem::create_directories(url.parent_path());
@@ -76,6 +78,7 @@ void LocalSearchIndex::openDatabase() {
             return std::string("Failed to open LocalCache.db, error: ") + error.what() + ".";
         });
     }
+    return connection_ != nullptr;
 }
 
 void LocalSearchIndex::watchDatabaseFile() {
@@ -85,6 +88,7 @@ void LocalSearchIndex::watchDatabaseFile() {
                 auto self = weakSelf.lock();
                 if (!self)
                     return;
+                veltra::dcheckOnQueue(*self->queue_);
                 std::fprintf(stderr, "%s: LocalCache.db file was deleted! Recreating...\n",
                              self->description().c_str());
                 self->connection_.reset();
@@ -98,6 +102,7 @@ void LocalSearchIndex::watchDatabaseFile() {
 }
 
 bool LocalSearchIndex::reindex(const std::vector<SearchWorkItem>& items) {
+    veltra::dcheckOnQueue(*queue_);
     if (!connection_) {
         VKTLogError(*this, [] {
             return "Reindexing failed with error: " + noDatabase()->localizedDescription() + ".";
@@ -207,6 +212,7 @@ void LocalSearchIndex::find(const std::string& phrase,
                             Completion completion) {
     queue_->async([self = shared_from_this(), phrase, categories,
                    completion = std::move(completion)] {
+        veltra::dcheckOnQueue(*self->queue_);
         try {
             if (!self->connection_)
                 throw Error(*noDatabase());
@@ -254,6 +260,7 @@ void LocalSearchIndex::find(const std::string& phrase,
 std::optional<PropertyList> LocalSearchIndex::userInfo(const SearchResult& result) {
     std::optional<PropertyList> found;
     queue_->sync([&] {
+        veltra::dcheckOnQueue(*queue_);
         try {
             if (!connection_)
                 throw Error(*noDatabase());

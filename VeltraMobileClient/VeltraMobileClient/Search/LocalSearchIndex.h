@@ -70,7 +70,8 @@ class LocalSearchIndex final : public SearchIndex,
     std::string description() const;
 
   private:
-    void openDatabase();
+    // On the queue; whether the connection is open.
+    bool openDatabase();
     void watchDatabaseFile();
     bool reindex(const std::vector<SearchWorkItem>& items);
 
@@ -78,7 +79,9 @@ class LocalSearchIndex final : public SearchIndex,
     std::shared_ptr<VKTHTTPSession> session_;
     // Set at construction, read-only after: not guarded.
     std::shared_ptr<DispatchQueue> queue_;
-    std::shared_ptr<VKTSQLiteConnection> connection_;  // on queue_
+    // Queue only (queue_): opened by make(), then used, dropped and opened again there.
+    std::shared_ptr<VKTSQLiteConnection> connection_;
+    // Set by make() before the index is handed out, read-only after: not guarded.
     std::unique_ptr<FileDeletionWatch> databaseWatch_;
     mutable veltra::Mutex mutex_;
     std::size_t downloadedItemCount_ GUARDED_BY(mutex_) = 0;  // under mutex_

@@ -81,8 +81,8 @@ class AuthenticateInWebViewSkyrampOperation : public VKTOperation, public WKNavi
     void fail(const ErrorPtr& error);
     void handOverCookies(const std::shared_ptr<WKWebView>& webView);
 
-    URL authorizeUrl_;
-    URL redirectUrl_;
+    const URL authorizeUrl_;
+    const URL redirectUrl_;
     mutable veltra::Mutex mutex_;
     std::optional<URL> redirectWithCode_ GUARDED_BY(mutex_);
     std::shared_ptr<WebViewViewController> webViewController_;  // main thread

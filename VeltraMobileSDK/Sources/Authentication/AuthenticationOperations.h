@@ -117,8 +117,9 @@ class AnonymousAuthenticateOperation : public AuthenticationGroupOperation,
     void useOperator(const AnonymousUser& user);
     void fetchNewOperator();
 
-    VKTAuthenticationConfigurationPtr configuration_;
+    const VKTAuthenticationConfigurationPtr configuration_;
     veltra::Mutex stepMutex_;
+    // Set by make() before the operation is shared: not guarded.
     bool usesStoredOperator_ = false;
     bool refetched_ GUARDED_BY(stepMutex_) = false;
 };

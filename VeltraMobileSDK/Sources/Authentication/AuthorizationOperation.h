@@ -96,11 +96,11 @@ class AuthorizationOperation : public AuthenticationSessionBasedOperation {
   private:
     void evaluate(std::optional<URL> callbackURL, ErrorPtr error);
 
-    std::string state_;
-    std::string nonce_;
-    VKTAuthenticationConfigurationPtr configuration_;
-    std::shared_ptr<AuthorizationRequest> request_;
-    URL redirectEndpoint_;
+    const std::string state_;
+    const std::string nonce_;
+    const VKTAuthenticationConfigurationPtr configuration_;
+    const std::shared_ptr<AuthorizationRequest> request_;
+    const URL redirectEndpoint_;
     mutable veltra::Mutex resultMutex_;
     std::optional<std::string> authorizationCode_ GUARDED_BY(resultMutex_);
     std::optional<std::string> responseIssuer_ GUARDED_BY(resultMutex_);

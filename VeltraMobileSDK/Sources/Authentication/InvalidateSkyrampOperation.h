@@ -41,6 +41,7 @@ class ObtainIdPLogoutURLOperation : public VKTOperation {
     mutable veltra::Mutex mutex_;
     std::optional<URL> idPLogoutURL_ GUARDED_BY(mutex_);
     std::optional<URL> postLogoutRedirectURI_ GUARDED_BY(mutex_);
+    // Set and used by execute() alone: not guarded.
     std::shared_ptr<VKTHTTPSession> httpSession_;
 };
 

@@ -34,6 +34,7 @@ class ObtainSkyrampAuthorizationURLOperation : public VKTOperation {
 
     mutable veltra::Mutex mutex_;
     std::optional<URL> skyrampAuthorizationURL_ GUARDED_BY(mutex_);
+    // Set and used by execute() alone: not guarded.
     std::shared_ptr<URLSession> session_;
 };
 
@@ -55,7 +56,7 @@ class GetVeltraAATCookieOperation : public VKTOperation {
   private:
     void completed(const ErrorPtr& error);
 
-    URL redirectWithCode_;
+    const URL redirectWithCode_;
     mutable veltra::Mutex mutex_;
     std::optional<std::string> operatorName_ GUARDED_BY(mutex_);
     bool hasCookie_ GUARDED_BY(mutex_) = false;

@@ -155,7 +155,7 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
     // Forgets the tokens, the claims and the cookies, and leaves the keychain as it is.
     void forgetInMemory();
 
-    std::shared_ptr<VKTOperationQueue> operationQueue_ = VKTOperationQueue::make();
+    const std::shared_ptr<VKTOperationQueue> operationQueue_ = VKTOperationQueue::make();
     mutable veltra::Mutex mutex_;
     std::weak_ptr<VKTAuthenticationSessionDelegate> delegate_ GUARDED_BY(mutex_);
     VKTAuthenticationConfigurationPtr configuration_ GUARDED_BY(mutex_);

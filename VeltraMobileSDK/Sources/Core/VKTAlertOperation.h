@@ -91,8 +91,9 @@ class VKTAlertOperation : public VKTOperation {
     void watchPresentation();
     void complete();
 
+    // Set at construction, read-only after (the destructor hands them to the main thread): not
+    // guarded. The alert's own state is the main thread's.
     std::shared_ptr<UIAlertController> alertController_;
-    // Set at construction, read-only after: not guarded.
     std::shared_ptr<UIViewController> presentationContext_;
     veltra::Mutex mutex_;
     UniqueFunction<void()> completionHandler_ GUARDED_BY(mutex_);

@@ -167,8 +167,8 @@ class VKTGroupResultOperation : public VKTResultOperation<T>, public VKTOperatio
         return semaphore;
     }
 
-    std::shared_ptr<VKTOperationQueue> internalQueue_ = VKTOperationQueue::make();
     // Set at construction, read-only after: not guarded.
+    std::shared_ptr<VKTOperationQueue> internalQueue_ = VKTOperationQueue::make();
     std::shared_ptr<BlockOperation> startingOperation_ = std::make_shared<BlockOperation>();
     // Set at construction, read-only after: not guarded.
     std::shared_ptr<BlockOperation> finishingOperation_ = std::make_shared<BlockOperation>();

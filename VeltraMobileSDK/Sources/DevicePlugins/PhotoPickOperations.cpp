@@ -27,7 +27,7 @@ namespace {
 // several threads at once.
 struct Loading {
     veltra::Mutex mutex;
-    std::vector<std::optional<ImagePickerMediaInfo>> records;
+    std::vector<std::optional<ImagePickerMediaInfo>> records GUARDED_BY(mutex);
     ErrorPtr error GUARDED_BY(mutex);
 };
 
@@ -85,7 +85,10 @@ void PhotoPickOperation::pickerDidFinishPicking(PHPickerViewController& picker,
                                                 const std::vector<PHPickerResult>& results) {
     picker.dismiss(true);
     auto loading = std::make_shared<Loading>();
-    loading->records.resize(results.size());
+    {
+        veltra::MutexLock lock(loading->mutex);
+        loading->records.resize(results.size());
+    }
     auto group = std::make_shared<DispatchGroup>();
     group->enter();
     DispatchQueue::global()->async([self = pick(), results, loading, group] {

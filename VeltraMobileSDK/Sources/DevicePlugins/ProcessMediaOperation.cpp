@@ -178,6 +178,8 @@ void ProcessImageOperation::execute() {
             veltra::Mutex mutex;
             std::shared_ptr<UIImage> image GUARDED_BY(mutex);
             std::optional<std::vector<std::uint8_t>> data GUARDED_BY(mutex);
+            // Under mutex too, but written through keepError, a lambda the analysis does not
+            // follow: not marked.
             ErrorPtr error;
         };
         auto answer = std::make_shared<Answer>();

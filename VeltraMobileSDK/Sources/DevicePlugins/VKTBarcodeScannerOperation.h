@@ -48,6 +48,7 @@ class VKTBarcodeScannerOperation : public VKTOperation, public VKTBarcodeScanner
 
     // Set at construction, read-only after: not guarded.
     std::shared_ptr<UIViewController> context_;
+    // Set before the operation is queued, read-only after: not guarded.
     BarcodeScannerShutterMode shutterMode_ = BarcodeScannerShutterMode::automatic;
     mutable veltra::Mutex mutex_;
     std::optional<VKTBarcode> result_ GUARDED_BY(mutex_);

@@ -134,6 +134,8 @@ void VKTDocumentStoreCoordinator::removeAllDocuments(
     queue_->async([self = shared_from_this(), completion = std::move(completion)]() mutable {
         struct Removal {
             veltra::Mutex mutex;
+            // Written under mutex once shared; done() reads failures after the last store
+            // answered, and completion is the queue's: not marked.
             std::size_t waiting = 0;
             std::vector<ErrorPtr> failures;
             CompletionHandler<void(Result<void>)> completion;

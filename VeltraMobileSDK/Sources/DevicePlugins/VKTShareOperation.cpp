@@ -155,7 +155,7 @@ void DocumentInteractionControllerOperation::execute() {
         [weak](const Notification&) {
             auto self = weak.lock();
             // Turning the device takes the menu down; a preview stays.
-            if (self && Thread::isMainThread() && self->controller_ && !self->quicklookSelected_)
+            if (self && Thread::isMainThread() && self->controller() && !self->quicklookSelected_)
                 self->menuDidGoAway();
         });
     {

@@ -92,8 +92,10 @@ class DocumentInteractionControllerOperation : public VKTOperation,
     std::optional<std::string> mimeType_ GUARDED_BY(mutex_);
     VKTShareOperation::Mode mode_ GUARDED_BY(mutex_) = VKTShareOperation::Mode::share;
     std::optional<CGRect> sourceRect_ GUARDED_BY(mutex_);
-    // Set and read on the main thread.
-    std::shared_ptr<UIDocumentInteractionController> controller_;
+    // Set on the main thread; controller() reads it from any thread.
+    std::shared_ptr<UIDocumentInteractionController> controller_ GUARDED_BY(mutex_);
+    // Set and read only on the main thread (the controller's delegate calls and what they
+    // queue there): not guarded.
     bool quicklookSelected_ = false;
     bool closing_ = false;
     ObservationToken orientationObservation_ GUARDED_BY(mutex_);

@@ -47,7 +47,7 @@ class HTTPDataInputStream final : public InputStream {
     // Runs and forgets the room handler, if any.
     void madeRoom();
 
-    std::shared_ptr<InputStream> underlyingStream_;
+    const std::shared_ptr<InputStream> underlyingStream_;
     mutable veltra::Mutex mutex_;
     ErrorPtr error_ GUARDED_BY(mutex_);
     std::function<void()> roomHandler_ GUARDED_BY(mutex_);

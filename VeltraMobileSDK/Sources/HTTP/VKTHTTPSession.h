@@ -216,11 +216,13 @@ class VKTHTTPSession : public std::enable_shared_from_this<VKTHTTPSession> {
     std::shared_ptr<URLSessionTask> makeRetryTask(const VKTAnyHTTPSessionTask& task) const;
     bool canSendAgain(const VKTAnyHTTPSessionTask& task) const;
 
-    std::shared_ptr<URLSessionConfiguration> configuration_;
-    std::shared_ptr<OperationQueue> delegateQueue_;
+    const std::shared_ptr<URLSessionConfiguration> configuration_;
+    const std::shared_ptr<OperationQueue> delegateQueue_;
     mutable std::once_flag sessionOnce_;
+    // Set once under sessionOnce_, read-only after: not guarded.
     mutable std::shared_ptr<URLSession> underlyingSession_;
     std::atomic<bool> isInvalidated_{false};
+    // Set by shared() before the session is shared: not guarded.
     bool isShared_ = false;
 
     mutable veltra::Mutex delegateMutex_;

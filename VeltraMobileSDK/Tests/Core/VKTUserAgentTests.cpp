@@ -68,7 +68,12 @@ class VKTUserAgentTest : public VeltraTest {
         UIDevice::current().setModel("iPhone");
         UIDevice::current().setSystemVersion("17.2.1");
     }
-    ~VKTUserAgentTest() override { ::unsetenv("VELTRA_BUNDLE"); }
+    // The device's settings are the process's: a later test reads the ones it found.
+    ~VKTUserAgentTest() override {
+        ::unsetenv("VELTRA_BUNDLE");
+        UIDevice::current().setModel(model_);
+        UIDevice::current().setSystemVersion(systemVersion_);
+    }
 
     static void writeInfo(const std::filesystem::path& folder, PropertyList::Dictionary info) {
         std::filesystem::create_directories(folder);
@@ -77,6 +82,8 @@ class VKTUserAgentTest : public VeltraTest {
     }
 
     TemporaryDirectory bundle_{"app"};
+    const std::string model_ = UIDevice::current().model();
+    const std::string systemVersion_ = UIDevice::current().systemVersion();
 };
 
 TEST_F(VKTUserAgentTest, AfterLaunchTheUserAgentListsTheSDKsFeatures) {

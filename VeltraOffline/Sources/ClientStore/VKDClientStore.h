@@ -84,12 +84,12 @@ class VKDClientStore {
     VKDClientStore();
 
   private:
-    std::shared_ptr<VKDClientStoreService> service_;
-    std::shared_ptr<VKDDatabaseProviderPool> pool_;
-    std::shared_ptr<VKDPrivateDataStorage> privateDataStorage_;
-    std::shared_ptr<VKDInitialization> initialization_;
-    std::shared_ptr<VKTHTTPSession> httpSession_;
-    std::shared_ptr<VKTOperationQueue> operationQueue_;
+    const std::shared_ptr<VKDClientStoreService> service_;
+    const std::shared_ptr<VKDDatabaseProviderPool> pool_;
+    const std::shared_ptr<VKDPrivateDataStorage> privateDataStorage_;
+    const std::shared_ptr<VKDInitialization> initialization_;
+    const std::shared_ptr<VKTHTTPSession> httpSession_;
+    const std::shared_ptr<VKTOperationQueue> operationQueue_;
     mutable veltra::Mutex mutex_;
     std::optional<VKDClientStoreNiceConfiguration> niceConfiguration_ GUARDED_BY(mutex_);
 };

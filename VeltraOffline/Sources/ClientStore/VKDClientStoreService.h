@@ -145,6 +145,8 @@ class VKDClientStoreService final : public VKDOfflineResourcesProvider,
     void stopOnQueue();
     void setBusy(bool busy);
 
+    // Set by make() before the service is shared, read-only after: not guarded
+    // (backgroundTask_ locks its own state).
     std::shared_ptr<DispatchQueue> queue_;
     std::shared_ptr<VKDDatabaseProviderPool> pool_;
     std::shared_ptr<VKDClientStoreAnalytics> analytics_;
@@ -164,6 +166,7 @@ class VKDClientStoreService final : public VKDOfflineResourcesProvider,
     // On queue_ only.
     StartCompletion currentCompletionHandler_;
 
+    // Set by make() before the service is shared: not guarded.
     ObservationToken logoutObservation_;
     ObservationToken restartObservation_;
 };

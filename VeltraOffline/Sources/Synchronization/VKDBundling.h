@@ -84,12 +84,12 @@ class VKDBundling : public std::enable_shared_from_this<VKDBundling> {
                 const Completion& completion);
     void itemProcessed(const VKDProcessContext& context);
 
-    std::shared_ptr<VKDActionQueue> actionQueue_;
-    std::shared_ptr<VKDSynchronizationStorageManager> syncStorage_;
-    VKDBundle bundle_;
-    std::shared_ptr<const VKDBundleAccessGroup> bundleAccessGroup_;
-    std::shared_ptr<VKDPrivateDataStorage> privateDataStorage_;
-    VKDInitialization initialization_;
+    const std::shared_ptr<VKDActionQueue> actionQueue_;
+    const std::shared_ptr<VKDSynchronizationStorageManager> syncStorage_;
+    const VKDBundle bundle_;
+    const std::shared_ptr<const VKDBundleAccessGroup> bundleAccessGroup_;
+    const std::shared_ptr<VKDPrivateDataStorage> privateDataStorage_;
+    const VKDInitialization initialization_;
     std::atomic<VKDSynchronizationState> state_{VKDSynchronizationState::idle};
     std::atomic<bool> cancelled_{false};
 

@@ -113,8 +113,9 @@ class VKDCommunicationHandler final : public VKTHTTPSessionDelegate,
     std::shared_ptr<VKTAnyHTTPSessionTask> track(std::shared_ptr<VKTAnyHTTPSessionTask> task,
                                                  std::shared_ptr<RequestEnd> end);
 
-    std::shared_ptr<VKDDAOProvider> daoProvider_;
-    std::shared_ptr<VKDBackgroundTimeRemainingObserver> backgroundTimeRemainingObserver_;
+    const std::shared_ptr<VKDDAOProvider> daoProvider_;
+    const std::shared_ptr<VKDBackgroundTimeRemainingObserver> backgroundTimeRemainingObserver_;
+    // Set by make() before the handler is shared: not guarded.
     ObservationToken invalidation_;
     std::atomic<bool> requestUnderWay_{false};
 

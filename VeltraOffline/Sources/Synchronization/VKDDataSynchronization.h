@@ -123,15 +123,15 @@ class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchr
     std::int64_t numberOfChunks() const;
     void setNumberOfChunks(std::int64_t count);
 
-    std::shared_ptr<VKDDAOProvider> daoProvider_;
-    std::shared_ptr<VKDPrivateDataStorage> privateDataStorage_;
-    std::shared_ptr<VKDActionQueue> actionQueue_;
-    std::shared_ptr<VKDSynchronizationStorageManager> storageManager_;
-    std::shared_ptr<VKDCommunicationHandler> communicationHandler_;
+    const std::shared_ptr<VKDDAOProvider> daoProvider_;
+    const std::shared_ptr<VKDPrivateDataStorage> privateDataStorage_;
+    const std::shared_ptr<VKDActionQueue> actionQueue_;
+    const std::shared_ptr<VKDSynchronizationStorageManager> storageManager_;
+    const std::shared_ptr<VKDCommunicationHandler> communicationHandler_;
     // Runs start, the scheduled requests and the ends of runs.
-    std::shared_ptr<DispatchQueue> queue_;
+    const std::shared_ptr<DispatchQueue> queue_;
     // Reads and applies responses: its reads block.
-    std::shared_ptr<DispatchQueue> processingQueue_;
+    const std::shared_ptr<DispatchQueue> processingQueue_;
 
     mutable veltra::Mutex mutex_;
     VKDClientStoreConfigurationPtr configuration_ GUARDED_BY(mutex_);

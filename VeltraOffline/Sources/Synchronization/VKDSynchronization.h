@@ -78,9 +78,10 @@ class VKDSynchronization : public VKDFileForwarding,
     // Whether the registry holds an upload in status started; a failure counts as none.
     bool hasStartedUploads() const;
 
-    std::shared_ptr<VKDDataSynchronization> engine_;
-    std::shared_ptr<VKDDataUploads> uploads_;
-    std::shared_ptr<VKDPrivateDataStorage> privateDataStorage_;
+    const std::shared_ptr<VKDDataSynchronization> engine_;
+    const std::shared_ptr<VKDDataUploads> uploads_;
+    const std::shared_ptr<VKDPrivateDataStorage> privateDataStorage_;
+    // Set by the constructor, read-only after: not guarded.
     std::shared_ptr<VKDBundling> bundling_;
     // Runs the processing of a bundle.
     std::shared_ptr<DispatchQueue> queue_;

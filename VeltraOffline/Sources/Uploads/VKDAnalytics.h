@@ -91,9 +91,9 @@ class VKDAnalytics final : public std::enable_shared_from_this<VKDAnalytics> {
     void stopTimerOnQueue(bool succeeded);
     void sendOnQueue(std::function<void(bool)> completion);
 
-    std::shared_ptr<DispatchQueue> analyticsQueue_;
-    std::shared_ptr<DispatchQueue> analyticsTimerQueue_;
-    std::filesystem::path logbooksDirectory_;
+    const std::shared_ptr<DispatchQueue> analyticsQueue_;
+    const std::shared_ptr<DispatchQueue> analyticsTimerQueue_;
+    const std::filesystem::path logbooksDirectory_;
 
     mutable veltra::Mutex mutex_;  // filters and configuration, read from any thread
     std::map<std::string, EventFilter> eventFilters_ GUARDED_BY(mutex_);

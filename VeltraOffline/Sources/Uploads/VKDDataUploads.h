@@ -82,8 +82,8 @@ class VKDDataUploads final : public VKDDataUploadsControl,
     void pauseOnQueue();
     void resumeOnQueue();
 
-    std::shared_ptr<VKDUploadsRegistryControl> registry_;
-    std::shared_ptr<DispatchQueue> queue_;
+    const std::shared_ptr<VKDUploadsRegistryControl> registry_;
+    const std::shared_ptr<DispatchQueue> queue_;
     mutable veltra::Mutex mutex_;
     std::optional<std::string> sessionId_ GUARDED_BY(mutex_);
     std::shared_ptr<VKDFilesUploadControl> filesUpload_ GUARDED_BY(mutex_);

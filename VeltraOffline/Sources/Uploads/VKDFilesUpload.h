@@ -87,12 +87,12 @@ class VKDFilesUpload final : public VKDFilesUploadControl,
     void startTasks(const std::shared_ptr<VKDUploadsMessaging>& session, std::size_t activeTasks,
                     std::size_t cancellingTasks);
 
-    std::shared_ptr<VKDUploadsRegistryControl> registry_;
-    std::shared_ptr<VKDClientStoreFileSystem> fileSystem_;
-    mutable veltra::Mutex mutex_;  // session_ and delegate_
+    const std::shared_ptr<VKDUploadsRegistryControl> registry_;
+    const std::shared_ptr<VKDClientStoreFileSystem> fileSystem_;
+    mutable veltra::Mutex mutex_;
     std::shared_ptr<VKDUploadsMessaging> session_ GUARDED_BY(mutex_);
     std::weak_ptr<VKDFilesUploadDelegate> delegate_ GUARDED_BY(mutex_);
     // A start met only tasks still being cancelled (a pause just before a resume): it runs again
     // when they have ended instead of leaving their uploads unsent.
-    bool startsWhenTasksEnd_ = false;
+    bool startsWhenTasksEnd_ GUARDED_BY(mutex_) = false;
 };

@@ -45,7 +45,7 @@ class VKDFilesUploadSessionDelegate final : public VKDFilesUploadTaskDelegate {
     bool mayResend(const std::string& fileReferenceId, std::int64_t bytesReceived);
     void forget(const std::string& fileReferenceId);
 
-    std::weak_ptr<VKDFilesUpload> filesUpload_;
+    const std::weak_ptr<VKDFilesUpload> filesUpload_;
     veltra::Mutex mutex_;
     struct Resends {
         std::int64_t bytesReceived = 0;

@@ -49,9 +49,9 @@ class VKAConfigurationManager {
   private:
     void updateSDKSettings(const VKAConfiguration& configuration);
 
-    std::shared_ptr<VKTVeltra> veltra_;
-    std::shared_ptr<VKTDiagnostics> diagnostics_;
-    std::shared_ptr<NotificationCenter> notificationCenter_;
+    const std::shared_ptr<VKTVeltra> veltra_;
+    const std::shared_ptr<VKTDiagnostics> diagnostics_;
+    const std::shared_ptr<NotificationCenter> notificationCenter_;
     mutable veltra::Mutex mutex_;  // guards configuration_ only; nothing is called under it
     std::shared_ptr<VKAConfiguration> configuration_ GUARDED_BY(mutex_);
 };

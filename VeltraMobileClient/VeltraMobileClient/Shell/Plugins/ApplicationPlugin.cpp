@@ -32,7 +32,7 @@ namespace {
 struct Hooks {
     veltra::Mutex mutex;
     ApplicationPlugin::ConfigurationSource configurationSource GUARDED_BY(mutex);
-    std::function<void()> listCacheClearer;
+    std::function<void()> listCacheClearer GUARDED_BY(mutex);
 };
 
 Hooks& hooks() {

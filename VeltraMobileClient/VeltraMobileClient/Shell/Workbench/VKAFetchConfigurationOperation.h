@@ -30,7 +30,7 @@ class VKAFetchConfigurationOperation
     explicit VKAFetchConfigurationOperation(URL previewURL) : previewURL_(std::move(previewURL)) {}
 
   private:
-    URL previewURL_;
+    const URL previewURL_;
     mutable veltra::Mutex mutex_;
     std::optional<VKAMobileChannelConfiguration> configuration_ GUARDED_BY(mutex_);
 };

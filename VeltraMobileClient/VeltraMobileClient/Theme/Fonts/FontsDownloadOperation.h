@@ -54,10 +54,13 @@ class FontsDownloadOperation : public VKTOperation {
     URL requestURL_;
     // Set at construction, read-only after: not guarded.
     std::int64_t estimatedDataSize_ = 0;
+    // Set before the operation is queued, read-only after: not guarded.
     std::function<void(float)> progressHandler_;
     mutable veltra::Mutex mutex_;
     std::optional<std::vector<DownloadResult>> result_ GUARDED_BY(mutex_);
-    std::string dataBuffer_;  // on the session's queue
+    // The body as it arrives: touched only by the session's delegate calls, which its delegate
+    // queue makes one at a time: not guarded.
+    std::string dataBuffer_;
     std::shared_ptr<URLSessionDataTask> task_ GUARDED_BY(mutex_);
 };
 
