@@ -19,6 +19,7 @@
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/URLLoading/URLResponse.h"
@@ -289,6 +290,9 @@ const std::shared_ptr<UIScrollView>& WKWebView::scrollView() {
     if (!scrollView_) {
         scrollView_ = UIScrollView::make();
         scrollView_->setFrame(bounds());
+        // The page scrolls itself under a finger (see touchesMoved): its scroll view, which lies
+        // over it, leaves the finger's drags to the page.
+        scrollView_->panGestureRecognizer()->setEnabled(false);
         addSubview(scrollView_);
     }
     return scrollView_;
