@@ -70,7 +70,8 @@ void closeWhileItsPictureIsHeld(ProgramProcess& program, const ScreenDriver& scr
     // The control acts on the screen, which asks the page for its picture again.
     ASSERT_EQ(screen.control({{"name", "pagePictures"}, {"on", false}, {"path", path}}).status,
               200);
-    ASSERT_TRUE(program.waitForOutput(" is held back.", 30s)) << program.output();
+    // The line's start: the terminal shortens a line as long as a sign-in page's address.
+    ASSERT_TRUE(program.waitForOutput("The browser's snapshot of ", 30s)) << program.output();
     ASSERT_EQ(picturesLateFor(program, path), 0u)
         << "the picture's time ran out before the sheet closed: " << program.output();
     ASSERT_EQ(close().status, 200) << program.output();
