@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "FENROCCaptureAppModule/Tests/DemoRun.h"
@@ -23,28 +24,47 @@ class ProgramStoreBrowserTest : public ::testing::Test, protected DemoRun {
 
 constexpr const char* firstRun = "Synchronization succeeded (full synchronization).";
 
-// Ctrl-C in the middle of a synchronisation: the client ends cleanly, the server hears of no
+// Ctrl-C in the middle of a synchronisation, while the client waits for the server's answer or
+// while it stores a batch: the client ends cleanly, says no failure, the server hears of no
 // failed synchronisation, and the next start continues the run.
 TEST_F(ProgramStoreBrowserTest,
        CtrlCInTheMiddleOfASynchronisationIsNoFailureAndTheNextStartContinues) {
-    auto server = startServer();
-    ASSERT_EQ(postToSwitch(*server, "/kxweb/sync/scenario", "large"), 200);
-    auto program = startProgram();
-    ASSERT_TRUE(server->waitForOutput("Demo sync: the answer waits in the middle", demoStartLimit))
-        << program->output();
-    program->signal(SIGINT);
-    EXPECT_EQ(program->wait(demoStopLimit), 0) << program->output();
+    for (const bool storing : {false, true}) {
+        SCOPED_TRACE(storing ? "while it stores a batch" : "while it waits for the answer");
+        const auto interruptedHome = folder() / (storing ? "storing" : "waiting");
+        const std::map<std::string, std::string> environment{
+            {"VELTRA_HOME", interruptedHome.string()}};
+        auto server = startServer();
+        ASSERT_EQ(postToSwitch(*server, "/kxweb/sync/scenario", "large"), 200);
+        // The store's progress, which the client logs at the debug level.
+        if (storing)
+            editConfiguration({debugLog});
+        auto program = startProgram({}, environment);
+        if (storing)
+            ASSERT_TRUE(
+                program->waitForOutput("Increasing number of processed items to: ", demoStartLimit))
+                << program->output();
+        else
+            ASSERT_TRUE(
+                server->waitForOutput("Demo sync: the answer waits in the middle", demoStartLimit))
+                << program->output();
+        program->signal(SIGINT);
+        EXPECT_EQ(program->wait(demoStopLimit), 0) << program->output();
+        EXPECT_EQ(program->output().find("Data Synchronization failed"), std::string::npos)
+            << program->output();
 
-    auto next = startProgram();
-    ASSERT_TRUE(server->waitForOutput("Demo sync: continuing after ", demoStartLimit))
-        << next->output();
-    ASSERT_TRUE(next->waitForOutput(firstRun, demoStartLimit)) << next->output();
-    // The logbooks a start sends go with its first requests: a failure of the run that ended
-    // would be among them by now.
-    stop(*next, "Application will terminate.");
-    EXPECT_EQ(server->output().find("Logbook TRVXClientStore received"), std::string::npos)
-        << server->output();
-    stop(*server);
+        auto next = startProgram({}, environment);
+        if (!storing)
+            ASSERT_TRUE(server->waitForOutput("Demo sync: continuing after ", demoStartLimit))
+                << next->output();
+        ASSERT_TRUE(next->waitForOutput(firstRun, demoStartLimit)) << next->output();
+        // The logbooks a start sends go with its first requests: a failure of the run that ended
+        // would be among them by now.
+        stop(*next, "Application will terminate.");
+        EXPECT_EQ(server->output().find("Logbook TRVXClientStore received"), std::string::npos)
+            << server->output();
+        stop(*server);
+    }
 }
 
 // A store whose file was cut in half: the next start sets it aside, says so, and synchronises

@@ -17,7 +17,8 @@
 //   PROXY http://127.0.0.1:PORT       a proxy that refuses every CONNECT with 403
 //   GOAWAY https://127.0.0.1:PORT     Node's http2 module sending GOAWAY (no error, last stream
 //                     0: every request is refused) as each connection starts, and keeping the
-//                     connection open
+//                     connection open; prints "GOAWAY-SENT last stream N" for each (N is 1 when
+//                     the request came first and is refused by RST_STREAM instead, see below)
 //   GOAWAY-LATER https://127.0.0.1:PORT  Node's http2 module answering the first request of each
 //                     connection ("first"), then refusing the next one with GOAWAY (last stream:
 //                     the first) and keeping the connection open
@@ -119,11 +120,23 @@ secure.on('stream', (stream, headers) => {
 });
 secure.on('sessionError', () => {});
 
+// Node's http2 module cannot send a GOAWAY whose last stream is 0 once it has read a request:
+// it replaces a last stream of 0 by the last one it processed (Http2Session::Goaway, with
+// nghttp2_session_get_last_proc_stream_id), which is the request's stream when its HEADERS came
+// with the end of the TLS handshake, as a client under load often sends them. That GOAWAY counts
+// the stream as one the server will answer (RFC 9113 section 6.8), and a client rightly waits
+// for it. So the GOAWAY goes out as the session starts, before later reads; and a stream that it
+// counted all the same is refused by RST_STREAM REFUSED_STREAM (RFC 9113 section 8.7: not
+// processed), never left unanswered. A stream after a GOAWAY of last stream 0 never gets here.
 const goingAway = http2.createSecureServer(credentials);
 goingAway.on('session', (session) => {
-  setImmediate(() => session.goaway(http2.constants.NGHTTP2_NO_ERROR));
+  session.goaway(http2.constants.NGHTTP2_NO_ERROR);
+  console.log(`GOAWAY-SENT last stream ${session.state.lastProcStreamID}`);
 });
-goingAway.on('stream', quiet);
+goingAway.on('stream', (stream) => {
+  quiet(stream);
+  stream.close(http2.constants.NGHTTP2_REFUSED_STREAM);
+});
 goingAway.on('sessionError', () => {});
 
 const goingAwayLater = http2.createSecureServer(credentials);

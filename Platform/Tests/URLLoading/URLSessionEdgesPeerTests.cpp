@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 
 #include "LoopbackServer/TemporaryDirectory.h"
@@ -103,9 +104,28 @@ TEST_F(URLSessionEdgesPeerTest, AGoAwayThatKeepsTheConnectionEndsTheTask) {
         request.setTimeoutInterval(120);
         return request;
     };
-    const auto refused = load(patient(origin("GOAWAY") + "/qx-item"));
-    EXPECT_TRUE(isURLError(refused->completionError(), URLError::networkConnectionLost))
-        << describeError(refused->completionError());
+    // The peer says which last stream each GOAWAY named: 0 when it went out before the peer read
+    // the request, 1 when the request came first and the peer refused its stream by RST_STREAM
+    // instead. Tried until a GOAWAY alone refused the request; every try ends at once.
+    const auto printed = [&](const std::string& text) {
+        const std::string output = edges_->output();
+        int times = 0;
+        for (auto at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+            ++times;
+        return times;
+    };
+    bool refusedByGoAwayAlone = false;
+    for (int attempt = 1; attempt <= 5 && !refusedByGoAwayAlone; ++attempt) {
+        const auto started = std::chrono::steady_clock::now();
+        const auto refused = load(patient(origin("GOAWAY") + "/qx-item"));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_TRUE(isURLError(refused->completionError(), URLError::networkConnectionLost))
+            << describeError(refused->completionError());
+        ASSERT_TRUE(
+            pumpMainQueueUntil([&] { return printed("GOAWAY-SENT ") >= attempt; }, kTestWaitLimit));
+        refusedByGoAwayAlone = printed("GOAWAY-SENT last stream 0") > 0;
+    }
+    EXPECT_TRUE(refusedByGoAwayAlone) << edges_->output();
 
     auto configuration = URLSessionConfiguration::ephemeralConfiguration();
     configuration->setAdditionalCertificateAuthorities({certificates_.certificateAuthorityPath()});
