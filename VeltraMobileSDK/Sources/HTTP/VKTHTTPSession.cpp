@@ -371,18 +371,14 @@ void VKTHTTPSession::reset(CompletionHandler<void()> completion) {
 
 // --- Platform callbacks
 
-void VKTHTTPSession::taskDidReceiveChallenge(const std::shared_ptr<URLSessionTask>& platformTask,
-                                             const URLAuthenticationChallenge& challenge,
-                                             URLSessionDelegate::ChallengeCompletion completion) {
-    const auto& realm = challenge.protectionSpace().realm();
-    if (VKTVeltra::shared()->targetServerVersion() < VKTVersion(8, 3, 0) && realm &&
-        realm->find("invalid_request") != std::string::npos) {
-        completion(AuthChallengeDisposition::useCredential, nullptr);
-        return;
-    }
+void VKTHTTPSession::taskDidReceiveChallenge(
+    const std::shared_ptr<URLSessionTask>& /*platformTask*/,
+    const URLAuthenticationChallenge& /*challenge*/,
+    URLSessionDelegate::ChallengeCompletion completion) {
     veltra::dcheckOnQueue(*delegateQueue_);
-    unauthorizedTasks_[platformTask.get()] = challenge.failureResponse();
-    completion(AuthChallengeDisposition::cancelAuthenticationChallenge, nullptr);
+    // The 401 is delivered as the server sent it, body and fields, and completes as any other
+    // answer does (a refused token is refreshed there).
+    completion(AuthChallengeDisposition::rejectProtectionSpace, nullptr);
 }
 
 std::optional<URLRequest> VKTHTTPSession::redirectedRequest(const URLSessionTask& platformTask,
@@ -404,28 +400,11 @@ std::optional<URLRequest> VKTHTTPSession::redirectedRequest(const URLSessionTask
 void VKTHTTPSession::taskDidComplete(const std::shared_ptr<URLSessionTask>& platformTask,
                                      const ErrorPtr& error) {
     veltra::dcheckOnQueue(*delegateQueue_);
-    std::optional<std::shared_ptr<const URLResponse>> challenge;
-    if (auto node = unauthorizedTasks_.extract(platformTask.get()))
-        challenge = std::move(node.mapped());
     auto typed = task(platformTask);
     if (!typed)
         return;
     if (typed->state() == VKTAnyHTTPSessionTask::State::completed) {
         unregisterTask(*typed);
-        return;
-    }
-    if (challenge) {
-        // A refused authentication is a 401, not the cancellation of the challenge.
-        HTTPErrorPtr unauthorized;
-        if (auto response = std::dynamic_pointer_cast<const HTTPURLResponse>(*challenge)) {
-            if (auto made = VKTHTTPError::make(*response, std::nullopt))
-                unauthorized = std::make_shared<const VKTHTTPError>(std::move(*made));
-        }
-        if (!unauthorized)
-            unauthorized = std::make_shared<const VKTHTTPError>(
-                VKTHTTPError::StatusCode::unauthorized, UserInfo{});
-        reauthenticateOrFinish(typed, unauthorized,
-                               (*challenge) ? (*challenge)->url() : std::nullopt);
         return;
     }
     if (error) {

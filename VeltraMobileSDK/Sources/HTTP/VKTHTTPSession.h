@@ -226,9 +226,6 @@ class VKTHTTPSession : public std::enable_shared_from_this<VKTHTTPSession> {
     mutable veltra::Mutex delegateMutex_;
     std::shared_ptr<VKTHTTPSessionDelegate> delegate_ GUARDED_BY(delegateMutex_);
 
-    // Platform tasks whose authentication challenge was cancelled, with the 401 that raised it;
-    // touched on the delegate queue only.
-    std::map<const URLSessionTask*, std::shared_ptr<const URLResponse>> unauthorizedTasks_;
     // Tasks whose tokens are being refreshed: their retry step finishes them. Delegate queue only.
     std::set<const VKTAnyHTTPSessionTask*> awaitingReauthentication_;
 

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include <strings.h>
+
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTBodyStreamRequest.h"
@@ -251,7 +253,7 @@ TEST_F(HTTPReauthenticationIntegrationTest, A401FromAnotherOriginStartsNoRefresh
     };
     const std::vector<Case> table{
         {"bearer challenge (delivered 401)", R"(Bearer error="invalid_token")"},
-        {"basic challenge (cancelled challenge)", R"(Basic realm="elsewhere")"},
+        {"basic challenge", R"(Basic realm="elsewhere")"},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
@@ -259,6 +261,7 @@ TEST_F(HTTPReauthenticationIntegrationTest, A401FromAnotherOriginStartsNoRefresh
                      [&](const LocalServer::Request&, LocalServer::Response& response) {
                          response.status = 401;
                          response.set_header("WWW-Authenticate", *c.challenge);
+                         response.set_content("qx refused here", "text/plain");
                      });
         server_.on("GET", "/moved",
                    [&](const LocalServer::Request&, LocalServer::Response& response) {
@@ -270,6 +273,15 @@ TEST_F(HTTPReauthenticationIntegrationTest, A401FromAnotherOriginStartsNoRefresh
         auto error = completion->error();
         ASSERT_TRUE(error);
         EXPECT_EQ(error->statusCode(), VKTHTTPError::StatusCode::unauthorized);
+        // The answer as the server sent it, whatever its challenge.
+        ASSERT_TRUE(error->responseBody());
+        EXPECT_EQ(text(*error->responseBody()), "qx refused here");
+        std::string challenge;
+        for (const auto& [name, value] : error->headerFields()) {
+            if (name.size() == 16 && strncasecmp(name.c_str(), "WWW-Authenticate", 16) == 0)
+                challenge = value;
+        }
+        EXPECT_EQ(challenge, *c.challenge);
         EXPECT_EQ(auth_->refreshCount(), 0);
         // Sent once, and the token never left the server.
         EXPECT_EQ(received("/moved").size(), 1u);

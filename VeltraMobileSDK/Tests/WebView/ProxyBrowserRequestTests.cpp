@@ -1,6 +1,7 @@
 // Requests of a real page as a browser makes them: cookies only where the request goes with
 // credentials, redirects followed by the browser (with its own cookies, or not at all), and error
-// answers that sub-resources and frames see as they are.
+// answers that sub-resources and frames see as they are: a Basic challenge with its page, answered
+// with the credentials a script gave, and a large upload sent again where a 307/308 leads.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,9 @@ using Response = LocalServer::Response;
 
 // Below "/KXAuth/echo/" (which needs no browser session of its own):
 //   cookies             body: the Cookie header; shared with the page's origin, with credentials
-//   redirect?to=<path>  302 to <path>
+//   redirect?to=<path>  302 to <path> (or the status of `status=`)
+//   basic               401 with a Basic challenge and a page, 200 with qxuser:qxsecret
+//   upload              POST: the length of the body received
 //   frames.html         a page with a frame, an image and a script whose server fails them
 //   broken-frame        500 with a page that says so
 //   missing.*           404
@@ -27,7 +30,7 @@ class ProxyBrowserRequestTest : public ProxyBrowserTest {
   protected:
     ProxyBrowserRequestTest() {
         const std::string pageOrigin = server.baseURL();
-        for (const char* method : {"GET", "PUT", "OPTIONS"}) {
+        for (const char* method : {"GET", "PUT", "POST", "OPTIONS"}) {
             server.on(
                 method, "/KXAuth/echo/*", [pageOrigin](const Request& request, Response& response) {
                     response.set_header("Access-Control-Allow-Origin", pageOrigin);
@@ -41,8 +44,24 @@ class ProxyBrowserRequestTest : public ProxyBrowserTest {
                     } else if (name == "cookies") {
                         response.set_content(request.get_header_value("Cookie"), "text/plain");
                     } else if (name == "redirect") {
-                        response.status = 302;
+                        response.status = request.has_param("status")
+                                              ? std::stoi(request.get_param_value("status"))
+                                              : 302;
                         response.set_header("Location", request.get_param_value("to"));
+                    } else if (name == "basic") {
+                        // qxuser:qxsecret
+                        if (request.get_header_value("Authorization") ==
+                            "Basic cXh1c2VyOnF4c2VjcmV0") {
+                            response.set_content("qx welcome", "text/plain");
+                        } else {
+                            response.status = 401;
+                            response.set_header("WWW-Authenticate", R"(Basic realm="qx")");
+                            response.set_header("X-Qx-Kind", "refused");
+                            response.set_content("<p id='refused'>qx sign in needed</p>",
+                                                 "text/html");
+                        }
+                    } else if (name == "upload") {
+                        response.set_content(std::to_string(request.body.size()), "text/plain");
                     } else if (name == "frames.html") {
                         response.set_content(framesPage, "text/html");
                     } else if (name == "broken-frame") {
@@ -143,6 +162,72 @@ TEST_F(ProxyBrowserRequestTest, FramesAndSubResourcesSeeTheirErrorAnswers) {
                            "?.responseStatus).concat(document.getElementById('frame').contentWindow"
                            ".performance.getEntriesByType('navigation')[0].responseStatus).join()"),
               "404,404,500");
+}
+
+// A Basic challenge that the browser does not answer reaches the page as the server sent it: a
+// script whose credentials were refused sees the 401 with its page and fields, a frame shows the
+// page. (A fetch() that gave none waits, as Chromium's own does, for a prompt a headless browser
+// never shows.)
+TEST_F(ProxyBrowserRequestTest, ARefusedBasicChallengeReachesThePageWithItsBody) {
+    ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
+    EXPECT_EQ(awaitInPage("new Promise(resolve => { const xhr = new XMLHttpRequest();"
+                          "xhr.open('GET', '/KXAuth/echo/basic', true, 'qxuser', 'qxwrong');"
+                          "xhr.onloadend = () => resolve([xhr.status,"
+                          "xhr.getResponseHeader('WWW-Authenticate'),"
+                          "xhr.getResponseHeader('X-Qx-Kind'), xhr.responseText].join(' '));"
+                          "xhr.send(); })"),
+              R"(401 Basic realm="qx" refused <p id='refused'>qx sign in needed</p>)");
+    evaluateText(
+        "const frame = document.createElement('iframe');"
+        "frame.onload = () => window.basicFrameLoaded = true;"
+        "frame.id = 'basic'; frame.src = '/KXAuth/echo/basic';"
+        "document.body.appendChild(frame); 'added'");
+    ASSERT_TRUE(waitForScript("window.basicFrameLoaded"));
+    EXPECT_EQ(evaluateText("document.getElementById('basic').contentDocument"
+                           ".getElementById('refused')?.textContent"),
+              "qx sign in needed");
+}
+
+// The user and password a script gives `XMLHttpRequest.open` answer the server's Basic challenge:
+// the request is sent again with them and gets the server's 200; wrong ones get the 401.
+TEST_F(ProxyBrowserRequestTest, AnXHRsCredentialsAnswerABasicChallenge) {
+    ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
+    const auto xhr = [&](const std::string& user, const std::string& password) {
+        return awaitInPage(fmt::format(
+            "new Promise(resolve => {{ const xhr = new XMLHttpRequest();"
+            "xhr.open('GET', '/KXAuth/echo/basic', true, '{}', '{}');"
+            "xhr.onloadend = () => resolve(xhr.status + ' ' + xhr.responseText); xhr.send(); }})",
+            user, password));
+    };
+    server.clearRequests();
+    EXPECT_EQ(xhr("qxuser", "qxsecret"), "200 qx welcome");
+    const auto sent = server.requests("GET", "/KXAuth/echo/basic");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().header("Authorization"), "Basic cXh1c2VyOnF4c2VjcmV0");
+    EXPECT_EQ(xhr("qxuser", "qxwrong"), "401 <p id='refused'>qx sign in needed</p>");
+}
+
+// A 307 or 308 keeps the method and the body: a 1 MiB upload is sent again, whole, to where the
+// redirect leads, and the script gets the answer from there.
+TEST_F(ProxyBrowserRequestTest, ALargeUploadFollowsA307Or308) {
+    ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
+    for (const int status : {307, 308}) {
+        SCOPED_TRACE(status);
+        server.clearRequests();
+        EXPECT_EQ(awaitInPage(fmt::format(
+                      "fetch('/KXAuth/echo/redirect?status={}&to=/KXAuth/echo/upload', "
+                      "{{method: 'POST', body: new Uint8Array(1 << 20).map((_, i) => i % 251)}})"
+                      ".then(async r => r.status + ' ' + r.redirected + ' ' + await r.text())",
+                      status)),
+                  "200 true 1048576");
+        const auto uploads = server.requests("POST", "/KXAuth/echo/upload");
+        ASSERT_EQ(uploads.size(), 1u);
+        ASSERT_EQ(uploads[0].body.size(), 1u << 20);
+        bool same = true;
+        for (std::size_t i = 0; i < uploads[0].body.size(); ++i)
+            same = same && static_cast<unsigned char>(uploads[0].body[i]) == i % 251;
+        EXPECT_TRUE(same);
+    }
 }
 
 }  // namespace
