@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Platform/UIKit/UIImage.h"
+#include "TestSupport/TestLabels.h"
 
 using namespace std::chrono_literals;
 
@@ -202,6 +203,14 @@ std::optional<ScreenDriver> DemoRun::screenOf(ProgramProcess& program,
 
 DemoRun::OnScreen DemoRun::programOnThePortal(
     std::map<std::string, std::string> environment) const {
+    // The portal's page starts a browser, which takes longer under load than a unit's or an
+    // integration test's time limit allows: the suite's name says Browser (or Peer).
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        const auto label = test_labels::labelOfSuite(test->test_suite_name());
+        if (label != "browser" && label != "peer")
+            ADD_FAILURE() << "the portal starts a browser, and " << test->test_suite_name()
+                          << " runs as " << label << ": name its suite *Browser*";
+    }
     OnScreen run{startProgram({}, std::move(environment)), std::nullopt, std::nullopt};
     run.screen = screenOf(*run.program);
     if (run.screen)

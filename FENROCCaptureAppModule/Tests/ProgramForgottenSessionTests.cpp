@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ProgramForgottenSessionTest : public ::testing::Test, protected DemoRun {
+class ProgramForgottenSessionBrowserTest : public ::testing::Test, protected DemoRun {
   protected:
     // Until the program's log holds `line` `times` times, tapping the restart screen's button
     // on the way; fails on the refusal's error view.
@@ -36,7 +36,7 @@ class ProgramForgottenSessionTest : public ::testing::Test, protected DemoRun {
 // Anonymously, as `scripts/run` signs in: the portal's next page, with the server gone, shows
 // "Try again"; the server comes back without its sign-ins, and "Try again" signs in anonymously
 // anew and shows the portal, whose pages then load.
-TEST_F(ProgramForgottenSessionTest, TheAnonymousPortalSignsInAnewAfterTheServerForgotIt) {
+TEST_F(ProgramForgottenSessionBrowserTest, TheAnonymousPortalSignsInAnewAfterTheServerForgotIt) {
     auto server = startServer();
     auto run = programOnThePortal();
     ASSERT_TRUE(run.page);

@@ -88,12 +88,12 @@ bool trayAt(const UIImage& shot, CGPoint point) {
     return pixel.red == 0xd1 && pixel.green == 0xd4 && pixel.blue == 0xd9;
 }
 
-class ProgramKeyboardTest : public ::testing::Test, protected DemoRun {};
+class ProgramKeyboardBrowserTest : public ::testing::Test, protected DemoRun {};
 
 // The status bar shows the time in the safe area's top; the device page's search field, tapped,
 // brings the keyboard up along the bottom, above which the field stays; its keys type letters,
 // digits and a space, delete, and its return ends editing and takes the keyboard down.
-TEST_F(ProgramKeyboardTest, TheStatusBarShowsAndTheKeyboardsKeysTypeIntoTheFocusedField) {
+TEST_F(ProgramKeyboardBrowserTest, TheStatusBarShowsAndTheKeyboardsKeysTypeIntoTheFocusedField) {
     auto server = startServer();
     auto run = programOnThePortal();
     ASSERT_TRUE(run.page);
@@ -162,7 +162,7 @@ TEST_F(ProgramKeyboardTest, TheStatusBarShowsAndTheKeyboardsKeysTypeIntoTheFocus
 
 // The status bar's signal follows the device's network: with it off, the bars say there is no
 // service; on again, full bars.
-TEST_F(ProgramKeyboardTest, TheStatusBarSaysNoServiceWhileTheNetworkIsOff) {
+TEST_F(ProgramKeyboardBrowserTest, TheStatusBarSaysNoServiceWhileTheNetworkIsOff) {
     auto server = startServer();
     auto run = programOnThePortal();
     ASSERT_TRUE(run.page);

@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ProgramPictureTest : public ::testing::Test, protected DemoRun {};
+class ProgramPictureBrowserTest : public ::testing::Test, protected DemoRun {};
 
 // The device page again, the help page gone from it.
 bool leftTheHelpPage(const std::string& png) {
@@ -38,7 +38,7 @@ std::size_t picturesLateFor(const ProgramProcess& program, const std::string& pa
 // The in-app browser over the device page, closed by its "Done": the next pictures show the
 // device page at once. A picture waiting for the closed browser's page would wait for as long as
 // a page may take (two minutes here, past this test's wait).
-TEST_F(ProgramPictureTest, ThePictureAfterTheBrowserClosedShowsThePageUnderIt) {
+TEST_F(ProgramPictureBrowserTest, ThePictureAfterTheBrowserClosedShowsThePageUnderIt) {
     auto server = startServer();
     auto run = programOnThePortal({{"VELTRA_PAGE_PICTURE_LIMIT", "120"}});
     ASSERT_TRUE(run.page);
@@ -70,7 +70,8 @@ void closeWhileItsPictureIsHeld(ProgramProcess& program, const ScreenDriver& scr
     // The control acts on the screen, which asks the page for its picture again.
     ASSERT_EQ(screen.control({{"name", "pagePictures"}, {"on", false}, {"path", path}}).status,
               200);
-    ASSERT_TRUE(program.waitForOutput(" is held back.", 30s)) << program.output();
+    // The line's start: the terminal shortens a line as long as a sign-in page's address.
+    ASSERT_TRUE(program.waitForOutput("The browser's snapshot of ", 30s)) << program.output();
     ASSERT_EQ(picturesLateFor(program, path), 0u)
         << "the picture's time ran out before the sheet closed: " << program.output();
     ASSERT_EQ(close().status, 200) << program.output();
@@ -82,7 +83,7 @@ void closeWhileItsPictureIsHeld(ProgramProcess& program, const ScreenDriver& scr
 // The browser is asked for the help page's picture, and the in-app browser closes by its "Done"
 // before the answer comes (the browser never answers for a page it closed): the screen's next
 // picture shows the device page at once.
-TEST_F(ProgramPictureTest, APictureAskedOfTheInAppBrowserAsItClosesWaitsForItNoLonger) {
+TEST_F(ProgramPictureBrowserTest, APictureAskedOfTheInAppBrowserAsItClosesWaitsForItNoLonger) {
     auto server = startServer();
     auto run = programOnThePortal({{"VELTRA_PAGE_PICTURE_LIMIT", "3"}});
     ASSERT_TRUE(run.page);
@@ -99,7 +100,7 @@ TEST_F(ProgramPictureTest, APictureAskedOfTheInAppBrowserAsItClosesWaitsForItNoL
 }
 
 // The same for the sign-in sheet, which goes when Return sends its form.
-TEST_F(ProgramPictureTest, APictureAskedOfTheSignInSheetAsReturnSignsInWaitsForItNoLonger) {
+TEST_F(ProgramPictureBrowserTest, APictureAskedOfTheSignInSheetAsReturnSignsInWaitsForItNoLonger) {
     auto server = startServer();
     useOAuth();
     auto program = startProgram({}, {{"VELTRA_PAGE_PICTURE_LIMIT", "3"}});
@@ -129,7 +130,7 @@ TEST_F(ProgramPictureTest, APictureAskedOfTheSignInSheetAsReturnSignsInWaitsForI
 // changes back: the device page's pictures held, a tap on its native search field brings the
 // keyboard into the next pictures at once, not once the time for the page's picture ran out
 // (two minutes here, past this test's wait).
-TEST_F(ProgramPictureTest, APageThatGivesNoPictureHoldsTheWindowsChangesNotBack) {
+TEST_F(ProgramPictureBrowserTest, APageThatGivesNoPictureHoldsTheWindowsChangesNotBack) {
     auto server = startServer();
     auto run = programOnThePortal({{"VELTRA_PAGE_PICTURE_LIMIT", "120"}});
     ASSERT_TRUE(run.page);

@@ -213,6 +213,9 @@ TEST_F(ProgramBrowserTest, AStoredSessionIsUsedOnlyByItsOwnServerAndWayOfSigning
             program->occurrences("Login state waitingForAuthentication -> initial") + 1))
             << program->output();
         EXPECT_EQ(screen->wait({{"text", "Try again"}}, 30).status, 200);
+        // The store stays closed without a session: nothing reads it meanwhile.
+        EXPECT_EQ(program->output().find("Cannot read the started uploads"), std::string::npos)
+            << program->output();
         stop(*program, "Application will terminate.");
     }
 

@@ -15,11 +15,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ProgramTerminalTest : public ::testing::Test, protected DemoRun {};
+class ProgramTerminalBrowserTest : public ::testing::Test, protected DemoRun {};
 
 // A first run synchronises the client store: the terminal says that it succeeded, once, and
 // none of its steps (the parts read, the items counted); the screen's address comes first.
-TEST_F(ProgramTerminalTest, AFirstRunsTerminalShowsTheSynchronisationsOutcomeAndNotItsSteps) {
+TEST_F(ProgramTerminalBrowserTest,
+       AFirstRunsTerminalShowsTheSynchronisationsOutcomeAndNotItsSteps) {
     auto server = startServer();
     auto program = startProgram();
     ASSERT_TRUE(program->waitForOutput("Portal status: Signed in.", demoStartLimit))
@@ -90,7 +91,7 @@ const std::vector<std::string> firstStartWarning{"Removed documents, error: nil.
 
 // A normal run alarms nobody: a first start on the portal, its pages opened and left again, and
 // the next start, show no error or warning on the terminal.
-TEST_F(ProgramTerminalTest, ANormalRunShowsNoErrorOrWarning) {
+TEST_F(ProgramTerminalBrowserTest, ANormalRunShowsNoErrorOrWarning) {
     auto server = startServer();
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);

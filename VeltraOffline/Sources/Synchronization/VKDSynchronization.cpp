@@ -192,6 +192,11 @@ void VKDSynchronization::forwardingStateChanged(bool isOn) {
 }
 
 bool VKDSynchronization::hasStartedUploads() const {
+    // Uploads run only once configured for the store's installation, at a run's start: before
+    // that (the store may still be closed, as before a sign-in) none runs, and the registry is
+    // not read.
+    if (!configured())
+        return false;
     try {
         return !uploads_->registry()->getUploads({VKDDataUploadInfoStatus::started}).empty();
     } catch (...) {
