@@ -67,10 +67,19 @@ TEST_F(BrowserLifetimeBrowserTest, DISABLED_StartsTheBrowserAndAborts) {
     const std::string profile = connection->profileFolder().string();
     const auto browsers = processesMentioning("--user-data-dir=" + profile);
     ASSERT_FALSE(browsers.empty());
+    // The browser's own helpers come and go: one that ended after it was listed shows no
+    // environment, so the first whose environment can still be read is the one noted.
+    std::string pid = browsers.front();
+    for (const auto& browser : browsers) {
+        if (environmentOf(browser, "HOME")) {
+            pid = browser;
+            break;
+        }
+    }
     std::ofstream(std::getenv(kNoteVariable))
         << profile << '\n'
-        << environmentOf(browsers.front(), "HOME").value_or("") << '\n'
-        << environmentOf(browsers.front(), "XDG_CONFIG_HOME").value_or("") << '\n';
+        << environmentOf(pid, "HOME").value_or("") << '\n'
+        << environmentOf(pid, "XDG_CONFIG_HOME").value_or("") << '\n';
     std::abort();
 }
 
