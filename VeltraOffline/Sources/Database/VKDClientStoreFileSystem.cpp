@@ -8,9 +8,9 @@
 #include <unicode/utf8.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 #include "Platform/Foundation/ASCII.h"
@@ -112,11 +112,52 @@ fs::path partialPathBeside(const fs::path& path) {
            (std::string(partialPrefix) + VKDRandomDataGenerator::randomString(16));
 }
 
+// The partial files this process is writing now. One process at a time owns a home, so every
+// other partial file there is the left-over of an earlier process that ended inside a write.
+// Never destroyed: a synchronisation thread may still write while the process exits.
+struct PartialsInFlight {
+    veltra::Mutex mutex;
+    // By file name: each is random, and the folder holds no sub-folders of partial files.
+    std::set<std::string> names GUARDED_BY(mutex);
+};
+
+PartialsInFlight& partialsInFlight() {
+    static NoDestructor<PartialsInFlight> inFlight;
+    return *inFlight;
+}
+
+// Holds a partial file's name in the registry while it is written.
+class PartialInFlight {
+  public:
+    explicit PartialInFlight(const fs::path& path) : name_(path.filename().string()) {
+        auto& inFlight = partialsInFlight();
+        veltra::MutexLock lock(inFlight.mutex);
+        inFlight.names.insert(name_);
+    }
+    ~PartialInFlight() {
+        auto& inFlight = partialsInFlight();
+        veltra::MutexLock lock(inFlight.mutex);
+        inFlight.names.erase(name_);
+    }
+    PartialInFlight(const PartialInFlight&) = delete;
+    PartialInFlight& operator=(const PartialInFlight&) = delete;
+
+  private:
+    const std::string name_;
+};
+
+bool isInFlight(const std::string& name) {
+    auto& inFlight = partialsInFlight();
+    veltra::MutexLock lock(inFlight.mutex);
+    return inFlight.names.count(name) > 0;
+}
+
 // Writes `bytes` as the whole content of `path`, replacing a file there: written under a
 // temporary name, synced, renamed over it, and the folder synced, so that the file is whole on
 // the disk, or the old one is, before anything records it.
 void replaceDurably(const fs::path& path, const std::uint8_t* bytes, std::size_t size) {
     const auto partial = partialPathBeside(path);
+    const PartialInFlight writing(partial);
     try {
         SeamFile file(partial, O_WRONLY | O_CREAT | O_EXCL);
         if (!file)
@@ -360,13 +401,10 @@ void VKDClientStoreFileSystem::truncateFile(const std::string& name, std::uint64
 
 void VKDClientStoreFileSystem::removePartialFiles() {
     // A write under way now (a page's) keeps its file: only those of an earlier process go.
-    const auto before = fs::file_time_type::clock::now() - std::chrono::minutes(10);
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(rootDirectory(), error)) {
         const auto name = entry.path().filename().string();
-        std::error_code unreadable;
-        if (name.starts_with(partialPrefix) && entry.last_write_time(unreadable) < before &&
-            !unreadable)
+        if (name.starts_with(partialPrefix) && !isInFlight(name))
             calls().unlink(entry.path().c_str());
     }
 }

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/ApplicationHome.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreDocumentStore.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
+#include "VeltraOffline/Sources/Database/VKDFileSystemCalls.h"
 #include "VeltraOffline/Sources/Database/VKDOrphanFilesExterminator.h"
 #include "VeltraOffline/Tests/Database/ClientStoreTestSupport.h"
 
@@ -154,6 +155,38 @@ TEST_F(VKDClientStoreFileSystemTest, OrphanCleanUpKeepsFilesThatItemsActionsAndU
     EXPECT_EQ(storedNames(files),
               (std::set<std::string>{"item.bin", "action.bin", "upload.bin", "staged.bin"}));
     EXPECT_TRUE(fs::exists(files.rootDirectory() / ".hidden"));
+}
+
+// A partial file is a write on its way in. One left by an earlier process (killed inside a write)
+// goes at the next clean-up however new it is; one that this process is writing stays.
+TEST_F(VKDClientStoreFileSystemTest, ThePartialFilesOfAnEarlierProcessGoAndAWriteUnderWayStays) {
+    files.writeData("x", 0, "kept.bin");
+    const auto leftOver = files.rootDirectory() / ".veltra-partial-qxLeftByAKill01";
+    std::ofstream(leftOver) << "half";
+
+    // The clean-up runs while a file is being written, between its bytes and its rename.
+    struct CleanUpInsideAWrite : VKDFileSystemCalls {
+        explicit CleanUpInsideAWrite(VKDClientStoreFileSystem& files) : files(files) {}
+        int fdatasync(int fd) override {
+            const int result = VKDFileSystemCalls::fdatasync(fd);
+            if (!cleaned) {
+                cleaned = true;
+                files.removePartialFiles();
+            }
+            return result;
+        }
+        VKDClientStoreFileSystem& files;
+        bool cleaned = false;
+    };
+    auto calls = std::make_shared<CleanUpInsideAWrite>(files);
+    VKDFileSystemCalls::setCurrentForTesting(calls);
+    const auto created = files.createFile("new.bin", std::vector<std::uint8_t>{'q', 'x'});
+    VKDFileSystemCalls::setCurrentForTesting(nullptr);
+
+    EXPECT_TRUE(calls->cleaned);
+    EXPECT_FALSE(fs::exists(leftOver));
+    EXPECT_EQ(fileText(created), "qx");
+    EXPECT_EQ(storedNames(files), (std::set<std::string>{"kept.bin", "new.bin"}));
 }
 
 TEST_F(VKDClientStoreFileSystemTest, TheOrphanCleanUpKeepsEverythingWhenReferencesCannotBeRead) {
