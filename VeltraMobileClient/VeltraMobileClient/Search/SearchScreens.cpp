@@ -155,11 +155,18 @@ void SearchViewController::searchResultsControllerFetchResults(
     auto bar = std::dynamic_pointer_cast<SearchBar>(search->searchBar());
     if (bar)
         bar->startLoading();
+    // Weakly: copies of the batch live on the indexes' queues, and the last owner of a view must
+    // not let it go there.
+    std::weak_ptr<SearchBar> weakBar = bar;
     fetchSearchResults(SearchIndexCoordinator::shared(), phrase, categories,
-                       [bar, completion = std::move(completion)](
+                       [weakBar, completion = std::move(completion)](
                            const SearchResultList::Results& results, bool isLast) {
-                           if (isLast && bar)
-                               DispatchQueue::main()->async([bar] { bar->stopLoading(); });
+                           if (isLast) {
+                               DispatchQueue::main()->async([weakBar] {
+                                   if (auto bar = weakBar.lock())
+                                       bar->stopLoading();
+                               });
+                           }
                            completion(results, isLast);
                        });
 }
