@@ -186,8 +186,8 @@ class ProgramBrowserTest : public ::testing::Test, protected DemoRun {
             << program->output();
         ASSERT_NO_FATAL_FAILURE(pressTheDocumentButton(*screen, *program));
         ASSERT_NO_FATAL_FAILURE(choose(*screen, *program));
-        ASSERT_TRUE(server->waitForOutput("Demo portal: Received ", startLimit))
-            << server->output();
+        // The whole line: its start can be read before its end.
+        ASSERT_TRUE(server->waitForOutput(" bytes) for ", startLimit)) << server->output();
         received = server->output();
         stop(*program, "Application will terminate.");
         stop(*server);

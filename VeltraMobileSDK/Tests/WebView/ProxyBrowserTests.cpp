@@ -231,7 +231,10 @@ TEST_F(ProxyBrowserTest, TwoSimultaneousRequestsForOneURLBothComplete) {
     portal->holdSessions();
     evaluateText("fetchInto('a', 'data.json'); fetchInto('b', 'data.json'); 'sent'");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return portal->gate().waiting() == 1; }));
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return proxy->runningTaskCount() == 2; }));
+    // Through the page proxy the browser's own cache may hold the second back until the first
+    // has its answer, as Chromium does for two requests of one URL on any page; on the paused
+    // road both are under way at once.
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return proxy->runningTaskCount() >= 1; }));
     portal->gate().release();
     ASSERT_TRUE(waitForScript("window.results.a && window.results.b"));
     EXPECT_EQ(evaluateText("window.results.a"), R"(200:{"answer":42})");
