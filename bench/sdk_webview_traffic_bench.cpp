@@ -201,9 +201,8 @@ void besideAnUpload(benchmark::State& state, BenchPage* uploader,
     for (auto _ : state) {
         if (uploading) {
             uploadReceived = 0;
-            uploader->start(
-                "window.besideDone = false; " + uploadScript(besideSize) +
-                ".then(t => window.besideDone = t, e => window.besideDone = 'error')");
+            uploader->start("window.besideDone = false; " + uploadScript(besideSize) +
+                            ".then(t => window.besideDone = t, e => window.besideDone = 'error')");
             // Under way: a tenth of it has reached the server.
             if (!runMainUntil([] { return uploadReceived >= besideSize / 10; })) {
                 state.SkipWithError("the upload did not start");
@@ -220,8 +219,8 @@ void besideAnUpload(benchmark::State& state, BenchPage* uploader,
         }
         if (uploading &&
             uploader->await("new Promise(r => { const t = () => "
-                                  "window.besideDone ? r(window.besideDone) : "
-                                  "setTimeout(t, 5); t(); })") != std::to_string(besideSize)) {
+                            "window.besideDone ? r(window.besideDone) : "
+                            "setTimeout(t, 5); t(); })") != std::to_string(besideSize)) {
             state.SkipWithError("the upload did not arrive whole");
             return;
         }
@@ -284,14 +283,12 @@ void registerAll() {
         {"BM_EvaluationOnAnIdleBrowser", nullptr, evaluate},
     };
     for (const Beside& beside : besides) {
-        benchmark::RegisterBenchmark(beside.name,
-                                     [beside](benchmark::State& state) {
-                                         besideAnUpload(
-                                             state,
-                                             beside.uploader ? &(fixture->*beside.uploader)
-                                                             : nullptr,
-                                             beside.work);
-                                     })
+        benchmark::RegisterBenchmark(
+            beside.name,
+            [beside](benchmark::State& state) {
+                besideAnUpload(state, beside.uploader ? &(fixture->*beside.uploader) : nullptr,
+                               beside.work);
+            })
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(3)
@@ -356,9 +353,10 @@ int main(int argc, char** argv) {
             what, growth / 1024.0, growth <= 64 * 1024 ? "met" : "NOT met");
     }
     if (plainBrowserPeakGrowth >= 0) {
-        std::printf("Peak memory growth of the browser during a 100 MB upload it sends itself: "
-                    "%.1f MB\n",
-                    plainBrowserPeakGrowth / 1024.0);
+        std::printf(
+            "Peak memory growth of the browser during a 100 MB upload it sends itself: "
+            "%.1f MB\n",
+            plainBrowserPeakGrowth / 1024.0);
     }
     std::printf(
         "\nAnother web view beside a 100 MB upload: a page load %.1f ms (idle %.1f ms), "
