@@ -24,6 +24,7 @@
 #include "Platform/WebKit/DevTools/EventStreamIdTracker.h"
 #include "Platform/WebKit/DevTools/ResponseRelay.h"
 #include "Platform/WebKit/DevTools/WebPage.h"
+#include "Platform/WebKit/WKDownload.h"
 #include "Platform/WebKit/WKError.h"
 #include "Platform/WebKit/WKURLSchemeHandler.h"
 #include "Platform/WebKit/WKUserContentController.h"
@@ -170,6 +171,8 @@ struct TaskRecord final : WKURLSchemeTask::Client, std::enable_shared_from_this<
     bool awaitingPolicy = false;  // or the choice between a whole answer and the relay
     bool pumping = false;
     bool done = false;
+    // The response became a download, which takes the rest of the answers (PageDownloads.cpp).
+    std::shared_ptr<WKDownload> download;
 
     void taskDidPerformRedirection(WKURLSchemeTask&, URLResponsePtr r,
                                    URLRequest request) override {
@@ -203,6 +206,8 @@ struct TaskRecord final : WKURLSchemeTask::Client, std::enable_shared_from_this<
         notify();
     }
     void notify();
+    // Hands the answers to the download, without the page (which may be gone).
+    void pumpDownload();
     // The browser follows no redirect of this task any more.
     void abandonRedirects();
 };
@@ -401,6 +406,9 @@ class ChromiumPage final : public WebPage,
                      const std::string& reason);
     void sendRedirect(TaskRecord& record, TaskRecord::Answer& answer);
     void askResponsePolicy(const std::shared_ptr<TaskRecord>& record);
+    // The delegate made a download of the task's response: the browser never gets it, and the
+    // task's body goes to the download instead (PageDownloads.cpp).
+    void becomeDownload(const std::shared_ptr<TaskRecord>& record);
     // The response goes on to the browser: an exchange's through the relay, any other whole or
     // through the relay as its body arrives.
     void deliverResponse(const std::shared_ptr<TaskRecord>& record);

@@ -53,6 +53,10 @@ bool isEventStream(const URLResponsePtr& response) {
 }  // namespace
 
 void TaskRecord::notify() {
+    if (download) {
+        pumpDownload();
+        return;
+    }
     if (auto owner = page.lock())
         owner->pumpTask(shared_from_this());
 }
@@ -304,6 +308,10 @@ void ChromiumPage::askResponsePolicy(const std::shared_ptr<TaskRecord>& record) 
                     if (policy == WKNavigationResponsePolicy::allow) {
                         page->deliverResponse(record);
                         page->pumpTask(record);
+                        return;
+                    }
+                    if (policy == WKNavigationResponsePolicy::download) {
+                        page->becomeDownload(record);
                         return;
                     }
                     page->failRequest(record->sessionId, record->interceptionId, "Aborted");
