@@ -56,8 +56,16 @@ void NavigationDelegateProxy::decidePolicyForNavigationResponse(
     if (auto outside = outsideNavigationDelegate(webView)) {
         outside->decidePolicyForNavigationResponse(webView, response, std::move(decisionHandler));
     } else {
-        decisionHandler(WKNavigationResponsePolicy::allow);
+        decisionHandler(WKNavigationDelegate::defaultPolicy(response));
     }
+}
+
+void NavigationDelegateProxy::navigationResponseDidBecomeDownload(
+    const WebViewPtr& webView, const WKNavigationResponse& response,
+    const std::shared_ptr<WKDownload>& download) {
+    // Without a delegate of the application's, nobody chooses its file: it is cancelled.
+    if (auto outside = outsideNavigationDelegate(webView))
+        outside->navigationResponseDidBecomeDownload(webView, response, download);
 }
 
 void NavigationDelegateProxy::didStartProvisionalNavigation(const WebViewPtr& webView,
