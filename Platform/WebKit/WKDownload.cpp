@@ -117,18 +117,18 @@ void WKDownload::flush() {
         Piece piece = std::move(waiting_.front());
         waiting_.pop_front();
         // A failed write ends the download at once: the rest of the body is not wanted.
-        file_->append(std::move(piece.data), [weak = weak_from_this(),
-                                              written = std::move(piece.written)](
-                                                 std::size_t count, ErrorPtr failure) mutable {
-            if (written)
-                written(count);
-            if (!failure)
-                return;
-            DispatchQueue::main()->async([weak, failure = std::move(failure)]() mutable {
-                if (auto download = weak.lock())
-                    download->fail(std::move(failure));
+        file_->append(
+            std::move(piece.data), [weak = weak_from_this(), written = std::move(piece.written)](
+                                       std::size_t count, ErrorPtr failure) mutable {
+                if (written)
+                    written(count);
+                if (!failure)
+                    return;
+                DispatchQueue::main()->async([weak, failure = std::move(failure)]() mutable {
+                    if (auto download = weak.lock())
+                        download->fail(std::move(failure));
+                });
             });
-        });
     }
     if (!receivedAll_)
         return;

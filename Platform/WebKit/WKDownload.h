@@ -69,7 +69,7 @@ class WKDownload : public std::enable_shared_from_this<WKDownload> {
 
     // The web view's side.
     struct Source {
-        std::function<void()> stop;  // the body is no longer wanted
+        std::function<void()> stop;       // the body is no longer wanted
         std::shared_ptr<void> keepAlive;  // held until the download ends
     };
     static std::shared_ptr<WKDownload> make(std::optional<URLRequest> originalRequest,
@@ -113,6 +113,7 @@ class WKDownload : public std::enable_shared_from_this<WKDownload> {
     std::int64_t received_ = 0;
     std::deque<Piece> waiting_;  // body received before the destination was known
     bool receivedAll_ = false;
-    // Written and committed on a queue of its own, so that the main thread never waits for the disk.
+    // Written and committed on a queue of its own, so that the main thread never waits for the
+    // disk.
     std::shared_ptr<webpage::DownloadFile> file_;
 };

@@ -11,9 +11,16 @@ constexpr std::string_view shownTypes[] = {
 
 // Text a browser saves rather than shows: calendars, contacts, tables.
 constexpr std::string_view savedTextTypes[] = {
-    "text/calendar", "text/x-calendar", "text/vcard", "text/x-vcard", "text/csv",
-    "text/x-csv",    "text/comma-separated-values", "text/tab-separated-values",
-    "text/rtf",      "text/directory",
+    "text/calendar",
+    "text/x-calendar",
+    "text/vcard",
+    "text/x-vcard",
+    "text/csv",
+    "text/x-csv",
+    "text/comma-separated-values",
+    "text/tab-separated-values",
+    "text/rtf",
+    "text/directory",
 };
 
 constexpr std::string_view shownImageTypes[] = {
@@ -22,7 +29,7 @@ constexpr std::string_view shownImageTypes[] = {
 };
 
 constexpr std::string_view shownMediaTypes[] = {
-    "video/mp4", "video/webm", "video/ogg", "audio/mpeg", "audio/mp4",
+    "video/mp4", "video/webm", "video/ogg",  "audio/mpeg", "audio/mp4",
     "audio/ogg", "audio/wav",  "audio/webm", "audio/flac",
 };
 

@@ -145,16 +145,19 @@ TEST_F(WKDownloadTest, EachFailureStopsTheBodyReportsWhyAndLeavesNothingBehind) 
          [](WKDownloadTest& t) {
              t.delegate->destination = URL::fileURL(t.folder.path() / "missing" / "qx.pdf");
          },
-         [](WKDownloadTest&, const std::shared_ptr<WKDownload>&) {}, URLError::cannotCreateFile, true},
+         [](WKDownloadTest&, const std::shared_ptr<WKDownload>&) {}, URLError::cannotCreateFile,
+         true},
         {"a file that is there",
          [](WKDownloadTest& t) {
              std::ofstream(t.target) << "kept";
              t.delegate->destination = URL::fileURL(t.target);
          },
-         [](WKDownloadTest&, const std::shared_ptr<WKDownload>&) {}, URLError::cannotCreateFile, true},
+         [](WKDownloadTest&, const std::shared_ptr<WKDownload>&) {}, URLError::cannotCreateFile,
+         true},
         {"not a file URL",
          [](WKDownloadTest& t) { t.delegate->destination = URL::make("https://qx.test/qx.pdf"); },
-         [](WKDownloadTest&, const std::shared_ptr<WKDownload>&) {}, URLError::cannotCreateFile, true},
+         [](WKDownloadTest&, const std::shared_ptr<WKDownload>&) {}, URLError::cannotCreateFile,
+         true},
         {"the server breaks off mid-body",
          [](WKDownloadTest& t) { t.delegate->destination = URL::fileURL(t.target); },
          [](WKDownloadTest& t, const std::shared_ptr<WKDownload>& d) {
@@ -208,19 +211,21 @@ TEST_F(WKDownloadTest, EachFailureStopsTheBodyReportsWhyAndLeavesNothingBehind) 
         auto download = makeDownload();
         download->start();
         c.act(*this, download);
-        ASSERT_TRUE(pumpMainQueueUntil(
-            [&] { return delegate ? !recorder->ends.empty() : stops == 1; }));
+        ASSERT_TRUE(
+            pumpMainQueueUntil([&] { return delegate ? !recorder->ends.empty() : stops == 1; }));
         // Ended once, as failed: never as finished, and a later end changes nothing.
         download->finishReceiving();
         EXPECT_TRUE(drainMainQueue());
         if (delegate) {
             ASSERT_EQ(recorder->ends.size(), 1u);
-            EXPECT_EQ(recorder->errors[0]->code(), c.code) << recorder->errors[0]->localizedDescription();
+            EXPECT_EQ(recorder->errors[0]->code(), c.code)
+                << recorder->errors[0]->localizedDescription();
         }
         EXPECT_EQ(stops, c.stopsSource ? 1 : 0);
         // Nothing at the destination, no temporary file; a file that was there stays as it was.
         if (hadFile) {
-            EXPECT_EQ(downloadFolderNames(folder.path()), std::vector<std::string>{"qx-report.pdf"});
+            EXPECT_EQ(downloadFolderNames(folder.path()),
+                      std::vector<std::string>{"qx-report.pdf"});
             EXPECT_EQ(downloadedContent(target), "kept");
         } else {
             EXPECT_EQ(downloadFolderNames(folder.path()), std::vector<std::string>{});

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "Platform/Tests/WebKit/WebKitTestSupport.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/WKError.h"
-#include "Platform/Tests/WebKit/WebKitTestSupport.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ std::vector<std::string> filesIn(const fs::path& folder) {
 bool profileHolds(const std::string& part) {
     std::error_code error;
     const auto profile = DevToolsConnection::shared()->profileFolder();
-    for (fs::recursive_directory_iterator it(profile, fs::directory_options::skip_permission_denied,
-                                             error),
+    for (fs::recursive_directory_iterator
+             it(profile, fs::directory_options::skip_permission_denied, error),
          end;
          it != end; it.increment(error)) {
         if (error)

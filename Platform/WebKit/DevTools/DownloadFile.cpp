@@ -55,11 +55,9 @@ int renameWithoutReplacing(const std::filesystem::path& from, const std::filesys
 }
 
 void syncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd)
+        ::fsync(fd.get());
 }
 
 }  // namespace
@@ -98,8 +96,7 @@ DownloadFile::DownloadFile(std::filesystem::path destination, std::filesystem::p
 
 DownloadFile::~DownloadFile() {
     // Dropped without an end: nothing may stay behind.
-    if (fd_ >= 0)
-        ::close(fd_);
+    fd_.reset();
     if (!removed_)
         ::unlink(temporary_.c_str());
 }
@@ -114,16 +111,16 @@ void DownloadFile::append(Bytes data, Written written) {
 }
 
 ErrorPtr DownloadFile::write(const Bytes& data) {
-    if (error_ || fd_ < 0)
+    if (error_ || !fd_)
         return nullptr;
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t count = writeSome(fd_, data.data() + done, data.size() - done);
+        const ssize_t count = writeSome(fd_.get(), data.data() + done, data.size() - done);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
-            error_ = fileError(URLError::cannotWriteToFile, destinationURL_,
-                               count < 0 ? errno : ENOSPC);
+            error_ =
+                fileError(URLError::cannotWriteToFile, destinationURL_, count < 0 ? errno : ENOSPC);
             remove();
             return error_;
         }
@@ -134,12 +131,11 @@ ErrorPtr DownloadFile::write(const Bytes& data) {
 
 void DownloadFile::commit(UniqueFunction<void(ErrorPtr)> done) {
     queue_->async([this, keep = shared_from_this(), done = std::move(done)]() mutable {
-        if (!error_ && fd_ >= 0) {
-            const bool synced = ::fsync(fd_) == 0;
+        if (!error_ && fd_) {
+            const bool synced = ::fsync(fd_.get()) == 0;
             const int syncErrno = errno;
-            const bool closed = ::close(fd_) == 0;
+            const bool closed = fd_.close();
             const int closeErrno = errno;
-            fd_ = -1;
             if (!synced || !closed) {
                 error_ = fileError(URLError::cannotCloseFile, destinationURL_,
                                    synced ? closeErrno : syncErrno);
@@ -165,10 +161,7 @@ void DownloadFile::discard(UniqueFunction<void()> done) {
 }
 
 void DownloadFile::remove() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_.reset();
     if (!removed_) {
         ::unlink(temporary_.c_str());
         removed_ = true;

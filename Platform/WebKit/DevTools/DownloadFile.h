@@ -13,6 +13,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/Result.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/URLLoading/HTTPHeaderFields.h"
@@ -54,7 +55,7 @@ class DownloadFile : public std::enable_shared_from_this<DownloadFile> {
     const URL destinationURL_;
     std::shared_ptr<DispatchQueue> queue_;
     // Only on the queue, after open().
-    int fd_;
+    FileDescriptor fd_;
     ErrorPtr error_;
     bool removed_ = false;
 };

@@ -33,8 +33,8 @@ void ChromiumPage::becomeDownload(const std::shared_ptr<TaskRecord>& record) {
         owner->handler->stop(webView.lock(), owner->task);
     };
     source.keepAlive = record;
-    record->download = WKDownload::make(record->task->request(), webView, record->response,
-                                        std::move(source));
+    record->download =
+        WKDownload::make(record->task->request(), webView, record->response, std::move(source));
     auto download = record->download;
     if (isCurrent)
         endNavigation(makeWebKitError(WebKitErrorCode::frameLoadInterruptedByPolicyChange));

@@ -60,32 +60,32 @@ class ProxyBrowserDownloadTest : public ProxyBrowserTest {
         webView->setNavigationDelegate(navigation);
         // /KXAuth/files/report: 64 MiB, held after its first half until the test lets it go.
         // /KXAuth/files/broken: announces 4 MiB and breaks off after 1 MiB.
-        server.on("GET", "/KXAuth/files/*", [files = files](const Request& request,
-                                                            Response& response) {
-            const bool broken = request.path.ends_with("/broken");
-            {
-                std::lock_guard lock(files->mutex);
-                ++files->requests[request.path];
-            }
-            response.set_header("Content-Disposition",
-                                broken ? "attachment; filename=\"qx-broken.bin\""
-                                       : "attachment; filename*=UTF-8''qx-report%20%C3%A9.bin");
-            response.set_content_provider(
-                broken ? 4 * 1024 * 1024 : fileSize, "application/octet-stream",
-                [files, broken, held = false](std::size_t offset, std::size_t length,
-                                              httplib::DataSink& sink) mutable {
-                    if (broken && offset >= 1024 * 1024)
-                        return false;
-                    if (!broken && offset >= heldAt && !held) {
-                        held = true;
-                        if (!files->rest.wait())
+        server.on(
+            "GET", "/KXAuth/files/*", [files = files](const Request& request, Response& response) {
+                const bool broken = request.path.ends_with("/broken");
+                {
+                    std::lock_guard lock(files->mutex);
+                    ++files->requests[request.path];
+                }
+                response.set_header("Content-Disposition",
+                                    broken ? "attachment; filename=\"qx-broken.bin\""
+                                           : "attachment; filename*=UTF-8''qx-report%20%C3%A9.bin");
+                response.set_content_provider(
+                    broken ? 4 * 1024 * 1024 : fileSize, "application/octet-stream",
+                    [files, broken, held = false](std::size_t offset, std::size_t length,
+                                                  httplib::DataSink& sink) mutable {
+                        if (broken && offset >= 1024 * 1024)
                             return false;
-                    }
-                    const std::string piece =
-                        HTTPTestRoutes::pattern(offset, std::min<std::size_t>(length, 64 * 1024));
-                    return sink.write(piece.data(), piece.size());
-                });
-        });
+                        if (!broken && offset >= heldAt && !held) {
+                            held = true;
+                            if (!files->rest.wait())
+                                return false;
+                        }
+                        const std::string piece = HTTPTestRoutes::pattern(
+                            offset, std::min<std::size_t>(length, 64 * 1024));
+                        return sink.write(piece.data(), piece.size());
+                    });
+            });
     }
     ~ProxyBrowserDownloadTest() override { files->rest.open(); }
 
