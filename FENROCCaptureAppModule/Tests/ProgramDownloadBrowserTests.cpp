@@ -24,7 +24,8 @@ TEST_F(ProgramBrowserTest, AnAttachmentThePortalSendsIsSavedInTheHomesDownloads)
     ASSERT_EQ(postToSwitch(*server, "/kxweb/portal/scenario", "attachment"), 200);
     ASSERT_EQ(screen->command(tapOnPageButton(*run.page, 16)).status, 200);
     const auto file = home() / "Downloads" / "qx-case-report.txt";
-    ASSERT_TRUE(program->waitForOutput("Downloaded " + file.string() + ".", std::chrono::seconds(60)))
+    ASSERT_TRUE(
+        program->waitForOutput("Downloaded " + file.string() + ".", std::chrono::seconds(60)))
         << program->output() << server->output();
     EXPECT_EQ(readFile(file), "Case report of the demo portal.\n");
     struct stat status {};

@@ -77,8 +77,8 @@ void HomeDownloads::didFailWithError(const DownloadPtr& download, ErrorPtr error
                                      std::optional<Bytes>) {
     veltra::checkOnMainThread();
     const auto found = running_.find(download.get());
-    const std::string name = found != running_.end() ? found->second.filename().string()
-                                                     : std::string("a download");
+    const std::string name =
+        found != running_.end() ? found->second.filename().string() : std::string("a download");
     if (found != running_.end())
         running_.erase(found);
     VKTLogError(logTag, [&] {
