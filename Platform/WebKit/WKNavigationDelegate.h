@@ -50,6 +50,13 @@ class WKNavigationDelegate {
                                                      const std::shared_ptr<WKDownload>& download) {
         (void)webView, (void)response, (void)download;
     }
+    // A document the delegate answered with WKNavigationActionPolicy::download: no navigation
+    // starts, and its answer, whatever it is, becomes `download`.
+    virtual void navigationActionDidBecomeDownload(const WebViewPtr& webView,
+                                                   const WKNavigationAction& action,
+                                                   const std::shared_ptr<WKDownload>& download) {
+        (void)webView, (void)action, (void)download;
+    }
 
     virtual void didStartProvisionalNavigation(const WebViewPtr&, const NavigationPtr&) {}
     virtual void didReceiveServerRedirectForProvisionalNavigation(const WebViewPtr&,

@@ -72,6 +72,13 @@ class DownloadingNavigationDelegate : public RecordingNavigationDelegate {
         downloads.push_back(download);
         download->setDelegate(downloadDelegate);
     }
+    void navigationActionDidBecomeDownload(const WebViewPtr&, const WKNavigationAction& action,
+                                           const std::shared_ptr<WKDownload>& download) override {
+        actionDownloads.push_back(action.request().url()->absoluteString());
+        downloads.push_back(download);
+        download->setDelegate(downloadDelegate);
+    }
+    std::vector<std::string> actionDownloads;
     std::vector<std::shared_ptr<WKDownload>> downloads;
     std::shared_ptr<SavingDownloadDelegate> downloadDelegate =
         std::make_shared<SavingDownloadDelegate>();
@@ -183,6 +190,31 @@ TEST_F(WebKitDownloadBrowserTest, ARefusedOrBrokenDownloadStopsItsLoadAndLeavesN
     ASSERT_TRUE(loadAndWait("http://app.test/files/qx-report"));
     EXPECT_EQ(evaluateText("document.getElementById('shown').textContent"), "shown");
     EXPECT_EQ(downloading->downloads.size(), 2u);
+}
+
+TEST_F(WebKitDownloadBrowserTest, ADocumentTheDelegateWantsDownloadedIsOneWhateverItsType) {
+    downloading->actionPolicy = [](const WKNavigationAction& action) {
+        return action.request().url()->path() == "/files/qx-report"
+                   ? WKNavigationActionPolicy::download
+                   : WKNavigationActionPolicy::allow;
+    };
+    saving().destination = URL::fileURL(target);
+    auto task = navigateToFile({{"Content-Type", "text/html"}});
+    ASSERT_TRUE(task);
+    task->didReceiveData(text("<p>a page, saved</p>"));
+    task->didFinish();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
+    EXPECT_EQ(saving().ends, std::vector<std::string>{"finished"});
+    EXPECT_EQ(downloading->actionDownloads,
+              std::vector<std::string>{"http://app.test/files/qx-report"});
+    EXPECT_EQ(saving().suggestedNames, std::vector<std::string>{"qx-report"});
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<p>a page, saved</p>");
+    // No navigation started for it, and the page stays.
+    EXPECT_EQ(navigation->count("start"), 0u);
+    EXPECT_TRUE(navigation->responses.empty());
+    EXPECT_EQ(evaluateText("location.pathname"), "/index.html");
+    EXPECT_EQ(startsOfFile(), 1u);
 }
 
 }  // namespace

@@ -173,6 +173,8 @@ struct TaskRecord final : WKURLSchemeTask::Client, std::enable_shared_from_this<
     bool done = false;
     // The response became a download, which takes the rest of the answers (PageDownloads.cpp).
     std::shared_ptr<WKDownload> download;
+    // The navigation delegate asked for a download of this document, whatever its answer.
+    std::optional<WKNavigationAction> downloadAction;
 
     void taskDidPerformRedirection(WKURLSchemeTask&, URLResponsePtr r,
                                    URLRequest request) override {
@@ -387,7 +389,8 @@ class ChromiumPage final : public WebPage,
     // the relay.
     void startTask(const std::string& sessionId, const json::object& params, URLRequest request,
                    std::optional<NavigationState>* navigation,
-                   std::shared_ptr<OutputStream> upload = nullptr);
+                   std::shared_ptr<OutputStream> upload = nullptr,
+                   std::optional<WKNavigationAction> downloadAction = std::nullopt);
     // A script's request with a large body: the browser sends it through the relay, so that the
     // page sees its progress, and the handler reads it as it comes.
     bool startUpload(Session& session, const json::object& params);

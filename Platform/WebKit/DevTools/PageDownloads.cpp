@@ -38,8 +38,13 @@ void ChromiumPage::becomeDownload(const std::shared_ptr<TaskRecord>& record) {
     auto download = record->download;
     if (isCurrent)
         endNavigation(makeWebKitError(WebKitErrorCode::frameLoadInterruptedByPolicyChange));
-    if (auto delegate = navigationDelegate(); delegate && webView)
-        delegate->navigationResponseDidBecomeDownload(webView, response, download);
+    if (auto delegate = navigationDelegate(); delegate && webView) {
+        if (record->downloadAction) {
+            delegate->navigationActionDidBecomeDownload(webView, *record->downloadAction, download);
+        } else {
+            delegate->navigationResponseDidBecomeDownload(webView, response, download);
+        }
+    }
     download->start();
     record->pumpDownload();
 }

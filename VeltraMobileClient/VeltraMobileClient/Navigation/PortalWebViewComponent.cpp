@@ -64,6 +64,13 @@ void PortalWebViewComponent::navigationResponseDidBecomeDownload(
     HomeDownloads::shared()->take(download);
 }
 
+void PortalWebViewComponent::navigationActionDidBecomeDownload(
+    const WKNavigationDelegate::WebViewPtr&, const WKNavigationAction&,
+    const std::shared_ptr<WKDownload>& download) {
+    veltra::checkOnMainThread();
+    HomeDownloads::shared()->take(download);
+}
+
 void PortalWebViewComponent::didFailNavigation(const WKNavigationDelegate::WebViewPtr&,
                                                const NavigationPtr&, ErrorPtr error) {
     veltra::checkOnMainThread();

@@ -50,6 +50,9 @@ class PortalWebViewComponent : public VKTWebViewComponent {
     void navigationResponseDidBecomeDownload(const WKNavigationDelegate::WebViewPtr& webView,
                                              const WKNavigationResponse& response,
                                              const std::shared_ptr<WKDownload>& download) override;
+    void navigationActionDidBecomeDownload(const WKNavigationDelegate::WebViewPtr& webView,
+                                           const WKNavigationAction& action,
+                                           const std::shared_ptr<WKDownload>& download) override;
     void didFailNavigation(const WKNavigationDelegate::WebViewPtr& webView,
                            const NavigationPtr& navigation, ErrorPtr error) override;
     void webViewWebContentProcessDidTerminate(

@@ -68,6 +68,13 @@ void NavigationDelegateProxy::navigationResponseDidBecomeDownload(
         outside->navigationResponseDidBecomeDownload(webView, response, download);
 }
 
+void NavigationDelegateProxy::navigationActionDidBecomeDownload(
+    const WebViewPtr& webView, const WKNavigationAction& action,
+    const std::shared_ptr<WKDownload>& download) {
+    if (auto outside = outsideNavigationDelegate(webView))
+        outside->navigationActionDidBecomeDownload(webView, action, download);
+}
+
 void NavigationDelegateProxy::didStartProvisionalNavigation(const WebViewPtr& webView,
                                                             const NavigationPtr& navigation) {
     if (auto outside = outsideNavigationDelegate(webView))

@@ -285,6 +285,12 @@ void WebViewController::navigationResponseDidBecomeDownload(
     HomeDownloads::shared()->take(download);
 }
 
+void WebViewController::navigationActionDidBecomeDownload(
+    const WebViewPtr&, const WKNavigationAction&, const std::shared_ptr<WKDownload>& download) {
+    veltra::checkOnMainThread();
+    HomeDownloads::shared()->take(download);
+}
+
 void WebViewController::didStartProvisionalNavigation(const WebViewPtr&, const NavigationPtr&) {
     veltra::checkOnMainThread();
     VKTLogInfo(*this, "Started provisional navigation.");
