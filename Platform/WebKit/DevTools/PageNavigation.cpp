@@ -331,7 +331,11 @@ void ChromiumPage::onActionDecided(WKNavigationActionPolicy policy, const std::s
         const std::string frameId = text(params, "frameId");
         WKNavigationAction action(request, candidate ? candidate->type : WKNavigationType::other,
                                   frameInfo(frameId), frameInfo(frameId));
-        startTask(sessionId, params, std::move(request), nullptr, nullptr, std::move(action));
+        std::shared_ptr<OutputStream> upload;
+        if (const PausedBody body = pausedBody(params); body.kind == PausedBody::Kind::omitted)
+            upload = prepareUpload(request, body.size);
+        startTask(sessionId, params, std::move(request), nullptr, std::move(upload),
+                  std::move(action));
         return;
     }
     if (policy != WKNavigationActionPolicy::allow) {
