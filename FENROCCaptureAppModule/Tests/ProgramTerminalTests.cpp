@@ -26,6 +26,9 @@ TEST_F(ProgramTerminalBrowserTest,
     ASSERT_TRUE(program->waitForOutput("Portal status: Signed in.", demoStartLimit))
         << program->output();
     ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit));
+    // The synchronisation may end after the portal shows: its outcome is what this run says.
+    ASSERT_TRUE(program->waitForOutput("(VKDDataSynchronization)", demoStartLimit))
+        << program->output();
     stop(*program, "Application will terminate.");
     const auto log = program->output();
 
