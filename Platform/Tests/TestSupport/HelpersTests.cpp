@@ -165,6 +165,20 @@ TEST(TestLabelsTest, ASuiteIsLabelledByWhatItNeeds) {
         EXPECT_EQ(test_labels::labelOfSuite(suite), label) << suite;
 }
 
+// ctest names the binary's folder for every test; the label's check only fires if ctest also
+// tells a unit test its label.
+TEST(TestLabelsTest, CTestTellsAUnitTestItsLabel) {
+    if (!std::getenv("VELTRA_TEST_BINARY_DIR"))
+        GTEST_SKIP() << "run by hand, not by ctest";
+    EXPECT_EQ(test_labels::runningLabel(), "unit");
+}
+
+TEST(TestLabelsIntegrationTest, CTestTellsAnIntegrationTestItsLabel) {
+    if (!std::getenv("VELTRA_TEST_BINARY_DIR"))
+        GTEST_SKIP() << "run by hand, not by ctest";
+    EXPECT_EQ(test_labels::runningLabel(), "integration");
+}
+
 TEST(TestLabelsIntegrationTest, AUnitTestThatStartsAServerFails) {
     const std::string saved = test_labels::runningLabel();
     ::testing::TestPartResultArray failures;
