@@ -165,17 +165,23 @@ TEST(TestLabelsTest, ASuiteIsLabelledByWhatItNeeds) {
         EXPECT_EQ(test_labels::labelOfSuite(suite), label) << suite;
 }
 
-// ctest names the binary's folder for every test; the label's check only fires if ctest also
-// tells a unit test its label.
+// Whether ctest runs this test: it names the binary's folder and runs one test a process (a
+// whole executable run, by hand or by scripts/test, runs many, of every label).
+bool runByCTest() {
+    return std::getenv("VELTRA_TEST_BINARY_DIR") &&
+           ::testing::UnitTest::GetInstance()->test_to_run_count() == 1;
+}
+
+// The label's check only fires if ctest tells a unit test its label.
 TEST(TestLabelsTest, CTestTellsAUnitTestItsLabel) {
-    if (!std::getenv("VELTRA_TEST_BINARY_DIR"))
-        GTEST_SKIP() << "run by hand, not by ctest";
+    if (!runByCTest())
+        GTEST_SKIP() << "not run by ctest";
     EXPECT_EQ(test_labels::runningLabel(), "unit");
 }
 
 TEST(TestLabelsIntegrationTest, CTestTellsAnIntegrationTestItsLabel) {
-    if (!std::getenv("VELTRA_TEST_BINARY_DIR"))
-        GTEST_SKIP() << "run by hand, not by ctest";
+    if (!runByCTest())
+        GTEST_SKIP() << "not run by ctest";
     EXPECT_EQ(test_labels::runningLabel(), "integration");
 }
 
