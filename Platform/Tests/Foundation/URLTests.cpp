@@ -1,7 +1,9 @@
 #include "Platform/Foundation/URL.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -19,6 +21,20 @@ struct ParseCase {
 };
 
 }  // namespace
+
+// A thread that reads its first URL at its very end, in a thread-specific key's destructor (as
+// a library's per-thread clean-up may), leaves no parse of it behind: the sanitizer build's leak
+// check at the process's end reports any.
+TEST(URL, AThreadThatReadsItsFirstURLAtItsEndLeavesNoParseBehind) {
+    static pthread_key_t key;
+    static const bool made =
+        ::pthread_key_create(&key, [](void*) {
+            EXPECT_EQ(URL::make("https://qx.example/at/the/end/of/a/thread")->host(), "qx.example");
+        }) == 0;
+    ASSERT_TRUE(made);
+    std::thread([] { ::pthread_setspecific(key, &key); }).join();
+    std::thread([] { ::pthread_setspecific(key, &key); }).join();
+}
 
 TEST(URL, ParsesComponents) {
     const std::vector<ParseCase> cases{
