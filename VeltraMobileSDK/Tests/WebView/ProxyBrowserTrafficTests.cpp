@@ -12,6 +12,7 @@
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "Platform/WebKit/WKWebView.h"
+#include "Platform/WebKit/WKWebsiteDataStore.h"
 #include "TestSupport/CountedAnswer.h"
 #include "TestSupport/HTTPTestRoutes.h"
 #include "TestSupport/PeakMemory.h"
@@ -228,8 +229,9 @@ TEST_F(ProxyBrowserTrafficTest, ThePageAndTheServerShareOneCookieJar) {
 }
 
 // What changes in the one jar reaches the page: a cookie's new value; a cookie the server makes
-// HttpOnly (its value unchanged) leaves the page's reach yet still goes; one that native code
-// removes from the storage leaves document.cookie.
+// HttpOnly (its value unchanged) leaves the page's reach yet still goes, and is Secure in the
+// browser's store once the server makes it so; one that native code removes from the storage
+// leaves document.cookie.
 TEST_F(ProxyBrowserTrafficTest, TheStoragesChangesToACookieReachThePage) {
     ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
     ASSERT_EQ(setByServer("qxFlag=1; Path=/"), "200");
@@ -239,6 +241,26 @@ TEST_F(ProxyBrowserTrafficTest, TheStoragesChangesToACookieReachThePage) {
     ASSERT_EQ(setByServer("qxFlag=2; Path=/; HttpOnly"), "200");
     EXPECT_EQ(pageSees("qxFlag"), "");
     EXPECT_NE(sentByPage().find("qxFlag=2"), std::string::npos);
+    // The browser's store holds the cookie as the storage does, Secure too once it is.
+    auto inStore = [](const std::string& name) -> HTTPCookiePtr {
+        std::optional<std::vector<HTTPCookiePtr>> cookies;
+        WKWebsiteDataStore::defaultDataStore()->httpCookieStore()->getAllCookies(
+            [&](std::vector<HTTPCookiePtr> all) { cookies = std::move(all); });
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return cookies.has_value(); }));
+        for (const auto& cookie : cookies.value_or(std::vector<HTTPCookiePtr>{})) {
+            if (cookie->name() == name)
+                return cookie;
+        }
+        return nullptr;
+    };
+    auto flag = inStore("qxFlag");
+    ASSERT_TRUE(flag);
+    EXPECT_TRUE(flag->isHTTPOnly());
+    EXPECT_FALSE(flag->isSecure());
+    ASSERT_EQ(setByServer("qxFlag=2; Path=/; HttpOnly; Secure"), "200");
+    flag = inStore("qxFlag");
+    ASSERT_TRUE(flag);
+    EXPECT_TRUE(flag->isSecure());
 
     ASSERT_EQ(setByServer("qxDropped=1; Path=/"), "200");
     EXPECT_EQ(pageSees("qxDropped"), "qxDropped=1");
