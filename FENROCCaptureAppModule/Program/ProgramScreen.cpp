@@ -68,6 +68,8 @@ struct ProgramScreen::Frames : std::enable_shared_from_this<Frames> {
     bool again = false;
     // The next picture is drawn whole: what changed without a view saying so shows there.
     bool wholeNext = false;
+    // Pictures are drawn only while a page looks at them; one was due while none did.
+    bool unseen = false;
 
     // Follows the key window, whichever it is now, and draws it.
     void watch() {
@@ -85,6 +87,10 @@ struct ProgramScreen::Frames : std::enable_shared_from_this<Frames> {
     void schedule() {
         if (scheduled)
             return;
+        if (const auto shown = server.lock(); !shown || !shown->looked()) {
+            unseen = true;
+            return;
+        }
         scheduled = true;
         const auto due = last + frameInterval;
         const auto now = Clock::current()->now();
@@ -117,6 +123,13 @@ struct ProgramScreen::Frames : std::enable_shared_from_this<Frames> {
                     self->schedule();
             },
             std::move(above), std::exchange(wholeNext, false));
+    }
+
+    // A page looks again: what changed meanwhile was not drawn, so the next picture is whole.
+    void looked() {
+        if (std::exchange(unseen, false))
+            wholeNext = true;
+        schedule();
     }
 
     void watchAbove(const std::vector<std::shared_ptr<UIWindow>>& above) {
@@ -192,11 +205,18 @@ std::unique_ptr<ProgramScreen> ProgramScreen::start(
     });
     std::weak_ptr<ScreenCommands> weakCommands = screen->commands_;
     std::shared_ptr<ScreenServer> server = ScreenServer::start(
-        port, UIScreen::mainScreenScale(), [weakCommands](std::string body, auto reply) {
+        port, UIScreen::mainScreenScale(),
+        [weakCommands](std::string body, auto reply) {
             auto commands = weakCommands.lock();
             if (!commands)
                 return reply({503, "application/json", "{\"error\":\"The screen is closing.\"}"});
             commands->run(body, std::move(reply));
+        },
+        [weakFrames] {
+            DispatchQueue::main()->async([weakFrames] {
+                if (auto frames = weakFrames.lock())
+                    frames->looked();
+            });
         });
     if (!server)
         return nullptr;

@@ -88,6 +88,38 @@ struct ScreenServer::State {
     std::uint64_t frameNumber GUARDED_BY(mutex) = 0;
     std::size_t viewers GUARDED_BY(mutex) = 0;  // open event streams
     std::atomic<bool> stopping{false};
+    FramesWanted framesWanted;  // set by start(), read-only after
+    // When a picture was last fetched, and how many were published (the same picture again
+    // included): what a fetch waits for.
+    std::chrono::steady_clock::time_point lastLooked GUARDED_BY(mutex){};
+    std::uint64_t published GUARDED_BY(mutex) = 0;
+
+    bool lookedLocked(std::chrono::steady_clock::time_point now) const REQUIRES(mutex) {
+        return viewers > 0 || (lastLooked != std::chrono::steady_clock::time_point{} &&
+                               now - lastLooked < lookingFor);
+    }
+
+    // A page looks at the pictures now. When none did lately, no picture was drawn meanwhile:
+    // a new one is asked for, and with `waitForIt` awaited a little, so that the page gets what
+    // shows now rather than what showed when the last page stopped looking.
+    void look(bool waitForIt) {
+        const auto now = std::chrono::steady_clock::now();
+        std::uint64_t before = 0;
+        {
+            veltra::MutexLock lock(mutex);
+            const bool idle = !lookedLocked(now);
+            lastLooked = now;
+            if (!idle || !framesWanted)
+                return;
+            before = published;
+        }
+        framesWanted();
+        if (!waitForIt)
+            return;
+        veltra::MutexLock lock(mutex);
+        lock.waitFor(frameChanged, freshPictureLimit,
+                     [&]() REQUIRES(mutex) { return stopping || published != before; });
+    }
 
     // Refuses a request without the token, for another host (a name that resolves here) or from
     // a page of another origin: answered, and true.
@@ -160,9 +192,11 @@ struct ScreenServer::State {
 
 ScreenServer::ScreenServer(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, CommandHandler handler) {
+std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, CommandHandler handler,
+                                                  FramesWanted framesWanted) {
     auto state = std::make_shared<State>();
     state->handler = std::move(handler);
+    state->framesWanted = std::move(framesWanted);
     state->token = randomToken();
     if (state->token.empty())
         return nullptr;
@@ -188,6 +222,7 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
     http.Get("/frame.png", [s](const httplib::Request& request, httplib::Response& response) {
         if (s->refused(request, response))
             return;
+        s->look(true);
         std::shared_ptr<const UIImage> picture;
         std::shared_ptr<const std::string> frame;
         std::uint64_t number = 0;
@@ -216,6 +251,8 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
     http.Get("/patch.png", [s](const httplib::Request& request, httplib::Response& response) {
         if (s->refused(request, response))
             return;
+        // A part belongs to the picture the page has: nothing to wait for.
+        s->look(false);
         std::shared_ptr<const std::string> patch;
         {
             veltra::MutexLock lock(s->mutex);
@@ -236,6 +273,7 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
         if (s->refused(request, response))
             return;
         response.set_header("Cache-Control", "no-store");
+        s->look(false);
         auto place = s->takeViewerPlace();
         if (!place) {
             response.status = 503;
@@ -327,8 +365,14 @@ void ScreenServer::publishFrame(std::shared_ptr<const UIImage> picture,
     if (before) {
         region = changedRegion(*before->bitmap(), *picture->bitmap(), redrawn);
         // The same picture again is no new frame: the page would only fetch it anew.
-        if (!region)
+        if (!region) {
+            {
+                veltra::MutexLock lock(state_->mutex);
+                ++state_->published;
+            }
+            state_->frameChanged.notify_all();
             return;
+        }
         const auto& bitmap = *picture->bitmap();
         // A part of most of the picture is sent whole.
         if (2 * region->width * region->height < bitmap.width * bitmap.height)
@@ -341,8 +385,14 @@ void ScreenServer::publishFrame(std::shared_ptr<const UIImage> picture,
         state_->patch = std::move(patch);
         state_->patchRegion = region.value_or(PictureRegion{});
         ++state_->frameNumber;
+        ++state_->published;
     }
     state_->frameChanged.notify_all();
+}
+
+bool ScreenServer::looked() const {
+    veltra::MutexLock lock(state_->mutex);
+    return state_->lookedLocked(std::chrono::steady_clock::now());
 }
 
 std::optional<PictureRegion> changedRegion(const UIImageBitmap& before, const UIImageBitmap& after,

@@ -9,6 +9,7 @@
 // for.
 // Commands run on the main queue; the server's own threads only wait for their answers.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,9 +41,15 @@ class ScreenServer {
     // until one of them goes.
     static constexpr std::size_t viewerLimit = 16;
 
+    // Called on one of the server's threads when a page starts looking at the pictures while no
+    // page did lately: pictures are drawn only while one looks (drawing the window as it changes
+    // is most of an idle program's work), so a new one is wanted soon.
+    using FramesWanted = std::function<void()>;
+
     // Listens on 127.0.0.1:`port` (0: a free port); null when it cannot. The page shows pictures
     // drawn at `scale` pixels per point at their size in points.
-    static std::unique_ptr<ScreenServer> start(int port, double scale, CommandHandler handler);
+    static std::unique_ptr<ScreenServer> start(int port, double scale, CommandHandler handler,
+                                               FramesWanted framesWanted = {});
     ~ScreenServer();
     ScreenServer(const ScreenServer&) = delete;
     ScreenServer& operator=(const ScreenServer&) = delete;
@@ -55,6 +62,13 @@ class ScreenServer {
     // the picture published before, which is then compared there alone.
     void publishFrame(std::shared_ptr<const UIImage> picture,
                       std::optional<PictureRegion> redrawn = std::nullopt);
+
+    // Whether a page looks at the pictures: an event stream is open, or a picture was fetched
+    // lately (`lookingFor`).
+    bool looked() const;
+    static constexpr auto lookingFor = std::chrono::seconds(10);
+    // How long a picture fetched while no page looked waits for the picture of now.
+    static constexpr auto freshPictureLimit = std::chrono::seconds(3);
 
   private:
     struct State;

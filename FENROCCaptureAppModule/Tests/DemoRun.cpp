@@ -253,6 +253,10 @@ bool DemoRun::waitForPicture(const ScreenDriver& screen,
     return false;
 }
 
+void DemoRun::lookAtTheScreen(const ScreenDriver& screen) {
+    ASSERT_EQ(screen.get("/frame.png", screen.token()).status, 200);
+}
+
 void DemoRun::pressTheDocumentButton(const ScreenDriver& screen, ProgramProcess& program) {
     const auto page = webViewInTree(screen);
     ASSERT_TRUE(page) << screen.command({{"action", "tree"}}).body;

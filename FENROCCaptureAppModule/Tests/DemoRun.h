@@ -106,6 +106,9 @@ class DemoRun {
     // Takes the screen's pictures until one `shows` what the caller looks for; false after 30 s.
     static bool waitForPicture(const ScreenDriver& screen,
                                const std::function<bool(const std::string& png)>& shows);
+    // Takes the screen's picture once, as a page that starts looking does: the screen draws its
+    // pictures (and asks its pages for theirs) only while one looks.
+    static void lookAtTheScreen(const ScreenDriver& screen);
 
   private:
     TemporaryDirectory directory_;

@@ -67,7 +67,9 @@ void closeWhileItsPictureIsHeld(ProgramProcess& program, const ScreenDriver& scr
                                 const std::string& path,
                                 const std::function<ScreenDriver::Answer()>& close,
                                 const std::function<bool(const std::string& png)>& closed) {
-    // The control acts on the screen, which asks the page for its picture again.
+    // The control acts on the screen, which asks the page for its picture again while a page
+    // looks at the screen.
+    ASSERT_NO_FATAL_FAILURE(DemoRun::lookAtTheScreen(screen));
     ASSERT_EQ(screen.control({{"name", "pagePictures"}, {"on", false}, {"path", path}}).status,
               200);
     // The line's start: the terminal shortens a line as long as a sign-in page's address.
@@ -140,6 +142,7 @@ TEST_F(ProgramPictureBrowserTest, APageThatGivesNoPictureHoldsTheWindowsChangesN
     ASSERT_TRUE(program->waitForOutput("/kxweb/KXAuth/device", 30s)) << program->output();
     ASSERT_EQ(screen->command(tapOnPageButton(*run.page, 232)).status, 200);
     ASSERT_EQ(screen->wait({{"text", "Search..."}}, 30).status, 200) << program->output();
+    ASSERT_NO_FATAL_FAILURE(lookAtTheScreen(*screen));
     ASSERT_EQ(
         screen->control({{"name", "pagePictures"}, {"on", false}, {"path", "/kxweb/KXAuth/device"}})
             .status,

@@ -5,9 +5,12 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FENROCCaptureAppModule/Program/ScreenServer.h"
@@ -121,6 +124,44 @@ TEST(ScreenServer, APictureThatChangesAPartOffersThePartAtItsPlace) {
     EXPECT_EQ(page.get("/patch.png", "&n=2")->status, 404);
     EXPECT_EQ(page.get("/patch.png", "&n=3")->status, 404);
     EXPECT_EQ(page.get("/frame.png")->get_header_value("X-Frame-Number"), "3");
+}
+
+// No picture is drawn while no page looks: the first page to look asks for one, and a picture it
+// fetches then is the one of now, drawn after it asked (here a moment later, on another thread,
+// as the program's main queue would), not the one of when the last page stopped looking.
+TEST(ScreenServer, APageThatStartsLookingGetsThePictureOfNow) {
+    using namespace std::chrono_literals;
+    const auto now = with(blank(40, 30), {{5, 5}});
+    std::atomic<int> asked{0};
+    std::thread drawing;
+    ScreenServer* shown = nullptr;
+    auto server = ScreenServer::start(
+        0, 2, [](std::string, auto reply) { reply({}); },
+        [&] {
+            ++asked;
+            drawing = std::thread([&] {
+                std::this_thread::sleep_for(300ms);
+                shown->publishFrame(UIImage::make(now, 2));
+            });
+        });
+    ASSERT_TRUE(server);
+    shown = server.get();
+    server->publishFrame(UIImage::make(blank(40, 30), 2));
+    EXPECT_FALSE(server->looked());
+
+    Page page(*server);
+    const auto picture = decoded(page.get("/frame.png"));
+    if (drawing.joinable())
+        drawing.join();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->bitmap()->pixels, now.pixels);
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_TRUE(server->looked());
+
+    // A page that looks on asks for nothing more: the pictures follow the screen meanwhile.
+    EXPECT_TRUE(decoded(page.get("/frame.png")));
+    EXPECT_TRUE(decoded(page.get("/patch.png", "&n=2")));
+    EXPECT_EQ(asked.load(), 1);
 }
 
 }  // namespace

@@ -1,6 +1,33 @@
 #include "Platform/UIKit/CairoSurfaces.h"
 
 #include <algorithm>
+#include <bit>
+
+namespace {
+
+// Channel values by alpha and channel, premultiplied and back: a screen's pictures pass through
+// here many times a second, in builds without optimisation too, so each pixel is a few loads.
+struct CairoAlphaTables {
+    std::uint8_t premultiplied[256][256];
+    std::uint8_t straight[256][256];
+
+    CairoAlphaTables() {
+        for (unsigned alpha = 0; alpha < 256; ++alpha) {
+            for (unsigned channel = 0; channel < 256; ++channel) {
+                premultiplied[alpha][channel] = std::uint8_t((channel * alpha + 127) / 255);
+                straight[alpha][channel] = std::uint8_t(
+                    alpha == 0 ? 0 : std::min(255u, (channel * 255 + alpha / 2) / alpha));
+            }
+        }
+    }
+};
+
+const CairoAlphaTables& cairoAlphaTables() {
+    static const CairoAlphaTables tables;
+    return tables;
+}
+
+}  // namespace
 
 CairoSurface cairoSurfaceOf(const UIImage& image) {
     const auto& bitmap = image.bitmap();
@@ -10,16 +37,17 @@ CairoSurface cairoSurfaceOf(const UIImage& image) {
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(bitmap->width), int(bitmap->height)));
     cairo_surface_flush(surface.get());
     unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
+    const auto stride = std::size_t(cairo_image_surface_get_stride(surface.get()));
+    const auto& premultiplied = cairoAlphaTables().premultiplied;
+    const std::size_t width = bitmap->width;
+    const UIImagePixel* in = bitmap->pixels.data();
     for (std::size_t y = 0; y < bitmap->height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + y * std::size_t(stride));
-        for (std::size_t x = 0; x < bitmap->width; ++x) {
-            const UIImagePixel& p = bitmap->at(x, y);
-            const auto premultiply = [&p](std::uint8_t c) {
-                return std::uint32_t((unsigned(c) * p.alpha + 127) / 255);
-            };
-            row[x] = (std::uint32_t(p.alpha) << 24) | (premultiply(p.red) << 16) |
-                     (premultiply(p.green) << 8) | premultiply(p.blue);
+        auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+        for (std::uint32_t *out = row, *end = row + width; out != end; ++out, ++in) {
+            const unsigned alpha = in->alpha;
+            const std::uint8_t* times = premultiplied[alpha];
+            *out = (std::uint32_t(alpha) << 24) | (std::uint32_t(times[in->red]) << 16) |
+                   (std::uint32_t(times[in->green]) << 8) | times[in->blue];
         }
     }
     cairo_surface_mark_dirty(surface.get());
@@ -30,24 +58,24 @@ UIImageBitmap bitmapOfCairoSurface(cairo_surface_t* surface) {
     cairo_surface_flush(surface);
     const auto width = std::size_t(cairo_image_surface_get_width(surface));
     const auto height = std::size_t(cairo_image_surface_get_height(surface));
-    const int stride = cairo_image_surface_get_stride(surface);
+    const auto stride = std::size_t(cairo_image_surface_get_stride(surface));
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    UIImageBitmap bitmap{width, height, std::vector<UIImagePixel>(width * height)};
+    const auto& straight = cairoAlphaTables().straight;
+    // Copied as they are, then turned in place: the copy is one block, where pixels made first
+    // and written after would each be written twice. In memory a pixel of the surface (one
+    // native 32-bit word, alpha highest) is blue, green, red, alpha on this byte order.
+    static_assert(std::endian::native == std::endian::little);
+    std::vector<UIImagePixel> pixels;
+    pixels.reserve(width * height);
     for (std::size_t y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * std::size_t(stride));
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::uint32_t pixel = row[x];
-            const unsigned alpha = pixel >> 24;
-            const auto straight = [alpha](unsigned channel) {
-                return std::uint8_t(
-                    alpha == 0 ? 0 : std::min(255u, (channel * 255 + alpha / 2) / alpha));
-            };
-            bitmap.pixels[y * width + x] = {straight((pixel >> 16) & 0xFF),
-                                            straight((pixel >> 8) & 0xFF), straight(pixel & 0xFF),
-                                            std::uint8_t(alpha)};
-        }
+        const auto* row = reinterpret_cast<const UIImagePixel*>(data + y * stride);
+        pixels.insert(pixels.end(), row, row + width);
     }
-    return bitmap;
+    for (UIImagePixel *pixel = pixels.data(), *end = pixel + pixels.size(); pixel != end; ++pixel) {
+        const std::uint8_t* over = straight[pixel->alpha];
+        *pixel = {over[pixel->blue], over[pixel->green], over[pixel->red], pixel->alpha};
+    }
+    return {width, height, std::move(pixels)};
 }
 
 namespace {

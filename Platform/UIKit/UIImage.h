@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "Platform/Foundation/Mutex.h"
@@ -30,14 +31,17 @@ struct UIImageTextDrawing {
     CGFloat scaleY = 1;
 };
 
-// One pixel: 8-bit red, green, blue and alpha, not premultiplied.
+// One pixel: 8-bit red, green, blue and alpha, not premultiplied. Trivial, so that a bitmap's
+// pixels are made, copied and compared as one block of memory, as a screen's pictures are many
+// times a second; `UIImagePixel{}` and a vector's new pixels are clear.
 struct UIImagePixel {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    std::uint8_t alpha = 0;
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+    std::uint8_t alpha;
     bool operator==(const UIImagePixel&) const = default;
 };
+static_assert(std::is_trivial_v<UIImagePixel> && sizeof(UIImagePixel) == 4);
 
 // The pixels of a bitmap, rows from the top.
 struct UIImageBitmap {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <vector>
 
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/OSLog/OSLog.h"
@@ -87,9 +88,51 @@ void roundedRectangle(cairo_t* cr, CGRect rect, CGFloat radius, std::uint32_t co
     cairo_close_path(cr);
 }
 
+namespace {
+
+// The surface of an image, kept for the next drawing while its pixels live: a screen draws the
+// same pictures again frame after frame (a page's picture under a blinking caret), and making a
+// surface copies every pixel. A few, up to a bound of memory; drawing is on the main thread.
+CairoSurface keptSurfaceOf(const UIImage& image) {
+    constexpr std::size_t keptBytes = std::size_t(48) << 20;
+    struct Kept {
+        std::weak_ptr<const UIImageBitmap> pixels;
+        CairoSurface surface;
+        std::size_t bytes;
+    };
+    static NoDestructor<std::vector<Kept>> kept;
+    const auto& bitmap = image.bitmap();
+    if (!bitmap)
+        return nullptr;
+    std::erase_if(*kept, [](const Kept& entry) { return entry.pixels.expired(); });
+    const auto same = [&](const Kept& entry) {
+        return !entry.pixels.owner_before(bitmap) && !bitmap.owner_before(entry.pixels);
+    };
+    if (const auto found = std::ranges::find_if(*kept, same); found != kept->end()) {
+        // The newest last.
+        std::rotate(found, found + 1, kept->end());
+        return CairoSurface(cairo_surface_reference(kept->back().surface.get()));
+    }
+    CairoSurface surface = cairoSurfaceOf(image);
+    const std::size_t bytes = bitmap->pixels.size() * sizeof(UIImagePixel);
+    if (!surface || bytes > keptBytes)
+        return surface;
+    std::size_t total = bytes;
+    for (const auto& entry : *kept)
+        total += entry.bytes;
+    for (auto entry = kept->begin(); total > keptBytes && entry != kept->end();) {
+        total -= entry->bytes;
+        entry = kept->erase(entry);
+    }
+    kept->push_back({bitmap, CairoSurface(cairo_surface_reference(surface.get())), bytes});
+    return surface;
+}
+
+}  // namespace
+
 void drawImage(cairo_t* cr, const UIImage& image, CGRect rect, const std::optional<Color>& tint,
                const UIView& view) {
-    const CairoSurface surface = cairoSurfaceOf(image);
+    const CairoSurface surface = keptSurfaceOf(image);
     if (!surface) {
         if (!image.isEmpty() && !image.textDrawing())
             reportOnce(
