@@ -5,13 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <list>
 #include <memory>
 
 #include <boost/url.hpp>
 
-#include "Platform/Foundation/Mutex.h"
-#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/UTF8.h"
 
@@ -43,8 +40,7 @@ const URLCharacterSet& queryItemValueAllowed() {
 // A thread's cache goes at its end with a thread-specific key's destructor, not a thread_local's:
 // the thread_local destructors run first, so a thread that read its first URL in a key's
 // destructor (a library's per-thread clean-up) made its cache after they had run, and the cache
-// was never destroyed. The caches hang off one list of the process, so that the leak checker
-// reaches each through the list, not only through its thread's storage.
+// was never destroyed. A cache made in a key's destructor is set for the next round of them.
 class RecentParses {
   public:
     static std::shared_ptr<const urls::url> of(std::string_view text) {
@@ -53,7 +49,8 @@ class RecentParses {
             // Once the thread's cache went, at its very end, every call parses anew.
             if (ended_)
                 return parse(text);
-            cache = current_ = Caches::shared().add();
+            cache = current_ = new Cache;
+            ::pthread_setspecific(key(), cache);
         }
         for (const auto& entry : cache->entries) {
             if (entry && entry->buffer() == text)
@@ -71,44 +68,18 @@ class RecentParses {
         std::size_t next = 0;
     };
 
-    class Caches {
-      public:
-        static Caches& shared() {
-            static NoDestructor<Caches> caches;  // threads end after the statics are gone
-            return *caches;
-        }
-        Caches() {
-            ::pthread_key_create(&key_,
-                                 [](void* cache) { shared().remove(static_cast<Cache*>(cache)); });
-        }
-
-        // The calling thread's new cache, let go at the thread's end.
-        Cache* add() {
-            Cache* cache = nullptr;
-            {
-                veltra::MutexLock lock(mutex_);
-                cache = &caches_.emplace_front();
-            }
-            ::pthread_setspecific(key_, cache);
-            return cache;
-        }
-
-      private:
-        void remove(Cache* cache) {
-            current_ = nullptr;
-            ended_ = true;
-            std::list<Cache> gone;  // its parses are let go outside the lock
-            veltra::MutexLock lock(mutex_);
-            const auto at = std::find_if(caches_.begin(), caches_.end(),
-                                         [cache](const Cache& each) { return &each == cache; });
-            if (at != caches_.end())
-                gone.splice(gone.begin(), caches_, at);
-        }
-
-        pthread_key_t key_{};  // made at construction, read-only after
-        veltra::Mutex mutex_;
-        std::list<Cache> caches_ GUARDED_BY(mutex_);
-    };
+    static pthread_key_t key() {
+        static const pthread_key_t made = [] {
+            pthread_key_t created{};
+            ::pthread_key_create(&created, [](void* cache) {
+                current_ = nullptr;
+                ended_ = true;
+                delete static_cast<Cache*>(cache);
+            });
+            return created;
+        }();
+        return made;
+    }
 
     static std::shared_ptr<const urls::url> parse(std::string_view text) {
         // Every URL was checked when it was made.

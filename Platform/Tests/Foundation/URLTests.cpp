@@ -22,10 +22,14 @@ struct ParseCase {
 
 }  // namespace
 
-// A thread that reads its first URL at its very end, in a thread-specific key's destructor (as
-// a library's per-thread clean-up may), leaves no parse of it behind: the sanitizer build's leak
-// check at the process's end reports any.
-TEST(URL, AThreadThatReadsItsFirstURLAtItsEndLeavesNoParseBehind) {
+// A thread that reads URLs at its very end, in a thread-specific key's destructor (as a
+// library's per-thread clean-up may), leaves no parse behind, whether that is its first read or
+// one after the thread's own parses went: the sanitizer build's checks report a parse left or
+// read after it went.
+TEST(URL, AThreadThatReadsURLsAtItsEndLeavesNoParseBehind) {
+    // Made after the URL's own key (the first read makes that), so that in each round of
+    // destructors this one runs after the one that lets the thread's parses go.
+    EXPECT_EQ(URL::make("https://qx.example/first")->host(), "qx.example");
     static pthread_key_t key;
     static const bool made =
         ::pthread_key_create(&key, [](void*) {
@@ -33,7 +37,10 @@ TEST(URL, AThreadThatReadsItsFirstURLAtItsEndLeavesNoParseBehind) {
         }) == 0;
     ASSERT_TRUE(made);
     std::thread([] { ::pthread_setspecific(key, &key); }).join();
-    std::thread([] { ::pthread_setspecific(key, &key); }).join();
+    std::thread([] {
+        EXPECT_EQ(URL::make("https://qx.example/during/the/thread")->path(), "/during/the/thread");
+        ::pthread_setspecific(key, &key);
+    }).join();
 }
 
 TEST(URL, ParsesComponents) {
