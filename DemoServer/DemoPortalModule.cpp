@@ -207,6 +207,12 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
         sessionExpired(response);
         return;
     }
+    if (attachment_) {
+        response.set_header("Content-Disposition", "attachment; filename=\"qx-case-report.txt\"");
+        response.set_content("Case report of the demo portal.\n", "text/plain; charset=utf-8");
+        std::cout << "Demo portal: Sent the case report for " << path << std::endl;
+        return;
+    }
     // The pages that take payments carry the merchant's account token: never kept in a cache.
     if (!paymentConfiguration_.empty())
         response.set_header("Cache-Control", "no-store");

@@ -50,6 +50,9 @@ class DemoPortalModule : public LocalServerModule {
     // The web application answers its pages 503, as a server down for maintenance does. Any
     // thread, while the server runs.
     void setUnavailable(bool unavailable) { unavailable_ = unavailable; }
+    // The web application answers its pages with a case report to save ("Content-Disposition:
+    // attachment"). Any thread, while the server runs.
+    void setAttachment(bool attachment) { attachment_ = attachment; }
     // The applications' browser sessions (not the portal's) are refused 403 session_expired, as
     // a server does whose mobile access to the application is off. Any thread, while the server
     // runs.
@@ -104,6 +107,7 @@ class DemoPortalModule : public LocalServerModule {
     std::vector<std::string> applications_;
     std::atomic<bool> tabBar_ = false;
     std::atomic<bool> unavailable_ = false;
+    std::atomic<bool> attachment_ = false;
     std::atomic<bool> applicationSessionsRefused_ = false;
     const std::function<bool(const std::string&)> isLiveToken_;
     mutable veltra::Mutex mutex_;

@@ -457,8 +457,9 @@ DemoServer::DemoServer(int port, Features features)
     server_.install(portal);
     // The portal's switch: "tab-bar" has the page play its part for a client with a native tab
     // bar (as --tab-bar does from the start), "plain" not; "fail" has the web application answer
-    // 503 until one of the others brings it back; "refuse-app-session" has the application's
-    // browser session refused 403 session_expired until "grant-app-session".
+    // 503 until one of the others brings it back, "attachment" its pages a case report to save;
+    // "refuse-app-session" has the application's browser session refused 403 session_expired
+    // until "grant-app-session".
     server_.on(
         "POST", std::string(serverPath) + "/portal/scenario",
         [weakPortal = std::weak_ptr(portal)](const LocalServer::Request& request,
@@ -467,6 +468,11 @@ DemoServer::DemoServer(int port, Features features)
             if (module && request.body == "fail") {
                 module->setUnavailable(true);
                 return response.set_content("The portal is unavailable.\n", "text/plain");
+            }
+            if (module && request.body == "attachment") {
+                module->setAttachment(true);
+                return response.set_content("The portal's pages are a case report to save.\n",
+                                            "text/plain");
             }
             if (module &&
                 (request.body == "refuse-app-session" || request.body == "grant-app-session")) {
@@ -479,11 +485,12 @@ DemoServer::DemoServer(int port, Features features)
             if (!module || (request.body != "tab-bar" && request.body != "plain")) {
                 response.status = 400;
                 return response.set_content(
-                    "Scenarios: tab-bar, plain, fail, refuse-app-session, "
+                    "Scenarios: tab-bar, plain, fail, attachment, refuse-app-session, "
                     "grant-app-session\n",
                     "text/plain");
             }
             module->setUnavailable(false);
+            module->setAttachment(false);
             module->setTabBar(request.body == "tab-bar");
             response.set_content("The portal page is " + request.body + ".\n", "text/plain");
         });

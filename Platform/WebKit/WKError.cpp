@@ -40,6 +40,10 @@ ErrorPtr makeWKError(WKErrorCode code, UserInfo userInfo) {
                                          std::move(userInfo));
 }
 
+bool isWebKitError(const Error& error, WebKitErrorCode code) {
+    return error.domain() == WebKitErrorDomain && error.code() == static_cast<std::int64_t>(code);
+}
+
 ErrorPtr makeWebKitError(WebKitErrorCode code) {
     return makeError(WebKitErrorDomain, static_cast<std::int64_t>(code), description(code));
 }

@@ -35,3 +35,6 @@ enum class WebKitErrorCode : std::int64_t {
 // An error of WKErrorDomain with the platform's description; `userInfo` adds to it.
 ErrorPtr makeWKError(WKErrorCode code, UserInfo userInfo = {});
 ErrorPtr makeWebKitError(WebKitErrorCode code);
+// True for a WebKitErrorDomain error of `code`: frameLoadInterruptedByPolicyChange ends a
+// navigation whose response became a download, which is no failure of the page.
+bool isWebKitError(const Error& error, WebKitErrorCode code);

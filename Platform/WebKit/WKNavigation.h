@@ -46,6 +46,9 @@ class WKNavigationAction {
     std::optional<WKFrameInfo> targetFrame_;
 };
 
+// Whether the response asks to be saved rather than shown ("Content-Disposition: attachment").
+bool isAttachmentResponse(const URLResponse& response);
+
 class WKNavigationResponse {
   public:
     WKNavigationResponse(URLResponsePtr response, bool isForMainFrame)
@@ -53,7 +56,9 @@ class WKNavigationResponse {
 
     const URLResponsePtr& response() const { return response_; }
     bool isForMainFrame() const { return isForMainFrame_; }
-    bool canShowMIMEType() const { return true; }
+    // Whether the web view can show the response's type itself: pages, text, images, media and
+    // the data formats a browser shows as text. A response without a type is sniffed, as shown.
+    bool canShowMIMEType() const;
 
   private:
     URLResponsePtr response_;

@@ -8,6 +8,7 @@
 
 #include "Platform/Foundation/CompletionHandler.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/WebKit/WKDownload.h"
 #include "Platform/WebKit/WKNavigation.h"
 
 class WKWebView;
@@ -26,11 +27,35 @@ class WKNavigationDelegate {
         (void)webView, (void)action;
         decisionHandler(WKNavigationActionPolicy::allow);
     }
+    // The default shows what the web view can show, and makes a download of the rest and of an
+    // attachment (where the platform would drop them): a delegate that hands its downloads a
+    // download delegate receives them, and one that does not cancels them before a byte is
+    // written.
     virtual void decidePolicyForNavigationResponse(
         const WebViewPtr& webView, const WKNavigationResponse& response,
         CompletionHandler<void(WKNavigationResponsePolicy)> decisionHandler) {
-        (void)webView, (void)response;
-        decisionHandler(WKNavigationResponsePolicy::allow);
+        (void)webView;
+        decisionHandler(defaultPolicy(response));
+    }
+    static WKNavigationResponsePolicy defaultPolicy(const WKNavigationResponse& response) {
+        const bool attachment = response.response() && isAttachmentResponse(*response.response());
+        return response.canShowMIMEType() && !attachment ? WKNavigationResponsePolicy::allow
+                                                         : WKNavigationResponsePolicy::download;
+    }
+    // A response the delegate answered with `download` became `download`, which goes on without
+    // the navigation (that one fails as interrupted). The delegate sets the download's delegate
+    // here, or the download is cancelled.
+    virtual void navigationResponseDidBecomeDownload(const WebViewPtr& webView,
+                                                     const WKNavigationResponse& response,
+                                                     const std::shared_ptr<WKDownload>& download) {
+        (void)webView, (void)response, (void)download;
+    }
+    // A document the delegate answered with WKNavigationActionPolicy::download: no navigation
+    // starts, and its answer, whatever it is, becomes `download`.
+    virtual void navigationActionDidBecomeDownload(const WebViewPtr& webView,
+                                                   const WKNavigationAction& action,
+                                                   const std::shared_ptr<WKDownload>& download) {
+        (void)webView, (void)action, (void)download;
     }
 
     virtual void didStartProvisionalNavigation(const WebViewPtr&, const NavigationPtr&) {}

@@ -326,6 +326,10 @@ void ChromiumPage::setUpSession(Session& session, UniqueFunction<void()> done) {
     if (session.isMain) {
         step("Page.setLifecycleEventsEnabled", {{"enabled", true}});
         step("Inspector.enable");
+        // Downloads are the navigation delegate's: the browser saves nothing of its own.
+        json::object downloads{{"behavior", "deny"}};
+        addContext(downloads);
+        send({}, "Browser.setDownloadBehavior", std::move(downloads), barrier->expect());
     }
     // Frames of other sites run in their own processes; they are set up like the page.
     step("Target.setAutoAttach",

@@ -24,6 +24,7 @@
 #include "Platform/WebKit/DevTools/EventStreamIdTracker.h"
 #include "Platform/WebKit/DevTools/ResponseRelay.h"
 #include "Platform/WebKit/DevTools/WebPage.h"
+#include "Platform/WebKit/WKDownload.h"
 #include "Platform/WebKit/WKError.h"
 #include "Platform/WebKit/WKURLSchemeHandler.h"
 #include "Platform/WebKit/WKUserContentController.h"
@@ -170,6 +171,10 @@ struct TaskRecord final : WKURLSchemeTask::Client, std::enable_shared_from_this<
     bool awaitingPolicy = false;  // or the choice between a whole answer and the relay
     bool pumping = false;
     bool done = false;
+    // The response became a download, which takes the rest of the answers (PageDownloads.cpp).
+    std::shared_ptr<WKDownload> download;
+    // The navigation delegate asked for a download of this document, whatever its answer.
+    std::optional<WKNavigationAction> downloadAction;
 
     void taskDidPerformRedirection(WKURLSchemeTask&, URLResponsePtr r,
                                    URLRequest request) override {
@@ -203,6 +208,8 @@ struct TaskRecord final : WKURLSchemeTask::Client, std::enable_shared_from_this<
         notify();
     }
     void notify();
+    // Hands the answers to the download, without the page (which may be gone).
+    void pumpDownload();
     // The browser follows no redirect of this task any more.
     void abandonRedirects();
 };
@@ -382,7 +389,8 @@ class ChromiumPage final : public WebPage,
     // the relay.
     void startTask(const std::string& sessionId, const json::object& params, URLRequest request,
                    std::optional<NavigationState>* navigation,
-                   std::shared_ptr<OutputStream> upload = nullptr);
+                   std::shared_ptr<OutputStream> upload = nullptr,
+                   std::optional<WKNavigationAction> downloadAction = std::nullopt);
     // A script's request with a large body: the browser sends it through the relay, so that the
     // page sees its progress, and the handler reads it as it comes.
     bool startUpload(Session& session, const json::object& params);
@@ -401,6 +409,9 @@ class ChromiumPage final : public WebPage,
                      const std::string& reason);
     void sendRedirect(TaskRecord& record, TaskRecord::Answer& answer);
     void askResponsePolicy(const std::shared_ptr<TaskRecord>& record);
+    // The delegate made a download of the task's response: the browser never gets it, and the
+    // task's body goes to the download instead (PageDownloads.cpp).
+    void becomeDownload(const std::shared_ptr<TaskRecord>& record);
     // The response goes on to the browser: an exchange's through the relay, any other whole or
     // through the relay as its body arrives.
     void deliverResponse(const std::shared_ptr<TaskRecord>& record);

@@ -325,11 +325,23 @@ void ChromiumPage::onActionDecided(WKNavigationActionPolicy policy, const std::s
     // Gone meanwhile: the page gave up the request, or the web view closed.
     if (closed_ || pendingPolicies_.erase(taskKey(sessionId, requestId)) == 0)
         return;
+    const bool served = static_cast<bool>(handlerFor(request.url()));
+    if (policy == WKNavigationActionPolicy::download && served) {
+        // No navigation: the handler's answer goes to a download.
+        const std::string frameId = text(params, "frameId");
+        WKNavigationAction action(request, candidate ? candidate->type : WKNavigationType::other,
+                                  frameInfo(frameId), frameInfo(frameId));
+        std::shared_ptr<OutputStream> upload;
+        if (const PausedBody body = pausedBody(params); body.kind == PausedBody::Kind::omitted)
+            upload = prepareUpload(request, body.size);
+        startTask(sessionId, params, std::move(request), nullptr, std::move(upload),
+                  std::move(action));
+        return;
+    }
     if (policy != WKNavigationActionPolicy::allow) {
         failRequest(sessionId, requestId, "Aborted");
         return;
     }
-    const bool served = static_cast<bool>(handlerFor(request.url()));
     if (candidate) {
         candidate->interceptionId = requestId;
         startNavigation(std::move(*candidate));
@@ -422,6 +434,9 @@ void ChromiumPage::onRedirectFollowUp(Session& session, const json::object& para
             return;
         if (page->pendingPolicies_.erase(taskKey(sessionId, requestId)) == 0)
             return;
+        // A download follows its redirects.
+        if (policy == WKNavigationActionPolicy::download && record && record->downloadAction)
+            policy = WKNavigationActionPolicy::allow;
         if (policy != WKNavigationActionPolicy::allow) {
             page->failRequest(sessionId, requestId, "Aborted");
             if (record)

@@ -53,6 +53,10 @@ bool isEventStream(const URLResponsePtr& response) {
 }  // namespace
 
 void TaskRecord::notify() {
+    if (download) {
+        pumpDownload();
+        return;
+    }
     if (auto owner = page.lock())
         owner->pumpTask(shared_from_this());
 }
@@ -68,7 +72,8 @@ void TaskRecord::abandonRedirects() {
 
 void ChromiumPage::startTask(const std::string& sessionId, const json::object& params,
                              URLRequest request, std::optional<NavigationState>* navigation,
-                             std::shared_ptr<OutputStream> upload) {
+                             std::shared_ptr<OutputStream> upload,
+                             std::optional<WKNavigationAction> downloadAction) {
     const std::string requestId = text(params, "requestId");
     auto handler = handlerFor(request.url());
     auto webView = view();
@@ -89,6 +94,7 @@ void ChromiumPage::startTask(const std::string& sessionId, const json::object& p
     record->interceptionId = requestId;
     record->isDocument = text(params, "resourceType") == "Document";
     record->isMainFrame = record->isDocument && record->frameId == targetId_;
+    record->downloadAction = std::move(downloadAction);
     if (isEventStreamRequest(request)) {
         record->eventStream.emplace(request.value("Last-Event-ID").value_or(""));
         record->eventStreamKey = eventStreamKey(sessionId, record->frameId, *request.url());
@@ -177,7 +183,7 @@ void ChromiumPage::pumpTask(const std::shared_ptr<TaskRecord>& record) {
         return;
     record->pumping = true;
     while (!record->done && !record->awaitingPolicy && !record->interceptionId.empty() &&
-           !record->answers.empty()) {
+           !record->answers.empty() && !record->download) {
         TaskRecord::Answer answer = std::move(record->answers.front());
         record->answers.pop_front();
         switch (answer.kind) {
@@ -188,7 +194,9 @@ void ChromiumPage::pumpTask(const std::shared_ptr<TaskRecord>& record) {
                 record->response = std::move(answer.response);
                 if (record->eventStream && !isEventStream(record->response))
                     record->eventStream.reset();
-                if (record->isDocument) {
+                if (record->downloadAction) {
+                    becomeDownload(record);
+                } else if (record->isDocument) {
                     askResponsePolicy(record);
                 } else {
                     deliverResponse(record);
@@ -226,6 +234,9 @@ void ChromiumPage::pumpTask(const std::shared_ptr<TaskRecord>& record) {
         }
     }
     record->pumping = false;
+    // It became a download meanwhile: the download takes the rest.
+    if (record->download)
+        record->pumpDownload();
 }
 
 void ChromiumPage::sendRedirect(TaskRecord& record, TaskRecord::Answer& answer) {
@@ -304,6 +315,10 @@ void ChromiumPage::askResponsePolicy(const std::shared_ptr<TaskRecord>& record) 
                     if (policy == WKNavigationResponsePolicy::allow) {
                         page->deliverResponse(record);
                         page->pumpTask(record);
+                        return;
+                    }
+                    if (policy == WKNavigationResponsePolicy::download) {
+                        page->becomeDownload(record);
                         return;
                     }
                     page->failRequest(record->sessionId, record->interceptionId, "Aborted");

@@ -2,7 +2,9 @@
 
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/WebKit/WKError.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalNavigation.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/WebScreen/HomeDownloads.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 
 std::shared_ptr<PortalWebViewComponent> PortalWebViewComponent::make(
@@ -49,7 +51,24 @@ void PortalWebViewComponent::didFailProvisionalNavigation(
     ErrorPtr error) {
     veltra::checkOnMainThread();
     VKTWebViewComponent::didFailProvisionalNavigation(webView, navigation, error);
+    // The answer became a download: the portal shows what it showed.
+    if (isWebKitError(*error, WebKitErrorCode::frameLoadInterruptedByPolicyChange))
+        return;
     reportLoad(error);
+}
+
+void PortalWebViewComponent::navigationResponseDidBecomeDownload(
+    const WKNavigationDelegate::WebViewPtr&, const WKNavigationResponse&,
+    const std::shared_ptr<WKDownload>& download) {
+    veltra::checkOnMainThread();
+    HomeDownloads::shared()->take(download);
+}
+
+void PortalWebViewComponent::navigationActionDidBecomeDownload(
+    const WKNavigationDelegate::WebViewPtr&, const WKNavigationAction&,
+    const std::shared_ptr<WKDownload>& download) {
+    veltra::checkOnMainThread();
+    HomeDownloads::shared()->take(download);
 }
 
 void PortalWebViewComponent::didFailNavigation(const WKNavigationDelegate::WebViewPtr&,

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/WebKit/WKError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -375,6 +376,9 @@ void VKTWebViewComponent::didFailProvisionalNavigation(const WKNavigationDelegat
     if (VKTHTTPError::isCancelledError(*error))
         return;
     activityIndicator()->stopAnimating();
+    // The answer became a download: the page stays as it was.
+    if (isWebKitError(*error, WebKitErrorCode::frameLoadInterruptedByPolicyChange))
+        return;
     // A session the server no longer knows ends: the screen that follows is the session's, not
     // an error whose retry meets the same refusal.
     if (!VKTHTTPError::isSessionExpiredError(*error))

@@ -56,8 +56,23 @@ void NavigationDelegateProxy::decidePolicyForNavigationResponse(
     if (auto outside = outsideNavigationDelegate(webView)) {
         outside->decidePolicyForNavigationResponse(webView, response, std::move(decisionHandler));
     } else {
-        decisionHandler(WKNavigationResponsePolicy::allow);
+        decisionHandler(WKNavigationDelegate::defaultPolicy(response));
     }
+}
+
+void NavigationDelegateProxy::navigationResponseDidBecomeDownload(
+    const WebViewPtr& webView, const WKNavigationResponse& response,
+    const std::shared_ptr<WKDownload>& download) {
+    // Without a delegate of the application's, nobody chooses its file: it is cancelled.
+    if (auto outside = outsideNavigationDelegate(webView))
+        outside->navigationResponseDidBecomeDownload(webView, response, download);
+}
+
+void NavigationDelegateProxy::navigationActionDidBecomeDownload(
+    const WebViewPtr& webView, const WKNavigationAction& action,
+    const std::shared_ptr<WKDownload>& download) {
+    if (auto outside = outsideNavigationDelegate(webView))
+        outside->navigationActionDidBecomeDownload(webView, action, download);
 }
 
 void NavigationDelegateProxy::didStartProvisionalNavigation(const WebViewPtr& webView,

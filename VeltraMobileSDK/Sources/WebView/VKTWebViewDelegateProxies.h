@@ -21,6 +21,12 @@ class NavigationDelegateProxy final : public WKNavigationDelegate {
     void decidePolicyForNavigationResponse(
         const WebViewPtr& webView, const WKNavigationResponse& response,
         CompletionHandler<void(WKNavigationResponsePolicy)> decisionHandler) override;
+    void navigationResponseDidBecomeDownload(const WebViewPtr& webView,
+                                             const WKNavigationResponse& response,
+                                             const std::shared_ptr<WKDownload>& download) override;
+    void navigationActionDidBecomeDownload(const WebViewPtr& webView,
+                                           const WKNavigationAction& action,
+                                           const std::shared_ptr<WKDownload>& download) override;
     void didStartProvisionalNavigation(const WebViewPtr& webView,
                                        const NavigationPtr& navigation) override;
     void didReceiveServerRedirectForProvisionalNavigation(const WebViewPtr& webView,

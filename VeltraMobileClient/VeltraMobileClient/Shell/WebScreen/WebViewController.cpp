@@ -9,6 +9,8 @@
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLRequest.h"
+#include "Platform/WebKit/WKError.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/WebScreen/HomeDownloads.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
@@ -270,10 +272,23 @@ void WebViewController::decidePolicyForNavigationAction(
 }
 
 void WebViewController::decidePolicyForNavigationResponse(
-    const WebViewPtr&, const WKNavigationResponse&,
+    const WebViewPtr&, const WKNavigationResponse& response,
     CompletionHandler<void(WKNavigationResponsePolicy)> decisionHandler) {
     veltra::checkOnMainThread();
-    decisionHandler(WKNavigationResponsePolicy::allow);
+    // Attachments, and what the page cannot show, go to the home's downloads.
+    decisionHandler(WKNavigationDelegate::defaultPolicy(response));
+}
+
+void WebViewController::navigationResponseDidBecomeDownload(
+    const WebViewPtr&, const WKNavigationResponse&, const std::shared_ptr<WKDownload>& download) {
+    veltra::checkOnMainThread();
+    HomeDownloads::shared()->take(download);
+}
+
+void WebViewController::navigationActionDidBecomeDownload(
+    const WebViewPtr&, const WKNavigationAction&, const std::shared_ptr<WKDownload>& download) {
+    veltra::checkOnMainThread();
+    HomeDownloads::shared()->take(download);
 }
 
 void WebViewController::didStartProvisionalNavigation(const WebViewPtr&, const NavigationPtr&) {
@@ -298,8 +313,11 @@ void WebViewController::didFailProvisionalNavigation(const WebViewPtr&, const Na
     VKTLogWarning(*this, [&] {
         return "Failed provisional navigation with error " + errorDescription(error) + ".";
     });
-    reportFailure(error);
     stopActivityIndicator();
+    // The answer became a download: the page stays as it was.
+    if (error && isWebKitError(*error, WebKitErrorCode::frameLoadInterruptedByPolicyChange))
+        return;
+    reportFailure(error);
 }
 
 void WebViewController::didFailNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr error) {

@@ -133,6 +133,12 @@ class WebViewController : public OrvaneViewController,
     void decidePolicyForNavigationResponse(
         const WebViewPtr& webView, const WKNavigationResponse& response,
         CompletionHandler<void(WKNavigationResponsePolicy)> decisionHandler) override;
+    void navigationResponseDidBecomeDownload(const WebViewPtr& webView,
+                                             const WKNavigationResponse& response,
+                                             const std::shared_ptr<WKDownload>& download) override;
+    void navigationActionDidBecomeDownload(const WebViewPtr& webView,
+                                           const WKNavigationAction& action,
+                                           const std::shared_ptr<WKDownload>& download) override;
     void didStartProvisionalNavigation(const WebViewPtr&, const NavigationPtr&) override;
     void didFailProvisionalNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr) override;
     void didCommitNavigation(const WebViewPtr&, const NavigationPtr&) override;

@@ -1,0 +1,49 @@
+// A file the portal sends to be saved: the program keeps it in the home's downloads, its user's
+// alone, and says so in one line.
+// Each test starts the real `veltra` and demo server processes (ProgramBrowserFixture.h).
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "FENROCCaptureAppModule/Tests/ProgramBrowserFixture.h"
+
+namespace program_browser {
+namespace {
+
+TEST_F(ProgramBrowserTest, AnAttachmentThePortalSendsIsSavedInTheHomesDownloads) {
+    auto server = startServer();
+    auto run = startOnThePortal();
+    ASSERT_TRUE(run.page);
+    auto& program = run.program;
+    const auto& screen = run.screen;
+
+    ASSERT_EQ(postToSwitch(*server, "/kxweb/portal/scenario", "attachment"), 200);
+    ASSERT_EQ(screen->command(tapOnPageButton(*run.page, 16)).status, 200);
+    const auto file = home() / "Downloads" / "qx-case-report.txt";
+    ASSERT_TRUE(
+        program->waitForOutput("Downloaded " + file.string() + ".", std::chrono::seconds(60)))
+        << program->output() << server->output();
+    EXPECT_EQ(readFile(file), "Case report of the demo portal.\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    // Asked for once, by the program; nothing else lies beside it.
+    EXPECT_EQ(server->occurrences("Demo portal: Sent the case report"), 1u) << server->output();
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(home() / "Downloads"))
+        ++files;
+    EXPECT_EQ(files, 1u);
+    // The portal stays as it was: its navigation became the download, no failed load.
+    EXPECT_EQ(program->occurrences("Loading the portal failed"), 0u) << program->output();
+    EXPECT_NE(screen->wait({{"text", "No available connection"}}, 2).status, 200);
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+}  // namespace
+}  // namespace program_browser

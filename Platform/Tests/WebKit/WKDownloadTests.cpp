@@ -1,0 +1,301 @@
+// Downloads on their own: where the body goes, its name, and every way one can fail without
+// leaving a file behind or reporting success.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Platform/URLLoading/URLError.h"
+#include "Platform/WebKit/DevTools/DownloadFile.h"
+#include "Platform/WebKit/WKDownload.h"
+#include "Platform/WebKit/WKNavigationDelegate.h"
+#include "TestSupport/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Bytes pieceBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+std::string downloadedContent(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> downloadFolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class RecordingDownloadDelegate : public WKDownloadDelegate {
+  public:
+    void decideDestinationUsingResponse(
+        const DownloadPtr&, const URLResponsePtr&, const std::string& suggestedFilename,
+        CompletionHandler<void(std::optional<URL>)> completionHandler) override {
+        suggestedNames.push_back(suggestedFilename);
+        if (holdDecision) {
+            held = std::move(completionHandler);
+            return;
+        }
+        completionHandler(destination);
+    }
+    void downloadDidFinish(const DownloadPtr&) override { ends.push_back("finished"); }
+    void didFailWithError(const DownloadPtr&, ErrorPtr error,
+                          std::optional<Bytes> resumeData) override {
+        ends.push_back("failed " + std::to_string(error->code()));
+        errors.push_back(std::move(error));
+        EXPECT_FALSE(resumeData);
+    }
+
+    std::optional<URL> destination;
+    bool holdDecision = false;
+    CompletionHandler<void(std::optional<URL>)> held;
+    std::vector<std::string> suggestedNames;
+    std::vector<std::string> ends;
+    std::vector<ErrorPtr> errors;
+};
+
+// Public: the table of failure cases arranges the fixture.
+class WKDownloadTest : public VeltraTest {
+  public:
+    ~WKDownloadTest() override { webpage::DownloadFile::setWriteCallForTesting(nullptr); }
+
+    std::shared_ptr<WKDownload> makeDownload(HTTPHeaderFields fields = {},
+                                             std::string url = "https://qx.test/files/qx-report") {
+        auto response = HTTPURLResponse::make(*URL::make(url), 200, "HTTP/1.1", fields);
+        WKDownload::Source source;
+        source.stop = [this] { ++stops; };
+        auto download = WKDownload::make(URLRequest(URL::make(url)), {}, response, source);
+        download->setDelegate(delegate);
+        return download;
+    }
+    // Gives `piece` and waits until the file took it.
+    void give(const std::shared_ptr<WKDownload>& download, std::string_view piece) {
+        download->receive(pieceBytes(piece), [this](std::size_t count) { written += count; });
+    }
+    bool ended() {
+        return pumpMainQueueUntil([&] { return !delegate->ends.empty(); });
+    }
+
+    TemporaryDirectory folder{"downloads"};
+    fs::path target = folder.path() / "qx-report.pdf";
+    std::shared_ptr<RecordingDownloadDelegate> delegate =
+        std::make_shared<RecordingDownloadDelegate>();
+    int stops = 0;
+    std::atomic<std::size_t> written{0};
+};
+
+TEST_F(WKDownloadTest, TheBodyGoesToATemporaryFileInPiecesAndTakesItsNameWhenWhole) {
+    delegate->destination = URL::fileURL(target);
+    auto download = makeDownload({{"Content-Disposition", "attachment; filename=\"qx.pdf\""}});
+    give(download, "first ");
+    download->start();
+    EXPECT_EQ(delegate->suggestedNames, std::vector<std::string>{"qx.pdf"});
+    give(download, "second");
+    // Each piece is in the file before the end, beside the destination, private to its owner.
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return written == 12; }));
+    EXPECT_FALSE(fs::exists(target));
+    const auto names = downloadFolderNames(folder.path());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names[0].starts_with(".qx-report.pdf.download-")) << names[0];
+    EXPECT_EQ(downloadedContent(folder.path() / names[0]), "first second");
+    EXPECT_EQ(download->completedUnitCount(), 12);
+
+    download->finishReceiving();
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(delegate->ends, std::vector<std::string>{"finished"});
+    EXPECT_EQ(downloadFolderNames(folder.path()), std::vector<std::string>{"qx-report.pdf"});
+    EXPECT_EQ(downloadedContent(target), "first second");
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(stops, 0);
+    // Too late to cancel: nothing changes.
+    download->cancel();
+    EXPECT_TRUE(drainMainQueue());
+    EXPECT_EQ(delegate->ends.size(), 1u);
+    EXPECT_TRUE(fs::exists(target));
+}
+
+TEST_F(WKDownloadTest, EachFailureStopsTheBodyReportsWhyAndLeavesNothingBehind) {
+    struct Case {
+        const char* name;
+        std::function<void(WKDownloadTest&)> arrange;  // before the start
+        std::function<void(WKDownloadTest&, const std::shared_ptr<WKDownload>&)> act;
+        std::int64_t code;
+        bool stopsSource;
+    };
+    const std::vector<Case> cases{
+        {"no destination", [](WKDownloadTest& t) { t.delegate->destination.reset(); },
+         [](WKDownloadTest&, const std::shared_ptr<WKDownload>&) {}, URLError::cancelled, true},
+        {"no delegate", [](WKDownloadTest& t) { t.delegate.reset(); },
+         [](WKDownloadTest&, const std::shared_ptr<WKDownload>&) {}, URLError::cancelled, true},
+        {"a folder that is not there",
+         [](WKDownloadTest& t) {
+             t.delegate->destination = URL::fileURL(t.folder.path() / "missing" / "qx.pdf");
+         },
+         [](WKDownloadTest&, const std::shared_ptr<WKDownload>&) {}, URLError::cannotCreateFile,
+         true},
+        {"a file that is there",
+         [](WKDownloadTest& t) {
+             std::ofstream(t.target) << "kept";
+             t.delegate->destination = URL::fileURL(t.target);
+         },
+         [](WKDownloadTest&, const std::shared_ptr<WKDownload>&) {}, URLError::cannotCreateFile,
+         true},
+        {"not a file URL",
+         [](WKDownloadTest& t) { t.delegate->destination = URL::make("https://qx.test/qx.pdf"); },
+         [](WKDownloadTest&, const std::shared_ptr<WKDownload>&) {}, URLError::cannotCreateFile,
+         true},
+        {"the server breaks off mid-body",
+         [](WKDownloadTest& t) { t.delegate->destination = URL::fileURL(t.target); },
+         [](WKDownloadTest& t, const std::shared_ptr<WKDownload>& d) {
+             t.give(d, "partial");
+             ASSERT_TRUE(pumpMainQueueUntil([&] { return t.written == 7; }));
+             d->failReceiving(URLError::make(URLError::networkConnectionLost, std::nullopt));
+         },
+         URLError::networkConnectionLost, false},
+        {"a full disk",
+         [](WKDownloadTest& t) {
+             t.delegate->destination = URL::fileURL(t.target);
+             webpage::DownloadFile::setWriteCallForTesting(
+                 [calls = std::make_shared<int>(0)](int fd, const void* data, std::size_t size) {
+                     if (++*calls > 1) {
+                         errno = ENOSPC;
+                         return ssize_t(-1);
+                     }
+                     return ::write(fd, data, size);
+                 });
+         },
+         [](WKDownloadTest& t, const std::shared_ptr<WKDownload>& d) {
+             t.give(d, "fits");
+             t.give(d, "does not fit");
+         },
+         URLError::cannotWriteToFile, true},
+        {"cancelled while writing",
+         [](WKDownloadTest& t) { t.delegate->destination = URL::fileURL(t.target); },
+         [](WKDownloadTest& t, const std::shared_ptr<WKDownload>& d) {
+             t.give(d, "partial");
+             ASSERT_TRUE(pumpMainQueueUntil([&] { return t.written == 7; }));
+             bool completed = false;
+             d->cancel([&](std::optional<Bytes> resumeData) {
+                 completed = true;
+                 EXPECT_FALSE(resumeData);
+             });
+             EXPECT_TRUE(completed);
+         },
+         URLError::cancelled, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.path());
+        fs::create_directories(folder.path());
+        delegate = std::make_shared<RecordingDownloadDelegate>();
+        auto recorder = delegate;
+        stops = 0;
+        written = 0;
+        webpage::DownloadFile::setWriteCallForTesting(nullptr);
+        c.arrange(*this);
+        const bool hadFile = fs::exists(target);
+        auto download = makeDownload();
+        download->start();
+        c.act(*this, download);
+        ASSERT_TRUE(
+            pumpMainQueueUntil([&] { return delegate ? !recorder->ends.empty() : stops == 1; }));
+        // Ended once, as failed: never as finished, and a later end changes nothing.
+        download->finishReceiving();
+        EXPECT_TRUE(drainMainQueue());
+        if (delegate) {
+            ASSERT_EQ(recorder->ends.size(), 1u);
+            EXPECT_EQ(recorder->errors[0]->code(), c.code)
+                << recorder->errors[0]->localizedDescription();
+        }
+        EXPECT_EQ(stops, c.stopsSource ? 1 : 0);
+        // Nothing at the destination, no temporary file; a file that was there stays as it was.
+        if (hadFile) {
+            EXPECT_EQ(downloadFolderNames(folder.path()),
+                      std::vector<std::string>{"qx-report.pdf"});
+            EXPECT_EQ(downloadedContent(target), "kept");
+        } else {
+            EXPECT_EQ(downloadFolderNames(folder.path()), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST_F(WKDownloadTest, TheSuggestedNameIsAPlainNameOfTheResponse) {
+    struct Case {
+        std::string url;
+        std::optional<std::string> disposition;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"https://qx.test/files/qx-plan.pdf", std::nullopt, "qx-plan.pdf"},
+        {"https://qx.test/x", "attachment; filename=\"qx data.csv\"", "qx data.csv"},
+        {"https://qx.test/x", "attachment; filename*=UTF-8''qx-%C3%A9t%C3%A9.txt", "qx-été.txt"},
+        {"https://qx.test/x", "attachment; filename=\"../../home/qx/.profile\"", ".profile"},
+        {"https://qx.test/x", "attachment; filename=\"..\\\\qx\\\\boot.ini\"", "boot.ini"},
+        {"https://qx.test/x", "attachment; filename=\"q\x01x\x7f.txt\"", "qx.txt"},
+        {"https://qx.test/files/", "attachment; filename=\"..\"", "files"},
+        {"https://qx.test/", std::nullopt, "Unknown"},
+        {"https://qx.test/%2E%2E", "attachment", "Unknown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url + " " + c.disposition.value_or("-"));
+        HTTPHeaderFields fields;
+        if (c.disposition)
+            fields.emplace("Content-Disposition", *c.disposition);
+        auto response = HTTPURLResponse::make(*URL::make(c.url), 200, std::nullopt, fields);
+        const std::string name = WKDownload::suggestedFilename(*response);
+        EXPECT_EQ(name, c.expected);
+        EXPECT_EQ(name.find('/'), std::string::npos);
+    }
+}
+
+TEST(WKNavigationResponse, TheDefaultShowsWhatTheWebViewCanShowAndDownloadsTheRest) {
+    struct Case {
+        std::optional<std::string> type;
+        std::optional<std::string> disposition;
+        bool canShow;
+        WKNavigationResponsePolicy policy;
+    };
+    using enum WKNavigationResponsePolicy;
+    const std::vector<Case> cases{
+        {"text/html; charset=utf-8", std::nullopt, true, allow},
+        {"application/json", std::nullopt, true, allow},
+        {"image/png", std::nullopt, true, allow},
+        {"application/ld+json", std::nullopt, true, allow},
+        {std::nullopt, std::nullopt, true, allow},
+        {"text/html", "inline; filename=qx.html", true, allow},
+        {"text/html", "attachment", true, download},
+        {"application/pdf", " Attachment ; filename=\"qx.pdf\"", false, download},
+        {"application/octet-stream", std::nullopt, false, download},
+        {"application/zip", std::nullopt, false, download},
+        {"text/csv", std::nullopt, false, download},
+        {"text/calendar", std::nullopt, false, download},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type.value_or("-") + " " + c.disposition.value_or("-"));
+        HTTPHeaderFields fields;
+        if (c.type)
+            fields.emplace("Content-Type", *c.type);
+        if (c.disposition)
+            fields.emplace("Content-Disposition", *c.disposition);
+        const WKNavigationResponse response(
+            HTTPURLResponse::make(*URL::make("https://qx.test/qx"), 200, "HTTP/1.1", fields), true);
+        EXPECT_EQ(response.canShowMIMEType(), c.canShow);
+        EXPECT_EQ(WKNavigationDelegate::defaultPolicy(response), c.policy);
+    }
+}
+
+}  // namespace

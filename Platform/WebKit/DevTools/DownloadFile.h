@@ -1,0 +1,63 @@
+#pragma once
+// The file a download writes: a temporary file (0600) beside the destination, written piece by
+// piece on a serial queue of its own, synced and given the destination's name only when whole,
+// without replacing a file that appeared there meanwhile. A failed or dropped download leaves
+// nothing behind. The first failure is kept: later pieces are dropped, and the end reports it.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/Result.h"
+#include "Platform/Foundation/URL.h"
+#include "Platform/URLLoading/HTTPHeaderFields.h"
+
+namespace webpage {
+
+class DownloadFile : public std::enable_shared_from_this<DownloadFile> {
+  public:
+    // write(2), or a test's stand-in for it (a full disk).
+    using WriteCall = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+    static void setWriteCallForTesting(WriteCall call);
+
+    // Makes the temporary file for `destination`, which must be a file URL of a file that does
+    // not exist yet in a folder that does; else a URL error that says why.
+    static Result<std::shared_ptr<DownloadFile>> open(const URL& destination);
+    ~DownloadFile();
+
+    // On the file's queue, in order. `written` runs once the piece is in the file or dropped,
+    // with the error of the write that failed first, once, at that piece.
+    using Written = UniqueFunction<void(std::size_t count, ErrorPtr failure)>;
+    void append(Bytes data, Written written);
+    // Syncs and names the file; `done` receives nothing, or the error, on the file's queue.
+    void commit(UniqueFunction<void(ErrorPtr)> done);
+    // Removes the temporary file; `done` runs on the file's queue after it.
+    void discard(UniqueFunction<void()> done = nullptr);
+
+    const std::filesystem::path& temporaryPath() const { return temporary_; }
+
+    DownloadFile(std::filesystem::path destination, std::filesystem::path temporary, int fd);
+
+  private:
+    // On the queue.
+    // The error when this write failed first.
+    ErrorPtr write(const Bytes& data);
+    void remove();
+
+    const std::filesystem::path destination_;
+    const std::filesystem::path temporary_;
+    const URL destinationURL_;
+    std::shared_ptr<DispatchQueue> queue_;
+    // Only on the queue, after open().
+    FileDescriptor fd_;
+    ErrorPtr error_;
+    bool removed_ = false;
+};
+
+}  // namespace webpage

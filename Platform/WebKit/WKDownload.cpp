@@ -1,0 +1,195 @@
+#include "Platform/WebKit/WKDownload.h"
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/URLLoading/URLError.h"
+#include "Platform/WebKit/DevTools/DownloadFile.h"
+
+using webpage::DownloadFile;
+
+namespace {
+
+// Runs `work` on the main thread: at once there, else on its queue.
+void onMain(UniqueFunction<void()> work) {
+    if (Thread::isMainThread()) {
+        work();
+    } else {
+        DispatchQueue::main()->async(std::move(work));
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<WKDownload> WKDownload::make(std::optional<URLRequest> originalRequest,
+                                             std::weak_ptr<WKWebView> webView,
+                                             URLResponsePtr response, Source source) {
+    return std::make_shared<WKDownload>(std::move(originalRequest), std::move(webView),
+                                        std::move(response), std::move(source));
+}
+
+WKDownload::WKDownload(std::optional<URLRequest> originalRequest, std::weak_ptr<WKWebView> webView,
+                       URLResponsePtr response, Source source)
+    : originalRequest_(std::move(originalRequest)),
+      webView_(std::move(webView)),
+      response_(std::move(response)),
+      source_(std::move(source)) {}
+
+WKDownload::~WKDownload() {
+    // Pieces never written: their source must not wait for them.
+    for (auto& piece : waiting_) {
+        if (piece.written)
+            piece.written(piece.data.size());
+    }
+}
+
+std::int64_t WKDownload::totalUnitCount() const {
+    return response_ ? response_->expectedContentLength() : -1;
+}
+
+std::string WKDownload::suggestedFilename(const URLResponse& response) {
+    return response.suggestedFilename().value_or("Unknown");
+}
+
+void WKDownload::start() {
+    auto delegate = delegate_.lock();
+    if (!delegate) {
+        // Nobody to say where it goes: the platform drops it.
+        fail(URLError::make(URLError::cancelled, response_ ? response_->url() : std::nullopt));
+        return;
+    }
+    delegate->decideDestinationUsingResponse(
+        shared_from_this(), response_, suggestedFilename(*response_),
+        [weak = weak_from_this()](std::optional<URL> destination) mutable {
+            onMain([weak, destination = std::move(destination)]() mutable {
+                if (auto download = weak.lock())
+                    download->destinationDecided(std::move(destination));
+            });
+        });
+}
+
+void WKDownload::destinationDecided(std::optional<URL> destination) {
+    if (phase_ != Phase::deciding)
+        return;
+    if (!destination) {
+        fail(URLError::make(URLError::cancelled, response_ ? response_->url() : std::nullopt));
+        return;
+    }
+    auto opened = DownloadFile::open(*destination);
+    if (!opened) {
+        fail(opened.error());
+        return;
+    }
+    file_ = std::move(opened).value();
+    phase_ = Phase::writing;
+    flush();
+}
+
+void WKDownload::receive(Bytes data, std::function<void(std::size_t)> written) {
+    if (phase_ == Phase::ended || phase_ == Phase::finishing || receivedAll_) {
+        if (written)
+            written(data.size());
+        return;
+    }
+    received_ += static_cast<std::int64_t>(data.size());
+    waiting_.push_back({std::move(data), std::move(written)});
+    flush();
+}
+
+void WKDownload::finishReceiving() {
+    if (phase_ == Phase::ended || receivedAll_)
+        return;
+    receivedAll_ = true;
+    flush();
+}
+
+void WKDownload::failReceiving(ErrorPtr error) {
+    if (phase_ == Phase::ended || receivedAll_)
+        return;
+    receivedAll_ = true;
+    fail(error ? std::move(error)
+               : URLError::make(URLError::networkConnectionLost,
+                                response_ ? response_->url() : std::nullopt));
+}
+
+void WKDownload::flush() {
+    if (phase_ != Phase::writing)
+        return;
+    while (!waiting_.empty()) {
+        Piece piece = std::move(waiting_.front());
+        waiting_.pop_front();
+        // A failed write ends the download at once: the rest of the body is not wanted.
+        file_->append(
+            std::move(piece.data), [weak = weak_from_this(), written = std::move(piece.written)](
+                                       std::size_t count, ErrorPtr failure) mutable {
+                if (written)
+                    written(count);
+                if (!failure)
+                    return;
+                DispatchQueue::main()->async([weak, failure = std::move(failure)]() mutable {
+                    if (auto download = weak.lock())
+                        download->fail(std::move(failure));
+                });
+            });
+    }
+    if (!receivedAll_)
+        return;
+    phase_ = Phase::finishing;
+    file_->commit([weak = weak_from_this()](ErrorPtr error) mutable {
+        DispatchQueue::main()->async([weak, error = std::move(error)]() mutable {
+            auto download = weak.lock();
+            if (!download || download->phase_ != Phase::finishing)
+                return;
+            download->phase_ = Phase::ended;
+            download->file_.reset();
+            download->source_ = {};
+            auto delegate = download->delegate_.lock();
+            if (error) {
+                if (delegate)
+                    delegate->didFailWithError(download, std::move(error), std::nullopt);
+            } else if (delegate) {
+                delegate->downloadDidFinish(download);
+            }
+        });
+    });
+}
+
+void WKDownload::cancel(CompletionHandler<void(std::optional<Bytes>)> completionHandler) {
+    if (phase_ == Phase::deciding || phase_ == Phase::writing)
+        fail(URLError::make(URLError::cancelled, response_ ? response_->url() : std::nullopt));
+    if (completionHandler)
+        completionHandler(std::nullopt);
+}
+
+void WKDownload::fail(ErrorPtr error) {
+    if (phase_ == Phase::ended)
+        return;
+    phase_ = Phase::ended;
+    stopSource();
+    source_ = {};
+    for (auto& piece : waiting_) {
+        if (piece.written)
+            piece.written(piece.data.size());
+    }
+    waiting_.clear();
+    auto tell = [weak = weak_from_this(), error = std::move(error)]() mutable {
+        auto download = weak.lock();
+        if (!download)
+            return;
+        if (auto delegate = download->delegate_.lock())
+            delegate->didFailWithError(download, std::move(error), std::nullopt);
+    };
+    // Told once the temporary file is gone, so that the folder shows no trace of it.
+    if (auto file = std::exchange(file_, nullptr)) {
+        file->discard([keep = shared_from_this(), tell = std::move(tell)]() mutable {
+            DispatchQueue::main()->async(std::move(tell));
+        });
+        return;
+    }
+    DispatchQueue::main()->async(std::move(tell));
+}
+
+void WKDownload::stopSource() {
+    if (receivedAll_)
+        return;
+    if (auto stop = std::exchange(source_.stop, nullptr))
+        stop();
+}
