@@ -4,7 +4,9 @@
 //   against the same upload by a plain web view whose Chromium sends it itself; with the growth
 //   of this program's peak memory and of the browser's during the largest native one;
 // - while a 100 MB upload of one web view is under way, another web view's page load and a script
-//   evaluation, against the same on an idle browser;
+//   evaluation, against the same on an idle browser, and beside the same upload by the plain web
+//   view (what the browser's own work for an upload costs the other view); with the browser's
+//   growth during the plain upload too (the page's own body, which it holds either way);
 // - a small fetch while another request's 200 MB answer sits unread in another page, against the
 //   same fetch on an idle web view.
 // The sides take turns (that answer sits unread from the start, for all of them alike); prints
@@ -160,6 +162,8 @@ struct Fixture {
 Fixture* fixture = nullptr;
 long uploadPeakGrowth = -1;
 long browserPeakGrowth = -1;
+// The browser's growth while it sends the same upload itself: what the page's own body costs it.
+long plainBrowserPeakGrowth = -1;
 
 std::string uploadScript(std::size_t bytes) {
     return fmt::format(
@@ -168,7 +172,8 @@ std::string uploadScript(std::size_t bytes) {
         bytes / megabyte);
 }
 
-void upload(benchmark::State& state, BenchPage& page, std::size_t bytes, bool measureMemory) {
+void upload(benchmark::State& state, BenchPage& page, std::size_t bytes, bool measureMemory,
+            long& browserGrowth) {
     for (auto _ : state) {
         const long before = peakResidentKilobytes();
         std::optional<BrowserMemorySampler> browser;
@@ -180,21 +185,24 @@ void upload(benchmark::State& state, BenchPage& page, std::size_t bytes, bool me
             return;
         }
         if (measureMemory) {
-            uploadPeakGrowth = std::max(uploadPeakGrowth, peakResidentKilobytes() - before);
-            browserPeakGrowth = std::max(browserPeakGrowth, browser->growth());
+            if (&page == &fixture->served)
+                uploadPeakGrowth = std::max(uploadPeakGrowth, peakResidentKilobytes() - before);
+            browserGrowth = std::max(browserGrowth, browser->growth());
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-// Times `work` in another web view, beside a 100 MB upload under way or on an idle browser.
-void besideAnUpload(benchmark::State& state, bool uploading, const std::function<bool()>& work) {
+// Times `work` in another web view, beside a 100 MB upload of `uploader` under way, or on an idle
+// browser without one.
+void besideAnUpload(benchmark::State& state, BenchPage* uploader,
+                    const std::function<bool()>& work) {
+    const bool uploading = uploader != nullptr;
     for (auto _ : state) {
         if (uploading) {
             uploadReceived = 0;
-            fixture->served.start(
-                "window.besideDone = false; " + uploadScript(besideSize) +
-                ".then(t => window.besideDone = t, e => window.besideDone = 'error')");
+            uploader->start("window.besideDone = false; " + uploadScript(besideSize) +
+                            ".then(t => window.besideDone = t, e => window.besideDone = 'error')");
             // Under way: a tenth of it has reached the server.
             if (!runMainUntil([] { return uploadReceived >= besideSize / 10; })) {
                 state.SkipWithError("the upload did not start");
@@ -210,9 +218,9 @@ void besideAnUpload(benchmark::State& state, bool uploading, const std::function
             return;
         }
         if (uploading &&
-            fixture->served.await("new Promise(r => { const t = () => "
-                                  "window.besideDone ? r(window.besideDone) : "
-                                  "setTimeout(t, 5); t(); })") != std::to_string(besideSize)) {
+            uploader->await("new Promise(r => { const t = () => "
+                            "window.besideDone ? r(window.besideDone) : "
+                            "setTimeout(t, 5); t(); })") != std::to_string(besideSize)) {
             state.SkipWithError("the upload did not arrive whole");
             return;
         }
@@ -244,11 +252,13 @@ void registerAll() {
                                              {"BM_UploadByChromium", &Fixture::plain}};
     for (const std::size_t size : {1, 10, 100}) {
         for (const Uploader& uploader : uploaders) {
-            const bool measureMemory = size == 100 && uploader.page == &Fixture::served;
+            const bool measureMemory = size == 100;
+            long& growth =
+                uploader.page == &Fixture::served ? browserPeakGrowth : plainBrowserPeakGrowth;
             benchmark::RegisterBenchmark(
                 fmt::format("{}_{}MB", uploader.name, size).c_str(),
-                [size, page = uploader.page, measureMemory](benchmark::State& state) {
-                    upload(state, fixture->*page, size * megabyte, measureMemory);
+                [size, page = uploader.page, measureMemory, &growth](benchmark::State& state) {
+                    upload(state, fixture->*page, size * megabyte, measureMemory, growth);
                 })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
@@ -258,20 +268,27 @@ void registerAll() {
     }
     struct Beside {
         const char* name;
-        bool uploading;
+        BenchPage Fixture::*uploader;  // none on an idle browser
         bool (*work)();
     };
-    static constexpr Beside besides[] = {
-        {"BM_LoadBesideAnUpload", true, &loadOther},
-        {"BM_LoadOnAnIdleBrowser", false, &loadOther},
-        {"BM_EvaluationBesideAnUpload", true, [] { return fixture->other.evaluateOnce(); }},
-        {"BM_EvaluationOnAnIdleBrowser", false, [] { return fixture->other.evaluateOnce(); }},
+    const auto evaluate = [] { return fixture->other.evaluateOnce(); };
+    // Beside the plain web view's upload, which Chromium sends itself: what the browser's own
+    // work for an upload costs the other view.
+    static const Beside besides[] = {
+        {"BM_LoadBesideAnUpload", &Fixture::served, &loadOther},
+        {"BM_LoadBesideAPlainUpload", &Fixture::plain, &loadOther},
+        {"BM_LoadOnAnIdleBrowser", nullptr, &loadOther},
+        {"BM_EvaluationBesideAnUpload", &Fixture::served, evaluate},
+        {"BM_EvaluationBesideAPlainUpload", &Fixture::plain, evaluate},
+        {"BM_EvaluationOnAnIdleBrowser", nullptr, evaluate},
     };
     for (const Beside& beside : besides) {
-        benchmark::RegisterBenchmark(beside.name,
-                                     [beside](benchmark::State& state) {
-                                         besideAnUpload(state, beside.uploading, beside.work);
-                                     })
+        benchmark::RegisterBenchmark(
+            beside.name,
+            [beside](benchmark::State& state) {
+                besideAnUpload(state, beside.uploader ? &(fixture->*beside.uploader) : nullptr,
+                               beside.work);
+            })
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(3)
@@ -335,6 +352,12 @@ int main(int argc, char** argv) {
             "%s)\n",
             what, growth / 1024.0, growth <= 64 * 1024 ? "met" : "NOT met");
     }
+    if (plainBrowserPeakGrowth >= 0) {
+        std::printf(
+            "Peak memory growth of the browser during a 100 MB upload it sends itself: "
+            "%.1f MB\n",
+            plainBrowserPeakGrowth / 1024.0);
+    }
     std::printf(
         "\nAnother web view beside a 100 MB upload: a page load %.1f ms (idle %.1f ms), "
         "an evaluation %.2f ms (idle %.2f ms)\n",
@@ -347,6 +370,13 @@ int main(int argc, char** argv) {
         "Evaluation beside an upload against an idle browser",
         ratio(time("BM_EvaluationBesideAnUpload"), time("BM_EvaluationOnAnIdleBrowser")),
         sidebyside::Goal::atMost(1.2));
+    std::printf(
+        "Beside the same upload sent by Chromium itself (a plain web view): a page load %.1f ms "
+        "(%.2fx idle), an evaluation %.2f ms (%.2fx idle)\n",
+        time("BM_LoadBesideAPlainUpload") * 1000,
+        ratio(time("BM_LoadBesideAPlainUpload"), time("BM_LoadOnAnIdleBrowser")),
+        time("BM_EvaluationBesideAPlainUpload") * 1000,
+        ratio(time("BM_EvaluationBesideAPlainUpload"), time("BM_EvaluationOnAnIdleBrowser")));
     const double beside = time("BM_SmallFetchBesideAnUnreadAnswer");
     const double idle = time("BM_SmallFetchOnAnIdleWebView");
     std::printf(
