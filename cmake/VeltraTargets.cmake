@@ -304,12 +304,16 @@ function(veltra_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} TestSupport VeltraTestMain GTest::gmock)
   target_precompile_headers(${name} PRIVATE ${VELTRA_PCH_HEADERS} <gtest/gtest.h>)
   set(env "VELTRA_TEST_BINARY_DIR=${CMAKE_CURRENT_BINARY_DIR}")
+  # The label goes in a property of its own: the properties reach the tests as one flat list, so
+  # a second variable after a ";" in ENVIRONMENT would be taken for a property's name and lost.
   gtest_discover_tests(${name} TEST_FILTER "-*Integration*.*:*Browser*.*:*Peer*.*:VeltraLabel.unit"
     PROPERTIES LABELS unit TIMEOUT ${VELTRA_TEST_TIMEOUT_unit}
-    ENVIRONMENT "${env};VELTRA_TEST_LABEL=unit" DISCOVERY_TIMEOUT 60)
+    ENVIRONMENT "${env}" ENVIRONMENT_MODIFICATION "VELTRA_TEST_LABEL=set:unit"
+    DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${name} TEST_FILTER "-*Browser*.*:*Peer*.*:VeltraLabel.integration"
     PROPERTIES LABELS integration TIMEOUT ${VELTRA_TEST_TIMEOUT_integration}
-    ENVIRONMENT "${env};VELTRA_TEST_LABEL=integration" DISCOVERY_TIMEOUT 60)
+    ENVIRONMENT "${env}" ENVIRONMENT_MODIFICATION "VELTRA_TEST_LABEL=set:integration"
+    DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${name} TEST_FILTER "*Browser*.*-*Peer*.*"
     PROPERTIES LABELS browser TIMEOUT ${VELTRA_TEST_TIMEOUT_browser} ENVIRONMENT "${env}"
     RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/URL.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -34,36 +36,60 @@ const URLCharacterSet& queryItemValueAllowed() {
 // A URL keeps only its text, and each accessor takes it apart again. A request reads the same
 // few URLs many times over on one thread, so each thread keeps its last few parses; a parse
 // handed out stays valid after the thread has moved on.
+//
+// A thread's cache goes at its end with a thread-specific key's destructor, not a thread_local's:
+// the thread_local destructors run first, so a thread that read its first URL in a key's
+// destructor (a library's per-thread clean-up) made its cache after they had run, and the cache
+// was never destroyed. A cache made in a key's destructor is set for the next round of them.
 class RecentParses {
   public:
     static std::shared_ptr<const urls::url> of(std::string_view text) {
-        // At a thread's end (static destructors run after the main thread's list is gone) every
-        // call parses anew.
-        if (ended_)
-            return parse(text);
-        thread_local RecentParses recent;
-        for (const auto& entry : recent.entries_) {
+        Cache* cache = current_;
+        if (!cache) {
+            // Once the thread's cache went, at its very end, every call parses anew.
+            if (ended_)
+                return parse(text);
+            cache = current_ = new Cache;
+            ::pthread_setspecific(key(), cache);
+        }
+        for (const auto& entry : cache->entries) {
             if (entry && entry->buffer() == text)
                 return entry;
         }
         auto made = parse(text);
-        recent.entries_[recent.next_] = made;
-        recent.next_ = (recent.next_ + 1) % recent.entries_.size();
+        cache->entries[cache->next] = made;
+        cache->next = (cache->next + 1) % cache->entries.size();
         return made;
     }
 
   private:
-    RecentParses() = default;
-    ~RecentParses() { ended_ = true; }
+    struct Cache {
+        std::array<std::shared_ptr<const urls::url>, 4> entries;
+        std::size_t next = 0;
+    };
+
+    static pthread_key_t key() {
+        static const pthread_key_t made = [] {
+            pthread_key_t created{};
+            ::pthread_key_create(&created, [](void* cache) {
+                current_ = nullptr;
+                ended_ = true;
+                delete static_cast<Cache*>(cache);
+            });
+            return created;
+        }();
+        return made;
+    }
 
     static std::shared_ptr<const urls::url> parse(std::string_view text) {
         // Every URL was checked when it was made.
         return std::make_shared<const urls::url>(urls::parse_uri_reference(text).value());
     }
 
+    // Trivially destroyed, so that a call at the thread's end reads them as the key's
+    // destructor left them.
+    static inline thread_local Cache* current_ = nullptr;
     static inline thread_local bool ended_ = false;
-    std::array<std::shared_ptr<const urls::url>, 4> entries_;
-    std::size_t next_ = 0;
 };
 
 std::shared_ptr<const urls::url> parsed(std::string_view string) {

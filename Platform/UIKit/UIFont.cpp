@@ -20,7 +20,7 @@ namespace {
 
 struct FontRegistry {
     veltra::Mutex mutex;
-    std::set<std::string, std::less<>> names{
+    std::set<std::string, std::less<>> names GUARDED_BY(mutex){
         "ArialMT",
         "Arial-BoldMT",
         "Arial-ItalicMT",

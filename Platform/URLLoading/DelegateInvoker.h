@@ -30,6 +30,7 @@ class DelegateInvoker : public std::enable_shared_from_this<DelegateInvoker> {
     void schedule();
     void runSome();
 
+    // Set at construction, read-only after.
     std::shared_ptr<OperationQueue> queue_;
     veltra::Mutex mutex_;
     struct Call {
@@ -38,9 +39,9 @@ class DelegateInvoker : public std::enable_shared_from_this<DelegateInvoker> {
     };
     // The calls not yet run are those from `nextCall_` on; the list keeps its room when it
     // empties, so that posting a call allocates nothing once the session is busy.
-    std::vector<Call> calls_;
-    std::size_t nextCall_ = 0;
+    std::vector<Call> calls_ GUARDED_BY(mutex_);
+    std::size_t nextCall_ GUARDED_BY(mutex_) = 0;
     std::atomic<std::size_t> queued_{0};  // calls waiting, read without the lock while waiting
-    bool scheduled_ = false;
-    std::atomic<std::thread::id> runner_{};
+    bool scheduled_ GUARDED_BY(mutex_) = false;
+    std::atomic<std::thread::id> runner_{};  // the thread running a call, read by assertIsCurrent()
 };

@@ -80,21 +80,24 @@ class LoadLoop {
     // Loop thread only: `handle` left the multi handle.
     void detached(CURL* handle);
 
+    // Made at construction. Only the loop thread drives it; other threads only wake it
+    // (curl_multi_wakeup(), which may be called from any thread).
     CURLM* multi_;
+    // Set at construction, read-only after; stop() joins the thread once, as `stopped_` says.
     std::thread thread_;
-    std::thread::id threadId_;
+    std::thread::id threadId_;  // set at construction, read-only after
     veltra::Mutex mutex_;
-    std::vector<UniqueFunction<void()>> commands_;
+    std::vector<UniqueFunction<void()>> commands_ GUARDED_BY(mutex_);
     // Loop thread only. The lists trade places with `running_` as they run, so that none gives
     // up its room.
     std::vector<UniqueFunction<void()>> running_;
-    std::vector<UniqueFunction<void()>> endOfPass_;
-    std::vector<UniqueFunction<void()>> afterPass_;
-    std::vector<EasyHandle> idleEasyHandles_;  // loop thread only
+    std::vector<UniqueFunction<void()>> endOfPass_;  // loop thread only
+    std::vector<UniqueFunction<void()>> afterPass_;  // loop thread only
+    std::vector<EasyHandle> idleEasyHandles_;        // loop thread only
     // Loop thread only; its nodes come from a pool of their own, as a handle is attached for
     // every transfer.
     std::pmr::unsynchronized_pool_resource attachedNodes_;
-    std::pmr::unordered_set<CURL*> attached_{&attachedNodes_};
+    std::pmr::unordered_set<CURL*> attached_{&attachedNodes_};  // loop thread only
     std::atomic<bool> stopping_{false};
-    bool stopped_ = false;
+    bool stopped_ GUARDED_BY(mutex_) = false;
 };

@@ -81,7 +81,7 @@ struct Pump {
     bool stopped GUARDED_BY(mutex) = false;
     bool readerWaiting GUARDED_BY(mutex) = false;
     ErrorPtr error GUARDED_BY(mutex);
-    std::function<void()> readable;
+    std::function<void()> readable GUARDED_BY(mutex);
 
     void notifyReadable() REQUIRES(mutex) {
         if (!readerWaiting || !readable)

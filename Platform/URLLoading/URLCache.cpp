@@ -75,31 +75,32 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
     mutable veltra::Mutex mutex;
     std::int64_t memoryCapacity GUARDED_BY(mutex);
     std::int64_t diskCapacity GUARDED_BY(mutex);
+    // Set by the constructor before the cache is shared, read-only after.
     std::optional<std::filesystem::path> directory;
 
-    std::list<MemoryEntry> memory;  // most recently used first
-    std::unordered_map<std::string, std::list<MemoryEntry>::iterator> memoryIndex;
-    std::int64_t memoryUsage = 0;
+    std::list<MemoryEntry> memory GUARDED_BY(mutex);  // most recently used first
+    std::unordered_map<std::string, std::list<MemoryEntry>::iterator> memoryIndex GUARDED_BY(mutex);
+    std::int64_t memoryUsage GUARDED_BY(mutex) = 0;
 
-    bool diskLoaded = false;
-    std::unordered_map<std::string, DiskRecord> disk;  // by file name
-    std::int64_t diskUsage = 0;
-    std::uint64_t useCounter = 0;
+    bool diskLoaded GUARDED_BY(mutex) = false;
+    std::unordered_map<std::string, DiskRecord> disk GUARDED_BY(mutex);  // by file name
+    std::int64_t diskUsage GUARDED_BY(mutex) = 0;
+    std::uint64_t useCounter GUARDED_BY(mutex) = 0;
     // Entries whose file is queued for writing, by file name: lookups take them from here
     // until the file is in place. A queued write whose entry is no longer here is dropped.
     struct PendingWrite {
         std::uint64_t sequence;
         DiskEntry entry;
     };
-    std::unordered_map<std::string, PendingWrite> pendingWrites;
+    std::unordered_map<std::string, PendingWrite> pendingWrites GUARDED_BY(mutex);
     // Entries stored for writing later whose disk part the writer has not taken up yet, by key:
     // the writer does their bookkeeping, so that the store itself costs the caller no hashing,
     // encoding or file system call.
-    std::unordered_map<std::string, PendingWrite> pendingStores;
-    std::uint64_t writeSequence = 0;
-    bool directoryMade = false;
+    std::unordered_map<std::string, PendingWrite> pendingStores GUARDED_BY(mutex);
+    std::uint64_t writeSequence GUARDED_BY(mutex) = 0;
+    bool directoryMade GUARDED_BY(mutex) = false;
     // A writeNewerDates() is kept for the end with the disk writer.
-    bool newerDatesQueued = false;
+    bool newerDatesQueued GUARDED_BY(mutex) = false;
     // Held while an entry's file is replaced or removed, so that a queued write (made
     // without `mutex`, which lookups need) and a later change of the same file keep their order.
     // Taken after `mutex`, never before it.
@@ -384,14 +385,14 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
     }
 
     // Before any other change of the entry under `key`: a store still queued for it is dropped.
-    void dropPendingStore(const std::string& key) { pendingStores.erase(key); }
+    void dropPendingStore(const std::string& key) REQUIRES(mutex) { pendingStores.erase(key); }
 
     // On the disk writer's queue: the file of a queued write, unless a later change of the
     // entry replaced or removed it meanwhile. Lookups keep finding the entry in `pendingWrites`
     // until the file is in place.
     void writeQueued(const std::string& name, std::uint64_t sequence, const std::string& meta,
                      const Bytes& body) {
-        auto isCurrent = [&] {
+        auto isCurrent = [&]() REQUIRES(mutex) {
             auto found = pendingWrites.find(name);
             return found != pendingWrites.end() && found->second.sequence == sequence;
         };

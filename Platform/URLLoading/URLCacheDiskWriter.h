@@ -48,7 +48,7 @@ class DiskWriter {
     bool hurry(bool finish) REQUIRES(mutex_);
     static void flushAtEnd();
 
-    std::shared_ptr<DispatchQueue> queue_;
+    std::shared_ptr<DispatchQueue> queue_;  // set at construction, read-only after
     veltra::Mutex mutex_;
     std::condition_variable changed_;
     std::vector<Job> jobs_ GUARDED_BY(mutex_);

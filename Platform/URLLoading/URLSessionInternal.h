@@ -200,7 +200,7 @@ struct TaskCore {
     std::int64_t reportedWritten = 0;
     std::int64_t reportedSent = 0;
 
-    DispositionGate gate;
+    DispositionGate gate;  // thread-safe itself
 
     // What the task's last events carry: written by the loading thread as the task finishes,
     // taken by the delegate queue's call that delivers them. Held here rather than in that call,
@@ -226,10 +226,11 @@ struct TaskCore {
     };
     Store store;
 
-    RunState run;
+    RunState run;  // load loop thread only
 };
 
 struct URLSession::Impl {
+    // Set by make() (and shared()) before the session is handed out, read-only after.
     std::shared_ptr<URLSessionConfiguration> configuration;
     std::shared_ptr<OperationQueue> delegateQueue;
     std::shared_ptr<DelegateInvoker> invoker;

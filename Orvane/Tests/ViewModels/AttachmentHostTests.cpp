@@ -187,6 +187,8 @@ class HeldAttachmentTest : public AttachmentHostTest {
     std::shared_ptr<HeldTransfer> upload = std::make_shared<HeldTransfer>(
         harness.dispatchers->background, [] { return std::string("qxFile-1"); });
 };
+// Its base's case server starts with it.
+VELTRA_FIXTURE_STARTS_SERVERS(HeldAttachmentTest);
 
 TEST_F(HeldAttachmentTest, ACancelledDownloadWhoseEndIsQueuedShowsTheCancelAndKeepsNoFile) {
     // What the download's end brings while the cancel is queued before it.

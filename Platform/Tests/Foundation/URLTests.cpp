@@ -1,7 +1,9 @@
 #include "Platform/Foundation/URL.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -19,6 +21,27 @@ struct ParseCase {
 };
 
 }  // namespace
+
+// A thread that reads URLs at its very end, in a thread-specific key's destructor (as a
+// library's per-thread clean-up may), leaves no parse behind, whether that is its first read or
+// one after the thread's own parses went: the sanitizer build's checks report a parse left or
+// read after it went.
+TEST(URL, AThreadThatReadsURLsAtItsEndLeavesNoParseBehind) {
+    // Made after the URL's own key (the first read makes that), so that in each round of
+    // destructors this one runs after the one that lets the thread's parses go.
+    EXPECT_EQ(URL::make("https://qx.example/first")->host(), "qx.example");
+    static pthread_key_t key;
+    static const bool made =
+        ::pthread_key_create(&key, [](void*) {
+            EXPECT_EQ(URL::make("https://qx.example/at/the/end/of/a/thread")->host(), "qx.example");
+        }) == 0;
+    ASSERT_TRUE(made);
+    std::thread([] { ::pthread_setspecific(key, &key); }).join();
+    std::thread([] {
+        EXPECT_EQ(URL::make("https://qx.example/during/the/thread")->path(), "/during/the/thread");
+        ::pthread_setspecific(key, &key);
+    }).join();
+}
 
 TEST(URL, ParsesComponents) {
     const std::vector<ParseCase> cases{

@@ -165,6 +165,26 @@ TEST(TestLabelsTest, ASuiteIsLabelledByWhatItNeeds) {
         EXPECT_EQ(test_labels::labelOfSuite(suite), label) << suite;
 }
 
+// Whether ctest runs this test: it names the binary's folder and runs one test a process (a
+// whole executable run, by hand or by scripts/test, runs many, of every label).
+bool runByCTest() {
+    return std::getenv("VELTRA_TEST_BINARY_DIR") &&
+           ::testing::UnitTest::GetInstance()->test_to_run_count() == 1;
+}
+
+// The label's check only fires if ctest tells a unit test its label.
+TEST(TestLabelsTest, CTestTellsAUnitTestItsLabel) {
+    if (!runByCTest())
+        GTEST_SKIP() << "not run by ctest";
+    EXPECT_EQ(test_labels::runningLabel(), "unit");
+}
+
+TEST(TestLabelsIntegrationTest, CTestTellsAnIntegrationTestItsLabel) {
+    if (!runByCTest())
+        GTEST_SKIP() << "not run by ctest";
+    EXPECT_EQ(test_labels::runningLabel(), "integration");
+}
+
 TEST(TestLabelsIntegrationTest, AUnitTestThatStartsAServerFails) {
     const std::string saved = test_labels::runningLabel();
     ::testing::TestPartResultArray failures;

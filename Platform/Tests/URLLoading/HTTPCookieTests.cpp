@@ -218,6 +218,44 @@ TEST_F(HTTPCookieTest, SplitsJoinedSetCookieValues) {
     EXPECT_TRUE(HTTPCookie::requestHeaderFields({}).empty());
 }
 
+// Two cookies of 4,000 bytes take 8,006 bytes of the field ("a=…; b=…"); a third named "c"
+// then fits when its value leaves the field at the bound, 8,190 bytes, or under it.
+TEST_F(HTTPCookieTest, TheCookieFieldKeepsWithinItsBound) {
+    ASSERT_EQ(HTTPCookie::maximumRequestHeaderSize, 8190u);
+    const std::string large(4000, 'v');
+    const auto a = parse("a=" + large, "http://h.example/");
+    const auto b = parse("b=" + large, "http://h.example/");
+    ASSERT_TRUE(a && b);
+    const std::string twoLarge = "a=" + large + "; b=" + large;
+    ASSERT_EQ(twoLarge.size(), 8006u);
+    const struct {
+        std::size_t fieldSize;
+        bool fits;
+    } cases[] = {{8189, true}, {8190, true}, {8191, false}};
+    for (const auto& [fieldSize, fits] : cases) {
+        SCOPED_TRACE(fieldSize);
+        const std::string value(fieldSize - twoLarge.size() - 4, 'c');
+        const auto c = parse("c=" + value, "http://h.example/");
+        ASSERT_TRUE(c);
+        const auto field = HTTPCookie::requestHeaderFields({a, b, c}).at("Cookie");
+        EXPECT_EQ(field, fits ? twoLarge + "; c=" + value : twoLarge);
+        EXPECT_LE(field.size(), HTTPCookie::maximumRequestHeaderSize);
+    }
+}
+
+// A cookie that does not fit stays out, and the smaller ones after it still go.
+TEST_F(HTTPCookieTest, TheCookieFieldSkipsACookieThatDoesNotFitAndGoesOn) {
+    const std::string large(4000, 'v');
+    std::vector<HTTPCookiePtr> cookies;
+    for (const std::string& text :
+         std::vector<std::string>{"a=" + large, "b=" + large, "big=" + large, "d=1", "e=2"}) {
+        cookies.push_back(parse(text, "http://h.example/"));
+        ASSERT_TRUE(cookies.back()) << text.substr(0, 8);
+    }
+    EXPECT_EQ(HTTPCookie::requestHeaderFields(cookies).at("Cookie"),
+              "a=" + large + "; b=" + large + "; d=1; e=2");
+}
+
 TEST_F(HTTPCookieTest, RoundTripsThroughProperties) {
     auto cookie =
         parse("sid=v; Domain=example.com; Path=/p; Secure; HttpOnly; Max-Age=3600; SameSite=Strict",

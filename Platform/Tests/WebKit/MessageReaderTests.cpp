@@ -62,6 +62,41 @@ TEST(MessageReaderTest, ALongRequestBodyIsLeftOutWithItsLength) {
     EXPECT_EQ(parsed.at("params").at("picture").as_string().size(), longText.size());
 }
 
+// A body of 64 KiB stays in its message, one a byte longer goes; read whole or in pieces.
+TEST(MessageReaderTest, ABodyStaysInItsMessageUpToTheBound) {
+    const std::size_t limit = devtools::MessageReader::maximumInlineBody;
+    ASSERT_EQ(limit, 65536u);
+    for (const std::size_t length : {limit - 1, limit, limit + 1}) {
+        for (const std::size_t piece : {std::size_t{1000}, std::size_t{1} << 20}) {
+            SCOPED_TRACE(testing::Message() << length << " bytes in pieces of " << piece);
+            const std::string text(length, 'q');
+            const std::string base64(length, 'A');
+            const std::string message =
+                R"({"method":"Fetch.requestPaused","params":{"request":{"postData":")" + text +
+                R"(","postDataEntries":[{"bytes":")" + base64 + R"("}]}}})";
+            Read read;
+            for (std::size_t at = 0; at < message.size(); at += piece)
+                read.reader.feed(std::string_view(message).substr(at, piece));
+            read.reader.feed(std::string_view("\0", 1));
+            ASSERT_EQ(read.messages.size(), 1u);
+            const auto parsed = json::parse(read.messages[0]).as_object();
+            const auto& request = parsed.at("params").at("request").as_object();
+            const auto& entry = request.at("postDataEntries").as_array().at(0).as_object();
+            if (length <= limit) {
+                EXPECT_EQ(request.at("postData").as_string(), text);
+                EXPECT_FALSE(request.contains("postDataOmittedLength"));
+                EXPECT_EQ(entry.at("bytes").as_string(), base64);
+                EXPECT_FALSE(entry.contains("omittedLength"));
+            } else {
+                EXPECT_EQ(request.at("postData").as_string(), "");
+                EXPECT_EQ(request.at("postDataOmittedLength").to_number<std::uint64_t>(), length);
+                EXPECT_EQ(entry.at("bytes").as_string(), "");
+                EXPECT_EQ(entry.at("omittedLength").to_number<std::uint64_t>(), length / 4 * 3);
+            }
+        }
+    }
+}
+
 TEST(MessageReaderTest, AMalformedMessageIsReportedAndTheNextOneRead) {
     Read read;
     read.reader.feed(std::string("{\"id\":") + '\0' + "[1,2]" + '\0' + "{} trailing" + '\0' +

@@ -76,20 +76,21 @@ void readBody(int fd, const RequestHead& head, std::string_view alreadyRead,
 struct RelayedBody final : ResponseRelay::Body {
     enum class End { open, finished, failed, cancelled };
 
+    // Set by open() before the body is published to the relay's connections, read-only after.
     std::string address;
     std::string token;
-    int status = 200;
-    ResponseRelay::HeaderLines headers;
-    std::optional<std::uint64_t> length;
-    bool responded = true;  // an exchange's answer waits for respond()
-    // An exchange's request body: the browser's upload goes in, its reader takes it out.
-    std::shared_ptr<OutputStream> upload;
-    std::shared_ptr<InputStream> uploadReader;
     std::function<void(std::size_t)> passedOn;
     std::weak_ptr<ResponseRelay::State> relay;
 
     veltra::Mutex mutex;
     std::condition_variable changed;
+    int status GUARDED_BY(mutex) = 200;
+    ResponseRelay::HeaderLines headers GUARDED_BY(mutex);
+    std::optional<std::uint64_t> length GUARDED_BY(mutex);
+    bool responded GUARDED_BY(mutex) = true;  // an exchange's answer waits for respond()
+    // An exchange's request body: the browser's upload goes in, its reader takes it out.
+    std::shared_ptr<OutputStream> upload GUARDED_BY(mutex);
+    std::shared_ptr<InputStream> uploadReader GUARDED_BY(mutex);
     std::deque<Bytes> pieces GUARDED_BY(mutex);
     End end GUARDED_BY(mutex) = End::open;
     int connection GUARDED_BY(mutex) = -1;  // while the browser's request is answered
@@ -117,17 +118,19 @@ struct RelayedBody final : ResponseRelay::Body {
     }
 
     void close(End how) {
+        std::shared_ptr<InputStream> reader;
         {
             veltra::MutexLock lock(mutex);
             if (end == End::open)
                 end = how;
             if (how == End::cancelled && connection >= 0)
                 ::shutdown(connection, SHUT_RDWR);
+            reader = uploadReader;
             changed.notify_all();
         }
         // Whatever of the request body was not taken will never be: its writer stops waiting.
-        if (uploadReader)
-            uploadReader->close();
+        if (reader)
+            reader->close();
     }
 
     // Takes the request's body and answers the browser's request on `fd`, on the connection's
@@ -156,13 +159,19 @@ void RelayedBody::cancel() {
 }
 
 void RelayedBody::answer(int fd, const RequestHead& head, std::string_view bodyStart) {
+    std::shared_ptr<OutputStream> requestBody;
     {
         veltra::MutexLock lock(mutex);
         if (end == End::cancelled)
             return;
         connection = fd;
+        requestBody = upload;
     }
-    readBody(fd, head, bodyStart, upload);
+    readBody(fd, head, bodyStart, requestBody);
+    // The answer as respond() left it, read under the lock: it is written there.
+    int answerStatus = 200;
+    ResponseRelay::HeaderLines answerHeaders;
+    std::optional<std::uint64_t> answerLength;
     {
         veltra::MutexLock lock(mutex);
         lock.wait(changed, [&]() REQUIRES(mutex) { return responded || end != End::open; });
@@ -171,30 +180,33 @@ void RelayedBody::answer(int fd, const RequestHead& head, std::string_view bodyS
             connection = -1;
             return;
         }
+        answerStatus = status;
+        answerHeaders = headers;
+        answerLength = length;
     }
-    const bool withoutBody =
-        head.method == "HEAD" || status == 204 || status == 304 || (status >= 100 && status < 200);
+    const bool withoutBody = head.method == "HEAD" || answerStatus == 204 || answerStatus == 304 ||
+                             (answerStatus >= 100 && answerStatus < 200);
     // The browser checks the answer against the address the page asked for, so the fields go
     // on as the page's server sent them: its cross-origin fields decide what another origin may
     // read, as they would have without the relay.
-    std::string text = fmt::format("HTTP/1.1 {} {}\r\n", status, reasonPhrase(status));
-    for (const auto& [name, value] : headers) {
+    std::string text = fmt::format("HTTP/1.1 {} {}\r\n", answerStatus, reasonPhrase(answerStatus));
+    for (const auto& [name, value] : answerHeaders) {
         // Cookies belong to the page's server, never to this address.
         if (equalsIgnoringCase(name, "Set-Cookie") || equalsIgnoringCase(name, "Set-Cookie2"))
             continue;
         text += name + ": " + value + "\r\n";
     }
-    const bool chunked = !withoutBody && !length;
+    const bool chunked = !withoutBody && !answerLength;
     if (withoutBody) {
         text += "Content-Length: 0\r\n";
-    } else if (length) {
-        text += fmt::format("Content-Length: {}\r\n", *length);
+    } else if (answerLength) {
+        text += fmt::format("Content-Length: {}\r\n", *answerLength);
     } else {
         text += "Transfer-Encoding: chunked\r\n";
     }
     text += "Connection: close\r\n\r\n";
     bool writing = sendAll(fd, text);
-    std::uint64_t remaining = length.value_or(0);
+    std::uint64_t remaining = answerLength.value_or(0);
     for (;;) {
         veltra::MutexLock lock(mutex);
         lock.wait(changed, [&]() REQUIRES(mutex) { return !pieces.empty() || end != End::open; });
@@ -216,7 +228,7 @@ void RelayedBody::answer(int fd, const RequestHead& head, std::string_view bodyS
         if (writing && chunked) {
             writing = sendAll(fd, fmt::format("{:x}\r\n", piece.size())) && sendAll(fd, bytes) &&
                       sendAll(fd, "\r\n");
-        } else if (writing && length) {
+        } else if (writing && answerLength) {
             // Never past the announced length: the browser would take the rest for garbage.
             bytes = bytes.substr(
                 0, static_cast<std::size_t>(std::min<std::uint64_t>(remaining, bytes.size())));
@@ -288,11 +300,14 @@ std::shared_ptr<ResponseRelay::Body> ResponseRelay::open(
     auto body = std::make_shared<RelayedBody>();
     body->token = randomToken();
     body->address = fmt::format("http://127.0.0.1:{}/{}", port_, body->token);
-    body->status = status;
-    body->headers = std::move(headers);
-    body->length = length;
     body->passedOn = std::move(passedOn);
     body->relay = state_;
+    {
+        veltra::MutexLock lock(body->mutex);
+        body->status = status;
+        body->headers = std::move(headers);
+        body->length = length;
+    }
     veltra::MutexLock lock(state_->mutex);
     state_->waiting[body->token] = body;
     return body;

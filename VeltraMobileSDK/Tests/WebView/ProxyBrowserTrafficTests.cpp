@@ -12,6 +12,7 @@
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "Platform/WebKit/WKWebView.h"
+#include "Platform/WebKit/WKWebsiteDataStore.h"
 #include "TestSupport/CountedAnswer.h"
 #include "TestSupport/HTTPTestRoutes.h"
 #include "TestSupport/PeakMemory.h"
@@ -46,6 +47,23 @@ class ProxyBrowserTrafficTest : public ProxyBrowserTest {
                 response.headers.emplace("Set-Cookie", request.get_param_value("set", i));
             response.set_content("<!doctype html><p id='set'>set</p>", "text/html");
         });
+    }
+
+    // Has the server set `cookie` for the page's own fetch; the fetch's status.
+    std::string setByServer(const std::string& cookie) {
+        return awaitInPage(fmt::format(
+            "fetch('/KXAuth/traffic/set?set=' + encodeURIComponent('{}')).then(r => r.status)",
+            cookie));
+    }
+    // The Cookie field of the page's next request.
+    std::string sentByPage() {
+        return awaitInPage("fetch('/KXAuth/traffic/cookies').then(r => r.text())");
+    }
+    // The page's cookie `name` as document.cookie shows it ("" for none).
+    std::string pageSees(const std::string& name) {
+        return evaluateText("document.cookie.split('; ').filter(c => c.startsWith('" + name +
+                            "=')).join()")
+            .value_or("<none>");
     }
 
     // A second SDK web view of the same process, with its own navigation log.
@@ -186,39 +204,78 @@ TEST_F(ProxyBrowserTrafficTest, SameSiteCookiesGoOnlyWhereTheirSiteAllowsThem) {
 // neither side could replace or remove the other's cookie, and both values reached the server.
 TEST_F(ProxyBrowserTrafficTest, ThePageAndTheServerShareOneCookieJar) {
     ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
-    auto set = [&](const std::string& cookie) {
-        return awaitInPage(fmt::format(
-            "fetch('/KXAuth/traffic/set?set=' + encodeURIComponent('{}')).then(r => r.status)",
-            cookie));
-    };
-    auto sent = [&] { return awaitInPage("fetch('/KXAuth/traffic/cookies').then(r => r.text())"); };
-    auto pageSees = [&](const std::string& name) {
-        return evaluateText("document.cookie.split('; ').filter(c => c.startsWith('" + name +
-                            "=')).join()")
-            .value_or("<none>");
-    };
     // The server's token, for the page's script to send back.
-    ASSERT_EQ(set("XSRF-TOKEN=qx-token; Path=/"), "200");
+    ASSERT_EQ(setByServer("XSRF-TOKEN=qx-token; Path=/"), "200");
     EXPECT_EQ(pageSees("XSRF-TOKEN"), "XSRF-TOKEN=qx-token");
     // An HttpOnly cookie stays out of the page's reach, and still goes.
-    ASSERT_EQ(set("qxSecret=1; Path=/; HttpOnly"), "200");
+    ASSERT_EQ(setByServer("qxSecret=1; Path=/; HttpOnly"), "200");
     EXPECT_EQ(pageSees("qxSecret"), "");
-    EXPECT_NE(sent().find("qxSecret=1"), std::string::npos);
+    EXPECT_NE(sentByPage().find("qxSecret=1"), std::string::npos);
     // The server removes the page's cookie.
     evaluateText("document.cookie = 'qxPage=p; path=/'; 'set'");
-    EXPECT_NE(sent().find("qxPage=p"), std::string::npos);
-    ASSERT_EQ(set("qxPage=; Path=/; Max-Age=0"), "200");
+    EXPECT_NE(sentByPage().find("qxPage=p"), std::string::npos);
+    ASSERT_EQ(setByServer("qxPage=; Path=/; Max-Age=0"), "200");
     EXPECT_EQ(pageSees("qxPage"), "");
-    EXPECT_EQ(sent().find("qxPage"), std::string::npos);
+    EXPECT_EQ(sentByPage().find("qxPage"), std::string::npos);
     // The page replaces the server's cookie: one value reaches the server.
-    ASSERT_EQ(set("qxShared=server; Path=/"), "200");
+    ASSERT_EQ(setByServer("qxShared=server; Path=/"), "200");
     evaluateText("document.cookie = 'qxShared=page; path=/'; 'set'");
-    const std::string cookies = sent();
+    const std::string cookies = sentByPage();
     EXPECT_NE(cookies.find("qxShared=page"), std::string::npos) << cookies;
     EXPECT_EQ(cookies.find("qxShared=server"), std::string::npos) << cookies;
     evaluateText(
         "['XSRF-TOKEN', 'qxShared'].forEach(name =>"
         " document.cookie = name + '=; path=/; max-age=0'); 'removed'");
+}
+
+// What changes in the one jar reaches the page: a cookie's new value; a cookie the server makes
+// HttpOnly (its value unchanged) leaves the page's reach yet still goes, and is Secure in the
+// browser's store once the server makes it so; one that native code removes from the storage
+// leaves document.cookie.
+TEST_F(ProxyBrowserTrafficTest, TheStoragesChangesToACookieReachThePage) {
+    ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
+    ASSERT_EQ(setByServer("qxFlag=1; Path=/"), "200");
+    EXPECT_EQ(pageSees("qxFlag"), "qxFlag=1");
+    ASSERT_EQ(setByServer("qxFlag=2; Path=/"), "200");
+    EXPECT_EQ(pageSees("qxFlag"), "qxFlag=2");
+    ASSERT_EQ(setByServer("qxFlag=2; Path=/; HttpOnly"), "200");
+    EXPECT_EQ(pageSees("qxFlag"), "");
+    EXPECT_NE(sentByPage().find("qxFlag=2"), std::string::npos);
+    // The browser's store holds the cookie as the storage does, Secure too once it is.
+    auto inStore = [](const std::string& name) -> HTTPCookiePtr {
+        std::optional<std::vector<HTTPCookiePtr>> cookies;
+        WKWebsiteDataStore::defaultDataStore()->httpCookieStore()->getAllCookies(
+            [&](std::vector<HTTPCookiePtr> all) { cookies = std::move(all); });
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return cookies.has_value(); }));
+        for (const auto& cookie : cookies.value_or(std::vector<HTTPCookiePtr>{})) {
+            if (cookie->name() == name)
+                return cookie;
+        }
+        return nullptr;
+    };
+    auto flag = inStore("qxFlag");
+    ASSERT_TRUE(flag);
+    EXPECT_TRUE(flag->isHTTPOnly());
+    EXPECT_FALSE(flag->isSecure());
+    ASSERT_EQ(setByServer("qxFlag=2; Path=/; HttpOnly; Secure"), "200");
+    flag = inStore("qxFlag");
+    ASSERT_TRUE(flag);
+    EXPECT_TRUE(flag->isSecure());
+
+    ASSERT_EQ(setByServer("qxDropped=1; Path=/"), "200");
+    EXPECT_EQ(pageSees("qxDropped"), "qxDropped=1");
+    const auto storage =
+        VKTWebViewProxy::shared()->httpSession()->configuration()->httpCookieStorage();
+    HTTPCookiePtr dropped;
+    for (const auto& cookie : storage->cookies()) {
+        if (cookie->name() == "qxDropped")
+            dropped = cookie;
+    }
+    ASSERT_TRUE(dropped);
+    storage->deleteCookie(*dropped);
+    EXPECT_TRUE(waitForScript("!document.cookie.includes('qxDropped=')")) << pageSees("qxDropped");
+    EXPECT_EQ(sentByPage().find("qxDropped"), std::string::npos);
+    ASSERT_EQ(setByServer("qxFlag=; Path=/; Max-Age=0"), "200");
 }
 
 class ProxyBrowserCacheTest : public ProxyBrowserTrafficTest {
