@@ -1,4 +1,5 @@
-// Answers that reach the page as they arrive, and the local addresses a served page may reach.
+// Answers that reach the page as they arrive, uploads past the browser's memory for a page's
+// bodies, and the local addresses a served page may reach.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
@@ -90,6 +93,35 @@ TEST_F(WebKitStreamingBrowserTest, AnEventSourceGetsEachEventAsTheHandlerDeliver
     ASSERT_TRUE(waitForScript("window.events.length === 2"));
     EXPECT_EQ(evaluateText("window.events.join()"), "first,second");
     run("source.close()");
+}
+
+// A page that makes a new Blob for each upload and lets it go: the browser keeps the Blobs of a
+// served page's context in memory only, at most 2 GiB, and frees one only when the page's
+// garbage collector has, which the page's small heap gives it no reason to do. 22 bodies of
+// 100 MB pass that mark; a fetch() beyond it fails before any request is made.
+TEST_F(WebKitStreamingBrowserTest, UploadsOfNewBlobsPastTheBrowsersBlobMemoryAllArrive) {
+    handler->page("http://app.test/index.html", "<p>uploads</p>");
+    handler->on("http://app.test/upload",
+                StubResponse{.body = "stored", .contentType = "text/plain"});
+    ASSERT_TRUE(loadAndWait("http://app.test/index.html"));
+    constexpr int uploads = 24;
+    run(fmt::format(R"(
+        window.outcomes = [];
+        (async () => {{
+            const block = new Uint8Array(1000000);
+            block.forEach((_, i) => block[i] = i % 251);
+            for (let i = 0; i < {}; ++i) {{
+                const body = new Blob(Array(100).fill(block));
+                window.outcomes.push(await fetch('/upload', {{method: 'POST', body}})
+                    .then(r => r.text(), e => 'failed ' + e.message));
+            }}
+        }})();)",
+                    uploads));
+    ASSERT_TRUE(::waitForScript(*webView, fmt::format("window.outcomes.length === {}", uploads),
+                                std::chrono::minutes(5)));
+    EXPECT_EQ(evaluateText("window.outcomes.filter(o => o !== 'stored').join()"), "");
+    EXPECT_EQ(handler->streamedBodySizes,
+              std::vector<std::size_t>(uploads, std::size_t{100'000'000}));
 }
 
 TEST_F(WebKitStreamingBrowserTest, AFetchReadsAStreamedBodyWithItsStatusAndFields) {
