@@ -52,7 +52,8 @@ constexpr std::size_t uploadBuffer = 256 * 1024;
 // most 2 GiB of them, and frees one only once its page's garbage collector has; a page's heap
 // holds little of a Blob, so a page that makes a new one for each upload and lets it go gives
 // its collector no reason to run, and its fetch()es beyond that fail before any request is
-// made. After each this many bytes of bodies, the served pages collect their garbage.
+// made, as does an answer read as one. After each this many bytes of bodies, requests' and
+// answers', the served pages collect their garbage.
 constexpr std::uint64_t bodyBytesBetweenCollections = 512ull * 1024 * 1024;
 
 // Fields that concern the hop to the proxy, not the request.
@@ -379,7 +380,7 @@ struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
     mutable veltra::Mutex mutex;
     std::map<std::string, std::weak_ptr<ChromiumPage>> pages GUARDED_BY(mutex);  // by field value
     std::optional<std::string> servedContext GUARDED_BY(mutex);
-    std::atomic<std::uint64_t> bodyBytes{0};  // of the requests served so far
+    std::atomic<std::uint64_t> bodyBytes{0};  // of the requests and answers so far
 
     std::shared_ptr<ChromiumPage> pageFor(const std::string& value) const {
         veltra::MutexLock lock(mutex);
@@ -588,9 +589,14 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
         upload->close();
         bodyWhole = toRead == 0;
     }
-    const bool reusable =
-        exchange->deliver([&](std::string_view bytes) { return browser.send(bytes); },
-                          [&] { return browser.peerLeft(); });
+    std::uint64_t answered = 0;
+    const bool reusable = exchange->deliver(
+        [&](std::string_view bytes) {
+            answered += bytes.size();
+            return browser.send(bytes);
+        },
+        [&] { return browser.peerLeft(); });
+    countBody(answered);
     return reusable && bodyWhole;
 }
 
