@@ -1,5 +1,5 @@
-// Answers that reach the page as they arrive, uploads past the browser's memory for a page's
-// bodies, and the local addresses a served page may reach.
+// Answers that reach the page as they arrive, uploads and answers read as Blobs past the
+// browser's memory for a page's Blobs, and the local addresses a served page may reach.
 
 #include <gtest/gtest.h>
 
@@ -97,8 +97,8 @@ TEST_F(WebKitStreamingBrowserTest, AnEventSourceGetsEachEventAsTheHandlerDeliver
 
 // The browser keeps the Blobs of a served page's context in memory only, at most 2 GiB, and
 // frees one only when the page's garbage collector has, which the page's small heap gives it no
-// reason to do. 22 Blobs of 100 MB pass that mark; a fetch() of one beyond it fails before any
-// request is made, and an answer read as one beyond it fails.
+// reason to do. The 22nd Blob of 100 MB passes that mark; a fetch() of one beyond it fails before
+// any request is made, and an answer read as one beyond it fails.
 class WebKitBlobMemoryBrowserTest : public WebKitStreamingBrowserTest {
   protected:
     static constexpr int times = 24;
