@@ -1,4 +1,5 @@
-// Answers that reach the page as they arrive, and the local addresses a served page may reach.
+// Answers that reach the page as they arrive, uploads and answers read as Blobs past the
+// browser's memory for a page's Blobs, and the local addresses a served page may reach.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
@@ -90,6 +93,54 @@ TEST_F(WebKitStreamingBrowserTest, AnEventSourceGetsEachEventAsTheHandlerDeliver
     ASSERT_TRUE(waitForScript("window.events.length === 2"));
     EXPECT_EQ(evaluateText("window.events.join()"), "first,second");
     run("source.close()");
+}
+
+// The browser keeps the Blobs of a served page's context in memory only, at most 2 GiB, and
+// frees one only when the page's garbage collector has, which the page's small heap gives it no
+// reason to do. The 22nd Blob of 100 MB passes that mark; a fetch() of one beyond it fails before
+// any request is made, and an answer read as one beyond it fails.
+class WebKitBlobMemoryBrowserTest : public WebKitStreamingBrowserTest {
+  protected:
+    static constexpr int times = 24;
+    static constexpr std::size_t size = 100'000'000;
+
+    // Runs `step` (an expression of a promise of a text, which may use `block`, 1 MB) `times`
+    // times in a row, and waits for every outcome; a failed step's outcome is "failed".
+    void repeat(const std::string& step) {
+        handler->page("http://app.test/index.html", "<p>blobs</p>");
+        ASSERT_TRUE(loadAndWait("http://app.test/index.html"));
+        run(fmt::format(R"(
+            window.outcomes = [];
+            (async () => {{
+                const block = new Uint8Array(1000000);
+                block.forEach((_, i) => block[i] = i % 251);
+                for (let i = 0; i < {}; ++i)
+                    window.outcomes.push(await ({}).catch(e => 'failed ' + e.message));
+            }})();)",
+                        times, step));
+        ASSERT_TRUE(::waitForScript(*webView, fmt::format("window.outcomes.length === {}", times),
+                                    std::chrono::minutes(5)));
+    }
+};
+
+// A page that makes a new Blob for each upload and lets it go.
+TEST_F(WebKitBlobMemoryBrowserTest, UploadsOfNewBlobsPastTheBrowsersBlobMemoryAllArrive) {
+    handler->on("http://app.test/upload",
+                StubResponse{.body = "stored", .contentType = "text/plain"});
+    repeat(
+        "fetch('/upload', {method: 'POST', body: new Blob(Array(100).fill(block))})"
+        ".then(r => r.text())");
+    EXPECT_EQ(evaluateText("window.outcomes.filter(o => o !== 'stored').join()"), "");
+    EXPECT_EQ(handler->streamedBodySizes, std::vector<std::size_t>(times, size));
+}
+
+// A page that reads each answer as a Blob and lets it go.
+TEST_F(WebKitBlobMemoryBrowserTest, AnswersReadAsBlobsPastTheBrowsersBlobMemoryAllArrive) {
+    handler->on("http://app.test/large", StubResponse{.body = std::string(size, 'q'),
+                                                      .contentType = "application/octet-stream"});
+    repeat("fetch('/large').then(r => r.blob()).then(b => String(b.size))");
+    EXPECT_EQ(evaluateText(fmt::format("window.outcomes.filter(o => o !== '{}').join()", size)),
+              "");
 }
 
 TEST_F(WebKitStreamingBrowserTest, AFetchReadsAStreamedBodyWithItsStatusAndFields) {

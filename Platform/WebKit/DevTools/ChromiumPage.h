@@ -297,6 +297,9 @@ class ChromiumPage final : public WebPage,
     // into `exchange` (PageProxyRequests.cpp).
     void serveProxied(URLRequest request, const ScriptModes& modes,
                       std::shared_ptr<ProxyExchange> exchange);
+    // Has each of the page's frames and workers run its garbage collector, which frees the Blobs
+    // it let go (PageProxyRequests.cpp).
+    void collectGarbage();
     // The host of the main frame's document, or empty.
     std::string mainDocumentHost() const;
     // Whether one of the page's frames shows a document of `origin` ("scheme://host:port").
