@@ -9,6 +9,8 @@
 #include <iterator>
 
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
+#include "Platform/UIKit/UITouch.h"
+#include "Platform/UIKit/UIWindow.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/WKError.h"
@@ -215,6 +217,168 @@ TEST_F(WebKitDownloadBrowserTest, ADocumentTheDelegateWantsDownloadedIsOneWhatev
     EXPECT_TRUE(navigation->responses.empty());
     EXPECT_EQ(evaluateText("location.pathname"), "/index.html");
     EXPECT_EQ(startsOfFile(), 1u);
+}
+
+// Links the page asks to save. A served one is asked of the navigation delegate and loaded once,
+// by the handler, into the download; one of the page's own (blob:, data:) the browser saves into
+// its private folder, and the download takes the file. Nothing stays behind anywhere else.
+class WebKitSavedLinkBrowserTest : public WebKitDownloadBrowserTest {
+  protected:
+    WebKitSavedLinkBrowserTest() {
+        handler->page("http://app.test/export.html",
+                      "<body style='margin:0'><a id=save href='/files/qx-export?format=csv' "
+                      "download='qx-cases.csv' style='display:block;position:absolute;left:0;"
+                      "top:0;width:200px;height:40px'>save</a></body>");
+        handler->on(exportURL, StubResponse{.body = "qx,qy\n1,2\n", .contentType = "text/csv"});
+        webView->setFrame(window->bounds());
+        window->addSubview(webView);
+        window->layoutIfNeeded();
+    }
+
+    // A person's tap on the link.
+    void tapLink() {
+        auto touch = std::make_shared<UITouch>();
+        for (const auto phase : {UITouchPhase::began, UITouchPhase::ended}) {
+            touch->setPhase(phase);
+            touch->setLocationInWindow({100, 20});
+            window->sendEvent(UIEvent{{touch}});
+        }
+    }
+    // A script's click on an anchor that is in no document.
+    void clickDetached(const std::string& href, const std::string& name) {
+        run("{ const a = document.createElement('a'); a.href = " + href + "; a.download = '" +
+            name + "'; a.click(); }");
+    }
+    static constexpr const char* blobOfCSV =
+        "URL.createObjectURL(new Blob(['qx,qz\\n3,4\\n'], {type: 'text/csv'}))";
+
+    static fs::path browserFolder() {
+        return DevToolsConnection::shared()->profileFolder() / "downloads";
+    }
+    bool browserFolderEmpty() {
+        return pumpMainQueueUntil([] { return filesIn(browserFolder()).empty(); });
+    }
+    std::size_t startsOfExport() const {
+        const auto urls = handler->startedURLs();
+        return std::count(urls.begin(), urls.end(), exportURL);
+    }
+    static std::string contents(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    const std::string exportURL = "http://app.test/files/qx-export?format=csv";
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 600));
+};
+
+TEST_F(WebKitSavedLinkBrowserTest, ATappedLinkIsLoadedOnceByTheHandlerIntoTheChosenFile) {
+    saving().destination = URL::fileURL(target);
+    ASSERT_TRUE(loadAndWait("http://app.test/export.html"));
+    navigation->clear();
+    tapLink();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
+    EXPECT_EQ(saving().ends, std::vector<std::string>{"finished"});
+    ASSERT_EQ(navigation->actions.size(), 1u);
+    EXPECT_TRUE(navigation->actions[0].shouldPerformDownload());
+    EXPECT_EQ(downloading->actionDownloads, std::vector<std::string>{exportURL});
+    // The page's name for it, not the address's.
+    EXPECT_EQ(saving().suggestedNames, std::vector<std::string>{"qx-cases.csv"});
+    EXPECT_EQ(contents(target), "qx,qy\n1,2\n");
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"saved-qx-report.pdf"});
+    // Loaded once, by the handler; the browser kept nothing, and no navigation started.
+    EXPECT_EQ(startsOfExport(), 1u);
+    EXPECT_TRUE(browserFolderEmpty());
+    EXPECT_EQ((fs::status(browserFolder()).permissions() & fs::perms::all), fs::perms::owner_all);
+    EXPECT_FALSE(profileHolds("qx-cases"));
+    EXPECT_EQ(navigation->count("start"), 0u);
+    EXPECT_EQ(evaluateText("location.pathname"), "/export.html");
+}
+
+TEST_F(WebKitSavedLinkBrowserTest, AScriptsBlobAndDataLinksOnDetachedAnchorsAreSaved) {
+    saving().destination = URL::fileURL(target);
+    ASSERT_TRUE(loadAndWait("http://app.test/export.html"));
+    const auto startsBefore = handler->tasks.size();
+    clickDetached(blobOfCSV, "qx-blob.csv");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
+    EXPECT_EQ(saving().ends, std::vector<std::string>{"finished"});
+    ASSERT_EQ(downloading->actionDownloads.size(), 1u);
+    EXPECT_TRUE(downloading->actionDownloads[0].starts_with("blob:http://app.test/"));
+    EXPECT_EQ(saving().suggestedNames, std::vector<std::string>{"qx-blob.csv"});
+    ASSERT_EQ(saving().responses.size(), 1u);
+    EXPECT_EQ(saving().responses[0]->mimeType(), "text/csv");
+    EXPECT_EQ(contents(target), "qx,qz\n3,4\n");
+    EXPECT_EQ((fs::status(target).permissions() & fs::perms::all),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(browserFolderEmpty());
+
+    const fs::path second = folder.path() / "saved-qx-data.csv";
+    saving().destination = URL::fileURL(second);
+    clickDetached("'data:text/csv,qx%2Cqw%0A5%2C6%0A'", "qx-data.csv");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return saving().ends.size() == 2; }));
+    EXPECT_EQ(saving().ends[1], "finished");
+    EXPECT_EQ(saving().suggestedNames.back(), "qx-data.csv");
+    EXPECT_EQ(contents(second), "qx,qw\n5,6\n");
+    EXPECT_EQ(filesIn(folder.path()),
+              (std::vector<std::string>{"saved-qx-data.csv", "saved-qx-report.pdf"}));
+    // No server was asked.
+    EXPECT_EQ(handler->tasks.size(), startsBefore);
+    EXPECT_TRUE(browserFolderEmpty());
+}
+
+TEST_F(WebKitSavedLinkBrowserTest, ARefusedLinkIsNeitherLoadedNorSaved) {
+    downloading->actionPolicy = [](const WKNavigationAction& action) {
+        return action.shouldPerformDownload() ? WKNavigationActionPolicy::cancel
+                                              : WKNavigationActionPolicy::allow;
+    };
+    saving().destination = URL::fileURL(target);
+    ASSERT_TRUE(loadAndWait("http://app.test/export.html"));
+    navigation->clear();
+    tapLink();
+    clickDetached(blobOfCSV, "qx-blob.csv");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return navigation->actions.size() == 2; }));
+    EXPECT_EQ(evaluateText("location.pathname"), "/export.html");
+    EXPECT_TRUE(browserFolderEmpty());
+    EXPECT_TRUE(downloading->downloads.empty());
+    EXPECT_EQ(startsOfExport(), 0u);
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{});
+}
+
+TEST_F(WebKitSavedLinkBrowserTest, ADestinationThatExistsFailsAndIsKept) {
+    saving().destination = URL::fileURL(target);
+    std::ofstream(target) << "kept";
+    ASSERT_TRUE(loadAndWait("http://app.test/export.html"));
+    tapLink();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
+    clickDetached(blobOfCSV, "qx-blob.csv");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return saving().ends.size() == 2; }));
+    EXPECT_EQ(saving().ends, (std::vector<std::string>{"failed -3000", "failed -3000"}));
+    EXPECT_EQ(contents(target), "kept");
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"saved-qx-report.pdf"});
+    EXPECT_TRUE(browserFolderEmpty());
+}
+
+TEST_F(WebKitSavedLinkBrowserTest, ADownloadCancelledMidwayStopsItsLoadAndLeavesNoFile) {
+    handler->on(exportURL, StubResponse{.hold = true});
+    saving().destination = URL::fileURL(target);
+    ASSERT_TRUE(loadAndWait("http://app.test/export.html"));
+    tapLink();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->heldTasks.size() == 1; }));
+    auto task = handler->heldTasks[0];
+    task->didReceiveResponse(HTTPURLResponse::make(*task->request().url(), 200, "HTTP/1.1",
+                                                   HTTPHeaderFields{{"Content-Type", "text/csv"}}));
+    task->didReceiveData(text("qx,qy\n"));
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        const auto names = filesIn(folder.path());
+        return names.size() == 1 && fs::file_size(folder.path() / names[0]) == 6;
+    }));
+    ASSERT_EQ(downloading->downloads.size(), 1u);
+    downloading->downloads[0]->cancel();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
+    EXPECT_EQ(saving().ends, std::vector<std::string>{"failed -999"});
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->stoppedTasks.size() == 1; }));
+    EXPECT_EQ(handler->stoppedTasks[0], task);
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{});
+    EXPECT_TRUE(browserFolderEmpty());
 }
 
 }  // namespace

@@ -178,6 +178,13 @@ void ChromiumPage::onRequestPaused(Session& session, const json::object& params)
                             page->failRequest(sessionId, requestId, "Aborted");
                             return;
                         }
+                        // The browser's own request for a link the page asks to save: a
+                        // document's, but of no navigation, so the Network domain has no id
+                        // for it.
+                        if (type == "Document" && !params.contains("networkId")) {
+                            page->onSavedLinkRequest(session, params, std::move(request));
+                            return;
+                        }
                         if (type == "Document") {
                             page->onDocumentRequest(session, params, std::move(request));
                             return;
@@ -228,7 +235,7 @@ void ChromiumPage::askActionPolicy(const WKNavigationAction& action,
     auto delegate = navigationDelegate();
     auto webView = view();
     if (!delegate || !webView) {
-        decided(WKNavigationActionPolicy::allow);
+        decided(WKNavigationDelegate::defaultPolicy(action));
         return;
     }
     delegate->decidePolicyForNavigationAction(
