@@ -8,12 +8,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "LoopbackServer/LocalServer.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/WKError.h"
+#include "TestSupport/HTTPTestRoutes.h"
 
 namespace {
 
@@ -379,6 +381,75 @@ TEST_F(WebKitSavedLinkBrowserTest, ADownloadCancelledMidwayStopsItsLoadAndLeaves
     EXPECT_EQ(handler->stoppedTasks[0], task);
     EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{});
     EXPECT_TRUE(browserFolderEmpty());
+}
+
+// A web view without scheme handlers: the browser fetches a saved link from the network into its
+// folder, and the download takes the file once the navigation delegate's download chose one.
+class WebKitPlainSavedLinkBrowserTest : public VeltraTest {
+  protected:
+    WebKitPlainSavedLinkBrowserTest() {
+        server.on(
+            "GET", "/export.html",
+            LocalServer::reply(200, "<a id=save href='/qx-export' download='qx-plain.csv'>s</a>",
+                               "text/html"));
+        server.on("GET", "/qx-export", LocalServer::reply(200, "qx,qy\n7,8\n", "text/csv"));
+        // Half a body, then the rest once the test lets it go.
+        server.on("GET", "/qx-slow",
+                  [gate = gate](const LocalServer::Request&, LocalServer::Response& response) {
+                      response.set_content_provider(
+                          12, "text/csv",
+                          [gate](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                              if (offset > 0 && !gate->wait())
+                                  return false;
+                              return sink.write("qx,qy\n", 6);
+                          });
+                  });
+        webView->setNavigationDelegate(downloading);
+        saving().destination = URL::fileURL(target);
+    }
+    ~WebKitPlainSavedLinkBrowserTest() override { gate->open(); }
+
+    SavingDownloadDelegate& saving() { return *downloading->downloadDelegate; }
+    static fs::path browserFolder() {
+        return DevToolsConnection::shared()->profileFolder() / "downloads";
+    }
+
+    LocalServer server;
+    std::shared_ptr<HTTPTestRoutes::Gate> gate = std::make_shared<HTTPTestRoutes::Gate>();
+    std::shared_ptr<DownloadingNavigationDelegate> downloading =
+        std::make_shared<DownloadingNavigationDelegate>();
+    std::shared_ptr<WKWebView> webView = WKWebView::make();
+    TemporaryDirectory folder{"plain-downloads"};
+    fs::path target = folder.path() / "saved.csv";
+};
+
+TEST_F(WebKitPlainSavedLinkBrowserTest, TheBrowsersDownloadGoesToTheChosenFileOrNowhere) {
+    ASSERT_TRUE(
+        loadAndWait(*webView, URLRequest(URL::make(server.url("/export.html"))), *downloading));
+    runInPage(*webView, "document.getElementById('save').click()");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
+    EXPECT_EQ(saving().ends, std::vector<std::string>{"finished"});
+    EXPECT_EQ(downloading->actionDownloads, std::vector<std::string>{server.url("/qx-export")});
+    EXPECT_EQ(saving().suggestedNames, std::vector<std::string>{"qx-plain.csv"});
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "qx,qy\n7,8\n");
+    EXPECT_EQ(server.requests("GET", "/qx-export").size(), 1u);
+    EXPECT_TRUE(pumpMainQueueUntil([] { return filesIn(browserFolder()).empty(); }));
+
+    // Cancelled while the browser is still fetching it: the browser stops, nothing stays.
+    fs::remove(target);
+    saving().ends.clear();
+    runInPage(*webView,
+              "{ const a = document.createElement('a'); a.href = '/qx-slow'; "
+              "a.download = 'qx-slow.csv'; a.click(); }");
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return downloading->downloads.size() == 2 && saving().suggestedNames.size() == 2; }));
+    downloading->downloads[1]->cancel();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
+    EXPECT_EQ(saving().ends, std::vector<std::string>{"failed -999"});
+    gate->open();
+    EXPECT_TRUE(pumpMainQueueUntil([] { return filesIn(browserFolder()).empty(); }));
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
-#include "Platform/WebKit/DevTools/CommandQueue.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
+#include "Platform/WebKit/DevTools/CommandQueue.h"
 #include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 #include "Platform/WebKit/DevTools/SessionDirectory.h"
@@ -47,9 +47,8 @@ void BrowserDownloads::subscribe(const std::shared_ptr<DevToolsConnection>& conn
 }
 
 json::object BrowserDownloads::behavior(const std::optional<std::string>& context) const {
-    json::object params{{"behavior", "allowAndName"},
-                        {"downloadPath", folder_.string()},
-                        {"eventsEnabled", true}};
+    json::object params{
+        {"behavior", "allowAndName"}, {"downloadPath", folder_.string()}, {"eventsEnabled", true}};
     if (context)
         params["browserContextId"] = *context;
     return params;
