@@ -115,6 +115,13 @@ class WebKitDownloadBrowserTest : public WebKitBrowserTest {
         return task;
     }
     SavingDownloadDelegate& saving() { return *downloading->downloadDelegate; }
+    // Where the browser saves what it downloads itself.
+    static fs::path browserFolder() {
+        return DevToolsConnection::shared()->profileFolder() / "downloads";
+    }
+    bool browserFolderEmpty() {
+        return pumpMainQueueUntil([] { return filesIn(browserFolder()).empty(); });
+    }
     std::size_t startsOfFile() const {
         const auto urls = handler->startedURLs();
         return std::count(urls.begin(), urls.end(), "http://app.test/files/qx-report");
@@ -163,6 +170,8 @@ TEST_F(WebKitDownloadBrowserTest, AnAttachmentGoesFromItsOneLoadToTheChosenFileA
     EXPECT_EQ(startsOfFile(), 1u);
     EXPECT_EQ(evaluateText("location.pathname"), "/index.html");
     EXPECT_FALSE(profileHolds("qx-report"));
+    EXPECT_TRUE(browserFolderEmpty());
+    EXPECT_EQ(downloading->downloads.size(), 1u);
 }
 
 TEST_F(WebKitDownloadBrowserTest, ARefusedOrBrokenDownloadStopsItsLoadAndLeavesNoFile) {
@@ -254,12 +263,6 @@ class WebKitSavedLinkBrowserTest : public WebKitDownloadBrowserTest {
     static constexpr const char* blobOfCSV =
         "URL.createObjectURL(new Blob(['qx,qz\\n3,4\\n'], {type: 'text/csv'}))";
 
-    static fs::path browserFolder() {
-        return DevToolsConnection::shared()->profileFolder() / "downloads";
-    }
-    bool browserFolderEmpty() {
-        return pumpMainQueueUntil([] { return filesIn(browserFolder()).empty(); });
-    }
     std::size_t startsOfExport() const {
         const auto urls = handler->startedURLs();
         return std::count(urls.begin(), urls.end(), exportURL);
@@ -294,6 +297,21 @@ TEST_F(WebKitSavedLinkBrowserTest, ATappedLinkIsLoadedOnceByTheHandlerIntoTheCho
     EXPECT_FALSE(profileHolds("qx-cases"));
     EXPECT_EQ(navigation->count("start"), 0u);
     EXPECT_EQ(evaluateText("location.pathname"), "/export.html");
+
+    // The server's name for the file comes before the page's.
+    handler->on(exportURL, StubResponse{.body = "qx\n",
+                                        .contentType = "text/csv",
+                                        .headers = {{"Content-Disposition",
+                                                     "attachment; filename=\"qx-server.csv\""}}});
+    const fs::path second = folder.path() / "saved-qx-server.csv";
+    saving().destination = URL::fileURL(second);
+    tapLink();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return saving().ends.size() == 2; }));
+    EXPECT_EQ(saving().ends[1], "finished");
+    EXPECT_EQ(saving().suggestedNames.back(), "qx-server.csv");
+    EXPECT_EQ(contents(second), "qx\n");
+    EXPECT_EQ(startsOfExport(), 2u);
+    EXPECT_TRUE(browserFolderEmpty());
 }
 
 TEST_F(WebKitSavedLinkBrowserTest, AScriptsBlobAndDataLinksOnDetachedAnchorsAreSaved) {
