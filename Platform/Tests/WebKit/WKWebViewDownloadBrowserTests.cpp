@@ -422,6 +422,12 @@ class WebKitPlainSavedLinkBrowserTest : public VeltraTest {
                               return sink.write("qx,qy\n", 6);
                           });
                   });
+        server.on("GET", "/qx-report",
+                  [](const LocalServer::Request&, LocalServer::Response& response) {
+                      response.set_header("Content-Disposition",
+                                          "attachment; filename=\"qx-report.pdf\"");
+                      response.set_content("%PDF-qx", "application/pdf");
+                  });
         webView->setNavigationDelegate(downloading);
         saving().destination = URL::fileURL(target);
     }
@@ -468,6 +474,47 @@ TEST_F(WebKitPlainSavedLinkBrowserTest, TheBrowsersDownloadGoesToTheChosenFileOr
     gate->open();
     EXPECT_TRUE(pumpMainQueueUntil([] { return filesIn(browserFolder()).empty(); }));
     EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{});
+}
+
+// A document answer that the delegate makes a download (by default an attachment, or what it
+// asks for): the browser loads it once, as an attachment into its folder, and the download that
+// the navigation delegate hears of takes it; the page stays.
+TEST_F(WebKitPlainSavedLinkBrowserTest, ADocumentAnswerMadeADownloadIsSavedByTheBrowserOnce) {
+    downloading->responsePolicy = [](const WKNavigationResponse& response) {
+        auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response.response());
+        return http && http->url()->path() == "/export.html" ? WKNavigationResponsePolicy::allow
+                                                             : WKNavigationResponsePolicy::download;
+    };
+    ASSERT_TRUE(
+        loadAndWait(*webView, URLRequest(URL::make(server.url("/export.html"))), *downloading));
+    downloading->clear();
+    runInPage(*webView, "location.href = '/qx-report'");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
+    EXPECT_EQ(saving().ends, std::vector<std::string>{"finished"});
+    EXPECT_EQ(saving().suggestedNames, std::vector<std::string>{"qx-report.pdf"});
+    ASSERT_EQ(saving().responses.size(), 1u);
+    EXPECT_EQ(saving().responses[0]->mimeType(), "application/pdf");
+    EXPECT_TRUE(downloading->actionDownloads.empty());
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return downloading->ended(); }));
+    ASSERT_EQ(downloading->errors.size(), 1u);
+    EXPECT_EQ(downloading->errors[0]->code(),
+              static_cast<std::int64_t>(WebKitErrorCode::frameLoadInterruptedByPolicyChange));
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%PDF-qx");
+    EXPECT_EQ(server.requests("GET", "/qx-report").size(), 1u);
+    EXPECT_TRUE(pumpMainQueueUntil([] { return filesIn(browserFolder()).empty(); }));
+
+    // A page the delegate wants saved rather than shown: an attachment for the browser.
+    fs::remove(target);
+    saving().ends.clear();
+    runInPage(*webView, "location.href = '/qx-export'");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
+    EXPECT_EQ(saving().ends, std::vector<std::string>{"finished"});
+    EXPECT_EQ(saving().suggestedNames.back(), "qx-export.csv");
+    std::ifstream again(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "qx,qy\n7,8\n");
+    EXPECT_EQ(pageText(*webView, "location.pathname"), "/export.html");
+    EXPECT_TRUE(pumpMainQueueUntil([] { return filesIn(browserFolder()).empty(); }));
 }
 
 }  // namespace

@@ -433,6 +433,12 @@ class ChromiumPage final : public WebPage,
     // The name the page gave a saved link, which the browser tells once it gave up the link's
     // request: a download of it that waits for its name starts.
     void nameSavedLink(const std::string& frameId, const URL& url, const std::string& name);
+    // A document answer the browser loads itself that the delegate made a download: the browser
+    // goes on with it as an attachment into its folder, and the download its delegate hears of
+    // takes the file (PageDownloads.cpp).
+    void saveResponse(const std::string& sessionId, const std::string& requestId,
+                      const std::string& frameId, const URLResponsePtr& response,
+                      const json::value& headers);
     // The response goes on to the browser: an exchange's through the relay, any other whole or
     // through the relay as its body arrives.
     void deliverResponse(const std::shared_ptr<TaskRecord>& record);
@@ -533,6 +539,9 @@ class ChromiumPage final : public WebPage,
     // Downloads of saved links whose responses name no file, until the browser tells the name
     // the page gave (nameSavedLink) or a while passed.
     std::vector<std::shared_ptr<TaskRecord>> unnamedDownloads_;
+    // Document answers the browser saves as downloads, by frame id and URL, until it tells it
+    // began them.
+    std::multimap<std::string, URLResponsePtr> savedResponses_;
     std::map<std::string, PendingPolicy> pendingPolicies_;         // by session and interception id
     std::map<std::string, WKNavigationType> nextNavigationTypes_;  // by frame id
     // The last event id of an event stream that its server ended, by session, frame and URL:

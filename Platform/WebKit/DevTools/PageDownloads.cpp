@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/UniformTypeIdentifiers/UTType.h"
@@ -88,6 +89,32 @@ void ChromiumPage::onSavedLinkRequest(Session& session, const json::object& para
     });
 }
 
+void ChromiumPage::saveResponse(const std::string& sessionId, const std::string& requestId,
+                                const std::string& frameId, const URLResponsePtr& response,
+                                const json::value& headers) {
+    json::array fields;
+    if (headers.is_array()) {
+        for (const auto& header : headers.get_array()) {
+            if (header.is_object() &&
+                !equalsIgnoringASCIICase(protocol::text(header.get_object(), "name"),
+                                         "Content-Disposition"))
+                fields.push_back(header);
+        }
+    }
+    // Kept as the server gave it where it says attachment already (its file name with it).
+    auto answer = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
+    const auto disposition = answer ? answer->value("Content-Disposition") : std::nullopt;
+    fields.push_back(json::object{
+        {"name", "Content-Disposition"},
+        {"value", disposition && isAttachmentResponse(*response) ? *disposition : "attachment"}});
+    if (response->url())
+        savedResponses_.emplace(frameId + ' ' + response->url()->absoluteString(), response);
+    send(sessionId, "Fetch.continueResponse",
+         {{"requestId", requestId},
+          {"responseCode", answer ? answer->statusCode() : 200},
+          {"responseHeaders", std::move(fields)}});
+}
+
 void ChromiumPage::offerDownload(const std::string& guid, const json::object& params) {
     veltra::checkOnMainThread();
     using protocol::text;
@@ -98,6 +125,24 @@ void ChromiumPage::offerDownload(const std::string& guid, const json::object& pa
         BrowserDownloads::shared().cancel(guid);
         if (url)
             nameSavedLink(frameId, *url, text(params, "suggestedFilename"));
+        return;
+    }
+    if (auto saved = savedResponses_.find(frameId + ' ' + text(params, "url"));
+        saved != savedResponses_.end()) {
+        // A document answer the delegate already decided on: it becomes the download.
+        const WKNavigationResponse response(saved->second, frameId == targetId_);
+        savedResponses_.erase(saved);
+        auto webView = view();
+        WKDownload::Source source;
+        source.stop = [guid] { BrowserDownloads::shared().cancel(guid); };
+        auto download =
+            WKDownload::make(URLRequest(url), webView, response.response(), std::move(source));
+        if (auto filename = sanitizedFileName(text(params, "suggestedFilename")))
+            download->setSuggestedFilename(*filename);
+        BrowserDownloads::shared().adopt(guid, download);
+        if (auto delegate = navigationDelegate(); delegate && webView)
+            delegate->navigationResponseDidBecomeDownload(webView, response, download);
+        download->start();
         return;
     }
     auto filename = sanitizedFileName(text(params, "suggestedFilename"));

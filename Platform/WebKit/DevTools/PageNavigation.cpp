@@ -522,28 +522,38 @@ void ChromiumPage::onDocumentResponse(Session& session, const json::object& para
     }
     auto response =
         HTTPURLResponse::make(*url, static_cast<int>(*status), "HTTP/1.1", std::move(lines));
-    const bool isMain = text(params, "frameId") == targetId_;
+    const std::string frameId = text(params, "frameId");
+    const bool isMain = frameId == targetId_;
     pendingPolicies_[taskKey(session.id, requestId)] = {session.id, text(params, "networkId")};
     delegate->decidePolicyForNavigationResponse(
         webView, WKNavigationResponse(response, isMain),
-        [weak = weak_from_this(), sessionId = session.id, requestId,
-         isMain](WKNavigationResponsePolicy policy) {
-            DispatchQueue::main()->async([weak, sessionId, requestId, isMain, policy] {
-                auto page = weak.lock();
-                if (!page || page->closed_)
-                    return;
-                if (page->pendingPolicies_.erase(taskKey(sessionId, requestId)) == 0)
-                    return;
-                if (policy == WKNavigationResponsePolicy::allow) {
-                    page->continueRequest(sessionId, requestId);
-                    return;
-                }
-                page->failRequest(sessionId, requestId, "Aborted");
-                if (isMain && page->current_ && page->current_->interceptionId == requestId) {
-                    page->endNavigation(
-                        makeWebKitError(WebKitErrorCode::frameLoadInterruptedByPolicyChange));
-                }
-            });
+        [weak = weak_from_this(), sessionId = session.id, requestId, isMain, frameId, response,
+         headers = params.if_contains("responseHeaders")
+                       ? *params.if_contains("responseHeaders")
+                       : json::value()](WKNavigationResponsePolicy policy) {
+            DispatchQueue::main()->async(
+                [weak, sessionId, requestId, isMain, frameId, response, headers, policy] {
+                    auto page = weak.lock();
+                    if (!page || page->closed_)
+                        return;
+                    if (page->pendingPolicies_.erase(taskKey(sessionId, requestId)) == 0)
+                        return;
+                    if (policy == WKNavigationResponsePolicy::allow) {
+                        page->continueRequest(sessionId, requestId);
+                        return;
+                    }
+                    if (policy == WKNavigationResponsePolicy::download) {
+                        // The browser loads it into its folder as an attachment, and the download
+                        // takes it from there (offerDownload).
+                        page->saveResponse(sessionId, requestId, frameId, response, headers);
+                    } else {
+                        page->failRequest(sessionId, requestId, "Aborted");
+                    }
+                    if (isMain && page->current_ && page->current_->interceptionId == requestId) {
+                        page->endNavigation(
+                            makeWebKitError(WebKitErrorCode::frameLoadInterruptedByPolicyChange));
+                    }
+                });
         });
 }
 
