@@ -25,6 +25,11 @@ Bytes text(std::string_view value) {
     return Bytes(value.begin(), value.end());
 }
 
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::vector<std::string> filesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -267,10 +272,6 @@ class WebKitSavedLinkBrowserTest : public WebKitDownloadBrowserTest {
         const auto urls = handler->startedURLs();
         return std::count(urls.begin(), urls.end(), exportURL);
     }
-    static std::string contents(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
 
     const std::string exportURL = "http://app.test/files/qx-export?format=csv";
     std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 600));
@@ -455,8 +456,7 @@ TEST_F(WebKitPlainSavedLinkBrowserTest, TheBrowsersDownloadGoesToTheChosenFileOr
     EXPECT_EQ(saving().ends, std::vector<std::string>{"finished"});
     EXPECT_EQ(downloading->actionDownloads, std::vector<std::string>{server.url("/qx-export")});
     EXPECT_EQ(saving().suggestedNames, std::vector<std::string>{"qx-plain.csv"});
-    std::ifstream in(target, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "qx,qy\n7,8\n");
+    EXPECT_EQ(contents(target), "qx,qy\n7,8\n");
     EXPECT_EQ(server.requests("GET", "/qx-export").size(), 1u);
     EXPECT_TRUE(pumpMainQueueUntil([] { return filesIn(browserFolder()).empty(); }));
 
@@ -499,8 +499,7 @@ TEST_F(WebKitPlainSavedLinkBrowserTest, ADocumentAnswerMadeADownloadIsSavedByThe
     ASSERT_EQ(downloading->errors.size(), 1u);
     EXPECT_EQ(downloading->errors[0]->code(),
               static_cast<std::int64_t>(WebKitErrorCode::frameLoadInterruptedByPolicyChange));
-    std::ifstream in(target, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%PDF-qx");
+    EXPECT_EQ(contents(target), "%PDF-qx");
     EXPECT_EQ(server.requests("GET", "/qx-report").size(), 1u);
     EXPECT_TRUE(pumpMainQueueUntil([] { return filesIn(browserFolder()).empty(); }));
 
@@ -511,8 +510,7 @@ TEST_F(WebKitPlainSavedLinkBrowserTest, ADocumentAnswerMadeADownloadIsSavedByThe
     ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
     EXPECT_EQ(saving().ends, std::vector<std::string>{"finished"});
     EXPECT_EQ(saving().suggestedNames.back(), "qx-export.csv");
-    std::ifstream again(target, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "qx,qy\n7,8\n");
+    EXPECT_EQ(contents(target), "qx,qy\n7,8\n");
     EXPECT_EQ(pageText(*webView, "location.pathname"), "/export.html");
     EXPECT_TRUE(pumpMainQueueUntil([] { return filesIn(browserFolder()).empty(); }));
 }

@@ -1,11 +1,11 @@
 #pragma once
-// The browser's own downloads. A link the page asks to save (the `download` attribute, for a
-// served, blob: or data: URL) starts no navigation that we could serve: the browser fetches it
-// itself, through the page proxy where the page's requests go, into a private folder of its
-// profile (0700) under a name of its own (the download's guid). Each one is offered to its web
-// view's navigation delegate (PageDownloads.cpp) and, unless refused, becomes a WKDownload that
-// takes the finished file into the destination its delegate chose. A refused, cancelled or
-// failed download leaves nothing in the folder. Main queue.
+// The browser's own downloads: a link the page asks to save (the `download` attribute) whose
+// URL no handler of the page serves (a blob: or data: URL the page made, any link of a plain web
+// view), and a plain web view's document answer that its delegate made a download. The browser
+// fetches them itself into a private folder of its profile (0700), each under its guid. Each one
+// is offered to its web view (ChromiumPage::offerDownload) and, unless refused, becomes a
+// WKDownload that takes the finished file into the destination its delegate chose. A refused,
+// cancelled or failed download leaves nothing in the folder. Main queue.
 
 #include <boost/json/object.hpp>
 
@@ -34,9 +34,8 @@ class BrowserDownloads {
     // Browser.setDownloadBehavior's parameters for the browser context `context` (none: the
     // default one).
     boost::json::object behavior(const std::optional<std::string>& context) const;
-    const std::filesystem::path& folder() const { return folder_; }
 
-    // The page that shows the download's frame made `download` of it, in `context`.
+    // The page that shows the download's frame made `download` of it.
     void adopt(const std::string& guid, std::shared_ptr<WKDownload> download);
     // Stops the browser's download `guid` and removes what it saved.
     void cancel(const std::string& guid);

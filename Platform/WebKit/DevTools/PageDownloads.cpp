@@ -55,6 +55,22 @@ class BrowserDownloadResponse final : public URLResponse {
     std::optional<std::string> filename_;
 };
 
+// The download the browser's download `guid` becomes: stopping it stops the browser's.
+std::shared_ptr<WKDownload> adoptBrowserDownload(const std::string& guid,
+                                                 std::weak_ptr<WKWebView> webView,
+                                                 const std::optional<URL>& url,
+                                                 URLResponsePtr response,
+                                                 const std::optional<std::string>& filename) {
+    WKDownload::Source source;
+    source.stop = [guid] { BrowserDownloads::shared().cancel(guid); };
+    auto download = WKDownload::make(URLRequest(url), std::move(webView), std::move(response),
+                                     std::move(source));
+    if (filename)
+        download->setSuggestedFilename(*filename);
+    BrowserDownloads::shared().adopt(guid, download);
+    return download;
+}
+
 }  // namespace
 
 void ChromiumPage::onSavedLinkRequest(Session& session, const json::object& params,
@@ -133,13 +149,8 @@ void ChromiumPage::offerDownload(const std::string& guid, const json::object& pa
         const WKNavigationResponse response(saved->second, frameId == targetId_);
         savedResponses_.erase(saved);
         auto webView = view();
-        WKDownload::Source source;
-        source.stop = [guid] { BrowserDownloads::shared().cancel(guid); };
-        auto download =
-            WKDownload::make(URLRequest(url), webView, response.response(), std::move(source));
-        if (auto filename = sanitizedFileName(text(params, "suggestedFilename")))
-            download->setSuggestedFilename(*filename);
-        BrowserDownloads::shared().adopt(guid, download);
+        auto download = adoptBrowserDownload(guid, webView, url, response.response(),
+                                             sanitizedFileName(text(params, "suggestedFilename")));
         if (auto delegate = navigationDelegate(); delegate && webView)
             delegate->navigationResponseDidBecomeDownload(webView, response, download);
         download->start();
@@ -150,19 +161,14 @@ void ChromiumPage::offerDownload(const std::string& guid, const json::object& pa
                                     frameInfo(frameId), frameInfo(frameId), true);
     askActionPolicy(action, [weak = weak_from_this(), guid, action, url,
                              filename = std::move(filename)](WKNavigationActionPolicy policy) {
-        auto& downloads = BrowserDownloads::shared();
         auto page = weak.lock();
         if (!page || page->closed_ || policy == WKNavigationActionPolicy::cancel) {
-            downloads.cancel(guid);
+            BrowserDownloads::shared().cancel(guid);
             return;
         }
         auto webView = page->view();
-        WKDownload::Source source;
-        source.stop = [guid] { BrowserDownloads::shared().cancel(guid); };
-        auto download = WKDownload::make(URLRequest(url), webView,
-                                         std::make_shared<BrowserDownloadResponse>(url, filename),
-                                         std::move(source));
-        downloads.adopt(guid, download);
+        auto download = adoptBrowserDownload(
+            guid, webView, url, std::make_shared<BrowserDownloadResponse>(url, filename), filename);
         if (auto delegate = page->navigationDelegate(); delegate && webView)
             delegate->navigationActionDidBecomeDownload(webView, action, download);
         download->start();
