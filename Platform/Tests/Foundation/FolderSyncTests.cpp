@@ -28,7 +28,8 @@ std::string contentOf(const fs::path& path) {
 }
 
 bool sameFile(int fd, const fs::path& path) {
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
