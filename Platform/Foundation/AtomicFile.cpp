@@ -26,6 +26,6 @@ int writeFileAtomically(const std::filesystem::path& path, std::string_view byte
         ::unlink(temporary.c_str());
         return renameErrno;
     }
-    // Without it the new name may be gone after a crash, and the old content with it.
+    // Without it a crash may bring the old content back after the caller heard the new is saved.
     return syncFolderToDisk(path.parent_path());
 }
