@@ -15,6 +15,7 @@
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/WKError.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/HTTPTestRoutes.h"
 
 namespace {
@@ -28,14 +29,6 @@ Bytes text(std::string_view value) {
 std::string contents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> filesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Whether the browser's profile holds a file whose name contains `part`.
@@ -125,7 +118,7 @@ class WebKitDownloadBrowserTest : public WebKitBrowserTest {
         return DevToolsConnection::shared()->profileFolder() / "downloads";
     }
     bool browserFolderEmpty() {
-        return pumpMainQueueUntil([] { return filesIn(browserFolder()).empty(); });
+        return pumpMainQueueUntil([] { return entryNamesIn(browserFolder()).empty(); });
     }
     std::size_t startsOfFile() const {
         const auto urls = handler->startedURLs();
@@ -158,7 +151,7 @@ TEST_F(WebKitDownloadBrowserTest, AnAttachmentGoesFromItsOneLoadToTheChosenFileA
 
     // The body is written as it comes, under a temporary name beside the destination.
     ASSERT_TRUE(pumpMainQueueUntil([&] {
-        const auto names = filesIn(folder.path());
+        const auto names = entryNamesIn(folder.path());
         return names.size() == 1 && fs::file_size(folder.path() / names[0]) == 19;
     }));
     EXPECT_FALSE(fs::exists(target));
@@ -169,7 +162,7 @@ TEST_F(WebKitDownloadBrowserTest, AnAttachmentGoesFromItsOneLoadToTheChosenFileA
     std::ifstream in(target, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
               "%PDF-qx first part; second part");
-    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"saved-qx-report.pdf"});
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{"saved-qx-report.pdf"});
 
     // Loaded once, by the handler; the browser saved nothing and shows the page it showed.
     EXPECT_EQ(startsOfFile(), 1u);
@@ -187,7 +180,7 @@ TEST_F(WebKitDownloadBrowserTest, ARefusedOrBrokenDownloadStopsItsLoadAndLeavesN
     EXPECT_EQ(saving().ends, std::vector<std::string>{"failed -999"});
     ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->stoppedTasks.size() == 1; }));
     EXPECT_EQ(handler->stoppedTasks[0], task);
-    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{});
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{});
 
     // The server breaks off mid-body: the error is the download's, and no part stays.
     handler->heldTasks.clear();
@@ -197,11 +190,11 @@ TEST_F(WebKitDownloadBrowserTest, ARefusedOrBrokenDownloadStopsItsLoadAndLeavesN
         {{"Content-Type", "text/plain"}, {"Content-Disposition", "attachment; filename=qx.txt"}});
     ASSERT_TRUE(task);
     task->didReceiveData(text("partial"));
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return filesIn(folder.path()).size() == 1; }));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return entryNamesIn(folder.path()).size() == 1; }));
     task->didFailWithError(URLError::make(URLError::networkConnectionLost, task->request().url()));
     ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
     EXPECT_EQ(saving().ends, std::vector<std::string>{"failed -1005"});
-    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{});
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{});
 
     // A page the web view can show is still shown.
     handler->page("http://app.test/files/qx-report", "<p id=shown>shown</p>");
@@ -290,7 +283,7 @@ TEST_F(WebKitSavedLinkBrowserTest, ATappedLinkIsLoadedOnceByTheHandlerIntoTheCho
     // The page's name for it, not the address's.
     EXPECT_EQ(saving().suggestedNames, std::vector<std::string>{"qx-cases.csv"});
     EXPECT_EQ(contents(target), "qx,qy\n1,2\n");
-    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"saved-qx-report.pdf"});
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{"saved-qx-report.pdf"});
     // Loaded once, by the handler; the browser kept nothing, and no navigation started.
     EXPECT_EQ(startsOfExport(), 1u);
     EXPECT_TRUE(browserFolderEmpty());
@@ -339,7 +332,7 @@ TEST_F(WebKitSavedLinkBrowserTest, AScriptsBlobAndDataLinksOnDetachedAnchorsAreS
     EXPECT_EQ(saving().ends[1], "finished");
     EXPECT_EQ(saving().suggestedNames.back(), "qx-data.csv");
     EXPECT_EQ(contents(second), "qx,qw\n5,6\n");
-    EXPECT_EQ(filesIn(folder.path()),
+    EXPECT_EQ(entryNamesIn(folder.path()),
               (std::vector<std::string>{"saved-qx-data.csv", "saved-qx-report.pdf"}));
     // No server was asked.
     EXPECT_EQ(handler->tasks.size(), startsBefore);
@@ -361,7 +354,7 @@ TEST_F(WebKitSavedLinkBrowserTest, ARefusedLinkIsNeitherLoadedNorSaved) {
     EXPECT_TRUE(browserFolderEmpty());
     EXPECT_TRUE(downloading->downloads.empty());
     EXPECT_EQ(startsOfExport(), 0u);
-    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{});
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{});
 }
 
 TEST_F(WebKitSavedLinkBrowserTest, ADestinationThatExistsFailsAndIsKept) {
@@ -374,7 +367,7 @@ TEST_F(WebKitSavedLinkBrowserTest, ADestinationThatExistsFailsAndIsKept) {
     ASSERT_TRUE(pumpMainQueueUntil([&] { return saving().ends.size() == 2; }));
     EXPECT_EQ(saving().ends, (std::vector<std::string>{"failed -3000", "failed -3000"}));
     EXPECT_EQ(contents(target), "kept");
-    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"saved-qx-report.pdf"});
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{"saved-qx-report.pdf"});
     EXPECT_TRUE(browserFolderEmpty());
 }
 
@@ -389,7 +382,7 @@ TEST_F(WebKitSavedLinkBrowserTest, ADownloadCancelledMidwayStopsItsLoadAndLeaves
                                                    HTTPHeaderFields{{"Content-Type", "text/csv"}}));
     task->didReceiveData(text("qx,qy\n"));
     ASSERT_TRUE(pumpMainQueueUntil([&] {
-        const auto names = filesIn(folder.path());
+        const auto names = entryNamesIn(folder.path());
         return names.size() == 1 && fs::file_size(folder.path() / names[0]) == 6;
     }));
     ASSERT_EQ(downloading->downloads.size(), 1u);
@@ -398,7 +391,7 @@ TEST_F(WebKitSavedLinkBrowserTest, ADownloadCancelledMidwayStopsItsLoadAndLeaves
     EXPECT_EQ(saving().ends, std::vector<std::string>{"failed -999"});
     ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->stoppedTasks.size() == 1; }));
     EXPECT_EQ(handler->stoppedTasks[0], task);
-    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{});
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{});
     EXPECT_TRUE(browserFolderEmpty());
 }
 
@@ -458,7 +451,7 @@ TEST_F(WebKitPlainSavedLinkBrowserTest, TheBrowsersDownloadGoesToTheChosenFileOr
     EXPECT_EQ(saving().suggestedNames, std::vector<std::string>{"qx-plain.csv"});
     EXPECT_EQ(contents(target), "qx,qy\n7,8\n");
     EXPECT_EQ(server.requests("GET", "/qx-export").size(), 1u);
-    EXPECT_TRUE(pumpMainQueueUntil([] { return filesIn(browserFolder()).empty(); }));
+    EXPECT_TRUE(pumpMainQueueUntil([] { return entryNamesIn(browserFolder()).empty(); }));
 
     // Cancelled while the browser is still fetching it: the browser stops, nothing stays.
     fs::remove(target);
@@ -472,8 +465,8 @@ TEST_F(WebKitPlainSavedLinkBrowserTest, TheBrowsersDownloadGoesToTheChosenFileOr
     ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
     EXPECT_EQ(saving().ends, std::vector<std::string>{"failed -999"});
     gate->open();
-    EXPECT_TRUE(pumpMainQueueUntil([] { return filesIn(browserFolder()).empty(); }));
-    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{});
+    EXPECT_TRUE(pumpMainQueueUntil([] { return entryNamesIn(browserFolder()).empty(); }));
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{});
 }
 
 // A document answer that the delegate makes a download (by default an attachment, or what it
@@ -501,7 +494,7 @@ TEST_F(WebKitPlainSavedLinkBrowserTest, ADocumentAnswerMadeADownloadIsSavedByThe
               static_cast<std::int64_t>(WebKitErrorCode::frameLoadInterruptedByPolicyChange));
     EXPECT_EQ(contents(target), "%PDF-qx");
     EXPECT_EQ(server.requests("GET", "/qx-report").size(), 1u);
-    EXPECT_TRUE(pumpMainQueueUntil([] { return filesIn(browserFolder()).empty(); }));
+    EXPECT_TRUE(pumpMainQueueUntil([] { return entryNamesIn(browserFolder()).empty(); }));
 
     // A page the delegate wants saved rather than shown: an attachment for the browser.
     fs::remove(target);
@@ -512,7 +505,7 @@ TEST_F(WebKitPlainSavedLinkBrowserTest, ADocumentAnswerMadeADownloadIsSavedByThe
     EXPECT_EQ(saving().suggestedNames.back(), "qx-export.csv");
     EXPECT_EQ(contents(target), "qx,qy\n7,8\n");
     EXPECT_EQ(pageText(*webView, "location.pathname"), "/export.html");
-    EXPECT_TRUE(pumpMainQueueUntil([] { return filesIn(browserFolder()).empty(); }));
+    EXPECT_TRUE(pumpMainQueueUntil([] { return entryNamesIn(browserFolder()).empty(); }));
 }
 
 }  // namespace
