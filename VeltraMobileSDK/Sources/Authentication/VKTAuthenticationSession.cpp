@@ -332,15 +332,7 @@ void VKTAuthenticationSession::keepRefreshTokenOf(const VKTAuthenticationTokensP
 
 void VKTAuthenticationSession::failAuthenticating(
     const VKTAuthenticationErrorPtr& error, std::shared_ptr<AuthenticateCompletion> completion) {
-    bool setAside = false;
-    {
-        veltra::MutexLock lock(mutex_);
-        setAside = storedSessionSetAside_;
-    }
-    if (setAside)
-        forgetInMemory();
-    else
-        clear(false);
+    endCurrentSession();
     post(didFinishAuthenticatingNotification, error);
     if (auto observer = delegate())
         observer->didFinishAuthenticating(*this, nullptr, error);
@@ -537,7 +529,7 @@ void VKTAuthenticationSession::invalidate(ErrorPtr reason, ErrorCompletion compl
 
 void VKTAuthenticationSession::completeInvalidation(const ErrorPtr& reason,
                                                     ErrorCompletion completion) {
-    clear(false);
+    endCurrentSession();
     const auto error = VKTAuthenticationError::converting(reason);
     post(didBecomeInvalidNotification, error);
     if (auto observer = delegate())
@@ -556,6 +548,21 @@ void VKTAuthenticationSession::clear(bool includingAnonymousUser) {
         storedSessionSetAside_ = false;
     }
     forgetInMemory();
+}
+
+void VKTAuthenticationSession::endCurrentSession() {
+    bool setAside = false;
+    {
+        veltra::MutexLock lock(mutex_);
+        setAside = storedSessionSetAside_;
+    }
+    // The stored session set aside is another server's (or way of signing in's), not this one:
+    // it stays for its own, until a login here succeeds. A failed login's completion may end the
+    // sessions while its operation still counts as under way.
+    if (setAside)
+        forgetInMemory();
+    else
+        clear(false);
 }
 
 void VKTAuthenticationSession::setStoredSessionAside() {
