@@ -170,7 +170,11 @@ std::optional<std::string> VKTAuthenticationSession::accessToken() const {
 bool VKTAuthenticationSession::hasOperation(
     bool (*matches)(const std::shared_ptr<Operation>&)) const {
     for (const auto& operation : operationQueue_->operations()) {
-        if (!operation->isFinished() && matches(operation))
+        // One whose finish has begun is over: its outcome is on its way to the main queue, however
+        // far its own thread got since.
+        const auto own = std::dynamic_pointer_cast<VKTOperation>(operation);
+        const bool over = operation->isFinished() || (own && own->isFinishing());
+        if (!over && matches(operation))
             return true;
     }
     return false;

@@ -158,8 +158,9 @@ TEST_F(SessionRefreshIntegrationTest, ASuccessfulLoginEndsTheSetAsideSession) {
 }
 
 // The sessions a failed sign-in elsewhere ends (as the login screen ends them after the failure)
-// are this run's, not the one set aside: it stays stored for its own server, whether the failed
-// login had quite finished or not when they ended.
+// are this run's, not the one set aside: it stays stored for its own server, whether the login
+// was still under way when they ended or had failed. In its completion the login is over: the
+// session no longer counts as authenticating, however far the login's thread got.
 TEST_F(SessionRefreshIntegrationTest, EndingTheSessionsAfterAFailedLoginKeepsTheSetAsideSession) {
     ASSERT_TRUE(login());
     const auto stored = storedAccounts();
@@ -184,6 +185,9 @@ TEST_F(SessionRefreshIntegrationTest, EndingTheSessionsAfterAFailedLoginKeepsThe
     session()->authenticate(VKTAuthenticationSession::Mode::normal(),
                             [this, reason, ended](Result<VKTAuthenticationClaimsPtr> result) {
                                 EXPECT_FALSE(result);
+                                // The login is over here, whatever its thread still does.
+                                EXPECT_EQ(session()->authenticationStatus(),
+                                          VKTAuthenticationStatus::unauthenticated);
                                 session()->invalidate(reason, [ended](auto) { *ended = true; });
                             });
     ASSERT_TRUE(settle([&] { return *ended; }));
