@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace fs = std::filesystem;
@@ -34,4 +36,12 @@ ScopedUmask::ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
 
 ScopedUmask::~ScopedUmask() {
     ::umask(previous_);
+}
+
+std::vector<std::string> entryNamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Checks that what a test made is its owner's alone: the folders and files under a folder whose
-// mode is not 0700 or 0600, and a file-creation mask set for one test.
+// mode is not 0700 or 0600, and a file-creation mask set for one test; and the names in a folder.
 
 #include <sys/types.h>
 
@@ -11,6 +11,9 @@
 // "<path>: 755" for each folder (the root included) that is not 0700 and each regular file that
 // is not 0600; links are not followed.
 std::vector<std::string> notPrivate(const std::filesystem::path& root);
+
+// The names of the entries in `folder` (not below it), sorted.
+std::vector<std::string> entryNamesIn(const std::filesystem::path& folder);
 
 // The process's file-creation mask for the object's life, the previous one back after it.
 class ScopedUmask {

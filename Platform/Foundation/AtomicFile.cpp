@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/FolderSync.h"
 
 int writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
     std::string temporary = path.parent_path() / ("." + path.filename().string() + ".XXXXXX");
@@ -25,5 +26,6 @@ int writeFileAtomically(const std::filesystem::path& path, std::string_view byte
         ::unlink(temporary.c_str());
         return renameErrno;
     }
-    return 0;
+    // Without it a crash may bring the old content back after the caller heard the new is saved.
+    return syncFolderToDisk(path.parent_path());
 }

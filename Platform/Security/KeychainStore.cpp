@@ -24,6 +24,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/FolderSync.h"
 #include "Platform/Foundation/Mutex.h"
 
 namespace fs = std::filesystem;
@@ -105,9 +106,10 @@ std::optional<std::vector<std::uint8_t>> readFile(const fs::path& path, std::siz
 }
 
 void syncDirectory(const fs::path& dir) {
-    FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd || ::fsync(fd.get()) != 0)
+    if (const int error = syncFolderToDisk(dir)) {
+        errno = error;
         failIO("Cannot sync", dir);
+    }
 }
 
 // A new file of mode 0600 beside `target`, holding `bytes` on disk; the caller moves it in place.

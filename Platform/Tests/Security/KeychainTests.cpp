@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Foundation/FolderSync.h"
 #include "Platform/Security/Keychain.h"
 #include "Platform/Security/KeychainStore.h"
 #include "TestSupport/TestProcess.h"
@@ -371,6 +372,34 @@ TEST_F(KeychainTest, FilesAreOwnerOnlyAndNoTemporaryFilesRemain) {
               (std::vector<std::string>{KeychainStore::storeFileName, KeychainStore::keyFileName,
                                         KeychainStore::lockFileName}));
     EXPECT_EQ(fs::file_size(dir / KeychainStore::keyFileName), 32u);
+}
+
+// A write whose names may not survive a crash is not a write: the key file's and the store's
+// folder sync both fail the call, and the keychain serves again once the disk does.
+TEST_F(KeychainTest, AFolderThatCannotBeSyncedFailsTheWrite) {
+    struct FailingFolderSync {
+        FailingFolderSync() {
+            setFolderSyncCallForTesting([](int) {
+                errno = EIO;
+                return -1;
+            });
+        }
+        ~FailingFolderSync() { setFolderSyncCallForTesting(nullptr); }
+    };
+    ::unsetenv(KeychainStore::keyEnvironmentVariable);  // the first write makes the key file
+    {
+        FailingFolderSync failing;
+        EXPECT_EQ(SecItemAdd(password("alice", "a")), errSecIO);
+    }
+    ASSERT_EQ(SecItemAdd(password("alice", "a")), errSecSuccess);
+    {
+        FailingFolderSync failing;
+        EXPECT_EQ(SecItemAdd(password("bob", "b")), errSecIO);
+        EXPECT_EQ(SecItemUpdate(accountQuery("alice"), {}, bytesOf("changed")), errSecIO);
+    }
+    std::vector<SecItem> found;
+    ASSERT_EQ(SecItemCopyMatching(accountQuery("alice"), &found), errSecSuccess);
+    ASSERT_EQ(found.size(), 1u);
 }
 
 TEST_F(KeychainTest, KeyFileServesLaterCallsAndReadsCreateNothing) {

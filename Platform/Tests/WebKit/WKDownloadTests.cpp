@@ -11,10 +11,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "Platform/Foundation/FolderSync.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/DownloadFile.h"
 #include "Platform/WebKit/WKDownload.h"
 #include "Platform/WebKit/WKNavigationDelegate.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/TestSupport.h"
 
 namespace {
@@ -28,14 +30,6 @@ Bytes pieceBytes(std::string_view text) {
 std::string downloadedContent(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> downloadFolderNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class RecordingDownloadDelegate : public WKDownloadDelegate {
@@ -69,7 +63,10 @@ class RecordingDownloadDelegate : public WKDownloadDelegate {
 // Public: the table of failure cases arranges the fixture.
 class WKDownloadTest : public VeltraTest {
   public:
-    ~WKDownloadTest() override { webpage::DownloadFile::setWriteCallForTesting(nullptr); }
+    ~WKDownloadTest() override {
+        webpage::DownloadFile::setWriteCallForTesting(nullptr);
+        setFolderSyncCallForTesting(nullptr);
+    }
 
     std::shared_ptr<WKDownload> makeDownload(HTTPHeaderFields fields = {},
                                              std::string url = "https://qx.test/files/qx-report") {
@@ -106,7 +103,7 @@ TEST_F(WKDownloadTest, TheBodyGoesToATemporaryFileInPiecesAndTakesItsNameWhenWho
     // Each piece is in the file before the end, beside the destination, private to its owner.
     ASSERT_TRUE(pumpMainQueueUntil([&] { return written == 12; }));
     EXPECT_FALSE(fs::exists(target));
-    const auto names = downloadFolderNames(folder.path());
+    const auto names = entryNamesIn(folder.path());
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(names[0].starts_with(".qx-report.pdf.download-")) << names[0];
     EXPECT_EQ(downloadedContent(folder.path() / names[0]), "first second");
@@ -115,7 +112,7 @@ TEST_F(WKDownloadTest, TheBodyGoesToATemporaryFileInPiecesAndTakesItsNameWhenWho
     download->finishReceiving();
     ASSERT_TRUE(ended());
     EXPECT_EQ(delegate->ends, std::vector<std::string>{"finished"});
-    EXPECT_EQ(downloadFolderNames(folder.path()), std::vector<std::string>{"qx-report.pdf"});
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{"qx-report.pdf"});
     EXPECT_EQ(downloadedContent(target), "first second");
     struct stat status {};
     ASSERT_EQ(::stat(target.c_str(), &status), 0);
@@ -135,6 +132,7 @@ TEST_F(WKDownloadTest, EachFailureStopsTheBodyReportsWhyAndLeavesNothingBehind) 
         std::function<void(WKDownloadTest&, const std::shared_ptr<WKDownload>&)> act;
         std::int64_t code;
         bool stopsSource;
+        int posixError = 0;  // the underlying error's code, where it matters
     };
     const std::vector<Case> cases{
         {"no destination", [](WKDownloadTest& t) { t.delegate->destination.reset(); },
@@ -196,6 +194,20 @@ TEST_F(WKDownloadTest, EachFailureStopsTheBodyReportsWhyAndLeavesNothingBehind) 
              EXPECT_TRUE(completed);
          },
          URLError::cancelled, true},
+        // The file is whole and named, but its name may not survive a crash: not finished.
+        {"a folder that cannot be synced",
+         [](WKDownloadTest& t) {
+             t.delegate->destination = URL::fileURL(t.target);
+             setFolderSyncCallForTesting([](int) {
+                 errno = EIO;
+                 return -1;
+             });
+         },
+         [](WKDownloadTest& t, const std::shared_ptr<WKDownload>& d) {
+             t.give(d, "whole");
+             d->finishReceiving();
+         },
+         URLError::cannotMoveFile, false, EIO},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +218,7 @@ TEST_F(WKDownloadTest, EachFailureStopsTheBodyReportsWhyAndLeavesNothingBehind) 
         stops = 0;
         written = 0;
         webpage::DownloadFile::setWriteCallForTesting(nullptr);
+        setFolderSyncCallForTesting(nullptr);
         c.arrange(*this);
         const bool hadFile = fs::exists(target);
         auto download = makeDownload();
@@ -218,17 +231,22 @@ TEST_F(WKDownloadTest, EachFailureStopsTheBodyReportsWhyAndLeavesNothingBehind) 
         EXPECT_TRUE(drainMainQueue());
         if (delegate) {
             ASSERT_EQ(recorder->ends.size(), 1u);
+            ASSERT_EQ(recorder->errors.size(), 1u) << recorder->ends[0];
             EXPECT_EQ(recorder->errors[0]->code(), c.code)
                 << recorder->errors[0]->localizedDescription();
+            if (c.posixError) {
+                const auto underlying = recorder->errors[0]->underlyingError();
+                ASSERT_TRUE(underlying);
+                EXPECT_EQ(underlying->code(), c.posixError);
+            }
         }
         EXPECT_EQ(stops, c.stopsSource ? 1 : 0);
         // Nothing at the destination, no temporary file; a file that was there stays as it was.
         if (hadFile) {
-            EXPECT_EQ(downloadFolderNames(folder.path()),
-                      std::vector<std::string>{"qx-report.pdf"});
+            EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{"qx-report.pdf"});
             EXPECT_EQ(downloadedContent(target), "kept");
         } else {
-            EXPECT_EQ(downloadFolderNames(folder.path()), std::vector<std::string>{});
+            EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{});
         }
     }
 }

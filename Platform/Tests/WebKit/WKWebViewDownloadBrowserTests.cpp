@@ -12,6 +12,7 @@
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/WKError.h"
+#include "TestSupport/FileModes.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ namespace fs = std::filesystem;
 
 Bytes text(std::string_view value) {
     return Bytes(value.begin(), value.end());
-}
-
-std::vector<std::string> filesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Whether the browser's profile holds a file whose name contains `part`.
@@ -142,7 +135,7 @@ TEST_F(WebKitDownloadBrowserTest, AnAttachmentGoesFromItsOneLoadToTheChosenFileA
 
     // The body is written as it comes, under a temporary name beside the destination.
     ASSERT_TRUE(pumpMainQueueUntil([&] {
-        const auto names = filesIn(folder.path());
+        const auto names = entryNamesIn(folder.path());
         return names.size() == 1 && fs::file_size(folder.path() / names[0]) == 19;
     }));
     EXPECT_FALSE(fs::exists(target));
@@ -153,7 +146,7 @@ TEST_F(WebKitDownloadBrowserTest, AnAttachmentGoesFromItsOneLoadToTheChosenFileA
     std::ifstream in(target, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
               "%PDF-qx first part; second part");
-    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"saved-qx-report.pdf"});
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{"saved-qx-report.pdf"});
 
     // Loaded once, by the handler; the browser saved nothing and shows the page it showed.
     EXPECT_EQ(startsOfFile(), 1u);
@@ -169,7 +162,7 @@ TEST_F(WebKitDownloadBrowserTest, ARefusedOrBrokenDownloadStopsItsLoadAndLeavesN
     EXPECT_EQ(saving().ends, std::vector<std::string>{"failed -999"});
     ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->stoppedTasks.size() == 1; }));
     EXPECT_EQ(handler->stoppedTasks[0], task);
-    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{});
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{});
 
     // The server breaks off mid-body: the error is the download's, and no part stays.
     handler->heldTasks.clear();
@@ -179,11 +172,11 @@ TEST_F(WebKitDownloadBrowserTest, ARefusedOrBrokenDownloadStopsItsLoadAndLeavesN
         {{"Content-Type", "text/plain"}, {"Content-Disposition", "attachment; filename=qx.txt"}});
     ASSERT_TRUE(task);
     task->didReceiveData(text("partial"));
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return filesIn(folder.path()).size() == 1; }));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return entryNamesIn(folder.path()).size() == 1; }));
     task->didFailWithError(URLError::make(URLError::networkConnectionLost, task->request().url()));
     ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
     EXPECT_EQ(saving().ends, std::vector<std::string>{"failed -1005"});
-    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{});
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{});
 
     // A page the web view can show is still shown.
     handler->page("http://app.test/files/qx-report", "<p id=shown>shown</p>");

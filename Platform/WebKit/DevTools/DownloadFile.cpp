@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "Platform/Foundation/FolderSync.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/Stream.h"
@@ -52,12 +53,6 @@ int renameWithoutReplacing(const std::filesystem::path& from, const std::filesys
         return errno;
     ::unlink(from.c_str());
     return 0;
-}
-
-void syncFolder(const std::filesystem::path& folder) {
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd)
-        ::fsync(fd.get());
 }
 
 }  // namespace
@@ -141,9 +136,14 @@ void DownloadFile::commit(UniqueFunction<void(ErrorPtr)> done) {
                                    synced ? closeErrno : syncErrno);
             } else if (const int failure = renameWithoutReplacing(temporary_, destination_)) {
                 error_ = fileError(URLError::cannotMoveFile, destinationURL_, failure);
+            } else if (const int failure = syncFolderToDisk(destination_.parent_path())) {
+                // The name may not survive a crash. It replaced nothing, so it is ours to take
+                // back: the download failed, and no file claims otherwise.
+                ::unlink(destination_.c_str());
+                removed_ = true;
+                error_ = fileError(URLError::cannotMoveFile, destinationURL_, failure);
             } else {
                 removed_ = true;
-                syncFolder(destination_.parent_path());
             }
         }
         if (error_)

@@ -1,8 +1,9 @@
 #pragma once
 // The file a download writes: a temporary file (0600) beside the destination, written piece by
 // piece on a serial queue of its own, synced and given the destination's name only when whole,
-// without replacing a file that appeared there meanwhile. A failed or dropped download leaves
-// nothing behind. The first failure is kept: later pieces are dropped, and the end reports it.
+// without replacing a file that appeared there meanwhile; finished only once the folder holding
+// the name is synced too. A failed or dropped download leaves nothing behind. The first failure is
+// kept: later pieces are dropped, and the end reports it.
 
 #include <sys/types.h>
 
