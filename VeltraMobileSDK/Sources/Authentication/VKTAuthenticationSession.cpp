@@ -561,8 +561,8 @@ void VKTAuthenticationSession::endCurrentSession() {
         setAside = storedSessionSetAside_;
     }
     // The stored session set aside is another server's (or way of signing in's), not this one:
-    // it stays for its own, until a login here succeeds. A failed login's completion may end the
-    // sessions while its operation still counts as under way.
+    // it stays for its own until a login here succeeds, also when the sessions end while such a
+    // login is under way.
     if (setAside)
         forgetInMemory();
     else
