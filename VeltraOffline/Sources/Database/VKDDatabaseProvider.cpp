@@ -74,6 +74,10 @@ bool VKDDatabaseProviderPool::takeCheck() {
     return queue_->sync([this] { return std::exchange(checkPending_, false); });
 }
 
+void VKDDatabaseProviderPool::checkAgain() {
+    queue_->sync([this] { checkPending_ = isOpened_; });
+}
+
 bool VKDDatabaseProviderPool::isOpened() const {
     return queue_->sync([this] { return isOpened_; });
 }
@@ -183,7 +187,13 @@ std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::openChecked(
     }
     // Nothing of the damaged file is open in this process: it is the first connection since the
     // store opened, and the home is this process's alone.
-    salvaged_ = VKDDamagedStore::setAside(databasePath(), keyName, damage);
+    try {
+        salvaged_ = VKDDamagedStore::setAside(databasePath(), keyName, damage);
+    } catch (...) {
+        // The damaged file is back in place: it must not be used unchecked.
+        pool_->checkAgain();
+        throw;
+    }
     return VKTSQLiteConnection::encrypted(databasePath(), keyName, flags);
 }
 
