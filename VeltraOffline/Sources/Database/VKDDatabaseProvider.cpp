@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/FolderSync.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
@@ -50,6 +51,16 @@ void moveLegacyFolder() {
         return;
     }
     fs::rename(legacy, destination);
+    // Until both folders are synced a power cut may leave the store under neither name. Else it
+    // goes back, to be moved again, and the open fails as a failed move does.
+    for (const auto& folder : {destination.parent_path(), legacy.parent_path()}) {
+        if (const int failure = syncFolderToDisk(folder)) {
+            fs::rename(destination, legacy, error);
+            throw fs::filesystem_error("Cannot move the legacy client store folder", legacy,
+                                       destination,
+                                       std::error_code(failure, std::generic_category()));
+        }
+    }
 }
 
 }  // namespace
