@@ -3,7 +3,6 @@
 // what cannot be read is said.
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/FolderSync.h"
+#include "TestSupport/FileModes.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
 #include "VeltraOffline/Sources/Database/VKDDamagedStore.h"
 #include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
@@ -105,13 +105,6 @@ class DamagedStoreTest : public ClientStoreTest {
     std::vector<std::string> messages_;
     ObservationToken observation_;
 };
-
-bool isFolder(int fd, const fs::path& folder) {
-    struct stat opened {
-    }, named{};
-    return ::fstat(fd, &opened) == 0 && ::stat(folder.c_str(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
 
 std::vector<std::string> setAsideNames(const fs::path& folder) {
     std::vector<std::string> names;
@@ -230,7 +223,7 @@ TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrIt
     // The store's folder cannot be synced: the damaged file stays where it was, as it was, and
     // the open fails with the disk's error.
     setFolderSyncCallForTesting([&](int fd) {
-        if (!isFolder(fd, folder))
+        if (!isDescriptorOf(fd, folder))
             return ::fsync(fd);
         errno = EIO;
         return -1;
@@ -250,7 +243,7 @@ TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrIt
     // file left its name and before a new store takes it.
     std::vector<std::string> seen;
     setFolderSyncCallForTesting([&](int fd) {
-        if (isFolder(fd, folder))
+        if (isDescriptorOf(fd, folder))
             seen.push_back(std::string(fs::exists(file) ? "store in place" : "store gone") + ", " +
                            std::to_string(setAsideNames(folder).size()) + " set aside");
         return ::fsync(fd);

@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/FolderSync.h"
+#include "TestSupport/FileModes.h"
 #include "VeltraOffline/Tests/Database/ClientStoreTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -16,13 +17,6 @@ unsigned mode(const fs::path& path) {
     struct stat info {};
     ::stat(path.c_str(), &info);
     return info.st_mode & 0777;
-}
-
-bool isFolder(int fd, const fs::path& folder) {
-    struct stat opened {
-    }, named{};
-    return ::fstat(fd, &opened) == 0 && ::stat(folder.c_str(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 std::string fileBytes(const fs::path& path) {
@@ -106,7 +100,7 @@ TEST_F(VKDDatabaseProviderTest, ALegacyFolderIsMovedOnTheDiskOrLeftWhereItWas) {
 
     // The documents folder cannot be synced: the store does not open and stays in the caches.
     setFolderSyncCallForTesting([&](int fd) {
-        if (!isFolder(fd, moved.parent_path()))
+        if (!isDescriptorOf(fd, moved.parent_path()))
             return ::fsync(fd);
         errno = EIO;
         return -1;
@@ -124,9 +118,9 @@ TEST_F(VKDDatabaseProviderTest, ALegacyFolderIsMovedOnTheDiskOrLeftWhereItWas) {
     std::vector<std::string> synced;
     setFolderSyncCallForTesting([&](int fd) {
         const char* where = fs::exists(moved / "marker") ? "moved" : "not moved";
-        if (isFolder(fd, moved.parent_path()))
+        if (isDescriptorOf(fd, moved.parent_path()))
             synced.push_back(std::string("documents, ") + where);
-        else if (isFolder(fd, legacy.parent_path()))
+        else if (isDescriptorOf(fd, legacy.parent_path()))
             synced.push_back(std::string("caches, ") + where);
         return ::fsync(fd);
     });

@@ -12,6 +12,7 @@
 
 #include "Platform/Foundation/FolderSync.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationStatus.h"
 #include "VeltraOffline/Sources/Uploads/AnalyticsWebViewPlugin.h"
@@ -33,13 +34,6 @@ unsigned permissionsOf(const fs::path& path) {
 json::value readJSON(const fs::path& path) {
     std::ifstream in(path);
     return json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
-}
-
-bool isFolder(int fd, const fs::path& folder) {
-    struct stat opened {
-    }, named{};
-    return ::fstat(fd, &opened) == 0 && ::stat(folder.c_str(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 class VKDAnalyticsLogbookTest : public VeltraTest {
@@ -105,10 +99,10 @@ TEST_F(VKDAnalyticsLogbookTest, AClosedLogbookIsOnTheDiskUnderItsClosedNameOrThe
     std::vector<std::string> synced;
     setFolderSyncCallForTesting([&](int fd) {
         const bool closedThere = !fs::exists(logbook.openFile()) && !fs::is_empty(logbooks);
-        if (isFolder(fd, logbooks))
+        if (isDescriptorOf(fd, logbooks))
             synced.push_back(closedThere ? "closed folder, file moved"
                                          : "closed folder, too early");
-        else if (isFolder(fd, logbooks.parent_path()))
+        else if (isDescriptorOf(fd, logbooks.parent_path()))
             synced.push_back(closedThere ? "open folder, file moved" : "open folder, too early");
         return ::fsync(fd);
     });
