@@ -3,10 +3,13 @@
 //   photo or a PDF is) by fetch(), served natively (page proxy, HTTP handler, HTTP session)
 //   against the same upload by a plain web view whose Chromium sends it itself; with the growth
 //   of this program's peak memory and of the browser's during the largest native one;
-// - while a 100 MB upload of one web view is under way, another web view's page load and a script
-//   evaluation, against the same on an idle browser, and beside the same upload by the plain web
+// - while a 100 MB upload of one web view is under way, another web view's page load (against
+//   the same on an idle browser after a pause as long as an upload takes to get under way, and
+//   back to back, a figure) and script evaluations asked back to back (against the same on an
+//   idle browser), each also beside the same upload by the plain web
 //   view (what the browser's own work for an upload costs the other view); with the browser's
-//   growth during the plain upload too (the page's own body, which it holds either way);
+//   growth during the plain upload too (the page's own body, which it holds either way), and,
+//   both ways, the browser's growth while it sends a body the page made beforehand;
 // - a small fetch while another request's 200 MB answer sits unread in another page, against the
 //   same fetch on an idle web view.
 // The sides take turns (that answer sits unread from the start, for all of them alike); prints
@@ -16,13 +19,17 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -193,12 +200,57 @@ void upload(benchmark::State& state, BenchPage& page, std::size_t bytes, bool me
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-// Times `work` in another web view, beside a 100 MB upload of `uploader` under way, or on an idle
-// browser without one.
-void besideAnUpload(benchmark::State& state, BenchPage* uploader,
-                    const std::function<bool()>& work) {
+// The browser's peak growth while it sends a 100 MB body the page made beforehand, above its
+// memory once it holds that body: what sending costs, without the page's own Blob.
+long sendingGrowth(BenchPage& page) {
+    const std::string profile = DevToolsConnection::shared()->profileFolder().string();
+    if (page.await("(() => { window.body = new Blob(Array(100).fill(window.block)); "
+                   "return 'made'; })()") != "made")
+        return -1;
+    // The Blob's bytes reach the browser's blob storage after the constructor returns.
+    long settled = browserResidentKilobytes(profile);
+    for (int round = 0; round < 50; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const long now = browserResidentKilobytes(profile);
+        if (std::abs(now - settled) < 1024 && round >= 5)
+            break;
+        settled = now;
+    }
+    BrowserMemorySampler browser(profile);
+    const std::string received = page.await(
+        "fetch('/KXAuth/bench/upload', {method: 'POST', body: window.body}).then(r => r.text())");
+    page.await("(() => { window.body = null; return 'let go'; })()");
+    return received == std::to_string(100 * megabyte) ? browser.growth() : -1;
+}
+
+// How long each measurement beside an upload waited for that upload to get under way.
+std::vector<double> underWayMilliseconds;
+
+double medianOf(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// An idle page load first waits as long as one beside an upload waited for its upload to get
+// under way (the median so far), so that both find the browser's threads after the same pause:
+// work asked after a pause finds them asleep. Evaluations, for which that costs two to three
+// times their time, are timed back to back on both sides instead.
+std::chrono::milliseconds idlePause() {
+    const double median = medianOf(underWayMilliseconds);
+    return std::chrono::milliseconds(median > 0 ? static_cast<long>(median) : 150);
+}
+
+// What `work` measured in another web view (its seconds, nothing when it failed), beside a 100 MB
+// upload of `uploader` under way, or on an idle browser without one, after a pause or not.
+void besideAnUpload(benchmark::State& state, BenchPage* uploader, bool pause,
+                    const std::function<std::optional<double>()>& work) {
     const bool uploading = uploader != nullptr;
     for (auto _ : state) {
+        if (!uploading && pause)
+            runMainUntil([] { return false; }, idlePause());
+        const auto asked = std::chrono::steady_clock::now();
         if (uploading) {
             uploadReceived = 0;
             uploader->start("window.besideDone = false; " + uploadScript(besideSize) +
@@ -208,15 +260,16 @@ void besideAnUpload(benchmark::State& state, BenchPage* uploader,
                 state.SkipWithError("the upload did not start");
                 return;
             }
+            underWayMilliseconds.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked)
+                    .count());
         }
-        const auto start = std::chrono::steady_clock::now();
-        const bool done = work();
-        const auto took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(std::chrono::duration<double>(took).count());
-        if (!done) {
+        const auto took = work();
+        if (!took) {
             state.SkipWithError("the other web view did not answer");
             return;
         }
+        state.SetIterationTime(*took);
         if (uploading &&
             uploader->await("new Promise(r => { const t = () => "
                             "window.besideDone ? r(window.besideDone) : "
@@ -227,9 +280,25 @@ void besideAnUpload(benchmark::State& state, BenchPage* uploader,
     }
 }
 
-bool loadOther() {
-    return fixture->other.load(fixture->server.baseURL() + "/KXAuth/bench/other.html",
-                               std::chrono::minutes(1));
+std::optional<double> loadOther() {
+    const auto start = std::chrono::steady_clock::now();
+    if (!fixture->other.load(fixture->server.baseURL() + "/KXAuth/bench/other.html",
+                             std::chrono::minutes(1)))
+        return std::nullopt;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of nine evaluations asked back to back (a script's round trip to the page).
+std::optional<double> evaluateBackToBack() {
+    std::vector<double> seconds;
+    for (int i = 0; i < 9; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!fixture->other.evaluateOnce())
+            return std::nullopt;
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return medianOf(std::move(seconds));
 }
 
 void smallFetch(benchmark::State& state, BenchPage& page) {
@@ -269,25 +338,26 @@ void registerAll() {
     struct Beside {
         const char* name;
         BenchPage Fixture::*uploader;  // none on an idle browser
-        bool (*work)();
+        bool pause;                    // idle: pause first, as an upload's start does
+        std::optional<double> (*work)();
     };
-    const auto evaluate = [] { return fixture->other.evaluateOnce(); };
     // Beside the plain web view's upload, which Chromium sends itself: what the browser's own
     // work for an upload costs the other view.
     static const Beside besides[] = {
-        {"BM_LoadBesideAnUpload", &Fixture::served, &loadOther},
-        {"BM_LoadBesideAPlainUpload", &Fixture::plain, &loadOther},
-        {"BM_LoadOnAnIdleBrowser", nullptr, &loadOther},
-        {"BM_EvaluationBesideAnUpload", &Fixture::served, evaluate},
-        {"BM_EvaluationBesideAPlainUpload", &Fixture::plain, evaluate},
-        {"BM_EvaluationOnAnIdleBrowser", nullptr, evaluate},
+        {"BM_LoadBesideAnUpload", &Fixture::served, false, &loadOther},
+        {"BM_LoadBesideAPlainUpload", &Fixture::plain, false, &loadOther},
+        {"BM_LoadOnAnIdleBrowser", nullptr, true, &loadOther},
+        {"BM_LoadOnAnIdleBrowserBackToBack", nullptr, false, &loadOther},
+        {"BM_EvaluationBesideAnUpload", &Fixture::served, false, &evaluateBackToBack},
+        {"BM_EvaluationBesideAPlainUpload", &Fixture::plain, false, &evaluateBackToBack},
+        {"BM_EvaluationOnAnIdleBrowser", nullptr, false, &evaluateBackToBack},
     };
     for (const Beside& beside : besides) {
         benchmark::RegisterBenchmark(
             beside.name,
             [beside](benchmark::State& state) {
                 besideAnUpload(state, beside.uploader ? &(fixture->*beside.uploader) : nullptr,
-                               beside.work);
+                               beside.pause, beside.work);
             })
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
@@ -358,6 +428,19 @@ int main(int argc, char** argv) {
             "%.1f MB\n",
             plainBrowserPeakGrowth / 1024.0);
     }
+    // Measured after the timed runs, so that the Blobs they let go are not in the figures.
+    for (const auto& [what, page] : {std::pair{"served natively", &fixture->served},
+                                     std::pair{"sent by Chromium itself", &fixture->plain}}) {
+        const long growth = sendingGrowth(*page);
+        if (growth < 0) {
+            std::printf("Sending a body the page holds already, %s: not measured\n", what);
+            continue;
+        }
+        std::printf(
+            "Peak memory growth of the browser sending a 100 MB body the page holds already, "
+            "%s: %.1f MB (goal: at most 64 MB, %s)\n",
+            what, growth / 1024.0, growth <= 64 * 1024 ? "met" : "NOT met");
+    }
     std::printf(
         "\nAnother web view beside a 100 MB upload: a page load %.1f ms (idle %.1f ms), "
         "an evaluation %.2f ms (idle %.2f ms)\n",
@@ -370,6 +453,10 @@ int main(int argc, char** argv) {
         "Evaluation beside an upload against an idle browser",
         ratio(time("BM_EvaluationBesideAnUpload"), time("BM_EvaluationOnAnIdleBrowser")),
         sidebyside::Goal::atMost(1.2));
+    std::printf(
+        "Idle page loads after a pause as long as an upload took to get under way (%.0f ms, the "
+        "median); back to back %.1f ms. Evaluations: the median of nine back to back\n",
+        medianOf(underWayMilliseconds), time("BM_LoadOnAnIdleBrowserBackToBack") * 1000);
     std::printf(
         "Beside the same upload sent by Chromium itself (a plain web view): a page load %.1f ms "
         "(%.2fx idle), an evaluation %.2f ms (%.2fx idle)\n",
