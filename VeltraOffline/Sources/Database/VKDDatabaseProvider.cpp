@@ -51,8 +51,8 @@ void moveLegacyFolder() {
         return;
     }
     fs::rename(legacy, destination);
-    // Until both folders are synced a power cut may leave the store under neither name. Else it
-    // goes back, to be moved again, and the open fails as a failed move does.
+    // Until both folders are synced a power cut may leave the store under neither name. When one
+    // cannot be, the folder goes back, to be moved again, and the open fails as a failed move does.
     for (const auto& folder : {destination.parent_path(), legacy.parent_path()}) {
         if (const int failure = syncFolderToDisk(folder)) {
             fs::rename(destination, legacy, error);
