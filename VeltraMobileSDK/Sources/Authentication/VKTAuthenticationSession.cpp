@@ -170,7 +170,11 @@ std::optional<std::string> VKTAuthenticationSession::accessToken() const {
 bool VKTAuthenticationSession::hasOperation(
     bool (*matches)(const std::shared_ptr<Operation>&)) const {
     for (const auto& operation : operationQueue_->operations()) {
-        if (!operation->isFinished() && matches(operation))
+        // One whose finish has begun is over: its outcome is on its way to the main queue, however
+        // far its own thread got since.
+        const auto own = std::dynamic_pointer_cast<VKTOperation>(operation);
+        const bool over = operation->isFinished() || (own && own->isFinishing());
+        if (!over && matches(operation))
             return true;
     }
     return false;
@@ -332,15 +336,7 @@ void VKTAuthenticationSession::keepRefreshTokenOf(const VKTAuthenticationTokensP
 
 void VKTAuthenticationSession::failAuthenticating(
     const VKTAuthenticationErrorPtr& error, std::shared_ptr<AuthenticateCompletion> completion) {
-    bool setAside = false;
-    {
-        veltra::MutexLock lock(mutex_);
-        setAside = storedSessionSetAside_;
-    }
-    if (setAside)
-        forgetInMemory();
-    else
-        clear(false);
+    endCurrentSession();
     post(didFinishAuthenticatingNotification, error);
     if (auto observer = delegate())
         observer->didFinishAuthenticating(*this, nullptr, error);
@@ -537,7 +533,7 @@ void VKTAuthenticationSession::invalidate(ErrorPtr reason, ErrorCompletion compl
 
 void VKTAuthenticationSession::completeInvalidation(const ErrorPtr& reason,
                                                     ErrorCompletion completion) {
-    clear(false);
+    endCurrentSession();
     const auto error = VKTAuthenticationError::converting(reason);
     post(didBecomeInvalidNotification, error);
     if (auto observer = delegate())
@@ -556,6 +552,21 @@ void VKTAuthenticationSession::clear(bool includingAnonymousUser) {
         storedSessionSetAside_ = false;
     }
     forgetInMemory();
+}
+
+void VKTAuthenticationSession::endCurrentSession() {
+    bool setAside = false;
+    {
+        veltra::MutexLock lock(mutex_);
+        setAside = storedSessionSetAside_;
+    }
+    // The stored session set aside is another server's (or way of signing in's), not this one:
+    // it stays for its own until a login here succeeds, also when the sessions end while such a
+    // login is under way.
+    if (setAside)
+        forgetInMemory();
+    else
+        clear(false);
 }
 
 void VKTAuthenticationSession::setStoredSessionAside() {

@@ -154,6 +154,8 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
     void post(const char* name, std::optional<VKTAuthenticationErrorPtr> error = std::nullopt);
     // Forgets the tokens, the claims and the cookies, and leaves the keychain as it is.
     void forgetInMemory();
+    // Forgets the session in memory, and in the keychain unless the stored one was set aside.
+    void endCurrentSession();
 
     const std::shared_ptr<VKTOperationQueue> operationQueue_ = VKTOperationQueue::make();
     mutable veltra::Mutex mutex_;

@@ -156,3 +156,44 @@ TEST_F(SessionRefreshIntegrationTest, ASuccessfulLoginEndsTheSetAsideSession) {
     EXPECT_TRUE(storedAccounts().empty());
     EXPECT_FALSE(session()->tokens());
 }
+
+// The sessions a failed sign-in elsewhere ends (as the login screen ends them after the failure)
+// are this run's, not the one set aside: it stays stored for its own server, whether the login
+// was still under way when they ended or had failed. In its completion the login is over: the
+// session no longer counts as authenticating, however far the login's thread got.
+TEST_F(SessionRefreshIntegrationTest, EndingTheSessionsAfterAFailedLoginKeepsTheSetAsideSession) {
+    ASSERT_TRUE(login());
+    const auto stored = storedAccounts();
+    ASSERT_FALSE(stored.empty());
+    session()->setStoredSessionAside();
+    const auto reason = makeAuthenticationError(Code::internal);
+
+    // The sessions end while the login is still under way.
+    auto outcome = std::make_shared<Outcome<Result<VKTAuthenticationClaimsPtr>>>();
+    session()->authenticate(VKTAuthenticationSession::Mode::normal(),
+                            [outcome](Result<VKTAuthenticationClaimsPtr> result) {
+                                outcome->value.emplace(std::move(result));
+                            });
+    invalidate(reason);
+    ASSERT_TRUE(settle([&] { return outcome->called(); }));
+    EXPECT_FALSE(*outcome->value);
+    EXPECT_EQ(storedAccounts(), stored);
+
+    // And in the failed login's completion, as the login screen does.
+    oauth_->setAuthorizationError("access_denied");
+    auto ended = std::make_shared<bool>(false);
+    session()->authenticate(VKTAuthenticationSession::Mode::normal(),
+                            [this, reason, ended](Result<VKTAuthenticationClaimsPtr> result) {
+                                EXPECT_FALSE(result);
+                                // The login is over here, whatever its thread still does.
+                                EXPECT_EQ(session()->authenticationStatus(),
+                                          VKTAuthenticationStatus::unauthenticated);
+                                session()->invalidate(reason, [ended](auto) { *ended = true; });
+                            });
+    ASSERT_TRUE(settle([&] { return *ended; }));
+    EXPECT_EQ(storedAccounts(), stored);
+    EXPECT_FALSE(session()->tokens());
+    // The next start against its own server is signed in.
+    EXPECT_EQ(VKTAuthenticationSession::restored()->authenticationStatus(),
+              VKTAuthenticationStatus::authenticated);
+}

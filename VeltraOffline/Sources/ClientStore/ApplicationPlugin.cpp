@@ -113,7 +113,8 @@ void ApplicationPlugin::applicationWillTerminate(UIApplication& application) {
     // The person ended the application: a run under way stops (a stop rejects nothing, and its
     // next start continues it) instead of failing when the process's connections go.
     VKDClientStoreService::shared()->stopForTermination();
-    // The connections go, and with the last one the write-ahead log is folded into the store.
+    // The connections go, and with the last one the write-ahead log is folded into the store. A
+    // run's finish under way is committed first: the close waits for it.
     VKDDatabaseProviderPool::instance()->close();
 }
 

@@ -25,7 +25,7 @@ class VKDDAOProvider {
     std::shared_ptr<VKTSQLiteConnection> connection(bool readOnly) const;
     // A read-only connection for one handed-out statement (VKDDatabaseProvider).
     std::shared_ptr<VKTSQLiteConnection> separateReadOnlyConnection() const;
-    std::recursive_mutex& writeMutex() const { return provider_->writeMutex(); }
+    std::recursive_timed_mutex& writeMutex() const { return provider_->writeMutex(); }
 
     std::unique_ptr<VKDActionQueueDAO> actionQueue(bool readOnly) const;
     std::unique_ptr<VKDCustomTablesDAO> customTables(bool readOnly) const;

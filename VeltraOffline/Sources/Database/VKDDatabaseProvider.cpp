@@ -94,20 +94,28 @@ bool VKDDatabaseProviderPool::isOpened() const {
 }
 
 void VKDDatabaseProviderPool::close() {
-    // Providers are locked while the pool's queue runs; they are released after it returns.
+    // Providers are locked while the pool's queue runs; they are released after the last one
+    // closed.
     std::vector<std::shared_ptr<VKDDatabaseProvider>> providers;
     queue_->sync([&] {
-        if (!isOpened_)
+        if (!std::exchange(isOpened_, false))
             return;
-        isOpened_ = false;
         for (auto& weak : pool_) {
-            if (auto provider = weak.lock()) {
-                provider->queue()->sync([&] { provider->closeConnections(); });
+            if (auto provider = weak.lock())
                 providers.push_back(std::move(provider));
-            }
         }
         pool_.clear();
     });
+    // Outside both queues: the transaction waited for may still ask its provider's queue for a
+    // connection. One that outlasts the limit meets the closed pool and rolls back, and what it
+    // did is redone by whoever runs it next.
+    for (const auto& provider : providers) {
+        std::unique_lock writing(provider->writeMutex(), std::defer_lock);
+        if (!writing.try_lock_for(closeWaitLimit))
+            VKTLogWarning("VKDDatabaseProviderPool",
+                          "A transaction of the client store outlasted its close: it is cut off.");
+        provider->queue()->sync([&] { provider->closeConnections(); });
+    }
 }
 
 void VKDDatabaseProviderPool::add(const std::shared_ptr<VKDDatabaseProvider>& provider) {

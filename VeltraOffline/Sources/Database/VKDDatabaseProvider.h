@@ -6,6 +6,7 @@
 // read-write connection after the pool opens checks every page of the database: a damaged one
 // is set aside and an empty store takes its place (VKDDamagedStore).
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -28,8 +29,12 @@ class VKDDatabaseProviderPool : public std::enable_shared_from_this<VKDDatabaseP
     // With `checkForDamage` (as the client store opens), the first read-write connection checks
     // the database for damage; a tool that only reads leaves a damaged one as it is.
     void open(bool checkForDamage = true);
-    // Drops the connections of every live provider, in registration order, and forgets them.
+    // Drops the connections of every live provider, in registration order, and forgets them. A
+    // provider's exclusive transaction under way (a synchronisation's finish) first ends, for at
+    // most `closeWaitLimit`: it is committed or rolled back whole, not cut off. From then on no
+    // provider registers.
     void close();
+    static constexpr std::chrono::seconds closeWaitLimit{10};
     bool isOpened() const;
 
     // Registers the provider; fails with code 1 while the pool is closed.
@@ -70,9 +75,11 @@ class VKDDatabaseProvider : public std::enable_shared_from_this<VKDDatabaseProvi
 
     // Held by every write through this provider's read-write connection, for the whole of an
     // exclusive transaction: statements of two threads never meet in one transaction.
-    std::recursive_mutex& writeMutex() { return writeMutex_; }
+    std::recursive_timed_mutex& writeMutex() { return writeMutex_; }
 
     bool isInPool() const { return isInPool_; }
+    // Whether the pool lets providers open connections: false once the store closed.
+    bool isPoolOpened() const { return pool_->isOpened(); }
     const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
 
   private:
@@ -88,7 +95,7 @@ class VKDDatabaseProvider : public std::enable_shared_from_this<VKDDatabaseProvi
     std::shared_ptr<DispatchQueue> queue_;
     std::shared_ptr<VKDDatabaseProviderPool> pool_;
     MigrationManager migrationManager_;
-    std::recursive_mutex writeMutex_;
+    std::recursive_timed_mutex writeMutex_;
     // What a damaged database held that the new one is to keep, until it is written there.
     std::optional<VKDDamagedStore::Salvaged> salvaged_;
 };

@@ -32,10 +32,17 @@ void markForDeletion(VKDClientStoreTransactionalFileSystem& fileSystem,
         throw VKDClientStoreError::create(message, VKDClientStoreErrorCode::internalError);
 }
 
+// What a transaction does, for the log; with `whenClosed`, what comes of it when it fails
+// because the store closed meanwhile (the application ended): that is no error.
+struct Step {
+    const char* what;
+    const char* whenClosed = nullptr;
+};
+
 // Runs `work` in one exclusive transaction of the manager whose file deletions wait for its
 // commit: a failure rolls back and forgets the files marked meanwhile.
 template <class Work>
-void inFileTransaction(VKDClientStoreStorageManager& manager, const char* what,
+void inFileTransaction(VKDClientStoreStorageManager& manager, Step step,
                        VKDClientStoreTransactionalFileSystem& fileSystem, Work&& work) {
     std::lock_guard lock(manager.daoProvider()->writeMutex());
     auto transaction = manager.transaction();
@@ -43,9 +50,16 @@ void inFileTransaction(VKDClientStoreStorageManager& manager, const char* what,
         work();
         VKDDAO::commit(transaction);
     } catch (...) {
-        VKTLogError(storageTag, [&] {
-            return std::string(what) + " failed. " + VKDDescribe(std::current_exception());
-        });
+        if (step.whenClosed && !manager.daoProvider()->provider()->isPoolOpened()) {
+            VKTLogInfo(storageTag, [&] {
+                return std::string(step.what) + " was interrupted: the client store closed. " +
+                       step.whenClosed;
+            });
+        } else {
+            VKTLogError(storageTag, [&] {
+                return std::string(step.what) + " failed. " + VKDDescribe(std::current_exception());
+            });
+        }
         fileSystem.reject();
         throw;  // and the transaction rolls back as it goes
     }
@@ -202,7 +216,9 @@ void VKDSynchronizationStorageManager::finishSoftTransactions(
     std::map<std::string, std::string> moved;
     std::vector<std::string> deleted;
     bool queueEmpty = true;
-    inFileTransaction(*this, "Finishing soft transactions", *fileSystem, [&] {
+    const Step finishing{"Finishing soft transactions",
+                         "Nothing of it was kept, and the next run takes it up again."};
+    inFileTransaction(*this, finishing, *fileSystem, [&] {
         VKDCheckpoint("finishBegun");
         // Inside this transaction: the queue is read on its connection, not in a transaction of its
         // own.
@@ -301,7 +317,7 @@ void VKDSynchronizationStorageManager::resetSoftTransactions() {
 void VKDSynchronizationStorageManager::reject(bool keepingRun) {
     VKTLogDebug(storageTag, "Rejecting soft transactions started.");
     auto fileSystem = VKDClientStoreFileManager::transactionalFileSystem();
-    inFileTransaction(*this, "Rejecting soft transactions", *fileSystem, [&] {
+    inFileTransaction(*this, {"Rejecting soft transactions"}, *fileSystem, [&] {
         const bool isFullSync = daoProvider()->synchronizationInfo()->getType() == 1;
         auto temporary = daoProvider()->temporaryTables();
         // A delta stages created tables and search configurations as a full synchronisation

@@ -11,6 +11,7 @@
 #include "LoopbackServer/SynchronizationStream.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Network/NetworkPathSource.h"
+#include "Platform/OSLog/CapturingOSLogSink.h"
 #include "TestSupport/TestLabels.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
@@ -514,6 +515,142 @@ TEST_F(VKDDataSynchronizationTest, ARunStartedWhileTheStoppedOneFinishesReportsO
     EXPECT_EQ(status->modifiedCustomTables().value_or(std::vector<std::string>{}),
               std::vector<std::string>{})
         << "the new run reports the stopped one's table";
+}
+
+namespace {
+
+// A store of C-1 and C-2, and a delta for the next run that replaces C-1, removes C-2 and adds
+// C-3.
+void enqueueStoreAndDelta(SynchronizationServerModule& module) {
+    module.enqueueAnswer(
+        {200,
+         {},
+         S().fullSync(2).item("qxCase", "C-1", "one").item("qxCase", "C-2", "two").text(),
+         0});
+    module.enqueueAnswer({200,
+                          {},
+                          S().deltaSync(4)
+                              .removeItem("qxCase", "C-1")
+                              .item("qxCase", "C-1", "uno")
+                              .removeItem("qxCase", "C-2")
+                              .item("qxCase", "C-3", "three")
+                              .text(),
+                          0});
+}
+
+bool waitFor(const std::function<bool()>& holds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::string logOf(const CapturingOSLogSink& sink) {
+    std::string log;
+    for (const auto& message : sink.messages(OSLogEntry::Source::osLog))
+        log += message + "\n";
+    return log;
+}
+
+}  // namespace
+
+// The store closes (as the application ends) while a run finishes: the close waits for the
+// finish, whose changes the store then holds once, and the next run goes on from them.
+TEST_F(VKDDataSynchronizationTest, TheStoresCloseWaitsForAFinishUnderWay) {
+    enqueueStoreAndDelta(*module);
+    ASSERT_EQ(run()->event(), VKDClientStoreEvent::succeeded);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+
+    struct Finish {
+        std::atomic<bool> begun{false};
+        std::atomic<bool> sawTheClose{false};
+        std::atomic<bool> goneOn{false};
+    };
+    const auto finish = std::make_shared<Finish>();
+    // Inside the finish's transaction: it goes on once the store has begun to close.
+    finishBegunHook = [finish, pool = pool] {
+        finish->begun = true;
+        finish->sawTheClose = waitFor([&] { return !pool->isOpened(); });
+        finish->goneOn = true;
+    };
+    VKDSetCheckpointHookForTesting(callFinishBegunHook);
+    auto sink = CapturingOSLogSink::install();
+    const auto status = run([&] {
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return finish->begun.load(); }));
+        pool->close();
+    });
+    VKDSetCheckpointHookForTesting(nullptr);
+    finishBegunHook = nullptr;
+    ASSERT_TRUE(finish->goneOn.load());
+    const auto log = logOf(*sink);
+    sink->uninstall();
+    EXPECT_TRUE(finish->sawTheClose.load());
+    EXPECT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_EQ(log.find("Finishing soft transactions failed"), std::string::npos) << log;
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+
+    // The next start opens the store again.
+    pool->open();
+    EXPECT_EQ(content("C-1"), "uno");
+    EXPECT_EQ(content("C-2"), "<none>");
+    EXPECT_EQ(content("C-3"), "three");
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage WHERE softflag != 0"), 0);
+    module->enqueueAnswer({200, {}, S().deltaSync(0).text(), 0});
+    const auto next = run();
+    ASSERT_EQ(next->event(), VKDClientStoreEvent::succeeded) << messageOf(next->lastError());
+    EXPECT_EQ(module->synchronizationRequests().size(), 3u);
+    EXPECT_EQ(content("C-1"), "uno");
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage WHERE handle IN ('C-1', 'C-3')"), 2);
+}
+
+// The store closes under a finish that it does not wait for (the application ended on the
+// finishing thread itself): the finish keeps nothing and says so without an error, and the next
+// run finishes it, without asking the server again, once.
+TEST_F(VKDDataSynchronizationTest, AFinishTheStoresCloseInterruptsIsLoggedAsSuchAndRedone) {
+    enqueueStoreAndDelta(*module);
+    ASSERT_EQ(run()->event(), VKDClientStoreEvent::succeeded);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+
+    std::atomic<bool> closed{false};
+    finishBegunHook = [&] {
+        service->stopForTermination();
+        pool->close();
+        closed = true;
+    };
+    VKDSetCheckpointHookForTesting(callFinishBegunHook);
+    auto sink = CapturingOSLogSink::install();
+    service->start();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return closed.load(); }));
+    VKDSetCheckpointHookForTesting(nullptr);
+    finishBegunHook = nullptr;
+    const bool said = sink->waitForEntry([](const OSLogEntry& entry) {
+        return entry.message.find("Finishing soft transactions was interrupted") !=
+               std::string::npos;
+    });
+    drainService();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+    const auto log = logOf(*sink);
+    sink->uninstall();
+    EXPECT_TRUE(said) << log;
+    EXPECT_EQ(log.find("Finishing soft transactions failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Data Synchronization failed"), std::string::npos) << log;
+
+    pool->open();
+    // The old C-1 is still the live one.
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage WHERE handle = 'C-1' AND content = 'one' "
+                    "AND softflag IN (0, 1)"),
+              1);
+    const auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_EQ(module->synchronizationRequests().size(), 2u);
+    EXPECT_EQ(content("C-1"), "uno");
+    EXPECT_EQ(content("C-2"), "<none>");
+    EXPECT_EQ(content("C-3"), "three");
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage WHERE handle IN ('C-1', 'C-3')"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage WHERE softflag != 0"), 0);
 }
 
 // A definition the server sends again (a server that answers a continuation with parts the run
