@@ -15,6 +15,10 @@ std::vector<std::string> notPrivate(const std::filesystem::path& root);
 // The names of the entries in `folder` (not below it), sorted.
 std::vector<std::string> entryNamesIn(const std::filesystem::path& folder);
 
+// Whether the open descriptor `fd` is the file or folder at `path` (a folder-sync seam's call
+// told apart by the folder it syncs).
+bool isDescriptorOf(int fd, const std::filesystem::path& path);
+
 // The process's file-creation mask for the object's life, the previous one back after it.
 class ScopedUmask {
   public:

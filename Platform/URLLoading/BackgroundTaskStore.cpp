@@ -28,11 +28,13 @@ std::optional<std::string> readText(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Mode 0600, as the temporary file is made.
-void writeAtomically(const std::filesystem::path& path, const std::string& text) {
+// Mode 0600, as the temporary file is made. 0, or the errno of the step that failed.
+int writeAtomically(const std::filesystem::path& path, const std::string& text) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    writeFileAtomically(path, text);
+    if (ec)
+        return ec.value();
+    return writeFileAtomically(path, text);
 }
 
 std::optional<std::string> optionalString(const boost::json::object& object, std::string_view key) {
@@ -105,7 +107,7 @@ std::vector<BackgroundTaskRecord> BackgroundTaskStore::load() const {
     return records;
 }
 
-void BackgroundTaskStore::save(const BackgroundTaskRecord& record) const {
+int BackgroundTaskStore::save(const BackgroundTaskRecord& record) const {
     boost::json::object object;
     object["session"] = sessionIdentifier_;
     object["id"] = record.identifier;
@@ -127,8 +129,8 @@ void BackgroundTaskStore::save(const BackgroundTaskRecord& record) const {
     if (record.statusCode)
         object["status"] = *record.statusCode;
     object["headers"] = encodeHeaderLines(record.headerLines);
-    writeAtomically(directory_ / (std::to_string(record.identifier) + ".task"),
-                    boost::json::serialize(object));
+    return writeAtomically(directory_ / (std::to_string(record.identifier) + ".task"),
+                           boost::json::serialize(object));
 }
 
 void BackgroundTaskStore::remove(std::uint64_t taskIdentifier) const {

@@ -43,7 +43,9 @@ class BackgroundTaskStore {
     const std::filesystem::path& directory() const { return directory_; }
 
     std::vector<BackgroundTaskRecord> load() const;
-    void save(const BackgroundTaskRecord& record) const;
+    // 0 once the record is on the disk, else the errno of the step that failed: the task would
+    // then not be taken up after a restart (an earlier record of it may be).
+    [[nodiscard]] int save(const BackgroundTaskRecord& record) const;
     void remove(std::uint64_t taskIdentifier) const;
 
     // Identifiers that have records, from every session folder.

@@ -1,6 +1,9 @@
 #include "Platform/URLLoading/URLSession.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cstring>
 #include <future>
 #include <type_traits>
 
@@ -8,11 +11,17 @@
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/OSLog/OSLog.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/URLSessionInternal.h"
 #include "Platform/URLLoading/URLSessionTesting.h"
 
 namespace {
+
+const OSLog& backgroundTasksLog() {
+    static const NoDestructor<OSLog> log("com.veltra.URLLoading", "BackgroundTasks");
+    return *log;
+}
 
 // Sessions that have not finished invalidating. They keep themselves alive, as on the
 // platform; the registry is never destroyed, so nothing runs at exit.
@@ -248,7 +257,16 @@ void persistTask(const std::shared_ptr<TaskCore>& task) {
         record.headerLines = run.hopResponse->headerLines();
     }
     record.transferFinished = run.phase == RunState::Phase::finished;
-    task->session->impl().store->save(record);
+    if (const int failure = task->session->impl().store->save(record)) {
+        // The transfer goes on in this process; only a restart would lose it.
+        const auto& session = task->session->impl().configuration->identifier();
+        os_log_with_type(
+            backgroundTasksLog(), OSLogType::error,
+            fmt::format("The record of background task {} of session \"{}\" did not reach the "
+                        "disk ({}, errno {}): the task goes on, but a restart before it ends "
+                        "loses it.",
+                        task->identifier, session.value_or(""), std::strerror(failure), failure));
+    }
 }
 
 std::filesystem::path downloadsDirectory(const URLSession& session) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
+#include "Platform/Foundation/FolderSync.h"
+#include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/Tests/URLLoading/URLSessionTestSupport.h"
 #include "Platform/URLLoading/URLSessionTesting.h"
 
@@ -115,6 +119,39 @@ TEST_F(URLSessionBackgroundIntegrationTest, CompletedTasksAreForgotten) {
 
     auto again = makeBackgroundSession(std::make_shared<RecordingDelegate>());
     EXPECT_TRUE(allTasks(*again).empty());
+}
+
+TEST_F(URLSessionBackgroundIntegrationTest, ATaskWhoseRecordCannotBeSavedIsSaidAndGoesOn) {
+    // The disk takes the record's bytes but not its name: after a crash the task is gone.
+    setFolderSyncCallForTesting([](int) {
+        errno = EIO;
+        return -1;
+    });
+    auto sink = CapturingOSLogSink::install();
+    const struct Restore {
+        std::shared_ptr<CapturingOSLogSink> sink;
+        ~Restore() {
+            setFolderSyncCallForTesting(nullptr);
+            sink->uninstall();
+        }
+    } restore{sink};
+    auto session = makeBackgroundSession(delegate_);
+    auto task = session->downloadTask(url("/download/big"));
+    const std::string named =
+        "task " + std::to_string(task->taskIdentifier()) + " of session \"" + identifier + "\"";
+    const std::string why = std::string(std::strerror(EIO)) + ", errno " + std::to_string(EIO);
+    task->resume();
+    ASSERT_TRUE(waitForCompletion(*delegate_));
+    // It finishes in this process all the same.
+    EXPECT_FALSE(delegate_->completionError());
+    EXPECT_EQ(delegate_->downloadedContent(), content_);
+
+    std::vector<OSLogEntry> said;
+    for (const auto& entry : sink->entries())
+        if (entry.type == OSLogType::error && entry.message.find(named) != std::string::npos)
+            said.push_back(entry);
+    ASSERT_FALSE(said.empty()) << "the lost record was not said";
+    EXPECT_NE(said.front().message.find(why), std::string::npos) << said.front().message;
 }
 
 TEST_F(URLSessionBackgroundIntegrationTest, InvalidateAndCancelDropsThePersistedTasks) {

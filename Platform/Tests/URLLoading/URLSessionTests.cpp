@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/FolderSync.h"
 #include "Platform/URLLoading/BackgroundTaskStore.h"
 #include "Platform/URLLoading/RequestCoding.h"
 #include "Platform/URLLoading/URLError.h"
@@ -224,7 +226,7 @@ TEST_F(URLSessionTest, BackgroundRecordsKeepNoCredentials) {
     record.request.setValue("kept", "X-Kept");
     record.uploadFile = "/data/file";
     record.taskDescription = "upload";
-    store.save(record);
+    ASSERT_EQ(store.save(record), 0);
     auto loaded = store.load();
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0].identifier, 7u);
@@ -246,6 +248,32 @@ TEST_F(URLSessionTest, BackgroundRecordsKeepNoCredentials) {
     }
     store.remove(7);
     EXPECT_TRUE(store.load().empty());
+}
+
+TEST_F(URLSessionTest, ABackgroundRecordThatDoesNotReachTheDiskIsAFailedSave) {
+    BackgroundTaskRecord record;
+    record.identifier = 3;
+    record.request = URLRequest(*URL::make("https://h/down"));
+    {
+        // Its name may not survive a crash.
+        setFolderSyncCallForTesting([](int) {
+            errno = EIO;
+            return -1;
+        });
+        const BackgroundTaskStore store("qx-unsynced");
+        EXPECT_EQ(store.save(record), EIO);
+        setFolderSyncCallForTesting(nullptr);
+    }
+    {
+        // Its folder cannot be made.
+        const auto root = ApplicationHome::applicationSupportDirectory() / "URLSessions";
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root.parent_path());
+        std::ofstream(root) << "qx";
+        const BackgroundTaskStore store("qx-unmade");
+        EXPECT_NE(store.save(record), 0);
+        EXPECT_TRUE(store.load().empty());
+    }
 }
 
 TEST_F(URLSessionTest, BackgroundSessionsRefuseCompletionHandlers) {

@@ -6,8 +6,10 @@
 #include <ctime>
 #include <exception>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "Platform/Foundation/FolderSync.h"
 #include "Platform/Foundation/PrivateFiles.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
@@ -223,19 +225,45 @@ void readSalvage(const fs::path& copy, const std::string& keyName, Salvage& rows
              });
 }
 
+// The damaged file and its journals, as they are (nothing is written into them), move to
+// `aside` whole and their folder is synced before a new store is made at `path`: a journal left
+// behind would be read into the new store, and a power cut must not leave the damaged data under
+// no name. On a failure what moved goes back and the failure is thrown, as a failed rename's.
+void moveAside(const fs::path& path, const fs::path& aside) {
+    std::vector<std::pair<fs::path, fs::path>> moved;
+    std::error_code error;
+    const auto move = [&](const fs::path& from, const fs::path& to) {
+        fs::rename(from, to, error);
+        if (!error)
+            moved.emplace_back(from, to);
+        return !error;
+    };
+    bool whole = move(path, aside);
+    for (const char* suffix : journalSuffixes) {
+        std::error_code missing;
+        if (whole && fs::exists(withSuffix(path, suffix), missing))
+            whole = move(withSuffix(path, suffix), withSuffix(aside, suffix));
+    }
+    if (whole) {
+        if (const int failure = syncFolderToDisk(path.parent_path()))
+            error = std::error_code(failure, std::generic_category());
+    }
+    if (!error)
+        return;
+    for (auto back = moved.rbegin(); back != moved.rend(); ++back) {
+        std::error_code ignored;
+        fs::rename(back->second, back->first, ignored);
+    }
+    throw fs::filesystem_error("Cannot set the damaged client store aside", path, aside, error);
+}
+
 }  // namespace
 
 Salvaged setAside(const fs::path& path, const std::string& keyName, const std::string& damage) {
     Salvaged salvaged{{damage, asidePath(path), 0, std::nullopt, true},
                       std::make_shared<Salvage>()};
     auto& outcome = salvaged.outcome;
-    // The damaged file and its journals, as they are: nothing is written into them.
-    fs::rename(path, outcome.setAside);
-    for (const char* suffix : journalSuffixes) {
-        std::error_code error;
-        if (fs::exists(withSuffix(path, suffix), error))
-            fs::rename(withSuffix(path, suffix), withSuffix(outcome.setAside, suffix), error);
-    }
+    moveAside(path, outcome.setAside);
     // Read from a copy: opening the damaged file itself would let SQLite replay its journal
     // into it.
     const auto copy = withSuffix(outcome.setAside, ".salvage");

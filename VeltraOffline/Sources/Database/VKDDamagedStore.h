@@ -56,7 +56,9 @@ std::string damageOf(VKTSQLiteConnection& connection);
 
 // Sets the damaged database at `path` aside, reads its queued actions out of a copy and returns
 // them with what happened; `damage` is what was found. Nothing is left at `path`, so that the
-// next open makes an empty store, which then receives the rows through keep().
+// next open makes an empty store, which then receives the rows through keep(). Throws the file
+// system's error, with every file back at `path`, when they cannot be moved and their folder
+// synced.
 struct Salvage;
 struct Salvaged {
     VKDClientStoreDamagedNotification::Outcome outcome;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/FolderSync.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
@@ -50,6 +51,16 @@ void moveLegacyFolder() {
         return;
     }
     fs::rename(legacy, destination);
+    // Until both folders are synced a power cut may leave the store under neither name. When one
+    // cannot be, the folder goes back, to be moved again, and the open fails as a failed move does.
+    for (const auto& folder : {destination.parent_path(), legacy.parent_path()}) {
+        if (const int failure = syncFolderToDisk(folder)) {
+            fs::rename(destination, legacy, error);
+            throw fs::filesystem_error("Cannot move the legacy client store folder", legacy,
+                                       destination,
+                                       std::error_code(failure, std::generic_category()));
+        }
+    }
 }
 
 }  // namespace
@@ -72,6 +83,10 @@ void VKDDatabaseProviderPool::open(bool checkForDamage) {
 
 bool VKDDatabaseProviderPool::takeCheck() {
     return queue_->sync([this] { return std::exchange(checkPending_, false); });
+}
+
+void VKDDatabaseProviderPool::checkAgain() {
+    queue_->sync([this] { checkPending_ = isOpened_; });
 }
 
 bool VKDDatabaseProviderPool::isOpened() const {
@@ -191,7 +206,13 @@ std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::openChecked(
     }
     // Nothing of the damaged file is open in this process: it is the first connection since the
     // store opened, and the home is this process's alone.
-    salvaged_ = VKDDamagedStore::setAside(databasePath(), keyName, damage);
+    try {
+        salvaged_ = VKDDamagedStore::setAside(databasePath(), keyName, damage);
+    } catch (...) {
+        // The damaged file is back in place: it must not be used unchecked.
+        pool_->checkAgain();
+        throw;
+    }
     return VKTSQLiteConnection::encrypted(databasePath(), keyName, flags);
 }
 

@@ -42,6 +42,8 @@ class VKDDatabaseProviderPool : public std::enable_shared_from_this<VKDDatabaseP
     // True once after each open(): the first read-write connection then checks the database
     // for damage (VKDDamagedStore) before anyone uses it.
     bool takeCheck();
+    // The check taken did not end: the next read-write connection checks again.
+    void checkAgain();
 
   private:
     std::shared_ptr<DispatchQueue> queue_;

@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/FolderSync.h"
 #include "Platform/Foundation/PrettyJSON.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 
@@ -106,6 +107,19 @@ std::optional<fs::path> VKDAnalyticsLogbook::close() {
                    absoluteString(destination) + " with error: " + error.message() + ".";
         });
         return std::nullopt;
+    }
+    // Until both folders are synced a power cut may leave the logbook under neither name. The
+    // file stays where it is, to be sent while this process runs.
+    for (const auto& folder : {persistentDirectory_, source.parent_path()}) {
+        if (const int failure = syncFolderToDisk(folder)) {
+            VKTLogError(logbookLogTag, [&] {
+                return "Logbook " + name_ + " closed as " + absoluteString(destination) +
+                       ", but the folder " + absoluteString(folder) +
+                       " could not be synced: " + std::generic_category().message(failure) +
+                       ". A power cut may lose it before it is sent.";
+            });
+            return std::nullopt;
+        }
     }
     return destination;
 }

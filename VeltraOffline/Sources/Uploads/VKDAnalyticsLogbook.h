@@ -44,7 +44,8 @@ class VKDAnalyticsLogbook {
     void append(const VKDAnalyticsEventData& event);
     // Ends the logbook and moves its file to "<logbooks folder>/<name>-<ms since 1970>.log", or,
     // when a logbook of the name closed within the same millisecond, to a name of its own
-    // ("<name>-<ms>-<n>.log"). The closed file; nothing when there was no file to move.
+    // ("<name>-<ms>-<n>.log"). The closed file once its name is on the disk; nothing when there
+    // was no file to move, or the move failed or may not survive a power cut (said in the log).
     std::optional<std::filesystem::path> close();
     // {"name": ..., "data": {...}} as pretty-printed JSON.
     std::string jsonData() const;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,8 @@
 #include <optional>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/FolderSync.h"
+#include "TestSupport/FileModes.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
 #include "VeltraOffline/Sources/Database/VKDDamagedStore.h"
 #include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
@@ -102,6 +105,14 @@ class DamagedStoreTest : public ClientStoreTest {
     std::vector<std::string> messages_;
     ObservationToken observation_;
 };
+
+std::vector<std::string> setAsideNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".damaged-") != std::string::npos)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
 
 void flipByteAt(const fs::path& path, off_t offset) {
     FileDescriptor file(::open(path.c_str(), O_RDWR));
@@ -196,4 +207,51 @@ TEST_F(DamagedStoreTest, ADamagedStoreOpensEmptyWithItsFileSetAsideAndItsQueueKe
         // The next case starts from an empty store.
         daoProvider->connection(false)->exec("DELETE FROM queue; DELETE FROM uploads;");
     }
+}
+
+TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrItStaysInPlace) {
+    const auto file = VKDDatabaseProvider::databasePath();
+    const auto folder = file.parent_path();
+    const struct Restore {
+        ~Restore() { setFolderSyncCallForTesting(nullptr); }
+    } restore;
+    fill();
+    close();
+    fs::resize_file(file, fs::file_size(file) / 2);
+    const auto damaged = readBytes(file);
+
+    // The store's folder cannot be synced: the damaged file stays where it was, as it was, and
+    // the open fails with the disk's error.
+    setFolderSyncCallForTesting([&](int fd) {
+        if (!isDescriptorOf(fd, folder))
+            return ::fsync(fd);
+        errno = EIO;
+        return -1;
+    });
+    reopen();
+    try {
+        daoProvider->connection(false);
+        ADD_FAILURE() << "a damaged store not set aside on the disk opened";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(error.code().value(), EIO) << error.what();
+    }
+    EXPECT_TRUE(readBytes(file) == damaged) << "the damaged file was moved or changed";
+    EXPECT_EQ(setAsideNames(folder), std::vector<std::string>{});
+    EXPECT_TRUE(outcomes().empty());
+
+    // Once it syncs, the next connection checks again: the folder is synced after the damaged
+    // file left its name and before a new store takes it.
+    std::vector<std::string> seen;
+    setFolderSyncCallForTesting([&](int fd) {
+        if (isDescriptorOf(fd, folder))
+            seen.push_back(std::string(fs::exists(file) ? "store in place" : "store gone") + ", " +
+                           std::to_string(setAsideNames(folder).size()) + " set aside");
+        return ::fsync(fd);
+    });
+    ASSERT_NO_THROW(daoProvider->connection(false));
+    EXPECT_EQ(seen, std::vector<std::string>{"store gone, 1 set aside"});
+    const auto found = outcomes();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(readBytes(found.front().setAside) == damaged) << "the damaged file was changed";
+    EXPECT_EQ(found.front().keptActions, 3u);
 }

@@ -1,9 +1,13 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/FolderSync.h"
+#include "TestSupport/FileModes.h"
 #include "VeltraOffline/Tests/Database/ClientStoreTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -84,6 +88,45 @@ TEST_F(VKDDatabaseProviderTest, ALegacyFolderIsMovedAndLeftAloneWhenTheStoreAlre
     auto provider = makeDAOProvider();
     EXPECT_EQ(provider->offlineStorage(false)->getOfflineStorageCount(), 1);
     EXPECT_TRUE(fs::exists(legacy));
+}
+
+TEST_F(VKDDatabaseProviderTest, ALegacyFolderIsMovedOnTheDiskOrLeftWhereItWas) {
+    const auto legacy = ApplicationHome::cachesDirectory() / "com.veltra.VeltraOffline";
+    const auto moved = ApplicationHome::documentsDirectory() / "com.veltra.VeltraOffline";
+    const struct Restore {
+        ~Restore() { setFolderSyncCallForTesting(nullptr); }
+    } restore;
+    fs::create_directories(legacy / "marker");
+
+    // The documents folder cannot be synced: the store does not open and stays in the caches.
+    setFolderSyncCallForTesting([&](int fd) {
+        if (!isDescriptorOf(fd, moved.parent_path()))
+            return ::fsync(fd);
+        errno = EIO;
+        return -1;
+    });
+    try {
+        daoProvider->connection(false);
+        ADD_FAILURE() << "a store whose move may not survive a crash opened";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(error.code().value(), EIO) << error.what();
+    }
+    EXPECT_TRUE(fs::exists(legacy / "marker"));
+    EXPECT_FALSE(fs::exists(moved));
+
+    // Both folders are synced once the store is in the documents folder.
+    std::vector<std::string> synced;
+    setFolderSyncCallForTesting([&](int fd) {
+        const char* where = fs::exists(moved / "marker") ? "moved" : "not moved";
+        if (isDescriptorOf(fd, moved.parent_path()))
+            synced.push_back(std::string("documents, ") + where);
+        else if (isDescriptorOf(fd, legacy.parent_path()))
+            synced.push_back(std::string("caches, ") + where);
+        return ::fsync(fd);
+    });
+    daoProvider->offlineStorage(false)->insertLocalItem("qxCase", "C-1", "one", 0);
+    EXPECT_EQ(synced, (std::vector<std::string>{"documents, moved", "caches, moved"}));
+    EXPECT_FALSE(fs::exists(legacy));
 }
 
 TEST_F(VKDDatabaseProviderTest, TheDatabaseFilesHoldNoPlainTextOfStoredItems) {

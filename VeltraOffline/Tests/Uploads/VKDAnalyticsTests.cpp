@@ -5,9 +5,14 @@
 
 #include <boost/json.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <set>
 
+#include "Platform/Foundation/FolderSync.h"
+#include "Platform/OSLog/CapturingOSLogSink.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationStatus.h"
 #include "VeltraOffline/Sources/Uploads/AnalyticsWebViewPlugin.h"
@@ -33,6 +38,8 @@ json::value readJSON(const fs::path& path) {
 
 class VKDAnalyticsLogbookTest : public VeltraTest {
   protected:
+    ~VKDAnalyticsLogbookTest() override { setFolderSyncCallForTesting(nullptr); }
+
     fs::path logbooks = home().root() / "Library" / "VKDAnalytics" / "Logbooks";
 };
 
@@ -83,6 +90,48 @@ TEST_F(VKDAnalyticsLogbookTest, LogbooksOfOneNameClosedInTheSameMillisecondAreAl
     // Without an event there was no file to move.
     VKDAnalyticsLogbook empty("TRVXClientStore", "", "", logbooks);
     EXPECT_FALSE(empty.close());
+}
+
+TEST_F(VKDAnalyticsLogbookTest, AClosedLogbookIsOnTheDiskUnderItsClosedNameOrTheCloseFails) {
+    VKDAnalyticsLogbook logbook("TRVXClientStore", "qxApp", "qxUser", logbooks);
+    logbook.append({{"qxLog", "line"}});
+    // Both folders whose entries change: the closed one gains the file, the open one loses it.
+    std::vector<std::string> synced;
+    setFolderSyncCallForTesting([&](int fd) {
+        const bool closedThere = !fs::exists(logbook.openFile()) && !fs::is_empty(logbooks);
+        if (isDescriptorOf(fd, logbooks))
+            synced.push_back(closedThere ? "closed folder, file moved"
+                                         : "closed folder, too early");
+        else if (isDescriptorOf(fd, logbooks.parent_path()))
+            synced.push_back(closedThere ? "open folder, file moved" : "open folder, too early");
+        return ::fsync(fd);
+    });
+    ASSERT_TRUE(logbook.close());
+    EXPECT_EQ(synced,
+              (std::vector<std::string>{"closed folder, file moved", "open folder, file moved"}));
+
+    // A folder that cannot be synced: the logbook may not survive a power cut, which is said.
+    VKDAnalyticsLogbook unsynced("TRVXUnsynced", "qxApp", "qxUser", logbooks);
+    unsynced.append({{"qxLog", "line"}});
+    setFolderSyncCallForTesting([](int) {
+        errno = EIO;
+        return -1;
+    });
+    auto sink = CapturingOSLogSink::install();
+    const auto closed = unsynced.close();
+    sink->uninstall();
+    EXPECT_FALSE(closed);
+    std::string said;
+    for (const auto& entry : sink->entries())
+        if (entry.type == OSLogType::error &&
+            entry.message.find("TRVXUnsynced") != std::string::npos)
+            said += entry.message + "\n";
+    EXPECT_NE(said.find(std::strerror(EIO)), std::string::npos) << said;
+    // Its file stays among the closed ones, to be sent while this process runs.
+    std::size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(logbooks))
+        kept += entry.path().filename().string().starts_with("TRVXUnsynced-");
+    EXPECT_EQ(kept, 1u);
 }
 
 TEST(VKDClientStoreAnalytics, TheFilterKeepsFailuresAsTheModeSays) {
