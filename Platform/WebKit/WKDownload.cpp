@@ -39,10 +39,12 @@ WKDownload::~WKDownload() {
         if (piece.written)
             piece.written(piece.data.size());
     }
+    removeBodyFile();
 }
 
 std::int64_t WKDownload::totalUnitCount() const {
-    return response_ ? response_->expectedContentLength() : -1;
+    const std::int64_t announced = response_ ? response_->expectedContentLength() : -1;
+    return announced >= 0 ? announced : expected_;
 }
 
 std::string WKDownload::suggestedFilename(const URLResponse& response) {
@@ -50,6 +52,8 @@ std::string WKDownload::suggestedFilename(const URLResponse& response) {
 }
 
 void WKDownload::start() {
+    if (phase_ != Phase::deciding)
+        return;
     auto delegate = delegate_.lock();
     if (!delegate) {
         // Nobody to say where it goes: the platform drops it.
@@ -57,7 +61,7 @@ void WKDownload::start() {
         return;
     }
     delegate->decideDestinationUsingResponse(
-        shared_from_this(), response_, suggestedFilename(*response_),
+        shared_from_this(), response_, suggestedFilename_.value_or(suggestedFilename(*response_)),
         [weak = weak_from_this()](std::optional<URL> destination) mutable {
             onMain([weak, destination = std::move(destination)]() mutable {
                 if (auto download = weak.lock())
@@ -110,9 +114,44 @@ void WKDownload::failReceiving(ErrorPtr error) {
                                 response_ ? response_->url() : std::nullopt));
 }
 
+void WKDownload::receiveFile(std::filesystem::path file) {
+    if (phase_ == Phase::ended || receivedAll_) {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        return;
+    }
+    receivedAll_ = true;
+    bodyFile_ = std::move(file);
+    flush();
+}
+
+void WKDownload::setProgress(std::int64_t received, std::int64_t expected) {
+    if (phase_ == Phase::ended)
+        return;
+    received_ = received;
+    expected_ = expected;
+}
+
+void WKDownload::removeBodyFile() {
+    if (auto file = std::exchange(bodyFile_, std::nullopt)) {
+        std::error_code ignored;
+        std::filesystem::remove(*file, ignored);
+    }
+}
+
 void WKDownload::flush() {
     if (phase_ != Phase::writing)
         return;
+    if (auto body = std::exchange(bodyFile_, std::nullopt)) {
+        file_->take(std::move(*body), [weak = weak_from_this()](ErrorPtr failure) mutable {
+            if (!failure)
+                return;
+            DispatchQueue::main()->async([weak, failure = std::move(failure)]() mutable {
+                if (auto download = weak.lock())
+                    download->fail(std::move(failure));
+            });
+        });
+    }
     while (!waiting_.empty()) {
         Piece piece = std::move(waiting_.front());
         waiting_.pop_front();
@@ -170,6 +209,7 @@ void WKDownload::fail(ErrorPtr error) {
             piece.written(piece.data.size());
     }
     waiting_.clear();
+    removeBodyFile();
     auto tell = [weak = weak_from_this(), error = std::move(error)]() mutable {
         auto download = weak.lock();
         if (!download)

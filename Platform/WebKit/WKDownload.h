@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +76,8 @@ class WKDownload : public std::enable_shared_from_this<WKDownload> {
     static std::shared_ptr<WKDownload> make(std::optional<URLRequest> originalRequest,
                                             std::weak_ptr<WKWebView> webView,
                                             URLResponsePtr response, Source source);
+    // The name to suggest instead of the response's: the one the page gave its link.
+    void setSuggestedFilename(std::string filename) { suggestedFilename_ = std::move(filename); }
     // Asks the delegate for the destination; the body given meanwhile waits.
     void start();
     // A piece of the body; `written` runs, on any thread, once the piece is in the file or was
@@ -82,6 +85,11 @@ class WKDownload : public std::enable_shared_from_this<WKDownload> {
     void receive(Bytes data, std::function<void(std::size_t)> written);
     void finishReceiving();
     void failReceiving(ErrorPtr error);
+    // A body another writer saved whole: the download takes `file` (moving it when it can) and
+    // removes it in any case.
+    void receiveFile(std::filesystem::path file);
+    // How far that writer got, and how much it expects (-1 when unknown).
+    void setProgress(std::int64_t received, std::int64_t expected);
 
     // The suggested file name of a response: its own, else "Unknown".
     static std::string suggestedFilename(const URLResponse& response);
@@ -103,6 +111,7 @@ class WKDownload : public std::enable_shared_from_this<WKDownload> {
     // Ends the download as failed with `error`: the source stops, the file goes.
     void fail(ErrorPtr error);
     void stopSource();
+    void removeBodyFile();
 
     const std::optional<URLRequest> originalRequest_;
     const std::weak_ptr<WKWebView> webView_;
@@ -113,6 +122,9 @@ class WKDownload : public std::enable_shared_from_this<WKDownload> {
     std::int64_t received_ = 0;
     std::deque<Piece> waiting_;  // body received before the destination was known
     bool receivedAll_ = false;
+    std::optional<std::string> suggestedFilename_;
+    std::int64_t expected_ = -1;  // as the writer says, when the response did not
+    std::optional<std::filesystem::path> bodyFile_;  // the body, saved whole by another writer
     // Written and committed on a queue of its own, so that the main thread never waits for the
     // disk.
     std::shared_ptr<webpage::DownloadFile> file_;

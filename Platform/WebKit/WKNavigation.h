@@ -27,23 +27,28 @@ enum class WKNavigationResponsePolicy { cancel = 0, allow = 1, download = 2 };
 class WKNavigationAction {
   public:
     WKNavigationAction(URLRequest request, WKNavigationType navigationType, WKFrameInfo sourceFrame,
-                       std::optional<WKFrameInfo> targetFrame)
+                       std::optional<WKFrameInfo> targetFrame, bool shouldPerformDownload = false)
         : request_(std::move(request)),
           navigationType_(navigationType),
           sourceFrame_(std::move(sourceFrame)),
-          targetFrame_(std::move(targetFrame)) {}
+          targetFrame_(std::move(targetFrame)),
+          shouldPerformDownload_(shouldPerformDownload) {}
 
     const URLRequest& request() const { return request_; }
     WKNavigationType navigationType() const { return navigationType_; }
     const WKFrameInfo& sourceFrame() const { return sourceFrame_; }
     // Nothing for a navigation that asks for a new window.
     const std::optional<WKFrameInfo>& targetFrame() const { return targetFrame_; }
+    // The page asked for the document to be saved, not shown: a link with a `download`
+    // attribute, followed by a person or by script.
+    bool shouldPerformDownload() const { return shouldPerformDownload_; }
 
   private:
     URLRequest request_;
     WKNavigationType navigationType_;
     WKFrameInfo sourceFrame_;
     std::optional<WKFrameInfo> targetFrame_;
+    bool shouldPerformDownload_ = false;
 };
 
 // Whether the response asks to be saved rather than shown ("Content-Disposition: attachment").

@@ -20,12 +20,18 @@ class WKNavigationDelegate {
 
     virtual ~WKNavigationDelegate() = default;
 
-    // Asked for every document of the main frame and of sub-frames, also for server redirects.
+    // Asked for every document of the main frame and of sub-frames, also for server redirects,
+    // and for a link the page asks to save (`shouldPerformDownload`). Such a link has no
+    // navigation in this web view: any answer but `cancel` makes it a download.
     virtual void decidePolicyForNavigationAction(
         const WebViewPtr& webView, const WKNavigationAction& action,
         CompletionHandler<void(WKNavigationActionPolicy)> decisionHandler) {
-        (void)webView, (void)action;
-        decisionHandler(WKNavigationActionPolicy::allow);
+        (void)webView;
+        decisionHandler(defaultPolicy(action));
+    }
+    static WKNavigationActionPolicy defaultPolicy(const WKNavigationAction& action) {
+        return action.shouldPerformDownload() ? WKNavigationActionPolicy::download
+                                              : WKNavigationActionPolicy::allow;
     }
     // The default shows what the web view can show, and makes a download of the rest and of an
     // attachment (where the platform would drop them): a delegate that hands its downloads a
@@ -50,8 +56,9 @@ class WKNavigationDelegate {
                                                      const std::shared_ptr<WKDownload>& download) {
         (void)webView, (void)response, (void)download;
     }
-    // A document the delegate answered with WKNavigationActionPolicy::download: no navigation
-    // starts, and its answer, whatever it is, becomes `download`.
+    // A document the delegate answered with WKNavigationActionPolicy::download, or a link the
+    // page asked to save: no navigation starts, and its answer, whatever it is, becomes
+    // `download`.
     virtual void navigationActionDidBecomeDownload(const WebViewPtr& webView,
                                                    const WKNavigationAction& action,
                                                    const std::shared_ptr<WKDownload>& download) {

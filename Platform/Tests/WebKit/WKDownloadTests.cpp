@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "Platform/Foundation/FolderSync.h"
@@ -313,6 +315,114 @@ TEST(WKNavigationResponse, TheDefaultShowsWhatTheWebViewCanShowAndDownloadsTheRe
             HTTPURLResponse::make(*URL::make("https://qx.test/qx"), 200, "HTTP/1.1", fields), true);
         EXPECT_EQ(response.canShowMIMEType(), c.canShow);
         EXPECT_EQ(WKNavigationDelegate::defaultPolicy(response), c.policy);
+    }
+}
+
+// A body another writer saved whole (the browser, into its own folder): the download takes the
+// file, moved or copied into place, and the writer's file is gone whatever the end.
+class WKDownloadOfSavedFileTest : public WKDownloadTest {
+  public:
+    // A file as the browser leaves it, in `where`.
+    static fs::path saved(const fs::path& where, std::string_view content) {
+        fs::create_directories(where);
+        const fs::path file = where / "4d1b-guid";
+        std::ofstream(file, std::ios::binary) << content;
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read | fs::perms::others_read);
+        return file;
+    }
+    // Another file system than the test's folder, where there is one.
+    static std::optional<fs::path> elsewhere(const fs::path& than) {
+        struct stat here {
+        }, there{};
+        if (::stat(than.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
+            here.st_dev == there.st_dev)
+            return std::nullopt;
+        return fs::path("/dev/shm") / ("veltra-saved-" + std::to_string(::getpid()));
+    }
+};
+
+TEST_F(WKDownloadOfSavedFileTest, TheSavedFileIsMovedOrCopiedToTheDestination) {
+    const auto other = elsewhere(folder.path());
+    for (const auto& where : {folder.path() / "browser", other.value_or(folder.path() / "b")}) {
+        SCOPED_TRACE(where.string());
+        fs::remove(target);
+        delegate->ends.clear();
+        delegate->destination = URL::fileURL(target);
+        const fs::path source = saved(where, "qx,qy\n1,2\n");
+        auto download = makeDownload();
+        download->setProgress(10, 10);
+        download->receiveFile(source);
+        download->start();
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(delegate->ends, std::vector<std::string>{"finished"});
+        EXPECT_EQ(downloadedContent(target), "qx,qy\n1,2\n");
+        EXPECT_EQ(download->completedUnitCount(), 10);
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_FALSE(fs::exists(source));
+        fs::remove_all(where);
+    }
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{"qx-report.pdf"});
+    if (!other)
+        GTEST_SKIP() << "no second file system to copy from";
+}
+
+TEST_F(WKDownloadOfSavedFileTest, EachFailureLeavesNeitherTheSavedFileNorAPart) {
+    const fs::path browser = folder.path() / "browser";
+    const auto other = elsewhere(folder.path());
+    struct Case {
+        const char* name;
+        std::function<void(WKDownloadOfSavedFileTest&)> arrange;
+        bool cancel = false;
+        bool fromElsewhere = false;
+        std::string end;
+    };
+    const Case cases[] = {
+        {"no destination", [](auto& t) { t.delegate->destination.reset(); }, false, false,
+         "failed -999"},
+        {"a destination that exists", [](auto& t) { std::ofstream(t.target) << "kept"; }, false,
+         false, "failed -3000"},
+        {"cancelled before the decision", [](auto& t) { t.delegate->holdDecision = true; }, true,
+         false, "failed -999"},
+        {"a full disk while copying",
+         [](auto&) {
+             webpage::DownloadFile::setWriteCallForTesting([](int, const void*, std::size_t) {
+                 errno = ENOSPC;
+                 return ssize_t(-1);
+             });
+         },
+         false, true, "failed -3003"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fromElsewhere && !other)
+            continue;
+        fs::remove(target);
+        delegate = std::make_shared<RecordingDownloadDelegate>();
+        delegate->destination = URL::fileURL(target);
+        c.arrange(*this);
+        const fs::path source = saved(c.fromElsewhere ? *other : browser, "qx,qy\n1,2\n");
+        auto download = makeDownload();
+        download->receiveFile(source);
+        download->start();
+        if (c.cancel)
+            download->cancel();
+        ASSERT_TRUE(ended());
+        // An answer after the cancel changes nothing.
+        if (c.cancel)
+            delegate->held(URL::fileURL(target));
+        EXPECT_TRUE(drainMainQueue());
+        EXPECT_EQ(delegate->ends, std::vector<std::string>{c.end});
+        EXPECT_FALSE(fs::exists(source));
+        const auto names = entryNamesIn(folder.path());
+        EXPECT_EQ(names, fs::exists(target) ? (std::vector<std::string>{"browser", "qx-report.pdf"})
+                                            : std::vector<std::string>{"browser"});
+        if (fs::exists(target))
+            EXPECT_EQ(downloadedContent(target), "kept");
+        webpage::DownloadFile::setWriteCallForTesting(nullptr);
+        if (c.fromElsewhere)
+            fs::remove_all(*other);
     }
 }
 

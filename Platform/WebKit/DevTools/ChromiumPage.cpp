@@ -8,6 +8,7 @@
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/URLLoading/URLError.h"
+#include "Platform/WebKit/DevTools/BrowserDownloads.h"
 #include "Platform/WebKit/DevTools/CredentialsMarker.h"
 #include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
@@ -109,6 +110,7 @@ void ChromiumPage::ensureStarted() {
         return;
     }
     SessionDirectory::shared().subscribe(*connection_);
+    BrowserDownloads::shared().subscribe(connection_);
     if (!configuration_->applicationNameForUserAgent().empty() && !browserUserAgent()) {
         send({}, "Browser.getVersion", {},
              onMain([](ChromiumPage& page, const json::object* result, ErrorPtr) {
@@ -288,9 +290,13 @@ bool ChromiumPage::isProxied() const {
 }
 
 void ChromiumPage::addContext(json::object& params) const {
-    if (!isProxied())
-        return;
-    params["browserContextId"] = *PageProxy::runningContext();
+    if (auto context = browserContext())
+        params["browserContextId"] = *context;
+}
+
+std::optional<std::string> ChromiumPage::browserContext() const {
+    veltra::checkOnMainThread();
+    return isProxied() ? PageProxy::runningContext() : std::nullopt;
 }
 
 void ChromiumPage::watchMarkedHosts() {
@@ -326,10 +332,10 @@ void ChromiumPage::setUpSession(Session& session, UniqueFunction<void()> done) {
     if (session.isMain) {
         step("Page.setLifecycleEventsEnabled", {{"enabled", true}});
         step("Inspector.enable");
-        // Downloads are the navigation delegate's: the browser saves nothing of its own.
-        json::object downloads{{"behavior", "deny"}};
-        addContext(downloads);
-        send({}, "Browser.setDownloadBehavior", std::move(downloads), barrier->expect());
+        // What the browser downloads itself goes to its private folder, and on to the
+        // navigation delegate's downloads (BrowserDownloads).
+        send({}, "Browser.setDownloadBehavior",
+             BrowserDownloads::shared().behavior(browserContext()), barrier->expect());
     }
     // Frames of other sites run in their own processes; they are set up like the page.
     step("Target.setAutoAttach",
@@ -617,6 +623,9 @@ void ChromiumPage::close() {
         record->handler->stop(nullptr, record->task);
     }
     stopProxiedTasks();
+    // Downloads nobody was told of yet.
+    for (const auto& record : std::exchange(unnamedDownloads_, {}))
+        record->download->cancel();
     if (!proxyValue_.empty())
         PageProxy::shared().withdraw(proxyValue_);
     owner_ = nullptr;

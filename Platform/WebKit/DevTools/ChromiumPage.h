@@ -304,6 +304,15 @@ class ChromiumPage final : public WebPage,
     std::string mainDocumentHost() const;
     // Whether one of the page's frames shows a document of `origin` ("scheme://host:port").
     bool hasDocumentOf(const std::string& origin) const;
+    bool showsFrame(const std::string& frameId) const {
+        return !closed_ && (frameId == targetId_ || frames_.contains(frameId));
+    }
+    // The browser context the page lives in; none for the default one.
+    std::optional<std::string> browserContext() const;
+    // The browser began the download `guid` (Browser.downloadWillBegin's `params`) for a link
+    // of one of the page's frames: the navigation delegate decides whether it becomes a
+    // WKDownload (PageDownloads.cpp).
+    void offerDownload(const std::string& guid, const json::object& params);
 
   private:
     struct Session {
@@ -381,6 +390,10 @@ class ChromiumPage final : public WebPage,
                          UniqueFunction<void(std::optional<Bytes>)> continuation);
     URLRequest requestFromPause(const json::object& request, std::optional<Bytes> body) const;
     void onDocumentRequest(Session& session, const json::object& params, URLRequest request);
+    // The browser's request for a link the page asks to save. One the page's handlers serve is
+    // offered to the navigation delegate and, unless refused, loaded by its handler straight
+    // into a WKDownload; the browser saves nothing of it (PageDownloads.cpp).
+    void onSavedLinkRequest(Session& session, const json::object& params, URLRequest request);
     void allowOwnAddressSpace(const URL& url);
     void onActionDecided(WKNavigationActionPolicy policy, const std::string& sessionId,
                          const json::object& params, URLRequest request,
@@ -415,6 +428,17 @@ class ChromiumPage final : public WebPage,
     // The delegate made a download of the task's response: the browser never gets it, and the
     // task's body goes to the download instead (PageDownloads.cpp).
     void becomeDownload(const std::shared_ptr<TaskRecord>& record);
+    // Hands the task's download to the navigation delegate and starts it.
+    void announceDownload(const std::shared_ptr<TaskRecord>& record);
+    // The name the page gave a saved link, which the browser tells once it gave up the link's
+    // request: a download of it that waits for its name starts.
+    void nameSavedLink(const std::string& frameId, const URL& url, const std::string& name);
+    // A document answer the browser loads itself that the delegate made a download: the browser
+    // goes on with it as an attachment into its folder, and the download its delegate hears of
+    // takes the file (PageDownloads.cpp).
+    void saveResponse(const std::string& sessionId, const std::string& requestId,
+                      const std::string& frameId, const URLResponsePtr& response,
+                      const json::value& headers);
     // The response goes on to the browser: an exchange's through the relay, any other whole or
     // through the relay as its body arrives.
     void deliverResponse(const std::shared_ptr<TaskRecord>& record);
@@ -512,6 +536,12 @@ class ChromiumPage final : public WebPage,
     void forgetProxied(const WKURLSchemeTask* task);
     // Forgets the task and stops it, unless it ended.
     void stopProxied(const WKURLSchemeTask* task);
+    // Downloads of saved links whose responses name no file, until the browser tells the name
+    // the page gave (nameSavedLink) or a while passed.
+    std::vector<std::shared_ptr<TaskRecord>> unnamedDownloads_;
+    // Document answers the browser saves as downloads, by frame id and URL, until it tells it
+    // began them.
+    std::multimap<std::string, URLResponsePtr> savedResponses_;
     std::map<std::string, PendingPolicy> pendingPolicies_;         // by session and interception id
     std::map<std::string, WKNavigationType> nextNavigationTypes_;  // by frame id
     // The last event id of an event stream that its server ended, by session, frame and URL:

@@ -124,6 +124,59 @@ ErrorPtr DownloadFile::write(const Bytes& data) {
     return nullptr;
 }
 
+void DownloadFile::take(std::filesystem::path source, UniqueFunction<void(ErrorPtr)> done) {
+    queue_->async([this, keep = shared_from_this(), source = std::move(source),
+                   done = std::move(done)]() mutable {
+        if (!error_ && fd_) {
+            // Our temporary file gives way to the source, under the same private name.
+            if (::rename(source.c_str(), temporary_.c_str()) == 0) {
+                FileDescriptor moved(::open(temporary_.c_str(), O_RDWR | O_CLOEXEC));
+                if (moved) {
+                    // As private as a file written here.
+                    ::fchmod(moved.get(), S_IRUSR | S_IWUSR);
+                    fd_ = std::move(moved);
+                } else {
+                    error_ = fileError(URLError::cannotOpenFile, destinationURL_, errno);
+                    remove();
+                }
+            } else if (errno != EXDEV) {
+                error_ = fileError(URLError::cannotOpenFile, destinationURL_, errno);
+                remove();
+            } else {
+                copyFrom(source);
+            }
+        }
+        ::unlink(source.c_str());
+        done(error_);
+    });
+}
+
+void DownloadFile::copyFrom(const std::filesystem::path& source) {
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) {
+        error_ = fileError(URLError::cannotOpenFile, destinationURL_, errno);
+        remove();
+        return;
+    }
+    Bytes buffer(1 << 20);
+    for (;;) {
+        const ssize_t count = ::read(in.get(), buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            error_ = fileError(URLError::cannotOpenFile, destinationURL_, errno);
+            remove();
+            return;
+        }
+        if (count == 0)
+            return;
+        buffer.resize(static_cast<std::size_t>(count));
+        if (write(buffer))
+            return;
+        buffer.resize(1 << 20);
+    }
+}
+
 void DownloadFile::commit(UniqueFunction<void(ErrorPtr)> done) {
     queue_->async([this, keep = shared_from_this(), done = std::move(done)]() mutable {
         if (!error_ && fd_) {

@@ -36,6 +36,10 @@ class DownloadFile : public std::enable_shared_from_this<DownloadFile> {
     // with the error of the write that failed first, once, at that piece.
     using Written = UniqueFunction<void(std::size_t count, ErrorPtr failure)>;
     void append(Bytes data, Written written);
+    // The whole of `source`, a file another writer made, becomes the file's content: moved into
+    // place when it is on the same file system, else copied; `source` is gone afterwards either
+    // way. `done` receives nothing, or the error, on the file's queue.
+    void take(std::filesystem::path source, UniqueFunction<void(ErrorPtr)> done);
     // Syncs and names the file; `done` receives nothing, or the error, on the file's queue.
     void commit(UniqueFunction<void(ErrorPtr)> done);
     // Removes the temporary file; `done` runs on the file's queue after it.
@@ -49,6 +53,8 @@ class DownloadFile : public std::enable_shared_from_this<DownloadFile> {
     // On the queue.
     // The error when this write failed first.
     ErrorPtr write(const Bytes& data);
+    // Appends the whole of `source`; a failure is kept in error_.
+    void copyFrom(const std::filesystem::path& source);
     void remove();
 
     const std::filesystem::path destination_;

@@ -178,6 +178,13 @@ void ChromiumPage::onRequestPaused(Session& session, const json::object& params)
                             page->failRequest(sessionId, requestId, "Aborted");
                             return;
                         }
+                        // The browser's own request for a link the page asks to save: a
+                        // document's, but of no navigation, so the Network domain has no id
+                        // for it.
+                        if (type == "Document" && !params.contains("networkId")) {
+                            page->onSavedLinkRequest(session, params, std::move(request));
+                            return;
+                        }
                         if (type == "Document") {
                             page->onDocumentRequest(session, params, std::move(request));
                             return;
@@ -228,7 +235,7 @@ void ChromiumPage::askActionPolicy(const WKNavigationAction& action,
     auto delegate = navigationDelegate();
     auto webView = view();
     if (!delegate || !webView) {
-        decided(WKNavigationActionPolicy::allow);
+        decided(WKNavigationDelegate::defaultPolicy(action));
         return;
     }
     delegate->decidePolicyForNavigationAction(
@@ -515,28 +522,38 @@ void ChromiumPage::onDocumentResponse(Session& session, const json::object& para
     }
     auto response =
         HTTPURLResponse::make(*url, static_cast<int>(*status), "HTTP/1.1", std::move(lines));
-    const bool isMain = text(params, "frameId") == targetId_;
+    const std::string frameId = text(params, "frameId");
+    const bool isMain = frameId == targetId_;
     pendingPolicies_[taskKey(session.id, requestId)] = {session.id, text(params, "networkId")};
     delegate->decidePolicyForNavigationResponse(
         webView, WKNavigationResponse(response, isMain),
-        [weak = weak_from_this(), sessionId = session.id, requestId,
-         isMain](WKNavigationResponsePolicy policy) {
-            DispatchQueue::main()->async([weak, sessionId, requestId, isMain, policy] {
-                auto page = weak.lock();
-                if (!page || page->closed_)
-                    return;
-                if (page->pendingPolicies_.erase(taskKey(sessionId, requestId)) == 0)
-                    return;
-                if (policy == WKNavigationResponsePolicy::allow) {
-                    page->continueRequest(sessionId, requestId);
-                    return;
-                }
-                page->failRequest(sessionId, requestId, "Aborted");
-                if (isMain && page->current_ && page->current_->interceptionId == requestId) {
-                    page->endNavigation(
-                        makeWebKitError(WebKitErrorCode::frameLoadInterruptedByPolicyChange));
-                }
-            });
+        [weak = weak_from_this(), sessionId = session.id, requestId, isMain, frameId, response,
+         headers = params.if_contains("responseHeaders")
+                       ? *params.if_contains("responseHeaders")
+                       : json::value()](WKNavigationResponsePolicy policy) {
+            DispatchQueue::main()->async(
+                [weak, sessionId, requestId, isMain, frameId, response, headers, policy] {
+                    auto page = weak.lock();
+                    if (!page || page->closed_)
+                        return;
+                    if (page->pendingPolicies_.erase(taskKey(sessionId, requestId)) == 0)
+                        return;
+                    if (policy == WKNavigationResponsePolicy::allow) {
+                        page->continueRequest(sessionId, requestId);
+                        return;
+                    }
+                    if (policy == WKNavigationResponsePolicy::download) {
+                        // The browser loads it into its folder as an attachment, and the download
+                        // takes it from there (offerDownload).
+                        page->saveResponse(sessionId, requestId, frameId, response, headers);
+                    } else {
+                        page->failRequest(sessionId, requestId, "Aborted");
+                    }
+                    if (isMain && page->current_ && page->current_->interceptionId == requestId) {
+                        page->endNavigation(
+                            makeWebKitError(WebKitErrorCode::frameLoadInterruptedByPolicyChange));
+                    }
+                });
         });
 }
 

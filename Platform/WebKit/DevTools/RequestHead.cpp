@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/URLLoading/HTTPHeaderFields.h"
 
 namespace webpage {
 

@@ -43,6 +43,17 @@ void SessionDirectory::remove(const std::string& sessionId) {
     pages_.erase(sessionId);
 }
 
+std::shared_ptr<ChromiumPage> SessionDirectory::pageShowingFrame(const std::string& frameId) const {
+    if (frameId.empty())
+        return nullptr;
+    for (const auto& [_, weak] : pages_) {
+        auto page = weak.lock();
+        if (page && page->showsFrame(frameId))
+            return page;
+    }
+    return nullptr;
+}
+
 void SessionDirectory::route(const std::string& method, const json::object& params,
                              const std::string& sessionId) {
     auto found = pages_.find(sessionId);

@@ -23,6 +23,8 @@ class SessionDirectory {
     void subscribe(DevToolsConnection& connection);
     void add(const std::string& sessionId, std::weak_ptr<ChromiumPage> page);
     void remove(const std::string& sessionId);
+    // The live page one of whose frames is `frameId`, or none.
+    std::shared_ptr<ChromiumPage> pageShowingFrame(const std::string& frameId) const;
 
   private:
     void route(const std::string& method, const boost::json::object& params,

@@ -100,12 +100,12 @@ class WebViewControllerTest : public VeltraTest {
         return alert;
     }
     std::optional<WKNavigationActionPolicy> decide(const std::shared_ptr<WebViewController>& c,
-                                                   std::optional<URL> target) {
+                                                   std::optional<URL> target, bool save = false) {
         std::optional<WKNavigationActionPolicy> decision;
         c->decidePolicyForNavigationAction(
             c->webView(),
             WKNavigationAction(URLRequest(std::move(target)), WKNavigationType::linkActivated,
-                               frame(), frame()),
+                               frame(), frame(), save),
             [&](WKNavigationActionPolicy policy) { decision = policy; });
         return decision;
     }
@@ -147,6 +147,7 @@ TEST_F(WebViewControllerTest, NavigationDecisions) {
         bool withDelegate;
         std::shared_ptr<WebViewURLRouter> router;
         WKNavigationActionPolicy expected;
+        bool save = false;  // a link the page asks to save
     };
     const Case cases[] = {
         {"no URL", std::nullopt, true, routing, WKNavigationActionPolicy::allow},
@@ -160,6 +161,11 @@ TEST_F(WebViewControllerTest, NavigationDecisions) {
          WKNavigationActionPolicy::cancel},
         {"engine declines", url("https://qx.example/prweb/case/2"), true, declining,
          WKNavigationActionPolicy::allow},
+        // Saved, never routed nor opened outside.
+        {"a saved link the engine would route", url("https://qx.example/prweb/case/1"), true,
+         routing, WKNavigationActionPolicy::download, true},
+        {"a saved file the page made", url("blob:https://qx.example/0d8e"), true, routing,
+         WKNavigationActionPolicy::download, true},
     };
     // The process's record of opened addresses may hold earlier tests' already.
     const auto openedBefore = UIApplication::shared()->openedURLs().size();
@@ -168,7 +174,7 @@ TEST_F(WebViewControllerTest, NavigationDecisions) {
         controller->setDelegate(c.withDelegate ? std::weak_ptr<WebViewControllerDelegate>(owner)
                                                : std::weak_ptr<WebViewControllerDelegate>());
         owner->router = c.router;
-        EXPECT_EQ(decide(controller, c.target), c.expected);
+        EXPECT_EQ(decide(controller, c.target, c.save), c.expected);
     }
     EXPECT_EQ(routing->asked, std::vector<std::string>{"https://qx.example/prweb/case/1"});
     // The first decision started the spinner.

@@ -318,6 +318,11 @@ void VKTWebViewComponent::decidePolicyForNavigationAction(
         shouldShowActivityIndicator_ = false;
         activityIndicator()->startAnimating();
     }
+    // A link the page saves (an export, a file it made itself) stays a download.
+    if (action.shouldPerformDownload()) {
+        decisionHandler(WKNavigationActionPolicy::download);
+        return;
+    }
     const auto& url = action.request().url();
     if (!url) {
         decisionHandler(WKNavigationActionPolicy::allow);

@@ -46,7 +46,7 @@ void NavigationDelegateProxy::decidePolicyForNavigationAction(
     if (auto outside = outsideNavigationDelegate(webView)) {
         outside->decidePolicyForNavigationAction(webView, action, std::move(decisionHandler));
     } else {
-        decisionHandler(WKNavigationActionPolicy::allow);
+        decisionHandler(WKNavigationDelegate::defaultPolicy(action));
     }
 }
 

@@ -74,12 +74,13 @@ class WebViewComponentTest : public WebViewTest {
         return navigation;
     }
 
-    WKNavigationActionPolicy decide(const std::string& url, std::optional<bool> mainFrame) {
+    WKNavigationActionPolicy decide(const std::string& url, std::optional<bool> mainFrame,
+                                    bool save = false) {
         std::optional<WKFrameInfo> target;
         if (mainFrame)
             target = frameOf(trustedServer, *mainFrame);
         WKNavigationAction action(URLRequest(URL::make(url)), WKNavigationType::linkActivated,
-                                  frameOf(), target);
+                                  frameOf(), target, save);
         std::optional<WKNavigationActionPolicy> policy;
         component->decidePolicyForNavigationAction(
             webView, action, [&](WKNavigationActionPolicy decided) { policy = decided; });
@@ -102,6 +103,7 @@ TEST_F(WebViewComponentTest, NavigationDecisionsFollowTheTable) {
         Policy policy;
         std::optional<std::string> reload;
         bool external;
+        bool save = false;  // a link the page asks to save
     };
     const Case cases[] = {
         {server + "/p?a=1&__vlxa-action__open=x", true, Policy::cancel, server + "/p?a=1", false},
@@ -113,12 +115,16 @@ TEST_F(WebViewComponentTest, NavigationDecisionsFollowTheTable) {
         {"https://other.example/frame", false, Policy::allow, std::nullopt, false},
         {"https://other.example/window", std::nullopt, Policy::allow, std::nullopt, false},
         {server + "/page", true, Policy::allow, std::nullopt, false},
+        // Saved where it is, never opened outside nor reloaded.
+        {"blob:" + server + "/0d8e", true, Policy::download, std::nullopt, false, true},
+        {"data:text/csv,qx", true, Policy::download, std::nullopt, false, true},
+        {server + "/p?__vlxa-action__open=x", true, Policy::download, std::nullopt, false, true},
     };
     bool first = true;
     for (const auto& c : cases) {
         webView->loads.clear();
         const auto opened = UIApplication::shared()->openedURLs().size();
-        EXPECT_EQ(decide(c.url, c.mainFrame), c.policy) << c.url;
+        EXPECT_EQ(decide(c.url, c.mainFrame, c.save), c.policy) << c.url;
         ASSERT_EQ(webView->loads.size(), c.reload ? 1u : 0u) << c.url;
         if (c.reload) {
             EXPECT_EQ(webView->loads[0].url()->absoluteString(), *c.reload);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "Platform/URLLoading/URLError.h"
@@ -29,6 +30,11 @@ class SavingNavigationDelegate : public NavigationLog, public WKDownloadDelegate
 
     void navigationResponseDidBecomeDownload(const WebViewPtr&, const WKNavigationResponse&,
                                              const std::shared_ptr<WKDownload>& download) override {
+        downloads.push_back(download);
+        download->setDelegate(self);
+    }
+    void navigationActionDidBecomeDownload(const WebViewPtr&, const WKNavigationAction&,
+                                           const std::shared_ptr<WKDownload>& download) override {
         downloads.push_back(download);
         download->setDelegate(self);
     }
@@ -86,6 +92,16 @@ class ProxyBrowserDownloadTest : public ProxyBrowserTest {
                         return sink.write(piece.data(), piece.size());
                     });
             });
+        // /KXAuth/export/cases: a CSV export that names no file; the cookies it came with.
+        server.on("GET", "/KXAuth/export/cases",
+                  [files = files](const Request& request, Response& response) {
+                      {
+                          std::lock_guard lock(files->mutex);
+                          ++files->requests[request.path];
+                          files->cookies = request.get_header_value("Cookie");
+                      }
+                      response.set_content("qx,qy\n1,2\n", "text/csv");
+                  });
     }
     ~ProxyBrowserDownloadTest() override { files->rest.open(); }
 
@@ -98,6 +114,7 @@ class ProxyBrowserDownloadTest : public ProxyBrowserTest {
     struct Files {
         std::mutex mutex;
         std::map<std::string, int> requests;
+        std::string cookies;
         HTTPTestRoutes::Gate rest;
     };
     std::shared_ptr<Files> files = std::make_shared<Files>();
@@ -149,6 +166,26 @@ TEST_F(ProxyBrowserDownloadTest, AnAttachmentItsServerBreaksOffFailsAndLeavesNoF
     EXPECT_NE(saving->ends[0], "failed -999");
     EXPECT_TRUE(fs::is_empty(folder.path()));
     EXPECT_EQ(requestsOf("/KXAuth/files/broken"), 1);
+}
+
+// The common export: a script saves its link on an anchor it never adds to the page.
+TEST_F(ProxyBrowserDownloadTest, ALinkThePageSavesIsLoadedOnceWithTheSessionsCookies) {
+    ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
+    evaluateText(
+        "{ const a = document.createElement('a'); a.href = '/KXAuth/export/cases'; "
+        "a.download = 'qx-cases.csv'; a.click(); } 'saving'");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving->ends.empty(); }));
+    EXPECT_EQ(saving->ends, std::vector<std::string>{"finished"});
+    EXPECT_EQ(saving->names, std::vector<std::string>{"qx-cases.csv"});
+    std::ifstream in(folder.path() / "qx-cases.csv", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "qx,qy\n1,2\n");
+    EXPECT_EQ(requestsOf("/KXAuth/export/cases"), 1);
+    {
+        std::lock_guard lock(files->mutex);
+        EXPECT_EQ(files->cookies, "Veltra-RULES=session-1");
+    }
+    EXPECT_EQ(evaluateText("location.pathname"), "/KXAuth/portal/index.html");
+    EXPECT_TRUE(waitUntilProxyIsIdle());
 }
 
 }  // namespace

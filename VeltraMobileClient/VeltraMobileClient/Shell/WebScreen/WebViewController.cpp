@@ -245,6 +245,11 @@ void WebViewController::decidePolicyForNavigationAction(
         shouldShowActivityIndicator_ = false;
         startActivityIndicator();
     }
+    // A link the page saves (an export, a file it made itself) stays a download.
+    if (action.shouldPerformDownload()) {
+        decisionHandler(WKNavigationActionPolicy::download);
+        return;
+    }
     const auto& url = action.request().url();
     const auto owner = delegate();
     if (!url || !owner) {
