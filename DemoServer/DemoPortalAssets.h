@@ -20,6 +20,7 @@ inline constexpr const char* portalStyle =
     "#qx-new-case { bottom: 160px; background: #2e7d32; }\n"
     "#qx-send-invoice { bottom: 232px; background: #ad1457; }\n"
     "#qx-log-off { bottom: 304px; background: #455a64; }\n"
+    "#qx-export { background: #6d4c41; }\n"
     ".qx-pay-link { position: absolute; top: 16px; right: 16px; width: 96px;\n"
     "               height: 48px; line-height: 48px; border-radius: 8px; color: #fff;\n"
     "               background: #0f7c6c; text-decoration: none; text-align: center; }\n"

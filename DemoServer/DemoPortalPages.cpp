@@ -135,6 +135,16 @@ document.getElementById('qx-log-off').onclick = function () {
 // as "fabItemClick" and is said on the console. Each page that loads configures its own button:
 // the window's loading a page forgets the one before.
 constexpr const char* casesScript = R"JS(<script>
+// The export is a file the page makes itself, saved through a link it never shows.
+document.getElementById('qx-export').onclick = function () {
+  console.log('Cases tab: exporting the open cases');
+  var file = new Blob(['case,status\nQX-1001,open\n'], {type: 'text/csv'});
+  var link = document.createElement('a');
+  link.href = URL.createObjectURL(file);
+  link.download = 'qx-open-cases.csv';
+  link.click();
+  setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+};
 var ui = window.vkt && window.vkt.ui;
 if (ui) {
   ui.addEventListener('fabItemClick', function (event) {
@@ -515,6 +525,9 @@ std::string DemoPortalModule::casesPage() const {
            web +
            "/portal.css\">\n</head><body>\n<header><h1 id=\"qx-heading\">Open cases</h1>"
            "</header>\n<main><p>Order QX-1001 is open.</p>\n<p><a href=\"" +
-           web + "\">Back to the portal</a></p>\n<p id=\"qx-fab-asked\"></p></main>\n" +
+           web +
+           "\">Back to the portal</a></p>\n<p id=\"qx-fab-asked\"></p>\n"
+           "<button id=\"qx-export\" class=\"qx-button qx-bottom\">Export the open cases"
+           "</button></main>\n" +
            casesScript + "</body></html>\n";
 }

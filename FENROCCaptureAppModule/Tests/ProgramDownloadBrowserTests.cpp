@@ -1,5 +1,5 @@
-// A file the portal sends to be saved: the program keeps it in the home's downloads, its user's
-// alone, and says so in one line.
+// A file the portal sends to be saved, or one its page makes: the program keeps it in the home's
+// downloads, its user's alone, and says so in one line.
 // Each test starts the real `veltra` and demo server processes (ProgramBrowserFixture.h).
 
 #include <gtest/gtest.h>
@@ -43,6 +43,39 @@ TEST_F(ProgramBrowserTest, AnAttachmentThePortalSendsIsSavedInTheHomesDownloads)
     EXPECT_NE(screen->wait({{"text", "No available connection"}}, 2).status, 200);
     stop(*program, "Application will terminate.");
     stop(*server);
+}
+
+// A file the portal's page makes itself (the open cases' export, saved through a link it never
+// shows) reaches the home's downloads the same way, with nothing asked of the server.
+TEST_F(ProgramBrowserTest, AnExportThePortalsPageMakesIsSavedInTheHomesDownloads) {
+    auto server = startServer();
+    auto run = startOnThePortal();
+    ASSERT_TRUE(run.page);
+    auto& program = run.program;
+    const auto url = readFile(home() / "screen-url");
+    ScreenPage page(url.substr(0, url.find('\n')));
+    ASSERT_TRUE(page.loaded());
+
+    // The portal's "Open cases" link (#e07b00), then the cases page's export button (#6d4c41).
+    const auto link = page.waitForSettled(0xe0, 0x7b, 0x00);
+    ASSERT_TRUE(link) << "no link in the picture";
+    page.click(*link);
+    const auto exportButton = page.waitForSettled(0x6d, 0x4c, 0x41);
+    ASSERT_TRUE(exportButton) << page.status() << program->output();
+    page.click(*exportButton);
+    const auto file = home() / "Downloads" / "qx-open-cases.csv";
+    ASSERT_TRUE(
+        program->waitForOutput("Downloaded " + file.string() + ".", std::chrono::seconds(60)))
+        << program->output();
+    EXPECT_EQ(readFile(file), "case,status\nQX-1001,open\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(program->occurrences("Loading the portal failed"), 0u) << program->output();
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    // Made by the page: the server was asked for the cases page once, and for nothing after it.
+    EXPECT_EQ(count(readRecord(record()), "/kxweb/KXAuth/cases"), 1);
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ void WKDownload::start() {
         fail(URLError::make(URLError::cancelled, response_ ? response_->url() : std::nullopt));
         return;
     }
+    // Alive until its end is told, whoever else holds it (the platform keeps a running download).
+    running_ = shared_from_this();
     delegate->decideDestinationUsingResponse(
         shared_from_this(), response_, suggestedFilename_.value_or(suggestedFilename(*response_)),
         [weak = weak_from_this()](std::optional<URL> destination) mutable {
@@ -187,6 +189,7 @@ void WKDownload::flush() {
             } else if (delegate) {
                 delegate->downloadDidFinish(download);
             }
+            download->running_.reset();
         });
     });
 }
@@ -216,6 +219,7 @@ void WKDownload::fail(ErrorPtr error) {
             return;
         if (auto delegate = download->delegate_.lock())
             delegate->didFailWithError(download, std::move(error), std::nullopt);
+        download->running_.reset();
     };
     // Told once the temporary file is gone, so that the folder shows no trace of it.
     if (auto file = std::exchange(file_, nullptr)) {

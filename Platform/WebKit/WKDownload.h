@@ -128,4 +128,6 @@ class WKDownload : public std::enable_shared_from_this<WKDownload> {
     // Written and committed on a queue of its own, so that the main thread never waits for the
     // disk.
     std::shared_ptr<webpage::DownloadFile> file_;
+    // Itself, from its start until its end is told.
+    std::shared_ptr<WKDownload> running_;
 };

@@ -368,6 +368,26 @@ TEST_F(WKDownloadOfSavedFileTest, TheSavedFileIsMovedOrCopiedToTheDestination) {
         GTEST_SKIP() << "no second file system to copy from";
 }
 
+// A running download is the platform's to keep: one whose maker and delegate let it go still
+// ends, and tells its delegate.
+TEST_F(WKDownloadOfSavedFileTest, ADownloadNobodyElseHoldsStillEndsAndTellsItsDelegate) {
+    delegate->destination = URL::fileURL(target);
+    const fs::path source = saved(folder.path() / "browser", "qx,qy\n1,2\n");
+    std::weak_ptr<WKDownload> running;
+    {
+        auto download = makeDownload();
+        running = download;
+        download->setProgress(10, 10);
+        download->start();
+        download->receiveFile(source);
+    }
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(delegate->ends, std::vector<std::string>{"finished"});
+    EXPECT_EQ(downloadedContent(target), "qx,qy\n1,2\n");
+    // Once told, it is gone.
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return running.expired(); }));
+}
+
 TEST_F(WKDownloadOfSavedFileTest, EachFailureLeavesNeitherTheSavedFileNorAPart) {
     const fs::path browser = folder.path() / "browser";
     const auto other = elsewhere(folder.path());
