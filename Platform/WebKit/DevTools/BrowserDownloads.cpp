@@ -162,6 +162,14 @@ void BrowserDownloads::sendCancel(const std::string& guid, const Entry& entry) {
 }
 
 void BrowserDownloads::sweep(const std::string& guid) const {
+    removeFilesOf(guid);
+    // The browser may still be moving its file when it reports the end (a cancel that met the
+    // file's last write): what it leaves after that goes too.
+    DispatchQueue::main()->asyncAfter(std::chrono::seconds(1),
+                                      [guid] { BrowserDownloads::shared().removeFilesOf(guid); });
+}
+
+void BrowserDownloads::removeFilesOf(const std::string& guid) const {
     std::error_code error;
     for (fs::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
         if (it->path().filename().string().starts_with(guid))

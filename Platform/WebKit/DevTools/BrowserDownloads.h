@@ -56,6 +56,7 @@ class BrowserDownloads {
     void sendCancel(const std::string& guid, const Entry& entry);
     // Removes what the browser saved of `guid`.
     void sweep(const std::string& guid) const;
+    void removeFilesOf(const std::string& guid) const;
 
     std::weak_ptr<DevToolsConnection> connection_;
     std::filesystem::path folder_;
