@@ -67,6 +67,7 @@ class WKDownloadTest : public VeltraTest {
   public:
     ~WKDownloadTest() override {
         webpage::DownloadFile::setWriteCallForTesting(nullptr);
+        webpage::DownloadFile::setModeCallForTesting(nullptr);
         setFolderSyncCallForTesting(nullptr);
     }
 
@@ -397,6 +398,7 @@ TEST_F(WKDownloadOfSavedFileTest, EachFailureLeavesNeitherTheSavedFileNorAPart) 
         bool cancel = false;
         bool fromElsewhere = false;
         std::string end;
+        int posixError = 0;  // the underlying error's code, where it matters
     };
     const Case cases[] = {
         {"no destination", [](auto& t) { t.delegate->destination.reset(); }, false, false,
@@ -413,6 +415,15 @@ TEST_F(WKDownloadOfSavedFileTest, EachFailureLeavesNeitherTheSavedFileNorAPart) 
              });
          },
          false, true, "failed -3003"},
+        // Moved whole, but it would keep the browser's mode, readable by others.
+        {"a mode that cannot be made private",
+         [](auto&) {
+             webpage::DownloadFile::setModeCallForTesting([](int, mode_t) {
+                 errno = EPERM;
+                 return -1;
+             });
+         },
+         false, false, "failed -3001", EPERM},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -434,6 +445,11 @@ TEST_F(WKDownloadOfSavedFileTest, EachFailureLeavesNeitherTheSavedFileNorAPart) 
             delegate->held(URL::fileURL(target));
         EXPECT_TRUE(drainMainQueue());
         EXPECT_EQ(delegate->ends, std::vector<std::string>{c.end});
+        if (c.posixError && !delegate->errors.empty()) {
+            const auto underlying = delegate->errors[0]->underlyingError();
+            ASSERT_TRUE(underlying);
+            EXPECT_EQ(underlying->code(), c.posixError);
+        }
         EXPECT_FALSE(fs::exists(source));
         const auto names = entryNamesIn(folder.path());
         EXPECT_EQ(names, fs::exists(target) ? (std::vector<std::string>{"browser", "qx-report.pdf"})
@@ -441,6 +457,7 @@ TEST_F(WKDownloadOfSavedFileTest, EachFailureLeavesNeitherTheSavedFileNorAPart) 
         if (fs::exists(target))
             EXPECT_EQ(downloadedContent(target), "kept");
         webpage::DownloadFile::setWriteCallForTesting(nullptr);
+        webpage::DownloadFile::setModeCallForTesting(nullptr);
         if (c.fromElsewhere)
             fs::remove_all(*other);
     }

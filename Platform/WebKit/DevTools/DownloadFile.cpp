@@ -18,24 +18,35 @@ namespace webpage {
 
 namespace {
 
-struct WriteSeam {
+struct Seams {
     veltra::Mutex mutex;
-    DownloadFile::WriteCall call GUARDED_BY(mutex);
+    DownloadFile::WriteCall write GUARDED_BY(mutex);
+    DownloadFile::ModeCall mode GUARDED_BY(mutex);
 };
 
-WriteSeam& writeSeam() {
-    static NoDestructor<WriteSeam> seam;
-    return *seam;
+Seams& seams() {
+    static NoDestructor<Seams> seams;
+    return *seams;
 }
 
 ssize_t writeSome(int fd, const void* data, std::size_t size) {
     DownloadFile::WriteCall call;
     {
-        auto& seam = writeSeam();
+        auto& seam = seams();
         veltra::MutexLock lock(seam.mutex);
-        call = seam.call;
+        call = seam.write;
     }
     return call ? call(fd, data, size) : ::write(fd, data, size);
+}
+
+int changeMode(int fd, mode_t mode) {
+    DownloadFile::ModeCall call;
+    {
+        auto& seam = seams();
+        veltra::MutexLock lock(seam.mutex);
+        call = seam.mode;
+    }
+    return call ? call(fd, mode) : ::fchmod(fd, mode);
 }
 
 ErrorPtr fileError(URLError::Code code, const URL& destination, int number) {
@@ -58,9 +69,15 @@ int renameWithoutReplacing(const std::filesystem::path& from, const std::filesys
 }  // namespace
 
 void DownloadFile::setWriteCallForTesting(WriteCall call) {
-    auto& seam = writeSeam();
+    auto& seam = seams();
     veltra::MutexLock lock(seam.mutex);
-    seam.call = std::move(call);
+    seam.write = std::move(call);
+}
+
+void DownloadFile::setModeCallForTesting(ModeCall call) {
+    auto& seam = seams();
+    veltra::MutexLock lock(seam.mutex);
+    seam.mode = std::move(call);
 }
 
 Result<std::shared_ptr<DownloadFile>> DownloadFile::open(const URL& destination) {
@@ -131,9 +148,9 @@ void DownloadFile::take(std::filesystem::path source, UniqueFunction<void(ErrorP
             // Our temporary file gives way to the source, under the same private name.
             if (::rename(source.c_str(), temporary_.c_str()) == 0) {
                 FileDescriptor moved(::open(temporary_.c_str(), O_RDWR | O_CLOEXEC));
-                if (moved) {
-                    // As private as a file written here.
-                    ::fchmod(moved.get(), S_IRUSR | S_IWUSR);
+                // As private as a file written here, or no download: the browser's mode may let
+                // others read it.
+                if (moved && changeMode(moved.get(), S_IRUSR | S_IWUSR) == 0) {
                     fd_ = std::move(moved);
                 } else {
                     error_ = fileError(URLError::cannotOpenFile, destinationURL_, errno);

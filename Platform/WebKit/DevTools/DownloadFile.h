@@ -26,6 +26,9 @@ class DownloadFile : public std::enable_shared_from_this<DownloadFile> {
     // write(2), or a test's stand-in for it (a full disk).
     using WriteCall = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
     static void setWriteCallForTesting(WriteCall call);
+    // fchmod(2), or a test's stand-in for it (a file system that keeps the browser's mode).
+    using ModeCall = std::function<int(int fd, mode_t mode)>;
+    static void setModeCallForTesting(ModeCall call);
 
     // Makes the temporary file for `destination`, which must be a file URL of a file that does
     // not exist yet in a folder that does; else a URL error that says why.
@@ -38,7 +41,8 @@ class DownloadFile : public std::enable_shared_from_this<DownloadFile> {
     void append(Bytes data, Written written);
     // The whole of `source`, a file another writer made, becomes the file's content: moved into
     // place when it is on the same file system, else copied; `source` is gone afterwards either
-    // way. `done` receives nothing, or the error, on the file's queue.
+    // way. A moved file is made private (0600) first; when that fails, so does the download.
+    // `done` receives nothing, or the error, on the file's queue.
     void take(std::filesystem::path source, UniqueFunction<void(ErrorPtr)> done);
     // Syncs and names the file; `done` receives nothing, or the error, on the file's queue.
     void commit(UniqueFunction<void(ErrorPtr)> done);
