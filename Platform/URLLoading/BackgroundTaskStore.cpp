@@ -2,15 +2,53 @@
 
 #include <boost/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <fstream>
 #include <set>
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/FolderSync.h"
+#include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/Hashing.h"
 #include "Platform/URLLoading/RequestCoding.h"
 
 namespace {
+
+struct UnlinkSeam {
+    veltra::Mutex mutex;
+    BackgroundTaskStore::UnlinkCall call GUARDED_BY(mutex);
+};
+
+UnlinkSeam& unlinkSeam() {
+    static NoDestructor<UnlinkSeam> seam;
+    return *seam;
+}
+
+int unlinkRecord(const std::filesystem::path& path) {
+    BackgroundTaskStore::UnlinkCall call;
+    {
+        auto& seam = unlinkSeam();
+        veltra::MutexLock lock(seam.mutex);
+        call = seam.call;
+    }
+    return call ? call(path.c_str()) : ::unlink(path.c_str());
+}
+
+// What a record that cannot go says instead, in place (its folder may take no new name) and
+// flushed. It has no request: no start, this build's or an earlier one's, takes its task up.
+bool markEnded(const std::filesystem::path& path, std::uint64_t taskIdentifier) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    const std::string text =
+        boost::json::serialize(boost::json::object{{"id", taskIdentifier}, {"ended", true}});
+    return fd && fd.writeAll(text) && ::fsync(fd.get()) == 0 && fd.close();
+}
 
 std::filesystem::path sessionsRoot() {
     return ApplicationHome::applicationSupportDirectory() / "URLSessions";
@@ -62,6 +100,12 @@ std::vector<BackgroundTaskRecord> BackgroundTaskStore::load() const {
         if (parseError || !json.is_object())
             continue;
         const auto& object = json.get_object();
+        if (auto ended = object.find("ended");
+            ended != object.end() && ended->value().is_bool() && ended->value().get_bool()) {
+            // Its removal failed when the task ended; should it fail again, it stays as inert.
+            unlinkRecord(entry.path());
+            continue;
+        }
         auto request = object.find("request");
         auto identifier = object.find("id");
         if (request == object.end() || identifier == object.end() ||
@@ -133,9 +177,25 @@ int BackgroundTaskStore::save(const BackgroundTaskRecord& record) const {
                            boost::json::serialize(object));
 }
 
-void BackgroundTaskStore::remove(std::uint64_t taskIdentifier) const {
-    std::error_code ec;
-    std::filesystem::remove(directory_ / (std::to_string(taskIdentifier) + ".task"), ec);
+BackgroundTaskStore::Removal BackgroundTaskStore::remove(std::uint64_t taskIdentifier) const {
+    const auto path = directory_ / (std::to_string(taskIdentifier) + ".task");
+    // Marked first: should the name stay, or come back after a crash, it names an ended task.
+    Removal removal;
+    removal.markedEnded = markEnded(path, taskIdentifier);
+    if (unlinkRecord(path) != 0) {
+        if (errno == ENOENT)
+            return {};  // never written
+        removal.failure = errno;
+    } else {
+        removal.failure = syncFolderToDisk(directory_);
+    }
+    return removal;
+}
+
+void BackgroundTaskStore::setUnlinkCallForTesting(UnlinkCall call) {
+    auto& seam = unlinkSeam();
+    veltra::MutexLock lock(seam.mutex);
+    seam.call = std::move(call);
 }
 
 std::vector<std::string> BackgroundTaskStore::identifiersWithRecords() {

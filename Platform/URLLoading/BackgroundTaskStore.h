@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,7 +47,22 @@ class BackgroundTaskStore {
     // 0 once the record is on the disk, else the errno of the step that failed: the task would
     // then not be taken up after a restart (an earlier record of it may be).
     [[nodiscard]] int save(const BackgroundTaskRecord& record) const;
-    void remove(std::uint64_t taskIdentifier) const;
+
+    // What became of the record of a task that ended.
+    struct Removal {
+        // 0 once the record is gone for good (or was never there), else the errno of the step
+        // that failed: the record stays, or may come back after a crash.
+        int failure = 0;
+        // Whether a record that stays says its task ended, so that no later start takes the task
+        // up again; such a record goes at the next load().
+        bool markedEnded = false;
+    };
+    [[nodiscard]] Removal remove(std::uint64_t taskIdentifier) const;
+
+    // unlink(2) of a record, or a test's stand-in for it (a read-only folder); null for the
+    // real call.
+    using UnlinkCall = std::function<int(const char* path)>;
+    static void setUnlinkCallForTesting(UnlinkCall call);
 
     // Identifiers that have records, from every session folder.
     static std::vector<std::string> identifiersWithRecords();

@@ -92,6 +92,17 @@ void deliverInvalidationIfDue(URLSession& session) {
     });
 }
 
+// What a failed step with a background task's record means for the task.
+void sayRecordFailure(const TaskCore& task, std::string_view step, int failure,
+                      std::string_view meaning) {
+    const auto& session = task.session->impl().configuration->identifier();
+    os_log_with_type(backgroundTasksLog(), OSLogType::error,
+                     fmt::format("The record of background task {} of session \"{}\" {} ({}, "
+                                 "errno {}): {}",
+                                 task.identifier, session.value_or(""), step,
+                                 std::strerror(failure), failure, meaning));
+}
+
 void restoreBackgroundTasks(const std::shared_ptr<URLSession>& session) {
     auto& impl = session->impl();
     std::vector<std::shared_ptr<TaskCore>> restored;
@@ -203,15 +214,21 @@ URLSessionDelegate* delegateToCall(URLSession& session,
 
 void forgetPersistedTask(URLSession& session, const std::shared_ptr<TaskCore>& task) {
     auto& impl = session.impl();
-    if (!impl.abandoned && task->persisted && impl.store)
-        impl.store->remove(task->identifier);
+    if (impl.abandoned || !task->persisted || !impl.store)
+        return;
+    const auto removal = impl.store->remove(task->identifier);
+    if (removal.failure)
+        sayRecordFailure(*task, "could not be removed for good", removal.failure,
+                         removal.markedEnded
+                             ? "it says the task ended, and a later start removes it instead of "
+                               "taking the task up."
+                             : "a restart may take the ended task up again.");
 }
 
 void sessionTaskDidFinish(URLSession& session, const std::shared_ptr<TaskCore>& task) {
     auto& impl = session.impl();
     if (impl.abandoned)
         return;
-    forgetPersistedTask(session, task);
     bool eventsDelivered = false;
     std::shared_ptr<URLSessionTask> removed;
     {
@@ -259,13 +276,8 @@ void persistTask(const std::shared_ptr<TaskCore>& task) {
     record.transferFinished = run.phase == RunState::Phase::finished;
     if (const int failure = task->session->impl().store->save(record)) {
         // The transfer goes on in this process; only a restart would lose it.
-        const auto& session = task->session->impl().configuration->identifier();
-        os_log_with_type(
-            backgroundTasksLog(), OSLogType::error,
-            fmt::format("The record of background task {} of session \"{}\" did not reach the "
-                        "disk ({}, errno {}): the task goes on, but a restart before it ends "
-                        "loses it.",
-                        task->identifier, session.value_or(""), std::strerror(failure), failure));
+        sayRecordFailure(*task, "did not reach the disk", failure,
+                         "the task goes on, but a restart before it ends loses it.");
     }
 }
 

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "Platform/Foundation/FolderSync.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/Tests/URLLoading/URLSessionTestSupport.h"
+#include "Platform/URLLoading/BackgroundTaskStore.h"
 #include "Platform/URLLoading/URLSessionTesting.h"
+#include "TestSupport/FastForward.h"
+#include "TestSupport/FileModes.h"
 
 namespace {
 
@@ -152,6 +158,95 @@ TEST_F(URLSessionBackgroundIntegrationTest, ATaskWhoseRecordCannotBeSavedIsSaidA
             said.push_back(entry);
     ASSERT_FALSE(said.empty()) << "the lost record was not said";
     EXPECT_NE(said.front().message.find(why), std::string::npos) << said.front().message;
+}
+
+// An ended task whose record cannot be removed (a read-only folder) is said, and the next start
+// does not take it up: not sent again, not told to its delegate again, no file handed out twice.
+TEST_F(URLSessionBackgroundIntegrationTest, AnEndedTaskWhoseRecordStaysIsSaidAndNotTakenUpAgain) {
+    const auto upload = home().root() / "report.bin";
+    std::ofstream(upload, std::ios::binary) << HTTPTestRoutes::pattern(1, 70'000);
+    struct Case {
+        const char* name;
+        // Makes, resumes and ends the task.
+        std::function<std::shared_ptr<URLSessionTask>(URLSession&, RecordingDelegate&)> run;
+    };
+    const Case cases[] = {
+        {"a finished download",
+         [this](URLSession& session, RecordingDelegate&) {
+             auto task = session.downloadTask(url("/download/big"));
+             task->resume();
+             return task;
+         }},
+        {"a cancelled download",
+         [this](URLSession& session, RecordingDelegate& delegate) {
+             auto task = session.downloadTask(url("/download/big?stall-after=1000"));
+             task->resume();
+             EXPECT_TRUE(pumpMainQueueUntil([&] { return delegate.bytesWritten() >= 1000; }));
+             task->cancel();
+             return task;
+         }},
+        {"a sent upload",
+         [this, upload](URLSession& session, RecordingDelegate&) {
+             URLRequest request(url("/upload"));
+             request.setHTTPMethod("POST");
+             auto task = session.uploadTask(request, URL::fileURL(upload));
+             task->resume();
+             return task;
+         }},
+    };
+    const struct Restore {
+        ~Restore() { BackgroundTaskStore::setUnlinkCallForTesting(nullptr); }
+    } restore;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string session = std::string("qx-") + c.name;
+        BackgroundTaskStore::setUnlinkCallForTesting([](const char*) {
+            errno = EACCES;
+            return -1;
+        });
+        auto sink = CapturingOSLogSink::install();
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto first = URLSession::make(URLSessionConfiguration::background(session), delegate);
+        sessions_.push_back(first);
+        auto task = c.run(*first, *delegate);
+        ASSERT_TRUE(waitForCompletion(*delegate));
+        sink->uninstall();
+        const std::string named =
+            "task " + std::to_string(task->taskIdentifier()) + " of session \"" + session + "\"";
+        const std::string why =
+            std::string(std::strerror(EACCES)) + ", errno " + std::to_string(EACCES);
+        const auto entries = sink->entries();
+        const auto said = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) {
+            return entry.type == OSLogType::error && entry.message.find(named) != std::string::npos;
+        });
+        EXPECT_TRUE(said != entries.end()) << "the record that stayed was not said";
+        if (said != entries.end())
+            EXPECT_NE(said->message.find(why), std::string::npos) << said->message;
+        simulateProcessExitForTesting(*first);
+        routes_->gate().open();
+        const auto folder = BackgroundTaskStore(session).directory();
+        EXPECT_EQ(entryNamesIn(folder),
+                  std::vector<std::string>{std::to_string(task->taskIdentifier()) + ".task"});
+
+        // The next start, still unable to remove the record.
+        server_.clearRequests();
+        auto next = std::make_shared<RecordingDelegate>();
+        auto second = URLSession::make(URLSessionConfiguration::background(session), next);
+        sessions_.push_back(second);
+        EXPECT_TRUE(allTasks(*second).empty());
+        ASSERT_TRUE(runUntilIdle());
+        EXPECT_EQ(next->events(), std::vector<std::string>{});
+        EXPECT_TRUE(server_.requests().empty());
+        EXPECT_TRUE(URLSession::pendingBackgroundSessionIdentifiers().empty());
+        simulateProcessExitForTesting(*second);
+        // One that can takes the record away.
+        BackgroundTaskStore::setUnlinkCallForTesting(nullptr);
+        auto third = URLSession::make(URLSessionConfiguration::background(session));
+        sessions_.push_back(third);
+        EXPECT_TRUE(allTasks(*third).empty());
+        EXPECT_EQ(entryNamesIn(folder), std::vector<std::string>{});
+        simulateProcessExitForTesting(*third);
+    }
 }
 
 TEST_F(URLSessionBackgroundIntegrationTest, InvalidateAndCancelDropsThePersistedTasks) {

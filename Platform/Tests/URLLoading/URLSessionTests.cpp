@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -246,7 +247,7 @@ TEST_F(URLSessionTest, BackgroundRecordsKeepNoCredentials) {
                       std::filesystem::perms::others_read,
                   std::filesystem::perms::none);
     }
-    store.remove(7);
+    EXPECT_EQ(store.remove(7).failure, 0);
     EXPECT_TRUE(store.load().empty());
 }
 
@@ -274,6 +275,65 @@ TEST_F(URLSessionTest, ABackgroundRecordThatDoesNotReachTheDiskIsAFailedSave) {
         EXPECT_NE(store.save(record), 0);
         EXPECT_TRUE(store.load().empty());
     }
+}
+
+// The record of an ended task that cannot go for good says the task ended: no later start takes
+// the task up, and the first one that can removes the record.
+TEST_F(URLSessionTest, AnEndedTasksRecordThatStaysSaysTheTaskEnded) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void()> breakDisk;
+        int failure;
+    };
+    const Case cases[] = {
+        {"a read-only folder",
+         [] {
+             BackgroundTaskStore::setUnlinkCallForTesting([](const char*) {
+                 errno = EACCES;
+                 return -1;
+             });
+         },
+         EACCES},
+        // Its name is gone, but may come back after a crash.
+        {"a folder that cannot be synced",
+         [] {
+             setFolderSyncCallForTesting([](int) {
+                 errno = EIO;
+                 return -1;
+             });
+         },
+         EIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BackgroundTaskStore store(c.name);
+        BackgroundTaskRecord record;
+        record.identifier = 5;
+        record.request = URLRequest(*URL::make("https://h/down"));
+        record.downloadFile = store.directory() / "qx-part";
+        record.transferFinished = true;
+        ASSERT_EQ(store.save(record), 0);
+        const fs::path file = store.directory() / "5.task";
+        // The same file under a second name: what a crash brings back of a name not yet synced.
+        const fs::path kept = store.directory() / "5.kept";
+        fs::create_hard_link(file, kept);
+        c.breakDisk();
+        const auto removal = store.remove(5);
+        EXPECT_EQ(removal.failure, c.failure);
+        EXPECT_TRUE(removal.markedEnded);
+        if (!fs::exists(file))
+            fs::rename(kept, file);  // the crash
+        EXPECT_TRUE(BackgroundTaskStore::identifiersWithRecords().empty());
+        EXPECT_TRUE(store.load().empty());
+        BackgroundTaskStore::setUnlinkCallForTesting(nullptr);
+        setFolderSyncCallForTesting(nullptr);
+        EXPECT_TRUE(store.load().empty());
+        EXPECT_FALSE(fs::exists(file));
+        fs::remove(kept);
+    }
+    // A task that ended before its record was written leaves nothing to remove.
+    EXPECT_EQ(BackgroundTaskStore("qx-never").remove(9).failure, 0);
 }
 
 TEST_F(URLSessionTest, BackgroundSessionsRefuseCompletionHandlers) {
