@@ -351,11 +351,20 @@ TEST_F(WKDownloadOfSavedFileTest, TheSavedFileIsMovedOrCopiedToTheDestination) {
         delegate->ends.clear();
         delegate->destination = URL::fileURL(target);
         const fs::path source = saved(where, "qx,qy\n1,2\n");
+        // Made private while still in the browser's folder: beside the destination, whoever may
+        // read there could open it before its mode changed.
+        std::atomic<int> privateWhere{0};  // 1: in the browser's folder, 2: elsewhere, 0: never
+        webpage::DownloadFile::setModeCallForTesting([&](int fd, mode_t mode) {
+            privateWhere = isDescriptorOf(fd, source) ? 1 : 2;
+            return ::fchmod(fd, mode);
+        });
         auto download = makeDownload();
         download->setProgress(10, 10);
         download->receiveFile(source);
         download->start();
         ASSERT_TRUE(ended());
+        webpage::DownloadFile::setModeCallForTesting(nullptr);
+        EXPECT_EQ(privateWhere, 1);
         EXPECT_EQ(delegate->ends, std::vector<std::string>{"finished"});
         EXPECT_EQ(downloadedContent(target), "qx,qy\n1,2\n");
         EXPECT_EQ(download->completedUnitCount(), 10);

@@ -145,17 +145,16 @@ void DownloadFile::take(std::filesystem::path source, UniqueFunction<void(ErrorP
     queue_->async([this, keep = shared_from_this(), source = std::move(source),
                    done = std::move(done)]() mutable {
         if (!error_ && fd_) {
-            // Our temporary file gives way to the source, under the same private name.
-            if (::rename(source.c_str(), temporary_.c_str()) == 0) {
-                FileDescriptor moved(::open(temporary_.c_str(), O_RDWR | O_CLOEXEC));
-                // As private as a file written here, or no download: the browser's mode may let
-                // others read it.
-                if (moved && changeMode(moved.get(), S_IRUSR | S_IWUSR) == 0) {
-                    fd_ = std::move(moved);
-                } else {
-                    error_ = fileError(URLError::cannotOpenFile, destinationURL_, errno);
-                    remove();
-                }
+            // As private as a file written here, or no download: the browser's mode may let
+            // others read it. Made so while still in the browser's folder, where nobody else
+            // can open it.
+            FileDescriptor adopted(::open(source.c_str(), O_RDWR | O_CLOEXEC));
+            if (!adopted || changeMode(adopted.get(), S_IRUSR | S_IWUSR) != 0) {
+                error_ = fileError(URLError::cannotOpenFile, destinationURL_, errno);
+                remove();
+            } else if (::rename(source.c_str(), temporary_.c_str()) == 0) {
+                // Our temporary file gives way to the source, under the same private name.
+                fd_ = std::move(adopted);
             } else if (errno != EXDEV) {
                 error_ = fileError(URLError::cannotOpenFile, destinationURL_, errno);
                 remove();
