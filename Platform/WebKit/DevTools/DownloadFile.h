@@ -42,8 +42,7 @@ class DownloadFile : public std::enable_shared_from_this<DownloadFile> {
     // The whole of `source`, a file another writer made, becomes the file's content: moved into
     // place when it is on the same file system, else copied; `source` is gone afterwards either
     // way. The source is made private (0600) before it moves; when that fails, so does the
-    // download.
-    // `done` receives nothing, or the error, on the file's queue.
+    // download. `done` receives nothing, or the error, on the file's queue.
     void take(std::filesystem::path source, UniqueFunction<void(ErrorPtr)> done);
     // Syncs and names the file; `done` receives nothing, or the error, on the file's queue.
     void commit(UniqueFunction<void(ErrorPtr)> done);
