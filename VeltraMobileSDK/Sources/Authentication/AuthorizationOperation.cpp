@@ -88,9 +88,10 @@ AuthenticationSessionBasedOperation::authorizationSession() const {
 }
 
 void AuthenticationSessionBasedOperation::cancel() {
+    // Cancelled first: a page that present() has not stored yet is then never opened.
+    VKTOperation::cancel();
     if (auto session = authorizationSession())
         session->cancel();
-    VKTOperation::cancel();
 }
 
 void AuthenticationSessionBasedOperation::present(
@@ -113,10 +114,18 @@ void AuthenticationSessionBasedOperation::present(
                         (*shared)(std::move(callbackURL), std::move(error));
                 });
         });
+    bool cancelled = false;
     {
         veltra::MutexLock lock(mutex_);
-        authorizationSession_ = session;
+        cancelled = isCancelled();
+        if (!cancelled)
+            authorizationSession_ = session;
     }
+    // Cancelled while the page waited for the main queue: the login it belonged to has ended,
+    // and a page opened now would sign in behind it.
+    if (cancelled)
+        return (*shared)(std::nullopt, makeWebAuthenticationSessionError(
+                                           ASWebAuthenticationSessionErrorCode::canceledLogin));
     session->setPresentationContextProvider(weak);
     session->setPrefersEphemeralWebBrowserSession(ephemeral);
     session->start();

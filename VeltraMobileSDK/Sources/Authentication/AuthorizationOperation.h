@@ -29,7 +29,8 @@ class AuthenticationSessionBasedOperation : public VKTOperation,
 
   protected:
     // Opens `url` (main thread); `evaluate` runs on the main queue 250 ms after the page closed,
-    // while the operation still exists.
+    // while the operation still exists. An operation cancelled by then opens nothing, and
+    // evaluates at once as a cancelled login.
     void present(const URL& url, const URL& redirectEndpoint, bool ephemeral,
                  UniqueFunction<void(std::optional<URL>, ErrorPtr)> evaluate);
     void finishWithWebLoginError(const ErrorPtr& error) {

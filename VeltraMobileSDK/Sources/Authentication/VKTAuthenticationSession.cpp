@@ -264,11 +264,14 @@ void VKTAuthenticationSession::finishAuthenticating(
         return failAuthenticating(VKTAuthenticationError::converting(errors.front()), completion);
     }
     // A login cancelled before its steps ran has no tokens (in the cloud mode, no session
-    // cookie): it never counts as signed in.
+    // cookie): it never counts as signed in. One cancelled after the provider issued its tokens
+    // revokes them, since nobody will use them.
     const auto* cloud = dynamic_cast<const AuthenticateSkyrampOperation*>(operation.get());
     const bool signedIn = cloud ? cloud->capturedSessionCookie() : tokens != nullptr;
-    if (!signedIn || operation->isCancelled())
+    if (!signedIn || operation->isCancelled()) {
+        revokeRefused(tokens);
         return failAuthenticating(makeAuthenticationError(Code::cancelled), completion);
+    }
     auto observer = delegate();
     if (!observer)
         return succeedAuthenticating(tokens, claims, completion);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "TestSupport/TestProcess.h"
 #include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
@@ -48,6 +50,17 @@ std::vector<Result<std::shared_ptr<VKTHTTPResponse>>> fetchResources(
             done.push_back(std::move(*result));
     }
     return done;
+}
+
+// Waits, without running the main queue, until the worker pool holds no work.
+bool waitUntilThePoolIsIdle() {
+    const auto giveUp = std::chrono::steady_clock::now() + kTestWaitLimit;
+    while (DispatchQueue::workInFlight() != 0) {
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 std::string body(const std::shared_ptr<VKTHTTPResponse>& response) {
@@ -582,4 +595,54 @@ TEST_F(AuthenticationSessionIntegrationTest, ALoginEndedByAnInvalidationIsCancel
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), Code::internal);
     EXPECT_EQ(error->localizedDescription(), "Not authenticated.");
+}
+
+// The sessions end after the login's first step has asked for its page, before the main queue
+// opened it (a busy main thread): the cancelled login opens no page and signs in nowhere. A page
+// opened behind the failed login would take the provider's answer meant for the next one.
+TEST_F(AuthenticationSessionIntegrationTest, ALoginEndedBeforeItsPageOpenedOpensNone) {
+    auto outcome = std::make_shared<Outcome<Result<VKTAuthenticationClaimsPtr>>>();
+    session()->authenticate(VKTAuthenticationSession::Mode::normal(),
+                            [outcome](Result<VKTAuthenticationClaimsPtr> result) {
+                                outcome->value.emplace(std::move(result));
+                            });
+    // Everything but the main queue runs until idle: the page waits there to open.
+    EXPECT_TRUE(waitUntilThePoolIsIdle());
+    session()->invalidate(makeAuthenticationError(Code::internal), nullptr);
+    ASSERT_TRUE(settle([&] { return outcome->called(); }));
+    ASSERT_FALSE(*outcome->value);
+    EXPECT_EQ(codeOf(outcome->value->error()), Code::cancelled);
+    ASSERT_TRUE(fastForwardBy(std::chrono::seconds(5)));
+    EXPECT_TRUE(browser_->history().empty());
+    EXPECT_EQ(oauth_->count("authorize"), 0);
+    EXPECT_TRUE(oauth_->issuedAccessTokens().empty());
+}
+
+// The sessions end while the login waits for the user info, its tokens already issued: the
+// cancelled login revokes them, as it does those of a user the client refused.
+TEST_F(AuthenticationSessionIntegrationTest, ALoginEndedAfterItsTokensCameLeavesNoTokenLive) {
+    auto asked = std::make_shared<TestGate>();
+    auto answer = std::make_shared<TestGate>();
+    oauth_->setEventListener([asked, answer](const std::string& event) {
+        if (event != "userinfo")
+            return;
+        asked->open();
+        (void)answer->wait();
+    });
+    auto outcome = std::make_shared<Outcome<Result<VKTAuthenticationClaimsPtr>>>();
+    session()->authenticate(VKTAuthenticationSession::Mode::normal(),
+                            [outcome](Result<VKTAuthenticationClaimsPtr> result) {
+                                outcome->value.emplace(std::move(result));
+                            });
+    ASSERT_TRUE(settle([&] { return asked->isOpen(); }));
+    const auto issued = oauth_->issuedAccessTokens();
+    ASSERT_EQ(issued.size(), 1u);
+    session()->invalidate(makeAuthenticationError(Code::internal), nullptr);
+    answer->open();
+    ASSERT_TRUE(settle([&] { return outcome->called(); }));
+    ASSERT_FALSE(*outcome->value);
+    EXPECT_EQ(codeOf(outcome->value->error()), Code::cancelled);
+    EXPECT_FALSE(session()->tokens());
+    EXPECT_TRUE(settle([&] { return !oauth_->isLiveAccessToken(issued.front()); }));
+    oauth_->setEventListener(nullptr);
 }
