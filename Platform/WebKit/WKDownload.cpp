@@ -57,13 +57,16 @@ void WKDownload::start() {
     auto delegate = delegate_.lock();
     if (!delegate) {
         // Nobody to say where it goes: the platform drops it.
-        fail(URLError::make(URLError::cancelled, response_ ? response_->url() : std::nullopt));
+        fail(URLError::make(URLError::cancelled, url()));
         return;
     }
     // Alive until its end is told, whoever else holds it (the platform keeps a running download).
     running_ = shared_from_this();
+    const std::string suggested =
+        suggestedFilename_ ? *suggestedFilename_
+                           : (response_ ? suggestedFilename(*response_) : std::string("Unknown"));
     delegate->decideDestinationUsingResponse(
-        shared_from_this(), response_, suggestedFilename_.value_or(suggestedFilename(*response_)),
+        shared_from_this(), response_, suggested,
         [weak = weak_from_this()](std::optional<URL> destination) mutable {
             onMain([weak, destination = std::move(destination)]() mutable {
                 if (auto download = weak.lock())
@@ -76,7 +79,7 @@ void WKDownload::destinationDecided(std::optional<URL> destination) {
     if (phase_ != Phase::deciding)
         return;
     if (!destination) {
-        fail(URLError::make(URLError::cancelled, response_ ? response_->url() : std::nullopt));
+        fail(URLError::make(URLError::cancelled, url()));
         return;
     }
     auto opened = DownloadFile::open(*destination);
@@ -111,9 +114,7 @@ void WKDownload::failReceiving(ErrorPtr error) {
     if (phase_ == Phase::ended || receivedAll_)
         return;
     receivedAll_ = true;
-    fail(error ? std::move(error)
-               : URLError::make(URLError::networkConnectionLost,
-                                response_ ? response_->url() : std::nullopt));
+    fail(error ? std::move(error) : URLError::make(URLError::networkConnectionLost, url()));
 }
 
 void WKDownload::receiveFile(std::filesystem::path file) {
@@ -196,7 +197,7 @@ void WKDownload::flush() {
 
 void WKDownload::cancel(CompletionHandler<void(std::optional<Bytes>)> completionHandler) {
     if (phase_ == Phase::deciding || phase_ == Phase::writing)
-        fail(URLError::make(URLError::cancelled, response_ ? response_->url() : std::nullopt));
+        fail(URLError::make(URLError::cancelled, url()));
     if (completionHandler)
         completionHandler(std::nullopt);
 }
@@ -213,10 +214,8 @@ void WKDownload::fail(ErrorPtr error) {
     }
     waiting_.clear();
     removeBodyFile();
-    auto tell = [weak = weak_from_this(), error = std::move(error)]() mutable {
-        auto download = weak.lock();
-        if (!download)
-            return;
+    // Held until told: one that failed before its start may have nobody else.
+    auto tell = [download = shared_from_this(), error = std::move(error)]() mutable {
         if (auto delegate = download->delegate_.lock())
             delegate->didFailWithError(download, std::move(error), std::nullopt);
         download->running_.reset();
@@ -229,6 +228,12 @@ void WKDownload::fail(ErrorPtr error) {
         return;
     }
     DispatchQueue::main()->async(std::move(tell));
+}
+
+std::optional<URL> WKDownload::url() const {
+    if (response_ && response_->url())
+        return response_->url();
+    return originalRequest_ ? originalRequest_->url() : std::nullopt;
 }
 
 void WKDownload::stopSource() {

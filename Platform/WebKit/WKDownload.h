@@ -2,10 +2,12 @@
 // A download: an answer the web view does not show, written to a file its delegate chooses. It
 // starts as a navigation whose response the navigation delegate turned into a download, and
 // takes the body that the page's handler is already loading: nothing is asked of the server
-// again. The delegate decides the destination; the body then goes to a temporary file beside
-// it, in pieces as it arrives, and takes the destination's name only once it is complete. Every
-// download ends exactly once: finished, or failed (also when cancelled, with a cancelled URL
-// error, and when its delegate chose no destination or is gone). Main thread.
+// again. A link the page asks to save, or a navigation the delegate made a download, is one from
+// the delegate's decision on, before any answer: a load that fails first fails it. The delegate
+// decides the destination; the body then goes to a temporary file beside it, in pieces as it
+// arrives, and takes the destination's name only once it is complete. Every download ends exactly
+// once: finished, or failed (also when cancelled, with a cancelled URL error, and when its delegate
+// chose no destination or is gone). Main thread.
 
 #include <cstdint>
 #include <deque>
@@ -76,9 +78,11 @@ class WKDownload : public std::enable_shared_from_this<WKDownload> {
     static std::shared_ptr<WKDownload> make(std::optional<URLRequest> originalRequest,
                                             std::weak_ptr<WKWebView> webView,
                                             URLResponsePtr response, Source source);
+    // The response, for a download made before it came (when the navigation delegate decided).
+    void setResponse(URLResponsePtr response) { response_ = std::move(response); }
     // The name to suggest instead of the response's: the one the page gave its link.
     void setSuggestedFilename(std::string filename) { suggestedFilename_ = std::move(filename); }
-    // Asks the delegate for the destination; the body given meanwhile waits.
+    // Asks the delegate for the destination with the response; the body given meanwhile waits.
     void start();
     // A piece of the body; `written` runs, on any thread, once the piece is in the file or was
     // dropped, so that the source may give more.
@@ -111,11 +115,13 @@ class WKDownload : public std::enable_shared_from_this<WKDownload> {
     // Ends the download as failed with `error`: the source stops, the file goes.
     void fail(ErrorPtr error);
     void stopSource();
+    // The response's address, else the request's.
+    std::optional<URL> url() const;
     void removeBodyFile();
 
     const std::optional<URLRequest> originalRequest_;
     const std::weak_ptr<WKWebView> webView_;
-    const URLResponsePtr response_;
+    URLResponsePtr response_;
     Source source_;
     std::weak_ptr<WKDownloadDelegate> delegate_;
     Phase phase_ = Phase::deciding;

@@ -319,6 +319,46 @@ TEST(WKNavigationResponse, TheDefaultShowsWhatTheWebViewCanShowAndDownloadsTheRe
     }
 }
 
+// A download made when the navigation delegate decided, before the load answered: it fails with
+// the load's own error when no answer comes, once, though nobody else holds it.
+TEST_F(WKDownloadTest, ADownloadBeforeItsAnswerEndsWithTheLoadsErrorOnce) {
+    const auto url = URL::make("https://qx.test/files/qx-export");
+    std::weak_ptr<WKDownload> made;
+    {
+        WKDownload::Source source;
+        source.stop = [this] { ++stops; };
+        auto download = WKDownload::make(URLRequest(url), {}, nullptr, source);
+        download->setDelegate(delegate);
+        made = download;
+        download->failReceiving(URLError::make(URLError::cannotConnectToHost, url));
+        download->start();
+        download->cancel();
+    }
+    ASSERT_TRUE(ended());
+    EXPECT_TRUE(drainMainQueue());
+    EXPECT_EQ(delegate->ends, std::vector<std::string>{"failed -1004"});
+    ASSERT_EQ(delegate->errors.size(), 1u);
+    EXPECT_TRUE(isURLError(delegate->errors[0], URLError::cannotConnectToHost));
+    EXPECT_TRUE(delegate->suggestedNames.empty());
+    EXPECT_EQ(stops, 0);
+    EXPECT_TRUE(made.expired());
+
+    // Cancelled before the answer: the load stops, and the error names the request's address.
+    delegate = std::make_shared<RecordingDownloadDelegate>();
+    WKDownload::Source source;
+    source.stop = [this] { ++stops; };
+    auto download = WKDownload::make(URLRequest(url), {}, nullptr, source);
+    download->setDelegate(delegate);
+    download->cancel();
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(delegate->ends, std::vector<std::string>{"failed -999"});
+    auto cancelled = std::dynamic_pointer_cast<const URLError>(delegate->errors[0]);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->failingURL(), url);
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(entryNamesIn(folder.path()).empty());
+}
+
 // A body another writer saved whole (the browser, into its own folder): the download takes the
 // file, moved or copied into place, and the writer's file is gone whatever the end.
 class WKDownloadOfSavedFileTest : public WKDownloadTest {

@@ -71,15 +71,22 @@ class DownloadingNavigationDelegate : public RecordingNavigationDelegate {
   public:
     void navigationResponseDidBecomeDownload(const WebViewPtr&, const WKNavigationResponse&,
                                              const std::shared_ptr<WKDownload>& download) override {
-        downloads.push_back(download);
-        download->setDelegate(downloadDelegate);
+        take(download);
     }
     void navigationActionDidBecomeDownload(const WebViewPtr&, const WKNavigationAction& action,
                                            const std::shared_ptr<WKDownload>& download) override {
         actionDownloads.push_back(action.request().url()->absoluteString());
-        downloads.push_back(download);
+        take(download);
+    }
+    void take(const std::shared_ptr<WKDownload>& download) {
+        // As an application that only sets the delegate does, when `keepDownloads` is off.
+        if (keepDownloads)
+            downloads.push_back(download);
+        ++told;
         download->setDelegate(downloadDelegate);
     }
+    bool keepDownloads = true;
+    std::size_t told = 0;
     std::vector<std::string> actionDownloads;
     std::vector<std::shared_ptr<WKDownload>> downloads;
     std::shared_ptr<SavingDownloadDelegate> downloadDelegate =
@@ -395,6 +402,93 @@ TEST_F(WebKitSavedLinkBrowserTest, ADownloadCancelledMidwayStopsItsLoadAndLeaves
     EXPECT_TRUE(browserFolderEmpty());
 }
 
+// The download is the delegate's as soon as it decided, before any answer: a load that fails
+// first (no server, a refused connection, a bad certificate, the handler's own failure) fails it
+// with the load's error, once; a cancel then stops the load.
+TEST_F(WebKitSavedLinkBrowserTest, ALinkWhoseLoadFailsBeforeItsAnswerFailsItsDownloadOnce) {
+    handler->on(exportURL, StubResponse{.hold = true});
+    saving().destination = URL::fileURL(target);
+    ASSERT_TRUE(loadAndWait("http://app.test/export.html"));
+    const URLError::Code failures[] = {URLError::cannotFindHost, URLError::cannotConnectToHost,
+                                       URLError::serverCertificateUntrusted,
+                                       URLError::badServerResponse};
+    for (const bool keep : {true, false}) {
+        for (const auto code : failures) {
+            SCOPED_TRACE(std::to_string(code) + (keep ? ", kept" : ", held by nobody else"));
+            handler->heldTasks.clear();
+            downloading->keepDownloads = keep;
+            downloading->told = 0;
+            saving().ends.clear();
+            tapLink();
+            ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->heldTasks.size() == 1; }));
+            ASSERT_TRUE(pumpMainQueueUntil([&] { return downloading->told == 1; }));
+            auto task = handler->heldTasks[0];
+            task->didFailWithError(URLError::make(code, task->request().url()));
+            ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
+            // The browser's word on the request it gave up comes after: still one end.
+            EXPECT_TRUE(browserFolderEmpty());
+            EXPECT_TRUE(drainMainQueue());
+            EXPECT_EQ(saving().ends, std::vector<std::string>{"failed " + std::to_string(code)});
+            EXPECT_EQ(downloading->told, 1u);
+        }
+    }
+    downloading->keepDownloads = true;
+    EXPECT_EQ(downloading->actionDownloads.size(), 2 * std::size(failures));
+    // No answer, so no destination was asked for, and nothing was written.
+    EXPECT_TRUE(saving().suggestedNames.empty());
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{});
+    EXPECT_EQ(evaluateText("location.pathname"), "/export.html");
+
+    // Cancelled before its answer: the handler stops.
+    handler->heldTasks.clear();
+    downloading->downloads.clear();
+    saving().ends.clear();
+    tapLink();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->heldTasks.size() == 1; }));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return downloading->downloads.size() == 1; }));
+    auto task = handler->heldTasks[0];
+    downloading->downloads[0]->cancel();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !handler->stoppedTasks.empty(); }));
+    EXPECT_EQ(handler->stoppedTasks.back(), task);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
+    EXPECT_TRUE(drainMainQueue());
+    EXPECT_EQ(saving().ends, std::vector<std::string>{"failed -999"});
+    EXPECT_TRUE(saving().suggestedNames.empty());
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{});
+    EXPECT_TRUE(browserFolderEmpty());
+}
+
+// A download follows its redirects, to another origin too, and stays one: the page stays, and
+// a failure where it led fails the download.
+TEST_F(WebKitSavedLinkBrowserTest, ALinkRedirectedToAnotherOriginStaysADownload) {
+    const std::string elsewhere = "http://files.test/qx-export.csv";
+    handler->on(exportURL, StubResponse{.redirectTo = elsewhere});
+    handler->on(elsewhere, StubResponse{.body = "qx,qv\n9,9\n", .contentType = "text/csv"});
+    saving().destination = URL::fileURL(target);
+    ASSERT_TRUE(loadAndWait("http://app.test/export.html"));
+    navigation->clear();
+    tapLink();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
+    EXPECT_EQ(saving().ends, std::vector<std::string>{"finished"});
+    EXPECT_EQ(contents(target), "qx,qv\n9,9\n");
+    ASSERT_EQ(saving().responses.size(), 1u);
+    EXPECT_EQ(saving().responses[0]->url()->absoluteString(), elsewhere);
+
+    fs::remove(target);
+    saving().ends.clear();
+    handler->on(elsewhere, StubResponse{.failure = URLError::make(URLError::cannotConnectToHost,
+                                                                  URL::make(elsewhere))});
+    tapLink();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
+    EXPECT_TRUE(browserFolderEmpty());
+    EXPECT_TRUE(drainMainQueue());
+    EXPECT_EQ(saving().ends, std::vector<std::string>{"failed -1004"});
+    EXPECT_EQ(downloading->told, 2u);
+    EXPECT_EQ(navigation->count("start"), 0u);
+    EXPECT_EQ(evaluateText("location.pathname"), "/export.html");
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{});
+}
+
 // A web view without scheme handlers: the browser fetches a saved link from the network into its
 // folder, and the download takes the file once the navigation delegate's download chose one.
 class WebKitPlainSavedLinkBrowserTest : public VeltraTest {
@@ -414,6 +508,17 @@ class WebKitPlainSavedLinkBrowserTest : public VeltraTest {
                               if (offset > 0 && !gate->wait())
                                   return false;
                               return sink.write("qx,qy\n", 6);
+                          });
+                  });
+        // Half a body, then the connection closes; an attachment's too.
+        server.on("GET", "/qx-broken*",
+                  [](const LocalServer::Request& request, LocalServer::Response& response) {
+                      if (request.path.ends_with("-attachment"))
+                          response.set_header("Content-Disposition", "attachment");
+                      response.set_content_provider(
+                          12, "text/csv",
+                          [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                              return offset == 0 && sink.write("qx,qy\n", 6);
                           });
                   });
         server.on("GET", "/qx-report",
@@ -467,6 +572,40 @@ TEST_F(WebKitPlainSavedLinkBrowserTest, TheBrowsersDownloadGoesToTheChosenFileOr
     gate->open();
     EXPECT_TRUE(pumpMainQueueUntil([] { return entryNamesIn(browserFolder()).empty(); }));
     EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{});
+}
+
+// The browser's own download that ends without the whole body (the server broke off, the page's
+// blob was gone), a saved link's or a document answer's, fails its download once, and leaves
+// nothing in either folder.
+TEST_F(WebKitPlainSavedLinkBrowserTest, ABrowsersDownloadThatBreaksOffFailsItsDownloadOnce) {
+    ASSERT_TRUE(
+        loadAndWait(*webView, URLRequest(URL::make(server.url("/export.html"))), *downloading));
+    const auto saveLink = [](const std::string& href) {
+        return "{ const a = document.createElement('a'); a.href = " + href +
+               "; a.download = 'qx-broken.csv'; a.click(); }";
+    };
+    const std::pair<const char*, std::string> starts[] = {
+        {"the server broke off a saved link", saveLink("'/qx-broken'")},
+        {"a revoked blob", saveLink("(() => { const u = URL.createObjectURL(new Blob(['qx'])); "
+                                    "URL.revokeObjectURL(u); return u; })()")},
+        {"the server broke off an attachment", "location.href = '/qx-broken-attachment'"},
+    };
+    for (const bool keep : {true, false}) {
+        for (const auto& [name, script] : starts) {
+            SCOPED_TRACE(std::string(name) + (keep ? ", kept" : ", held by nobody else"));
+            saving().ends.clear();
+            downloading->told = 0;
+            downloading->keepDownloads = keep;
+            runInPage(*webView, script);
+            ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
+            EXPECT_TRUE(pumpMainQueueUntil([] { return entryNamesIn(browserFolder()).empty(); }));
+            EXPECT_TRUE(drainMainQueue());
+            ASSERT_EQ(saving().ends.size(), 1u);
+            EXPECT_TRUE(saving().ends[0].starts_with("failed")) << saving().ends[0];
+            EXPECT_EQ(downloading->told, 1u);
+            EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{});
+        }
+    }
 }
 
 // A document answer that the delegate makes a download (by default an attachment, or what it

@@ -621,6 +621,7 @@ void ChromiumPage::close() {
         WKURLSchemeTaskAccess::markStopped(*record->task);
         record->abandonRedirects();
         record->handler->stop(nullptr, record->task);
+        failDecidedDownload(*record, nullptr);
     }
     stopProxiedTasks();
     // Downloads nobody was told of yet.

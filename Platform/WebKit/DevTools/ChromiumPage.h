@@ -175,6 +175,9 @@ struct TaskRecord final : WKURLSchemeTask::Client, std::enable_shared_from_this<
     std::shared_ptr<WKDownload> download;
     // The navigation delegate asked for a download of this document, whatever its answer.
     std::optional<WKNavigationAction> downloadAction;
+    // That download, which the delegate heard of when it decided: the response's once one comes
+    // (download), failed with the load's error if the load ends before.
+    std::shared_ptr<WKDownload> decidedDownload;
 
     void taskDidPerformRedirection(WKURLSchemeTask&, URLResponsePtr r,
                                    URLRequest request) override {
@@ -430,6 +433,16 @@ class ChromiumPage final : public WebPage,
     void becomeDownload(const std::shared_ptr<TaskRecord>& record);
     // Hands the task's download to the navigation delegate and starts it.
     void announceDownload(const std::shared_ptr<TaskRecord>& record);
+    // The task's download from the navigation delegate's decision on, before any answer; told
+    // to the delegate once the handler started, before its answers are taken.
+    void makeDecidedDownload(const std::shared_ptr<TaskRecord>& record);
+    void tellDecidedDownload(const std::shared_ptr<TaskRecord>& record,
+                             const std::shared_ptr<WKDownload>& download);
+    // The load ended before its answer: its download fails with `error` (none: cancelled).
+    static void failDecidedDownload(TaskRecord& record, ErrorPtr error);
+    // What a task's download stops: the browser's request and the handler before the response,
+    // the handler after it.
+    WKDownload::Source downloadSource(const std::shared_ptr<TaskRecord>& record);
     // The name the page gave a saved link, which the browser tells once it gave up the link's
     // request: a download of it that waits for its name starts.
     void nameSavedLink(const std::string& frameId, const URL& url, const std::string& name);

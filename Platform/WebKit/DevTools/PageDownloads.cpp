@@ -3,6 +3,9 @@
 // browser, which never sees the response and so neither shows nor saves it. And links the page
 // asks to save, which the browser downloads itself into its private folder (BrowserDownloads):
 // the navigation delegate decides, and the download takes the browser's file when it is whole.
+// A served link the page asks to save, and a navigation the delegate made a download, are
+// downloads from the delegate's decision on: it hears of them before any answer, so that a load
+// that fails first fails the download it knows of.
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +13,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
+#include "Platform/URLLoading/URLError.h"
 #include "Platform/UniformTypeIdentifiers/UTType.h"
 #include "Platform/WebKit/DevTools/BrowserDownloads.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
@@ -189,20 +193,13 @@ void ChromiumPage::becomeDownload(const std::shared_ptr<TaskRecord>& record) {
     const bool isCurrent = current_ && current_->task == record;
     if (isCurrent)
         current_->task.reset();
-    auto webView = view();
-    WKDownload::Source source;
-    source.stop = [weak = std::weak_ptr<TaskRecord>(record),
-                   webView = std::weak_ptr<WKWebView>(webView)] {
-        auto owner = weak.lock();
-        if (!owner || owner->done)
-            return;
-        owner->done = true;
-        WKURLSchemeTaskAccess::markStopped(*owner->task);
-        owner->handler->stop(webView.lock(), owner->task);
-    };
-    source.keepAlive = record;
-    record->download =
-        WKDownload::make(record->task->request(), webView, record->response, std::move(source));
+    if (auto decided = std::exchange(record->decidedDownload, nullptr)) {
+        decided->setResponse(record->response);
+        record->download = std::move(decided);
+    } else {
+        record->download = WKDownload::make(record->task->request(), view(), record->response,
+                                            downloadSource(record));
+    }
     if (isCurrent)
         endNavigation(makeWebKitError(WebKitErrorCode::frameLoadInterruptedByPolicyChange));
     if (record->downloadAction && record->downloadAction->shouldPerformDownload() &&
@@ -227,16 +224,55 @@ void ChromiumPage::becomeDownload(const std::shared_ptr<TaskRecord>& record) {
 void ChromiumPage::announceDownload(const std::shared_ptr<TaskRecord>& record) {
     auto download = record->download;
     auto webView = view();
-    if (auto delegate = navigationDelegate(); delegate && webView) {
-        if (record->downloadAction) {
-            delegate->navigationActionDidBecomeDownload(webView, *record->downloadAction, download);
-        } else {
-            const WKNavigationResponse response(record->response, record->isMainFrame);
-            delegate->navigationResponseDidBecomeDownload(webView, response, download);
-        }
+    // A download the delegate asked for was its own from the decision on.
+    if (auto delegate = navigationDelegate(); delegate && webView && !record->downloadAction) {
+        const WKNavigationResponse response(record->response, record->isMainFrame);
+        delegate->navigationResponseDidBecomeDownload(webView, response, download);
     }
     download->start();
     record->pumpDownload();
+}
+
+WKDownload::Source ChromiumPage::downloadSource(const std::shared_ptr<TaskRecord>& record) {
+    WKDownload::Source source;
+    source.stop = [weak = std::weak_ptr<TaskRecord>(record),
+                   webView = std::weak_ptr<WKWebView>(view())] {
+        auto owner = weak.lock();
+        if (!owner || owner->done)
+            return;
+        // Before the response the browser still waits for the request.
+        if (auto page = owner->page.lock(); page && !owner->download) {
+            page->failRequest(owner->sessionId, owner->interceptionId, "Aborted");
+            page->stopTask(owner);
+            return;
+        }
+        owner->done = true;
+        WKURLSchemeTaskAccess::markStopped(*owner->task);
+        owner->handler->stop(webView.lock(), owner->task);
+    };
+    source.keepAlive = record;
+    return source;
+}
+
+void ChromiumPage::makeDecidedDownload(const std::shared_ptr<TaskRecord>& record) {
+    record->decidedDownload =
+        WKDownload::make(record->task->request(), view(), nullptr, downloadSource(record));
+}
+
+void ChromiumPage::tellDecidedDownload(const std::shared_ptr<TaskRecord>& record,
+                                       const std::shared_ptr<WKDownload>& download) {
+    auto webView = view();
+    if (auto delegate = navigationDelegate(); delegate && webView)
+        delegate->navigationActionDidBecomeDownload(webView, *record->downloadAction, download);
+}
+
+void ChromiumPage::failDecidedDownload(TaskRecord& record, ErrorPtr error) {
+    auto download = std::exchange(record.decidedDownload, nullptr);
+    if (!download)
+        return;
+    if (!error)
+        error = URLError::make(URLError::cancelled, record.task->request().url());
+    download->failReceiving(std::move(error));
 }
 
 void ChromiumPage::nameSavedLink(const std::string& frameId, const URL& url,

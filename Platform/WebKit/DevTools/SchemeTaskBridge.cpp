@@ -111,7 +111,18 @@ void ChromiumPage::startTask(const std::string& sessionId, const json::object& p
         send(sessionId, "Fetch.continueRequest",
              {{"requestId", record->interceptionId}, {"url", record->relayed->url()}});
     }
+    if (!record->downloadAction) {
+        handler->start(webView, record->task);
+        return;
+    }
+    // The delegate hears of the download once the handler started, before any answer of it.
+    makeDecidedDownload(record);
+    auto decided = record->decidedDownload;
+    record->pumping = true;
     handler->start(webView, record->task);
+    tellDecidedDownload(record, decided);
+    record->pumping = false;
+    pumpTask(record);
 }
 
 namespace {
@@ -411,6 +422,7 @@ void ChromiumPage::failTask(const std::shared_ptr<TaskRecord>& record, ErrorPtr 
     forgetTask(*record);
     record->abandonRedirects();
     endEventStream(*record);
+    failDecidedDownload(*record, error);
     if (record->relayed) {
         record->relayed->fail();
         return;
@@ -433,6 +445,7 @@ void ChromiumPage::stopTask(const std::shared_ptr<TaskRecord>& record, bool tell
     record->abandonRedirects();
     if (record->relayed)
         record->relayed->cancel();
+    failDecidedDownload(*record, nullptr);
     if (!tellHandler)
         return;
     record->handler->stop(view(), record->task);
