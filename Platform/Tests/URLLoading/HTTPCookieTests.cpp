@@ -158,8 +158,9 @@ TEST_F(HTTPCookieTest, LoopbackIsASecureContextForStoringAndSending) {
             SCOPED_TRACE(setCookie);
             auto cookie = parse(setCookie, c.url);
             EXPECT_EQ(static_cast<bool>(cookie), c.secure);
-            if (cookie)
+            if (cookie) {
                 EXPECT_TRUE(cookie->matches(from));
+            }
         }
         // Sending: a Secure cookie of the host (as another secure page of it set it) goes only
         // where the request is secure.

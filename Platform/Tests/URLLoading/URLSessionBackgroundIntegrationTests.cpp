@@ -220,8 +220,9 @@ TEST_F(URLSessionBackgroundIntegrationTest, AnEndedTaskWhoseRecordStaysIsSaidAnd
             return entry.type == OSLogType::error && entry.message.find(named) != std::string::npos;
         });
         EXPECT_TRUE(said != entries.end()) << "the record that stayed was not said";
-        if (said != entries.end())
+        if (said != entries.end()) {
             EXPECT_NE(said->message.find(why), std::string::npos) << said->message;
+        }
         simulateProcessExitForTesting(*first);
         routes_->gate().open();
         const auto folder = BackgroundTaskStore(session).directory();

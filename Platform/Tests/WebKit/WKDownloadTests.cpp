@@ -503,8 +503,9 @@ TEST_F(WKDownloadOfSavedFileTest, EachFailureLeavesNeitherTheSavedFileNorAPart) 
         const auto names = entryNamesIn(folder.path());
         EXPECT_EQ(names, fs::exists(target) ? (std::vector<std::string>{"browser", "qx-report.pdf"})
                                             : std::vector<std::string>{"browser"});
-        if (fs::exists(target))
+        if (fs::exists(target)) {
             EXPECT_EQ(downloadedContent(target), "kept");
+        }
         webpage::DownloadFile::setWriteCallForTesting(nullptr);
         webpage::DownloadFile::setModeCallForTesting(nullptr);
         if (c.fromElsewhere)
