@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/URLLoading/BodyBlocks.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/Stream.h"
 #include "Platform/URLLoading/URLError.h"
@@ -70,16 +71,20 @@ class FileReader final : public BodyReader {
 };
 
 // Reads a body stream on a pool thread, since a stream's read may block, and hands the bytes
-// to the loop thread through a bounded buffer.
+// to the loop thread through a bounded buffer of blocks (read into and given back whole: a
+// buffer of single bytes copied each one by itself).
 struct Pump {
     static constexpr std::size_t capacity = 256 * 1024;
 
     veltra::Mutex mutex;
     std::condition_variable roomAvailable;
-    std::deque<std::uint8_t> buffer GUARDED_BY(mutex);
+    std::deque<Bytes> blocks GUARDED_BY(mutex);  // the first one read from `offset` on
+    std::size_t offset GUARDED_BY(mutex) = 0;
+    std::size_t count GUARDED_BY(mutex) = 0;  // unread bytes
     bool atEnd GUARDED_BY(mutex) = false;
     bool stopped GUARDED_BY(mutex) = false;
     bool readerWaiting GUARDED_BY(mutex) = false;
+    bool writerWaiting GUARDED_BY(mutex) = false;
     ErrorPtr error GUARDED_BY(mutex);
     std::function<void()> readable GUARDED_BY(mutex);
 
@@ -92,21 +97,26 @@ struct Pump {
 
     static void run(const std::shared_ptr<Pump>& pump, const std::shared_ptr<InputStream>& stream) {
         stream->open();
-        std::vector<std::uint8_t> chunk(64 * 1024);
         while (true) {
             {
                 veltra::MutexLock lock(pump->mutex);
+                pump->writerWaiting = true;
                 lock.wait(pump->roomAvailable, [&]() REQUIRES(pump->mutex) {
-                    return pump->stopped || pump->buffer.size() < capacity;
+                    return pump->stopped || pump->count < capacity;
                 });
+                pump->writerWaiting = false;
                 if (pump->stopped)
                     break;
             }
-            const std::ptrdiff_t count = stream->read(chunk.data(), chunk.size());
+            Bytes block = bodyblocks::take();
+            block.resize(bodyblocks::blockSize);
+            const std::ptrdiff_t read = stream->read(block.data(), block.size());
             veltra::MutexLock lock(pump->mutex);
-            if (count > 0) {
-                pump->buffer.insert(pump->buffer.end(), chunk.begin(), chunk.begin() + count);
-            } else if (count == 0) {
+            if (read > 0) {
+                block.resize(static_cast<std::size_t>(read));
+                pump->blocks.push_back(std::move(block));
+                pump->count += static_cast<std::size_t>(read);
+            } else if (read == 0) {
                 pump->atEnd = true;
             } else {
                 pump->error =
@@ -116,10 +126,30 @@ struct Pump {
                                     "The request body stream failed.");
             }
             pump->notifyReadable();
-            if (count <= 0)
+            if (read <= 0)
                 break;
         }
         stream->close();
+    }
+
+    // Up to `maxLength` unread bytes into `out`; their count.
+    std::size_t take(std::uint8_t* out, std::size_t maxLength, std::vector<Bytes>& spent)
+        REQUIRES(mutex) {
+        std::size_t total = 0;
+        while (total < maxLength && !blocks.empty()) {
+            const Bytes& front = blocks.front();
+            const std::size_t part = std::min(maxLength - total, front.size() - offset);
+            std::memcpy(out + total, front.data() + offset, part);
+            total += part;
+            offset += part;
+            if (offset == front.size()) {
+                spent.push_back(std::move(blocks.front()));
+                blocks.pop_front();
+                offset = 0;
+            }
+        }
+        count -= total;
+        return total;
     }
 };
 
@@ -138,21 +168,25 @@ class StreamReader final : public BodyReader {
     }
     std::optional<std::int64_t> length() const override { return length_; }
     Chunk read(std::uint8_t* buffer, std::size_t maxLength) override {
-        veltra::MutexLock lock(pump_->mutex);
-        if (!pump_->buffer.empty()) {
-            const std::size_t count = std::min(maxLength, pump_->buffer.size());
-            std::copy_n(pump_->buffer.begin(), count, buffer);
-            pump_->buffer.erase(pump_->buffer.begin(),
-                                pump_->buffer.begin() + static_cast<std::ptrdiff_t>(count));
-            pump_->roomAvailable.notify_all();
-            return {Status::data, count};
+        std::vector<Bytes> spent;  // given back after the lock
+        std::size_t count = 0;
+        {
+            veltra::MutexLock lock(pump_->mutex);
+            if (pump_->count == 0) {
+                if (pump_->error)
+                    return {Status::failed};
+                if (pump_->atEnd)
+                    return {Status::end};
+                pump_->readerWaiting = true;
+                return {Status::wouldBlock};
+            }
+            count = pump_->take(buffer, maxLength, spent);
+            if (pump_->writerWaiting && pump_->count < Pump::capacity)
+                pump_->roomAvailable.notify_all();
         }
-        if (pump_->error)
-            return {Status::failed};
-        if (pump_->atEnd)
-            return {Status::end};
-        pump_->readerWaiting = true;
-        return {Status::wouldBlock};
+        for (auto& block : spent)
+            bodyblocks::giveBack(std::move(block));
+        return {Status::data, count};
     }
     bool rewind() override { return false; }
     void setReadableHandler(std::function<void()> handler) override {
@@ -167,6 +201,64 @@ class StreamReader final : public BodyReader {
   private:
     std::shared_ptr<Pump> pump_;
     std::optional<std::int64_t> length_;
+};
+
+// Reads a stream whose reads need not wait (a bound pair's input end) on the loop thread
+// itself, without a pool thread between the writer and the transfer.
+class DirectStreamReader final : public BodyReader {
+  public:
+    DirectStreamReader(std::shared_ptr<InputStream> stream, std::optional<std::int64_t> length)
+        : stream_(std::move(stream)), readable_(std::make_shared<Readable>()), length_(length) {
+        stream_->open();
+    }
+    ~DirectStreamReader() override {
+        readable_->set(nullptr);
+        stream_->close();
+    }
+    std::optional<std::int64_t> length() const override { return length_; }
+    Chunk read(std::uint8_t* buffer, std::size_t maxLength) override {
+        const auto count =
+            stream_->readAvailable(buffer, maxLength, [readable = readable_] { readable->post(); });
+        if (!count)
+            return {Status::wouldBlock};
+        if (*count > 0)
+            return {Status::data, static_cast<std::size_t>(*count)};
+        if (*count == 0)
+            return {Status::end};
+        error_ = stream_->streamError()
+                     ? stream_->streamError()
+                     : makeError(NSURLErrorDomain, URLError::requestBodyStreamExhausted,
+                                 "The request body stream failed.");
+        return {Status::failed};
+    }
+    bool rewind() override { return false; }
+    void setReadableHandler(std::function<void()> handler) override {
+        readable_->set(std::move(handler));
+    }
+    ErrorPtr error() const override { return error_; }
+
+  private:
+    // The transfer's handler, which the stream may call from its writer's thread after this
+    // reader has gone.
+    struct Readable {
+        veltra::Mutex mutex;
+        std::function<void()> handler GUARDED_BY(mutex);
+
+        void set(std::function<void()> next) {
+            veltra::MutexLock lock(mutex);
+            handler = std::move(next);
+        }
+        void post() {
+            veltra::MutexLock lock(mutex);
+            if (handler)
+                LoadLoop::shared().post([handler = handler] { handler(); });
+        }
+    };
+
+    std::shared_ptr<InputStream> stream_;
+    std::shared_ptr<Readable> readable_;
+    std::optional<std::int64_t> length_;
+    ErrorPtr error_;
 };
 
 // --- Body sources.
@@ -223,8 +315,12 @@ class StreamSource final : public BodySource {
     Result<std::unique_ptr<BodyReader>> makeReader() override {
         if (!stream_)
             return URLError::make(URLError::requestBodyStreamExhausted, std::nullopt);
+        auto stream = std::exchange(stream_, nullptr);
+        if (stream->readsWithoutWaiting())
+            return std::unique_ptr<BodyReader>(
+                std::make_unique<DirectStreamReader>(std::move(stream), length_));
         return std::unique_ptr<BodyReader>(
-            std::make_unique<StreamReader>(std::exchange(stream_, nullptr), length_));
+            std::make_unique<StreamReader>(std::move(stream), length_));
     }
     bool isReplayable() const override { return false; }
     std::optional<std::int64_t> length() const override { return length_; }

@@ -26,6 +26,12 @@ bool InputStream::getBuffer(const std::uint8_t**, std::size_t*) {
     return false;
 }
 
+std::optional<std::ptrdiff_t> InputStream::readAvailable(std::uint8_t* buffer,
+                                                         std::size_t maxLength,
+                                                         std::function<void()>) {
+    return read(buffer, maxLength);
+}
+
 std::ptrdiff_t OutputStream::writeBlock(Bytes block) {
     std::size_t written = 0;
     while (written < block.size()) {
@@ -241,6 +247,8 @@ struct BoundBuffer {
     bool writerClosed GUARDED_BY(mutex) = false;
     bool readerClosed GUARDED_BY(mutex) = false;
     bool readerWaits GUARDED_BY(mutex) = false;
+    // A reader that does not wait, to be told once the buffer is readable.
+    std::function<void()> whenReadable GUARDED_BY(mutex);
     std::size_t writerWants GUARDED_BY(mutex) =
         0;  // room a waiting writer waits for, 0 when none waits
 
@@ -276,6 +284,7 @@ class BoundEnd : public Base {
 
   private:
     void closeEnd() {
+        std::function<void()> whenReadable;
         {
             veltra::MutexLock lock(buffer_->mutex);
             if (buffer_.get()->*closedFlag_)
@@ -283,9 +292,12 @@ class BoundEnd : public Base {
             if (status_.status() != StreamStatus::error)
                 status_.set(StreamStatus::closed);
             buffer_.get()->*closedFlag_ = true;
+            whenReadable = std::exchange(buffer_->whenReadable, nullptr);
         }
         buffer_->readable.notify_all();
         buffer_->writable.notify_all();
+        if (whenReadable)
+            whenReadable();
     }
 
     bool BoundBuffer::*closedFlag_;
@@ -297,6 +309,23 @@ class BoundInputStream final : public BoundEnd<InputStream> {
         : BoundEnd(std::move(buffer), &BoundBuffer::readerClosed) {}
 
     std::ptrdiff_t read(std::uint8_t* out, std::size_t maxLength) override {
+        return *readOrWait(out, maxLength, nullptr);
+    }
+    bool readsWithoutWaiting() const override { return true; }
+    std::optional<std::ptrdiff_t> readAvailable(std::uint8_t* out, std::size_t maxLength,
+                                                std::function<void()> whenReadable) override {
+        return readOrWait(out, maxLength, std::move(whenReadable));
+    }
+    bool hasBytesAvailable() const override {
+        veltra::MutexLock lock(buffer_->mutex);
+        return status_.isOpen() && (buffer_->count > 0 || !buffer_->writerClosed);
+    }
+
+  private:
+    // Without `whenReadable`, waits for bytes or an end; with it, keeps it and returns nothing
+    // when there are none yet.
+    std::optional<std::ptrdiff_t> readOrWait(std::uint8_t* out, std::size_t maxLength,
+                                             std::function<void()> whenReadable) {
         BoundBuffer& b = *buffer_;
         std::vector<Bytes> spent;  // blocks read out, released after the lock
         std::size_t total = 0;
@@ -310,6 +339,10 @@ class BoundInputStream final : public BoundEnd<InputStream> {
             if (maxLength == 0)
                 return 0;
             if (b.count == 0 && !b.writerClosed) {
+                if (whenReadable) {
+                    b.whenReadable = std::move(whenReadable);
+                    return std::nullopt;
+                }
                 b.readerWaits = true;
                 lock.wait(b.readable, [&]() REQUIRES(b.mutex) {
                     return b.count > 0 || b.writerClosed || !status_.isOpen();
@@ -342,10 +375,6 @@ class BoundInputStream final : public BoundEnd<InputStream> {
         for (auto& block : spent)
             bodyblocks::giveBack(std::move(block));
         return static_cast<std::ptrdiff_t>(total);
-    }
-    bool hasBytesAvailable() const override {
-        veltra::MutexLock lock(buffer_->mutex);
-        return status_.isOpen() && (buffer_->count > 0 || !buffer_->writerClosed);
     }
 };
 
@@ -385,6 +414,7 @@ class BoundOutputStream final : public BoundEnd<OutputStream> {
         BoundBuffer& b = *buffer_;
         std::size_t added = 0;
         bool wakeReader = false;
+        std::function<void()> whenReadable;
         {
             veltra::MutexLock lock(b.mutex);
             if (!status_.isOpen())
@@ -405,9 +435,12 @@ class BoundOutputStream final : public BoundEnd<OutputStream> {
             added = add(b);
             b.count += added;
             wakeReader = b.readerWaits;
+            whenReadable = std::exchange(b.whenReadable, nullptr);
         }
         if (wakeReader)
             b.readable.notify_one();
+        if (whenReadable)
+            whenReadable();
         return static_cast<std::ptrdiff_t>(added);
     }
 };

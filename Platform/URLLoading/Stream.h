@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -71,6 +73,14 @@ class InputStream : public Stream {
     virtual bool getBuffer(const std::uint8_t** buffer, std::size_t* length);
     // True when a read would return data, or must be tried to know.
     virtual bool hasBytesAvailable() const = 0;
+
+    // True for streams whose readers need not wait (a bound pair's input end): readAvailable()
+    // returns what read() would, or nothing at once while no bytes are there; `whenReadable` is
+    // then called once, on the thread that makes the stream readable (a write, either end's
+    // close). Other streams read as read() does, and may wait.
+    virtual bool readsWithoutWaiting() const { return false; }
+    virtual std::optional<std::ptrdiff_t> readAvailable(std::uint8_t* buffer, std::size_t maxLength,
+                                                        std::function<void()> whenReadable);
 };
 
 class OutputStream : public Stream {

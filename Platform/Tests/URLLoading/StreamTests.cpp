@@ -187,6 +187,52 @@ TEST(BoundStreams, CarryWholeBlocksInOrderWithPlainWrites) {
     EXPECT_EQ(received, sent);
 }
 
+// A reader that must not wait is told once when the buffer becomes readable, by whatever makes
+// it so, and then reads what read() would.
+TEST(BoundStreams, ReadersThatMustNotWaitAreToldOnceWhenReadable) {
+    struct Case {
+        const char* name;
+        std::function<void(InputStream&, OutputStream&)> makeReadable;
+        std::ptrdiff_t read;
+    };
+    const std::vector<Case> cases{
+        {"a write",
+         [](InputStream&, OutputStream& out) {
+             const Bytes data{1, 2, 3};
+             out.write(data.data(), data.size());
+         },
+         3},
+        {"the writer's close", [](InputStream&, OutputStream& out) { out.close(); }, 0},
+        {"the reader's close", [](InputStream& in, OutputStream&) { in.close(); }, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [input, output] = Stream::getBoundStreams(16);
+        input->open();
+        output->open();
+        ASSERT_TRUE(input->readsWithoutWaiting());
+        int told = 0;
+        std::uint8_t buffer[8];
+        EXPECT_EQ(input->readAvailable(buffer, sizeof buffer, [&] { ++told; }), std::nullopt);
+        EXPECT_EQ(told, 0);
+        std::thread other([&, input = input, output = output] { c.makeReadable(*input, *output); });
+        other.join();
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(input->readAvailable(buffer, sizeof buffer, [&] { ++told; }), c.read);
+        const Bytes more{4};
+        output->write(more.data(), more.size());
+        output->close();
+        EXPECT_EQ(told, 1);
+    }
+    // Other streams read as read() does.
+    auto memory = InputStream::make(Bytes{7, 8});
+    memory->open();
+    EXPECT_FALSE(memory->readsWithoutWaiting());
+    std::uint8_t byte;
+    EXPECT_EQ(memory->readAvailable(&byte, 1, [] { FAIL(); }), 1);
+    EXPECT_EQ(byte, 7);
+}
+
 // Streams without a buffer of their own take a block piece by piece.
 TEST(Stream, WritesABlockToMemory) {
     auto output = OutputStream::makeToMemory();

@@ -607,6 +607,74 @@ TEST_F(URLSessionIntegrationTest, ALargeBodyFlowsThroughABoundStreamToAnotherThr
     EXPECT_EQ(received, HTTPTestRoutes::pattern(0, received.size()));
 }
 
+// A body another thread writes as it goes, through a small buffer the transfer drains as it
+// fills; a task cancelled meanwhile lets the writer fail rather than wait for ever.
+TEST_F(URLSessionIntegrationTest, ABodyWrittenOnAnotherThreadIsSentWhole) {
+    const std::string content = HTTPTestRoutes::pattern(0, 3'000'000);
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "whole");
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto session =
+            URLSession::make(URLSessionConfiguration::ephemeralConfiguration(), delegate);
+        sessions_.push_back(session);
+        auto [input, output] = Stream::getBoundStreams(16 * 1024);
+        output->open();
+        URLRequest request(url("/upload"));
+        request.setHTTPMethod("POST");
+        request.setHTTPBodyStream(input);
+        auto task = session->dataTask(request);
+        std::atomic<std::ptrdiff_t> failedAt{-1};
+        std::atomic<bool> cancelled{false};
+        std::atomic<bool> writerDone{false};
+        std::thread writer([&, output = output] {
+            struct Done {
+                std::atomic<bool>& done;
+                ~Done() { done = true; }
+            } done{writerDone};
+            std::size_t offset = 0;
+            for (std::size_t round = 0; offset < content.size(); ++round) {
+                // Once a piece went, the cancelled task's writer goes on only after the cancel.
+                const auto giveUp = std::chrono::steady_clock::now() + kTestWaitLimit;
+                while (cancel && round == 1 && !cancelled &&
+                       std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const std::size_t size = std::min<std::size_t>(content.size() - offset, 70'001);
+                const auto* data = reinterpret_cast<const std::uint8_t*>(content.data()) + offset;
+                if (output->writeBlock(Bytes(data, data + size)) < 0) {
+                    failedAt = static_cast<std::ptrdiff_t>(offset);
+                    return;
+                }
+                offset += size;
+                if (round % 8 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            output->close();
+        });
+        task->resume();
+        if (cancel) {
+            ASSERT_TRUE(pumpMainQueueUntil([&] { return task->countOfBytesSent() > 0; }));
+            task->cancel();
+            cancelled = true;
+        }
+        ASSERT_TRUE(waitForCompletion(*delegate));
+        const auto giveUp = std::chrono::steady_clock::now() + kTestWaitLimit;
+        while (!writerDone && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(writerDone) << "the writer still waits for room";
+        input->close();
+        writer.join();
+        if (cancel) {
+            EXPECT_TRUE(isURLError(delegate->completionError(), URLError::cancelled));
+            EXPECT_GT(failedAt.load(), 0);
+            EXPECT_EQ(output->streamError()->code(), EPIPE);
+        } else {
+            EXPECT_FALSE(delegate->completionError());
+            EXPECT_EQ(failedAt.load(), -1);
+            EXPECT_EQ(text(delegate->data()), HTTPTestRoutes::sha256Hex(content));
+        }
+    }
+}
+
 TEST_F(URLSessionIntegrationTest, ASuspendedTaskContinuesWhenResumed) {
     auto session = makeSession();
     URLRequest request(url("/dribble?count=3&size=100"));

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <initializer_list>
 #include <map>
@@ -28,6 +29,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/URLLoading/BodyBlocks.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/Stream.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
@@ -519,18 +521,17 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
         upload = std::move(writer);
         upload->open();
     } else if (*length > 0) {
-        Bytes body;
-        body.reserve(static_cast<std::size_t>(*length));
-        const std::size_t taken = std::min<std::size_t>(rest.size(), *length);
-        body.insert(body.end(), rest.begin(), rest.begin() + taken);
-        rest.erase(0, taken);
-        char chunk[16384];
-        while (body.size() < *length) {
+        // Received in place: a copy through a chunk of chars goes byte by byte.
+        Bytes body(static_cast<std::size_t>(*length));
+        std::size_t have = std::min<std::size_t>(rest.size(), body.size());
+        std::memcpy(body.data(), rest.data(), have);
+        rest.erase(0, have);
+        while (have < body.size()) {
             const long n =
-                browser.receive(chunk, std::min<std::size_t>(sizeof chunk, *length - body.size()));
+                browser.receive(reinterpret_cast<char*>(body.data() + have), body.size() - have);
             if (n <= 0)
                 return false;
-            body.insert(body.end(), chunk, chunk + n);
+            have += static_cast<std::size_t>(n);
         }
         request.setHTTPBody(std::move(body));
         toRead = 0;
@@ -564,26 +565,27 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
     page.reset();
     bool bodyWhole = toRead == 0;
     if (upload) {
-        // The body goes on as the browser sends it; the handler's reader takes it at its pace.
-        auto give = [&](const char* bytes, std::size_t count) {
-            return upload->writeBlock(Bytes(bytes, bytes + count)) >= 0;
-        };
+        // The body goes on as the browser sends it, received into the blocks the handler's
+        // reader takes at its pace (and gives back to be received into again).
         bool taking = true;
         const std::size_t taken = std::min<std::size_t>(rest.size(), toRead);
         if (taken > 0)
-            taking = give(rest.data(), taken);
+            taking = upload->writeBlock(Bytes(rest.begin(), rest.begin() + taken)) >= 0;
         rest.erase(0, taken);
         toRead -= taken;
-        std::vector<char> chunk(64 * 1024);
+        Bytes block;
         while (toRead > 0) {
-            const long n =
-                browser.receive(chunk.data(), std::min<std::uint64_t>(chunk.size(), toRead));
+            if (block.capacity() < bodyblocks::blockSize)
+                block = bodyblocks::take();
+            block.resize(std::min<std::uint64_t>(bodyblocks::blockSize, toRead));
+            const long n = browser.receive(reinterpret_cast<char*>(block.data()), block.size());
             if (n <= 0)
                 break;
             toRead -= static_cast<std::uint64_t>(n);
+            block.resize(static_cast<std::size_t>(n));
             // A reader that stopped taking (its request ended) lets the rest go unread.
             if (taking)
-                taking = give(chunk.data(), static_cast<std::size_t>(n));
+                taking = upload->writeBlock(std::move(block)) >= 0;
         }
         // A body cut short ends its stream short of its length, which fails the handler's load.
         upload->close();
