@@ -458,6 +458,37 @@ TEST_F(WebKitSavedLinkBrowserTest, ALinkWhoseLoadFailsBeforeItsAnswerFailsItsDow
     EXPECT_TRUE(browserFolderEmpty());
 }
 
+// A download follows its redirects, to another origin too, and stays one: the page stays, and
+// a failure where it led fails the download.
+TEST_F(WebKitSavedLinkBrowserTest, ALinkRedirectedToAnotherOriginStaysADownload) {
+    const std::string elsewhere = "http://files.test/qx-export.csv";
+    handler->on(exportURL, StubResponse{.redirectTo = elsewhere});
+    handler->on(elsewhere, StubResponse{.body = "qx,qv\n9,9\n", .contentType = "text/csv"});
+    saving().destination = URL::fileURL(target);
+    ASSERT_TRUE(loadAndWait("http://app.test/export.html"));
+    navigation->clear();
+    tapLink();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
+    EXPECT_EQ(saving().ends, std::vector<std::string>{"finished"});
+    EXPECT_EQ(contents(target), "qx,qv\n9,9\n");
+    ASSERT_EQ(saving().responses.size(), 1u);
+    EXPECT_EQ(saving().responses[0]->url()->absoluteString(), elsewhere);
+
+    fs::remove(target);
+    saving().ends.clear();
+    handler->on(elsewhere, StubResponse{.failure = URLError::make(URLError::cannotConnectToHost,
+                                                                  URL::make(elsewhere))});
+    tapLink();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving().ends.empty(); }));
+    EXPECT_TRUE(browserFolderEmpty());
+    EXPECT_TRUE(drainMainQueue());
+    EXPECT_EQ(saving().ends, std::vector<std::string>{"failed -1004"});
+    EXPECT_EQ(downloading->told, 2u);
+    EXPECT_EQ(navigation->count("start"), 0u);
+    EXPECT_EQ(evaluateText("location.pathname"), "/export.html");
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{});
+}
+
 // A web view without scheme handlers: the browser fetches a saved link from the network into its
 // folder, and the download takes the file once the navigation delegate's download chose one.
 class WebKitPlainSavedLinkBrowserTest : public VeltraTest {

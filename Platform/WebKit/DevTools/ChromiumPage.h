@@ -154,6 +154,7 @@ struct TaskRecord final : WKURLSchemeTask::Client, std::enable_shared_from_this<
     std::string interceptionId;  // the paused request that takes the next answer; empty between
                                  // a redirect and its follow-up
     std::string redirectedFrom;
+    std::optional<URL> redirectedTo;  // where the redirect sent last leads
     // The handler waits for the browser's request after the redirect sent last.
     WKURLSchemeTask::RedirectDecision pendingDecision;
     // An event stream, whose last event id a reconnection of its EventSource sends.
@@ -178,6 +179,9 @@ struct TaskRecord final : WKURLSchemeTask::Client, std::enable_shared_from_this<
     // That download, which the delegate heard of when it decided: the response's once one comes
     // (download), failed with the load's error if the load ends before.
     std::shared_ptr<WKDownload> decidedDownload;
+    // The browser gave the saved link's request up at its redirect to another origin and asked
+    // for the new address as a navigation of the frame: it tells no name of the link.
+    bool followedAsNavigation = false;
 
     void taskDidPerformRedirection(WKURLSchemeTask&, URLResponsePtr r,
                                    URLRequest request) override {
@@ -401,7 +405,10 @@ class ChromiumPage final : public WebPage,
     void onActionDecided(WKNavigationActionPolicy policy, const std::string& sessionId,
                          const json::object& params, URLRequest request,
                          std::optional<NavigationState> candidate);
-    void onRedirectFollowUp(Session& session, const json::object& params, URLRequest request);
+    // The browser's request after a redirect: of `record`, else of the task or navigation whose
+    // request it names as redirected.
+    void onRedirectFollowUp(Session& session, const json::object& params, URLRequest request,
+                            std::shared_ptr<TaskRecord> record = nullptr);
     void onDocumentResponse(Session& session, const json::object& params);
     void askForApplicationRedirect(const json::object& params);
     // `upload`: the writing end of the request's body stream, whose body the browser sends to
@@ -431,6 +438,12 @@ class ChromiumPage final : public WebPage,
     // The delegate made a download of the task's response: the browser never gets it, and the
     // task's body goes to the download instead (PageDownloads.cpp).
     void becomeDownload(const std::shared_ptr<TaskRecord>& record);
+    // The saved link of frame `frameId` whose redirect leads to `url`, whose follow-up the
+    // request for `url` becomes. The browser's download follows no redirect to another origin:
+    // it gives the link's request up and navigates the frame there instead.
+    std::shared_ptr<TaskRecord> followSavedLink(const std::string& sessionId,
+                                                const std::string& frameId,
+                                                const std::optional<URL>& url);
     // Hands the task's download to the navigation delegate and starts it.
     void announceDownload(const std::shared_ptr<TaskRecord>& record);
     // The task's download from the navigation delegate's decision on, before any answer; told

@@ -17,6 +17,7 @@
 #include "Platform/UniformTypeIdentifiers/UTType.h"
 #include "Platform/WebKit/DevTools/BrowserDownloads.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
+#include "Platform/WebKit/DevTools/ProtocolMapping.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 
 namespace webpage {
@@ -203,7 +204,7 @@ void ChromiumPage::becomeDownload(const std::shared_ptr<TaskRecord>& record) {
     if (isCurrent)
         endNavigation(makeWebKitError(WebKitErrorCode::frameLoadInterruptedByPolicyChange));
     if (record->downloadAction && record->downloadAction->shouldPerformDownload() &&
-        !namesFile(record->response)) {
+        !record->followedAsNavigation && !namesFile(record->response)) {
         // The page's name for the link comes with the browser's word that it gave the request
         // up; the body waits in the download meanwhile.
         unnamedDownloads_.push_back(record);
@@ -219,6 +220,23 @@ void ChromiumPage::becomeDownload(const std::shared_ptr<TaskRecord>& record) {
         return;
     }
     announceDownload(record);
+}
+
+std::shared_ptr<TaskRecord> ChromiumPage::followSavedLink(const std::string& sessionId,
+                                                          const std::string& frameId,
+                                                          const std::optional<URL>& url) {
+    if (!url)
+        return nullptr;
+    for (const auto& [_, record] : tasks_) {
+        if (record->downloadAction && !record->done && record->interceptionId.empty() &&
+            record->sessionId == sessionId && record->frameId == frameId && record->redirectedTo &&
+            protocol::sameDocument(*record->redirectedTo, *url)) {
+            record->redirectedTo.reset();
+            record->followedAsNavigation = true;
+            return record;
+        }
+    }
+    return nullptr;
 }
 
 void ChromiumPage::announceDownload(const std::shared_ptr<TaskRecord>& record) {

@@ -254,6 +254,10 @@ void ChromiumPage::onDocumentRequest(Session& session, const json::object& param
                                      URLRequest request) {
     const std::string requestId = text(params, "requestId");
     const std::string frameId = text(params, "frameId");
+    if (auto savedLink = followSavedLink(session.id, frameId, request.url())) {
+        onRedirectFollowUp(session, params, std::move(request), std::move(savedLink));
+        return;
+    }
     const bool isMain = frameId == targetId_;
     WKNavigationType type = WKNavigationType::other;
     if (auto found = nextNavigationTypes_.find(frameId); found != nextNavigationTypes_.end()) {
@@ -405,15 +409,12 @@ void ChromiumPage::endNavigation(ErrorPtr error) {
 }
 
 void ChromiumPage::onRedirectFollowUp(Session& session, const json::object& params,
-                                      URLRequest request) {
+                                      URLRequest request, std::shared_ptr<TaskRecord> record) {
     const std::string requestId = text(params, "requestId");
     const std::string redirectedFrom = text(params, "redirectedRequestId");
-    std::shared_ptr<TaskRecord> record;
-    for (const auto& [_, candidate] : tasks_) {
-        if (candidate->sessionId == session.id && candidate->redirectedFrom == redirectedFrom) {
-            record = candidate;
-            break;
-        }
+    for (auto it = tasks_.begin(); !record && it != tasks_.end(); ++it) {
+        if (it->second->sessionId == session.id && it->second->redirectedFrom == redirectedFrom)
+            record = it->second;
     }
     const bool isMainNetworkRedirect = !record && current_ && current_->sessionId == session.id &&
                                        current_->interceptionId == redirectedFrom;

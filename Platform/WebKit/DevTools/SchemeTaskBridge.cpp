@@ -277,6 +277,7 @@ void ChromiumPage::sendRedirect(TaskRecord& record, TaskRecord::Answer& answer) 
               {"responseHeaders", headers}});
     }
     record.redirectedFrom = std::exchange(record.interceptionId, {});
+    record.redirectedTo = location;
     record.pendingDecision = std::move(answer.decision);
     if (record.isMainFrame && current_ && current_->task.get() == &record) {
         auto webView = view();

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "Platform/URLLoading/URLError.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraMobileSDK/Tests/WebView/ProxyTestSupport.h"
 
 namespace {
@@ -47,12 +48,14 @@ class SavingNavigationDelegate : public NavigationLog, public WKDownloadDelegate
     void downloadDidFinish(const DownloadPtr&) override { ends.push_back("finished"); }
     void didFailWithError(const DownloadPtr&, ErrorPtr error, std::optional<Bytes>) override {
         ends.push_back("failed " + std::to_string(error->code()));
+        errors.push_back(std::move(error));
     }
 
     std::weak_ptr<WKDownloadDelegate> self;
     std::vector<std::shared_ptr<WKDownload>> downloads;
     std::vector<std::string> names;
     std::vector<std::string> ends;
+    std::vector<ErrorPtr> errors;
 
   private:
     fs::path folder_;
@@ -104,6 +107,12 @@ class ProxyBrowserDownloadTest : public ProxyBrowserTest {
                   });
     }
     ~ProxyBrowserDownloadTest() override { files->rest.open(); }
+
+    // An address where nothing listens any more.
+    static std::string refusingURL(const std::string& path) {
+        LocalServer gone;
+        return gone.url(path);
+    }
 
     int requestsOf(const std::string& path) {
         std::lock_guard lock(files->mutex);
@@ -184,6 +193,29 @@ TEST_F(ProxyBrowserDownloadTest, ALinkThePageSavesIsLoadedOnceWithTheSessionsCoo
         std::lock_guard lock(files->mutex);
         EXPECT_EQ(files->cookies, "Veltra-RULES=session-1");
     }
+    EXPECT_EQ(evaluateText("location.pathname"), "/KXAuth/portal/index.html");
+    EXPECT_TRUE(waitUntilProxyIsIdle());
+}
+
+// A saved link whose load fails before any answer (here its redirect leads where nothing
+// listens) reaches the application as a download that fails with the load's error, once.
+TEST_F(ProxyBrowserDownloadTest, ALinkThePageSavesWhoseLoadFailsFailsItsDownload) {
+    const std::string refusing = refusingURL("/KXAuth/export/cases");
+    server.on("GET", "/KXAuth/export/moved",
+              [refusing](const Request&, Response& response) { response.set_redirect(refusing); });
+    ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
+    evaluateText(
+        "{ const a = document.createElement('a'); a.href = '/KXAuth/export/moved'; "
+        "a.download = 'qx-cases.csv'; a.click(); } 'saving'");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !saving->ends.empty(); }));
+    EXPECT_TRUE(drainMainQueue());
+    // The error the SDK fails a page's request with, around its session's own.
+    ASSERT_EQ(saving->errors.size(), 1u);
+    EXPECT_EQ(saving->errors[0]->domain(), VKTHTTPError::errorDomain);
+    EXPECT_TRUE(isURLError(saving->errors[0]->underlyingError(), URLError::cannotConnectToHost));
+    EXPECT_EQ(saving->downloads.size(), 1u);
+    EXPECT_TRUE(saving->names.empty());
+    EXPECT_TRUE(fs::is_empty(folder.path()));
     EXPECT_EQ(evaluateText("location.pathname"), "/KXAuth/portal/index.html");
     EXPECT_TRUE(waitUntilProxyIsIdle());
 }
