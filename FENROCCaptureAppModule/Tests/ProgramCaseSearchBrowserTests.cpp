@@ -154,8 +154,9 @@ TEST_F(ProgramBrowserTest, ACaseOpenedFromTheSearchEndsTheSearchFieldsEditing) {
     const auto onTheCase = waitForTree(
         *screen, [&](const std::string& tree) { return !keyboardUp(tree); }, 10s);
     EXPECT_TRUE(onTheCase) << "the keyboard stays over the case";
-    if (onTheCase)
+    if (onTheCase) {
         EXPECT_EQ(onTheCase->find(R"("focused":true)"), std::string::npos) << *onTheCase;
+    }
     browser.press("z");
     ASSERT_TRUE(browser.answered());
 

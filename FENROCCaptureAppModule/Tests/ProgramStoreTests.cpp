@@ -54,9 +54,10 @@ TEST_F(ProgramStoreBrowserTest,
             << program->output();
 
         auto next = startProgram({}, environment);
-        if (!storing)
+        if (!storing) {
             ASSERT_TRUE(server->waitForOutput("Demo sync: continuing after ", demoStartLimit))
                 << next->output();
+        }
         ASSERT_TRUE(next->waitForOutput(firstRun, demoStartLimit)) << next->output();
         // The logbooks a start sends go with its first requests: a failure of the run that ended
         // would be among them by now.

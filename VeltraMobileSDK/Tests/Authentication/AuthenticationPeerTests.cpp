@@ -148,8 +148,9 @@ TEST_F(AuthenticationPeerTest, ARefreshRefusedWithA400EndsTheSession) {
     ASSERT_TRUE(provider_->listening());
     for (const char* kind : {"400", "invalid_request", "unauthorized_client"}) {
         SCOPED_TRACE(kind);
-        if (session()->authenticationStatus() == VKTAuthenticationStatus::authenticated)
+        if (session()->authenticationStatus() == VKTAuthenticationStatus::authenticated) {
             ASSERT_EQ(invalidate(), nullptr);
+        }
         fault("none");
         ASSERT_TRUE(login());
         fault(std::string("refresh_token ") + kind);

@@ -107,8 +107,9 @@ TEST_F(SessionRefreshIntegrationTest, A401AfterARefreshSharesItsOutcome) {
                  {"the refresh found the session expired", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (session()->authenticationStatus() == VKTAuthenticationStatus::authenticated)
+        if (session()->authenticationStatus() == VKTAuthenticationStatus::authenticated) {
             ASSERT_FALSE(invalidate());
+        }
         oauth_->setRefusesRefresh(false);
         ASSERT_TRUE(login());
         oauth_->expireAccessTokens();
