@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/CurlTransfer.h"
@@ -111,6 +113,35 @@ void LoadLoop::atEndOfPass(UniqueFunction<void()> work) {
     loopWorkInFlight.fetch_add(1);
 }
 
+void LoadLoop::runAfter(std::chrono::milliseconds delay, UniqueFunction<void()> work) {
+    assertIsCurrent();
+    delayed_.push_back({std::chrono::steady_clock::now() + delay, std::move(work)});
+    loopWorkInFlight.fetch_add(1);
+}
+
+long LoadLoop::runDelayed(long timeout) {
+    if (delayed_.empty())
+        return timeout;
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<UniqueFunction<void()>> due;
+    auto next = std::chrono::steady_clock::time_point::max();
+    std::erase_if(delayed_, [&](Delayed& item) {
+        if (item.due <= now) {
+            due.push_back(std::move(item.work));
+            return true;
+        }
+        next = std::min(next, item.due);
+        return false;
+    });
+    for (auto& work : due)
+        work();
+    loopWorkInFlight.fetch_sub(due.size());
+    if (!due.empty())
+        return 0;  // what they did may have work for the next pass
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+    return timeout < 0 ? static_cast<long>(wait) : std::min(timeout, static_cast<long>(wait));
+}
+
 void LoadLoop::runAfterPass() {
     // Work may add more work for this pass.
     auto runAll = [this](std::vector<UniqueFunction<void()>>& list) {
@@ -208,6 +239,7 @@ void LoadLoop::run() {
         curl_multi_timeout(multi_, &timeout);
         if (timeout < 0 || timeout > 1000)
             timeout = 1000;
+        timeout = runDelayed(timeout);
         {
             veltra::MutexLock lock(mutex_);
             if (!commands_.empty())

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory_resource>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,9 @@ class LoadLoop {
     // Loop thread only: runs `work` at the end of the current pass, before the afterPass() work:
     // what a pass collects (body bytes arriving in several blocks) is handed on once.
     void atEndOfPass(UniqueFunction<void()> work);
+    // Loop thread only: runs `work` on the loop thread once `delay` of real time has passed: a
+    // pace for work that may wait (progress), not a deadline on the sessions' clock.
+    void runAfter(std::chrono::milliseconds delay, UniqueFunction<void()> work);
     bool isCurrent() const { return std::this_thread::get_id() == threadId_; }
     // Where state that the loop thread owns is touched: debug builds stop when another thread
     // touches it.
@@ -77,6 +81,8 @@ class LoadLoop {
     void runCommands();
     void dispatchFinishedTransfers();
     void runAfterPass();
+    // Runs the delayed work that is due; the loop's wait, `timeout` or less, until the next.
+    long runDelayed(long timeout);
     // Loop thread only: `handle` left the multi handle.
     void detached(CURL* handle);
 
@@ -93,7 +99,12 @@ class LoadLoop {
     std::vector<UniqueFunction<void()>> running_;
     std::vector<UniqueFunction<void()>> endOfPass_;  // loop thread only
     std::vector<UniqueFunction<void()>> afterPass_;  // loop thread only
-    std::vector<EasyHandle> idleEasyHandles_;        // loop thread only
+    struct Delayed {
+        std::chrono::steady_clock::time_point due;
+        UniqueFunction<void()> work;
+    };
+    std::vector<Delayed> delayed_;             // loop thread only, in no order
+    std::vector<EasyHandle> idleEasyHandles_;  // loop thread only
     // Loop thread only; its nodes come from a pool of their own, as a handle is attached for
     // every transfer.
     std::pmr::unsynchronized_pool_resource attachedNodes_;

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -112,10 +113,14 @@ struct RunState {
     std::int64_t written = 0;
     std::int64_t resumeOffset = 0;
     bool keepFile = false;
+    // A progress call on its way to the delegate, or waiting for its time, by direction.
     bool writeProgressPosted = false;
     bool sendProgressPosted = false;
     std::int64_t postedWritten = 0;
     std::int64_t postedSent = 0;
+    // When progress last went to the delegate: the next waits until a pace has passed.
+    std::chrono::steady_clock::time_point writtenPostedAt{};
+    std::chrono::steady_clock::time_point sentPostedAt{};
 
     // Time-outs.
     Clock::TimePoint lastActivity{};

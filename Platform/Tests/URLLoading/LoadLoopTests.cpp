@@ -43,6 +43,36 @@ bool waitForCount(veltra::Mutex& mutex, std::condition_variable& changed, const 
 
 }  // namespace
 
+// Delayed work runs on the loop thread once its delay has passed, the earlier first, and counts
+// as the loop's work until then.
+TEST(LoadLoopTest, DelayedWorkRunsAfterItsDelay) {
+    veltra::Mutex mutex;
+    std::condition_variable changed;
+    std::size_t ran = 0;
+    std::vector<std::pair<int, std::chrono::steady_clock::duration>> runs;
+    const auto asked = std::chrono::steady_clock::now();
+    LoadLoop::shared().post([&] {
+        for (const int delay : {300, 10}) {
+            LoadLoop::shared().runAfter(std::chrono::milliseconds(delay), [&, delay] {
+                EXPECT_TRUE(LoadLoop::shared().isCurrent());
+                veltra::MutexLock lock(mutex);
+                runs.emplace_back(delay, std::chrono::steady_clock::now() - asked);
+                ++ran;
+                changed.notify_all();
+            });
+        }
+    });
+    ASSERT_TRUE(waitForCount(mutex, changed, ran, 1));
+    EXPECT_GT(LoadLoop::workInFlight(), 0u);
+    ASSERT_TRUE(waitForCount(mutex, changed, ran, 2));
+    veltra::MutexLock lock(mutex);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].first, 10);
+    EXPECT_GE(runs[0].second, std::chrono::milliseconds(10));
+    EXPECT_EQ(runs[1].first, 300);
+    EXPECT_GE(runs[1].second, std::chrono::milliseconds(300));
+}
+
 // A session's delegate calls that post more calls as they run (a body streaming on) keep their
 // order, one at a time, however long the list stays non-empty.
 TEST(DelegateInvokerTest, CallsPostedByRunningCallsKeepTheirOrder) {

@@ -532,12 +532,16 @@ TEST_F(URLSessionIntegrationTest, UploadsALargeFileIntact) {
     request.setHTTPMethod("POST");
     auto task = session->uploadTask(request, URL::fileURL(path));
     EXPECT_EQ(task->countOfBytesExpectedToSend(), static_cast<std::int64_t>(content.size()));
+    const auto started = std::chrono::steady_clock::now();
     task->resume();
     ASSERT_TRUE(
         pumpMainQueueUntil([&] { return delegate_->completed(); }, std::chrono::seconds(30)));
+    const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_FALSE(delegate_->completionError());
     EXPECT_EQ(text(delegate_->data()), HTTPTestRoutes::sha256Hex(content));
     EXPECT_EQ(delegate_->bytesSent(), static_cast<std::int64_t>(content.size()));
+    // Paced, a call every 10 ms at most and the last one, not one for each piece sent.
+    EXPECT_LE(delegate_->sendReports(), took / std::chrono::milliseconds(10) + 2);
     EXPECT_EQ(task->countOfBytesSent(), static_cast<std::int64_t>(content.size()));
     EXPECT_EQ(task->progress()->fractionCompleted(), 1.0);
 }

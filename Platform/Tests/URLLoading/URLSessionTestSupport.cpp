@@ -74,6 +74,11 @@ std::int64_t RecordingDelegate::bytesSent() const {
     return sent_;
 }
 
+int RecordingDelegate::sendReports() const {
+    std::lock_guard lock(mutex_);
+    return sendReports_;
+}
+
 std::optional<std::int64_t> RecordingDelegate::resumedAt() const {
     std::lock_guard lock(mutex_);
     return resumedAt_;
@@ -138,6 +143,7 @@ void RecordingDelegate::didSendBodyData(const SessionPtr&, const TaskPtr&, std::
                                         std::int64_t total, std::int64_t) {
     std::lock_guard lock(mutex_);
     sent_ = total;
+    ++sendReports_;
 }
 
 void RecordingDelegate::didFinishCollectingMetrics(const SessionPtr&, const TaskPtr&,

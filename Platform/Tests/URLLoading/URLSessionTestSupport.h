@@ -51,6 +51,8 @@ class RecordingDelegate : public URLSessionDelegate {
     std::optional<URLSessionTaskMetrics> metrics() const;
     std::int64_t bytesWritten() const;
     std::int64_t bytesSent() const;
+    // How many didSendBodyData calls came.
+    int sendReports() const;
     std::optional<std::int64_t> resumedAt() const;
     std::string downloadedContent() const;
     int completions() const;
@@ -92,6 +94,7 @@ class RecordingDelegate : public URLSessionDelegate {
     std::optional<URLSessionTaskMetrics> metrics_;
     std::int64_t written_ = 0;
     std::int64_t sent_ = 0;
+    int sendReports_ = 0;
     std::optional<std::int64_t> resumedAt_;
     std::string downloaded_;
 };
