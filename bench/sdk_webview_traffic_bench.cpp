@@ -5,8 +5,8 @@
 //   of this program's peak memory and of the browser's during the largest native one;
 // - while a 100 MB upload of one web view is under way, another web view's page load (against
 //   the same on an idle browser after a pause as long as an upload takes to get under way, and
-//   back to back, a figure) and script evaluations asked back to back (against the same on an
-//   idle browser), each also beside the same upload by the plain web
+//   back to back, a figure) and script evaluations asked back to back throughout it (against
+//   the same on an idle browser), each also beside the same upload by the plain web
 //   view (what the browser's own work for an upload costs the other view); with the browser's
 //   growth during the plain upload too (the page's own body, which it holds either way), and,
 //   both ways, the browser's growth while it sends a body the page made beforehand;
@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -242,11 +243,19 @@ std::chrono::milliseconds idlePause() {
     return std::chrono::milliseconds(median > 0 ? static_cast<long>(median) : 150);
 }
 
+// The first nine evaluations of each measurement, by benchmark: a figure beside the median of
+// all (those nine see only the upload's first milliseconds).
+std::map<std::string, std::vector<double>> firstNineEvaluations;
+std::vector<double>* firstNine = nullptr;
+// Whether the measurement under way is beside an upload.
+bool besideUpload = false;
+
 // What `work` measured in another web view (its seconds, nothing when it failed), beside a 100 MB
 // upload of `uploader` under way, or on an idle browser without one, after a pause or not.
 void besideAnUpload(benchmark::State& state, BenchPage* uploader, bool pause,
                     const std::function<std::optional<double>()>& work) {
     const bool uploading = uploader != nullptr;
+    besideUpload = uploading;
     for (auto _ : state) {
         if (!uploading && pause)
             runMainUntil([] { return false; }, idlePause());
@@ -288,16 +297,20 @@ std::optional<double> loadOther() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The median of nine evaluations asked back to back (a script's round trip to the page).
+// The median of evaluations asked back to back (a script's round trip to the page): beside an
+// upload, from a tenth of it until it has arrived whole (at least nine); on an idle browser, as
+// many as fit in an upload's time.
 std::optional<double> evaluateBackToBack() {
     std::vector<double> seconds;
-    for (int i = 0; i < 9; ++i) {
+    for (std::size_t i = 0; i < 9 || (besideUpload ? uploadReceived < besideSize : i < 300); ++i) {
         const auto start = std::chrono::steady_clock::now();
         if (!fixture->other.evaluateOnce())
             return std::nullopt;
         seconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    if (firstNine)
+        firstNine->push_back(medianOf({seconds.begin(), seconds.begin() + 9}));
     return medianOf(std::move(seconds));
 }
 
@@ -356,6 +369,7 @@ void registerAll() {
         benchmark::RegisterBenchmark(
             beside.name,
             [beside](benchmark::State& state) {
+                firstNine = &firstNineEvaluations[beside.name];
                 besideAnUpload(state, beside.uploader ? &(fixture->*beside.uploader) : nullptr,
                                beside.pause, beside.work);
             })
@@ -455,8 +469,20 @@ int main(int argc, char** argv) {
         sidebyside::Goal::atMost(1.2));
     std::printf(
         "Idle page loads after a pause as long as an upload took to get under way (%.0f ms, the "
-        "median); back to back %.1f ms. Evaluations: the median of nine back to back\n",
+        "median); back to back %.1f ms. Evaluations: the median of all asked back to back while "
+        "the upload went on (idle: 300)\n",
         medianOf(underWayMilliseconds), time("BM_LoadOnAnIdleBrowserBackToBack") * 1000);
+    const auto firstNineOf = [](const char* name) { return medianOf(firstNineEvaluations[name]); };
+    std::printf(
+        "The first nine evaluations of each (the median of their medians): beside the upload "
+        "%.2f ms (%.2fx idle), beside the plain upload %.2f ms (%.2fx idle), idle %.2f ms\n",
+        firstNineOf("BM_EvaluationBesideAnUpload") * 1000,
+        ratio(firstNineOf("BM_EvaluationBesideAnUpload"),
+              firstNineOf("BM_EvaluationOnAnIdleBrowser")),
+        firstNineOf("BM_EvaluationBesideAPlainUpload") * 1000,
+        ratio(firstNineOf("BM_EvaluationBesideAPlainUpload"),
+              firstNineOf("BM_EvaluationOnAnIdleBrowser")),
+        firstNineOf("BM_EvaluationOnAnIdleBrowser") * 1000);
     std::printf(
         "Beside the same upload sent by Chromium itself (a plain web view): a page load %.1f ms "
         "(%.2fx idle), an evaluation %.2f ms (%.2fx idle)\n",
