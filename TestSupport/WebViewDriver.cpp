@@ -58,10 +58,11 @@ void NavigationLog::clear() {
     errors.clear();
 }
 
-bool loadAndWait(WKWebView& webView, const URLRequest& request, NavigationLog& log) {
+bool loadAndWait(WKWebView& webView, const URLRequest& request, NavigationLog& log,
+                 std::chrono::seconds patience) {
     log.clear();
     webView.load(request);
-    if (!pumpMainQueueUntil([&] { return log.ended(); }, webviewdriver::patience))
+    if (!pumpMainQueueUntil([&] { return log.ended(); }, patience))
         return false;
     return log.events.back() == "finish";
 }

@@ -46,8 +46,9 @@ inline constexpr std::chrono::seconds patience{20};
 }
 
 // Loads `request` into `webView`, whose navigation delegate is `log`, and pumps the main queue
-// until the navigation ended; true when it finished.
-bool loadAndWait(WKWebView& webView, const URLRequest& request, NavigationLog& log);
+// until the navigation ended, for at most `patience`; true when it finished.
+bool loadAndWait(WKWebView& webView, const URLRequest& request, NavigationLog& log,
+                 std::chrono::seconds patience = webviewdriver::patience);
 // The result of `script`, or an error when none came in time.
 Result<WKWebView::JavaScriptResult> evaluateInPage(WKWebView& webView, const std::string& script);
 // Runs `script` for its effect; a script that throws or cannot be run fails the test at `where`.

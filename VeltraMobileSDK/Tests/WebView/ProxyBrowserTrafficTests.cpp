@@ -404,17 +404,21 @@ TEST_F(ProxyBrowserTrafficTest, ADocumentLargerThanAWholeBodyMayBeLoads) {
                 static const std::string head = "<!doctype html><title>long</title><!--";
                 static const std::string tail = "--><p id='end'>end</p>";
                 std::string piece(std::min<std::size_t>(length, 64 * 1024), ' ');
-                for (std::size_t i = 0; i < piece.size(); ++i) {
-                    const std::size_t at = offset + i;
-                    if (at < head.size())
-                        piece[i] = head[at];
-                    else if (at >= size - tail.size())
-                        piece[i] = tail[at - (size - tail.size())];
-                }
+                // The parts of the head and the tail that fall in this piece.
+                const auto overlay = [&](const std::string& text, std::size_t textAt) {
+                    const std::size_t from = std::max(offset, textAt);
+                    const std::size_t to = std::min(offset + piece.size(), textAt + text.size());
+                    if (from < to)
+                        piece.replace(from - offset, to - from, text, from - textAt, to - from);
+                };
+                overlay(head, 0);
+                overlay(tail, size - tail.size());
                 return sink.write(piece.data(), piece.size());
             });
     });
-    ASSERT_TRUE(loadAndWait("/KXAuth/traffic/long.html"));
+    // Seconds of the browser's work under the sanitizers: on two processors shared with a build
+    // and other tests it has taken more than the usual wait.
+    ASSERT_TRUE(loadAndWait("/KXAuth/traffic/long.html", std::chrono::seconds(90)));
     EXPECT_EQ(evaluateText("document.getElementById('end').textContent"), "end");
     EXPECT_EQ(evaluateText("document.title"), "long");
 }

@@ -353,9 +353,9 @@ bool ProxyIntegrationTest::cookieStorageHasSession() const {
 
 // --- ProxyBrowserTest
 
-bool ProxyBrowserTest::loadAndWait(const std::string& pathOrURL) {
+bool ProxyBrowserTest::loadAndWait(const std::string& pathOrURL, std::chrono::seconds patience) {
     const auto target = pathOrURL.starts_with("http") ? pathOrURL : url(pathOrURL);
-    return ::loadAndWait(*webView, URLRequest(URL::make(target)), *navigation);
+    return ::loadAndWait(*webView, URLRequest(URL::make(target)), *navigation, patience);
 }
 
 std::string ProxyBrowserTest::fetchInPage(const std::string& key, const std::string& path) {

@@ -182,7 +182,8 @@ class ProxyBrowserTest : public ProxyIntegrationTest {
 
     // Loads a page of the server (a path, or a whole URL) and waits until its navigation ended;
     // true when it finished.
-    bool loadAndWait(const std::string& pathOrURL);
+    bool loadAndWait(const std::string& pathOrURL,
+                     std::chrono::seconds patience = webviewdriver::patience);
     std::optional<std::string> evaluateText(const std::string& script) {
         return ::evaluateText(*webView, script);
     }
