@@ -422,6 +422,46 @@ TEST_F(WebKitBrowserTest, WindowsOpenAndCloseThroughTheUIDelegate) {
     ASSERT_TRUE(pumpMainQueueUntil([&] { return ui->closeCount == 1; }));
 }
 
+// Every page was a tab of one browser window, in which only the last one made is shown: the page
+// of a web view made before another was hidden, its frames stopped and its timers held to one a
+// second.
+TEST_F(WebKitBrowserTest, AWebViewsPageStaysShownBesideAWebViewMadeAfterIt) {
+    handler->page(indexURL, "<p>first</p>");
+    handler->page("http://app.test/second.html", "<p>second</p>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    auto second = makeWebView();
+    ASSERT_TRUE(loadAndWait(second, URLRequest(URL::make("http://app.test/second.html"))));
+    for (const auto& view : {webView, second}) {
+        EXPECT_EQ(::evaluateText(*view, "document.visibilityState"), "visible");
+        runInPage(*view,
+                  "window.framed = false; requestAnimationFrame(() => window.framed = true); "
+                  "window.ticks = 0; const tick = () => ++window.ticks < 20 && "
+                  "setTimeout(tick, 1); tick()");
+        EXPECT_TRUE(::waitForScript(*view, "window.framed"));
+        // Twenty timers in far less than the twenty seconds of a hidden page.
+        EXPECT_TRUE(::waitForScript(*view, "window.ticks === 20", std::chrono::seconds(5)));
+    }
+}
+
+// A window a page opens without features is a tab in front of its opener, which the browser then
+// counted as hidden: the opener's timers, its script waiting for the pop-up's answer among them,
+// ran once a second.
+TEST_F(WebKitBrowserTest, AnOpenerBehindTheWindowItOpenedKeepsItsTimers) {
+    handler->page(indexURL, "<p>opener</p>");
+    handler->page("http://app.test/popup.html", "<p>popup</p>");
+    std::shared_ptr<WKWebView> opened;
+    ui->makeWebView = [&](const std::shared_ptr<WKWebViewConfiguration>& configuration) {
+        opened = makeWebView(configuration);
+        return opened;
+    };
+    ASSERT_TRUE(loadAndWait(indexURL));
+    run("window.open('/popup.html')");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return opened && handler->startedBy.size() == 2; }));
+    ASSERT_TRUE(::waitForScript(*opened, "document.readyState === 'complete'"));
+    run("window.ticks = 0; const tick = () => ++window.ticks < 20 && setTimeout(tick, 1); tick()");
+    EXPECT_TRUE(::waitForScript(*webView, "window.ticks === 20", std::chrono::seconds(5)));
+}
+
 TEST_F(WebKitBrowserTest, CookiesAreSharedWithThePageAndRemovable) {
     auto store = WKWebsiteDataStore::defaultDataStore();
     auto cookie = HTTPCookie::make({{HTTPCookiePropertyKey::name, std::string("session")},

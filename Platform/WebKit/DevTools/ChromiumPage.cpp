@@ -135,7 +135,9 @@ void ChromiumPage::createTarget() {
         attachTarget();
         return;
     }
-    json::object params{{"url", "about:blank"}};
+    // A window of its own: the browser shows only the front tab of a window, and a page behind
+    // it is hidden, its timers held to one a second and its frames stopped.
+    json::object params{{"url", "about:blank"}, {"newWindow", true}};
     addContext(params);
     // Not through onMain: a target made for a page that is gone by then must be closed.
     send({}, "Target.createTarget", std::move(params),

@@ -407,7 +407,11 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
           "--no-default-browser-check", "--disable-background-networking",
           "--disable-component-update", "--disable-sync", "--disable-extensions",
           "--disable-dev-shm-usage", "--mute-audio", "--disable-breakpad", "--password-store=basic",
-          "--use-mock-keychain"}) {
+          "--use-mock-keychain",
+          // A page the browser counts as behind another (an opener behind the tab that
+          // window.open made) keeps its timers and its processor share.
+          "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+          "--disable-backgrounding-occluded-windows"}) {
         args.emplace_back(flag);
     }
     if (::geteuid() == 0)
