@@ -6,7 +6,8 @@
 // - while a 100 MB upload of one web view is under way, another web view's page load (against
 //   the same on an idle browser after a pause as long as an upload takes to get under way, and
 //   back to back, a figure) and script evaluations asked back to back throughout it (against
-//   the same on an idle browser), each also beside the same upload by the plain web
+//   the same on the idle browser just before each upload, and in a benchmark of their own),
+//   each also beside the same upload by the plain web
 //   view (what the browser's own work for an upload costs the other view); with the browser's
 //   growth during the plain upload too (the page's own body, which it holds either way), and,
 //   both ways, the browser's growth while it sends a body the page made beforehand;
@@ -30,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -250,6 +252,25 @@ std::vector<double>* firstNine = nullptr;
 // Whether the measurement under way is beside an upload.
 bool besideUpload = false;
 
+// Each measurement of evaluations beside an upload against the same evaluations on the idle
+// browser just before that upload started, by benchmark: the browser's own speed drifts by a
+// fifth between minutes of one run (medians of idle repetitions 0.49-0.64 ms), more than what an
+// upload costs, and a ratio of medians taken minutes apart carries that drift.
+std::map<std::string, std::vector<double>> pairedRatios;
+std::vector<double>* paired = nullptr;
+
+std::optional<double> evaluateBackToBack();
+
+// The median of evaluations back to back on an idle browser, as the idle benchmark takes them.
+std::optional<double> evaluateOnTheIdleBrowser() {
+    const bool wasBeside = std::exchange(besideUpload, false);
+    std::vector<double>* const nine = std::exchange(firstNine, nullptr);
+    const auto took = evaluateBackToBack();
+    besideUpload = wasBeside;
+    firstNine = nine;
+    return took;
+}
+
 // What `work` measured in another web view (its seconds, nothing when it failed), beside a 100 MB
 // upload of `uploader` under way, or on an idle browser without one, after a pause or not.
 void besideAnUpload(benchmark::State& state, BenchPage* uploader, bool pause,
@@ -259,6 +280,14 @@ void besideAnUpload(benchmark::State& state, BenchPage* uploader, bool pause,
     for (auto _ : state) {
         if (!uploading && pause)
             runMainUntil([] { return false; }, idlePause());
+        std::optional<double> idleJustBefore;
+        if (uploading && paired) {
+            idleJustBefore = evaluateOnTheIdleBrowser();
+            if (!idleJustBefore) {
+                state.SkipWithError("the other web view did not answer");
+                return;
+            }
+        }
         const auto asked = std::chrono::steady_clock::now();
         if (uploading) {
             uploadReceived = 0;
@@ -279,6 +308,8 @@ void besideAnUpload(benchmark::State& state, BenchPage* uploader, bool pause,
             return;
         }
         state.SetIterationTime(*took);
+        if (idleJustBefore)
+            paired->push_back(*took / *idleJustBefore);
         if (uploading &&
             uploader->await("new Promise(r => { const t = () => "
                             "window.besideDone ? r(window.besideDone) : "
@@ -370,6 +401,9 @@ void registerAll() {
             beside.name,
             [beside](benchmark::State& state) {
                 firstNine = &firstNineEvaluations[beside.name];
+                paired = beside.work == &evaluateBackToBack && beside.uploader
+                             ? &pairedRatios[beside.name]
+                             : nullptr;
                 besideAnUpload(state, beside.uploader ? &(fixture->*beside.uploader) : nullptr,
                                beside.pause, beside.work);
             })
@@ -464,9 +498,15 @@ int main(int argc, char** argv) {
                            ratio(time("BM_LoadBesideAnUpload"), time("BM_LoadOnAnIdleBrowser")),
                            sidebyside::Goal::atMost(1.2));
     sidebyside::printRatio(
-        "Evaluation beside an upload against an idle browser",
+        "Evaluation beside an upload against the idle browser just before it (the median of "
+        "each upload's ratio)",
+        medianOf(pairedRatios["BM_EvaluationBesideAnUpload"]), sidebyside::Goal::atMost(1.2));
+    std::printf(
+        "The same beside the upload sent by Chromium itself: %.2fx. Against the idle "
+        "benchmark's median: beside the upload %.2fx, beside Chromium's own %.2fx\n",
+        medianOf(pairedRatios["BM_EvaluationBesideAPlainUpload"]),
         ratio(time("BM_EvaluationBesideAnUpload"), time("BM_EvaluationOnAnIdleBrowser")),
-        sidebyside::Goal::atMost(1.2));
+        ratio(time("BM_EvaluationBesideAPlainUpload"), time("BM_EvaluationOnAnIdleBrowser")));
     std::printf(
         "Idle page loads after a pause as long as an upload took to get under way (%.0f ms, the "
         "median); back to back %.1f ms. Evaluations: the median of all asked back to back while "
