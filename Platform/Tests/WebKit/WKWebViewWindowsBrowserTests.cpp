@@ -205,7 +205,9 @@ TEST_F(WKWebViewWindowsBrowserTest, WindowOpenGivesThePageTheNewWindowWithItsOpe
     EXPECT_EQ(windows->features[0].width, 320);
     EXPECT_EQ(windows->features[0].height, 480);
     EXPECT_EQ(windows->requests[2], "http://pay.test/popup.html?other");
-    EXPECT_EQ(windows->closed, 3);
+    // The page sees a window closed before the browser has let its target go, which is when the
+    // delegate hears of it.
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return windows->closed == 3; }));
     EXPECT_TRUE(windows->windows.empty());
     // The new window's page came through its own web view's handler.
     ASSERT_EQ(handler->startedBy.size(), 4u);
