@@ -1,7 +1,10 @@
 #include "Platform/URLLoading/BodyBlocks.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "Platform/Foundation/Mutex.h"
@@ -50,6 +53,24 @@ void giveBack(Bytes block) {
     if (shared.kept.size() < maximumKept)
         shared.kept.push_back(std::move(block));
     // Otherwise released when this returns, outside the lock.
+}
+
+std::size_t copyOut(std::deque<Bytes>& blocks, std::size_t& offset, std::uint8_t* out,
+                    std::size_t maxLength, std::vector<Bytes>& spent) {
+    std::size_t total = 0;
+    while (total < maxLength && !blocks.empty()) {
+        const Bytes& front = blocks.front();
+        const std::size_t part = std::min(maxLength - total, front.size() - offset);
+        std::memcpy(out + total, front.data() + offset, part);
+        total += part;
+        offset += part;
+        if (offset == front.size()) {
+            spent.push_back(std::move(blocks.front()));
+            blocks.pop_front();
+            offset = 0;
+        }
+    }
+    return total;
 }
 
 void makeRoom(Bytes& body, std::size_t more, std::int64_t bound) {

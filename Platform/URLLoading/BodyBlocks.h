@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 #include "Platform/URLLoading/HTTPHeaderFields.h"
 
@@ -18,6 +20,12 @@ inline constexpr std::size_t blockSize = 64 * 1024;
 Bytes take();
 // Kept for take() when it has that room and the store is not full; released otherwise.
 void giveBack(Bytes block);
+
+// Copies up to `maxLength` bytes from the front of `blocks`, the first of which was read up to
+// `offset`, into `out`; blocks read to their end move to `spent` (to be given back outside the
+// caller's lock). Returns the count copied.
+std::size_t copyOut(std::deque<Bytes>& blocks, std::size_t& offset, std::uint8_t* out,
+                    std::size_t maxLength, std::vector<Bytes>& spent);
 
 // What a collected body may take by growing as a vector grows (copies of at most this much).
 inline constexpr std::size_t smallBodyRoom = 1024 * 1024;

@@ -135,19 +135,7 @@ struct Pump {
     // Up to `maxLength` unread bytes into `out`; their count.
     std::size_t take(std::uint8_t* out, std::size_t maxLength, std::vector<Bytes>& spent)
         REQUIRES(mutex) {
-        std::size_t total = 0;
-        while (total < maxLength && !blocks.empty()) {
-            const Bytes& front = blocks.front();
-            const std::size_t part = std::min(maxLength - total, front.size() - offset);
-            std::memcpy(out + total, front.data() + offset, part);
-            total += part;
-            offset += part;
-            if (offset == front.size()) {
-                spent.push_back(std::move(blocks.front()));
-                blocks.pop_front();
-                offset = 0;
-            }
-        }
+        const std::size_t total = bodyblocks::copyOut(blocks, offset, out, maxLength, spent);
         count -= total;
         return total;
     }

@@ -355,18 +355,7 @@ class BoundInputStream final : public BoundEnd<InputStream> {
                 status_.set(StreamStatus::atEnd);
                 return 0;
             }
-            while (total < maxLength && !b.blocks.empty()) {
-                const Bytes& front = b.blocks.front();
-                const std::size_t part = std::min(maxLength - total, front.size() - b.offset);
-                std::memcpy(out + total, front.data() + b.offset, part);
-                total += part;
-                b.offset += part;
-                if (b.offset == front.size()) {
-                    spent.push_back(std::move(b.blocks.front()));
-                    b.blocks.pop_front();
-                    b.offset = 0;
-                }
-            }
+            total = bodyblocks::copyOut(b.blocks, b.offset, out, maxLength, spent);
             b.count -= total;
             wakeWriter = b.writerWants > 0 && b.space() >= b.writerWants;
         }
