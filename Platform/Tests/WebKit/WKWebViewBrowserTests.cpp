@@ -391,14 +391,18 @@ TEST_F(WebKitBrowserTest, AContentProcessCrashReachesTheDelegate) {
     EXPECT_EQ(evaluateText("document.body.textContent"), "page");
 }
 
+// Whether twenty timers of 1 ms run in `view` within 5 s; a hidden page's take twenty seconds.
+bool runsItsTimers(WKWebView& view) {
+    runInPage(view,
+              "window.ticks = 0; window.tick = () => ++window.ticks < 20 && "
+              "setTimeout(window.tick, 1); window.tick()");
+    return ::waitForScript(view, "window.ticks === 20", std::chrono::seconds(5));
+}
+
 TEST_F(WebKitBrowserTest, WindowsOpenAndCloseThroughTheUIDelegate) {
     handler->page(indexURL, "<a id='blank' href='/popup.html' target='_blank'>x</a>");
     handler->page("http://app.test/popup.html", "<p>popup</p>");
-    std::shared_ptr<WKWebView> opened;
-    ui->makeWebView = [&](const std::shared_ptr<WKWebViewConfiguration>& configuration) {
-        opened = makeWebView(configuration);
-        return opened;
-    };
+    openWindowsInWebViews();
     ASSERT_TRUE(loadAndWait(indexURL));
     EXPECT_EQ(evaluateText(
                   "String(window.open('/popup.html', 'name', 'width=300,height=200,menubar=no'))"),
@@ -434,12 +438,9 @@ TEST_F(WebKitBrowserTest, AWebViewsPageStaysShownBesideAWebViewMadeAfterIt) {
     for (const auto& view : {webView, second}) {
         EXPECT_EQ(::evaluateText(*view, "document.visibilityState"), "visible");
         runInPage(*view,
-                  "window.framed = false; requestAnimationFrame(() => window.framed = true); "
-                  "window.ticks = 0; const tick = () => ++window.ticks < 20 && "
-                  "setTimeout(tick, 1); tick()");
+                  "window.framed = false; requestAnimationFrame(() => window.framed = true)");
         EXPECT_TRUE(::waitForScript(*view, "window.framed"));
-        // Twenty timers in far less than the twenty seconds of a hidden page.
-        EXPECT_TRUE(::waitForScript(*view, "window.ticks === 20", std::chrono::seconds(5)));
+        EXPECT_TRUE(runsItsTimers(*view));
     }
 }
 
@@ -449,17 +450,12 @@ TEST_F(WebKitBrowserTest, AWebViewsPageStaysShownBesideAWebViewMadeAfterIt) {
 TEST_F(WebKitBrowserTest, AnOpenerBehindTheWindowItOpenedKeepsItsTimers) {
     handler->page(indexURL, "<p>opener</p>");
     handler->page("http://app.test/popup.html", "<p>popup</p>");
-    std::shared_ptr<WKWebView> opened;
-    ui->makeWebView = [&](const std::shared_ptr<WKWebViewConfiguration>& configuration) {
-        opened = makeWebView(configuration);
-        return opened;
-    };
+    openWindowsInWebViews();
     ASSERT_TRUE(loadAndWait(indexURL));
     run("window.open('/popup.html')");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return opened && handler->startedBy.size() == 2; }));
     ASSERT_TRUE(::waitForScript(*opened, "document.readyState === 'complete'"));
-    run("window.ticks = 0; const tick = () => ++window.ticks < 20 && setTimeout(tick, 1); tick()");
-    EXPECT_TRUE(::waitForScript(*webView, "window.ticks === 20", std::chrono::seconds(5)));
+    EXPECT_TRUE(runsItsTimers(*webView));
 }
 
 TEST_F(WebKitBrowserTest, CookiesAreSharedWithThePageAndRemovable) {

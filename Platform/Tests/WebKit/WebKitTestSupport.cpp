@@ -159,6 +159,13 @@ std::shared_ptr<WKWebView> WebKitBrowserTest::makeWebView(
     return view;
 }
 
+void WebKitBrowserTest::openWindowsInWebViews() {
+    ui->makeWebView = [this](const std::shared_ptr<WKWebViewConfiguration>& configuration) {
+        opened = makeWebView(configuration);
+        return opened;
+    };
+}
+
 bool WebKitBrowserTest::loadAndWait(const std::string& url) {
     return loadAndWait(webView, URLRequest(URL::make(url)));
 }

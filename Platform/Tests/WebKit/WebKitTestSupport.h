@@ -129,6 +129,9 @@ class WebKitBrowserTest : public VeltraTest {
 
     std::shared_ptr<WKWebView> makeWebView(
         std::shared_ptr<WKWebViewConfiguration> configuration = nullptr);
+    // From now on the UI delegate gives a window the page opens a web view made here, the last
+    // one kept in `opened`.
+    void openWindowsInWebViews();
 
     // Loads `url` and pumps until the navigation ended; true when it finished.
     bool loadAndWait(const std::string& url);
@@ -150,6 +153,7 @@ class WebKitBrowserTest : public VeltraTest {
         std::make_shared<RecordingNavigationDelegate>();
     std::shared_ptr<RecordingUIDelegate> ui = std::make_shared<RecordingUIDelegate>();
     std::shared_ptr<WKWebView> webView;
+    std::shared_ptr<WKWebView> opened;
 };
 
 // A compact text form of a property list for comparisons: 1, 1.5, "x", true, null,
