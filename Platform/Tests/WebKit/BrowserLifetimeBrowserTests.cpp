@@ -1,5 +1,6 @@
 // The browser lives and dies with the test process: its profile, HOME and XDG folders lie in the
-// test's temporary folder, and a test process that aborts leaves neither browser nor folder.
+// test's temporary folder, and a test process that aborts leaves neither browser nor folder (its
+// singleton folder in the temporary folder neither).
 
 #include <gtest/gtest.h>
 
@@ -76,10 +77,13 @@ TEST_F(BrowserLifetimeBrowserTest, DISABLED_StartsTheBrowserAndAborts) {
             break;
         }
     }
+    std::error_code error;
+    const fs::path singleton = fs::read_symlink(fs::path(profile) / "SingletonSocket", error);
     std::ofstream(std::getenv(kNoteVariable))
         << profile << '\n'
         << environmentOf(pid, "HOME").value_or("") << '\n'
-        << environmentOf(pid, "XDG_CONFIG_HOME").value_or("") << '\n';
+        << environmentOf(pid, "XDG_CONFIG_HOME").value_or("") << '\n'
+        << singleton.parent_path().string() << '\n';
     std::abort();
 }
 
@@ -90,21 +94,26 @@ TEST_F(BrowserLifetimeBrowserTest, AnAbortedTestProcessLeavesNoBrowserAndNoProfi
     EXPECT_EQ(child.wait(), 128 + SIGABRT);
 
     std::istringstream lines(readFile(note));
-    std::string profile, home, config;
+    std::string profile, home, config, singleton;
     std::getline(lines, profile);
     std::getline(lines, home);
     std::getline(lines, config);
+    std::getline(lines, singleton);
     ASSERT_FALSE(profile.empty());
+    ASSERT_FALSE(singleton.empty());
     EXPECT_TRUE(fs::path(profile).string().starts_with(TemporaryDirectory::base().string()))
         << profile;
     EXPECT_TRUE(home.starts_with(profile + "/")) << home;
     EXPECT_TRUE(config.starts_with(profile + "/")) << config;
 
     EXPECT_TRUE(pumpMainQueueUntil(
-        [&] { return processesMentioning(profile).empty() && !fs::exists(profile); },
+        [&] {
+            return processesMentioning(profile).empty() && !fs::exists(profile) &&
+                   !fs::exists(singleton);
+        },
         std::chrono::seconds(20)))
         << "left behind: " << processesMentioning(profile).size() << " processes, folder "
-        << fs::exists(profile);
+        << fs::exists(profile) << ", singleton folder " << fs::exists(singleton);
 }
 
 }  // namespace

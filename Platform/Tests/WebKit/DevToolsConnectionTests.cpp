@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include <filesystem>
 #include <future>
 
 #include "LoopbackServer/BoundedWait.h"
@@ -78,6 +79,22 @@ TEST(DevToolsBrowserTest, ClosingFailsPendingAndLaterCommands) {
     auto failed = failure.get_future();
     ASSERT_TRUE(waitForReady(failed));
     EXPECT_NE(failed.get(), nullptr);
+}
+
+// The browser's singleton socket lies in a folder of its own in the temporary folder, which a
+// browser that is killed leaves: it goes with the profile.
+TEST(DevToolsBrowserTest, AClosedBrowserLeavesNeitherItsProfileNorItsSingletonFolder) {
+    namespace fs = std::filesystem;
+    auto browser = DevToolsConnection::launch({});
+    browser->sendAndWait("Browser.getVersion");
+    const fs::path profile = browser->profileFolder();
+    std::error_code error;
+    const fs::path socket = fs::read_symlink(profile / "SingletonSocket", error);
+    ASSERT_FALSE(error) << error.message();
+    ASSERT_TRUE(fs::exists(socket.parent_path())) << socket;
+    browser->close();
+    EXPECT_FALSE(fs::exists(profile));
+    EXPECT_FALSE(fs::exists(socket.parent_path())) << socket;
 }
 
 }  // namespace

@@ -50,14 +50,6 @@ namespace {
 constexpr int idleSeconds = 60;
 constexpr std::size_t maximumRequestHead = 256 * 1024;
 constexpr std::size_t uploadBuffer = 256 * 1024;
-// The browser keeps the Blobs of the served pages' context (off the record) in memory only, at
-// most 2 GiB of them, and frees one only once its page's garbage collector has; a page's heap
-// holds little of a Blob, so a page that makes a new one for each upload and lets it go gives
-// its collector no reason to run, and its fetch()es beyond that fail before any request is
-// made, as does an answer read as one. After each this many bytes of bodies, requests' and
-// answers', the served pages collect their garbage.
-constexpr std::uint64_t bodyBytesBetweenCollections = 512ull * 1024 * 1024;
-
 // Fields that concern the hop to the proxy, not the request.
 bool isHopField(std::string_view name) {
     constexpr std::string_view hop[] = {"Proxy-Connection",  "Proxy-Authorization",
@@ -381,8 +373,6 @@ bool ProxyExchange::deliver(const std::function<bool(std::string_view)>& send,
 struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
     mutable veltra::Mutex mutex;
     std::map<std::string, std::weak_ptr<ChromiumPage>> pages GUARDED_BY(mutex);  // by field value
-    std::optional<std::string> servedContext GUARDED_BY(mutex);
-    std::atomic<std::uint64_t> bodyBytes{0};  // of the requests and answers so far
 
     std::shared_ptr<ChromiumPage> pageFor(const std::string& value) const {
         veltra::MutexLock lock(mutex);
@@ -395,17 +385,6 @@ struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
         for (const auto& [_, page] : pages)
             all.push_back(page);
         return all;
-    }
-    void countBody(std::uint64_t length) {
-        const std::uint64_t before = bodyBytes.fetch_add(length);
-        if ((before + length) / bodyBytesBetweenCollections == before / bodyBytesBetweenCollections)
-            return;
-        DispatchQueue::main()->async([pages = livePages()] {
-            for (const auto& weak : pages) {
-                if (auto page = weak.lock())
-                    page->collectGarbage();
-            }
-        });
     }
     void serve(int fd);
     // One request on the connection; true when the connection may carry the next one.
@@ -510,8 +489,6 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
             request.setValue(fieldValue, name);
     }
     ScriptModes modes = ScriptModes::takeFrom(request);
-    if (*length > 0)
-        countBody(*length);
     std::shared_ptr<OutputStream> upload;
     std::uint64_t toRead = *length;
     if (*length > wholeBodyLimit) {
@@ -591,14 +568,9 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
         upload->close();
         bodyWhole = toRead == 0;
     }
-    std::uint64_t answered = 0;
-    const bool reusable = exchange->deliver(
-        [&](std::string_view bytes) {
-            answered += bytes.size();
-            return browser.send(bytes);
-        },
-        [&] { return browser.peerLeft(); });
-    countBody(answered);
+    const bool reusable =
+        exchange->deliver([&](std::string_view bytes) { return browser.send(bytes); },
+                          [&] { return browser.peerLeft(); });
     return reusable && bodyWhole;
 }
 
@@ -738,22 +710,6 @@ PageProxy::PageProxy() : state_(std::make_shared<State>()) {
     ::signal(SIGPIPE, SIG_IGN);
     port_ = serveOnLoopback("the page proxy's loopback endpoint",
                             [state = state_](int connection) { state->serve(connection); });
-}
-
-std::optional<std::string> PageProxy::runningContext() {
-    if (!isEnabled())
-        return std::nullopt;
-    return shared().servedContext();
-}
-
-std::optional<std::string> PageProxy::servedContext() const {
-    veltra::MutexLock lock(state_->mutex);
-    return state_->servedContext;
-}
-
-void PageProxy::setServedContext(std::string contextId) {
-    veltra::MutexLock lock(state_->mutex);
-    state_->servedContext = std::move(contextId);
 }
 
 std::string PageProxy::enroll(std::weak_ptr<ChromiumPage> page) {

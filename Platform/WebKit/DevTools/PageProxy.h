@@ -1,10 +1,10 @@
 #pragma once
 // The loopback proxy through which the browser sends the requests of the pages that URL-scheme
-// handlers serve, so that none of them is paused: the browser keeps those pages in a browser
-// context of their own whose proxy this is, and gives each page's requests (its frames' and
-// workers' too) a field that names the page ("Content-Language: x-veltra-<token>", a field
-// the browser counts as simple, so that it asks no preflight for it; the page cannot read it,
-// and the proxy takes it off). The proxy answers only requests that carry the field of a page
+// handlers serve, so that none of them is paused: those pages live in a browser of their own
+// whose proxy this is, which gives each page's requests (its frames' and workers' too) a field
+// that names the page ("Content-Language: x-veltra-<token>", a field the browser counts as
+// simple, so that it asks no preflight for it; the page cannot read it, and the proxy takes it
+// off). The proxy answers only requests that carry the field of a page
 // that lives, and only on the loopback interface: a token is 128 random bits, made for one page
 // of one run and handed to the browser over its private command pipe. Each request becomes a
 // scheme task of its page on the main queue; its body streams into the task as the browser
@@ -126,12 +126,6 @@ class PageProxy {
     static bool isEnabled();
 
     std::uint16_t port() const { return port_; }
-    // The browser context of served pages, once the browser made it; nothing before, or when
-    // the proxy is off.
-    std::optional<std::string> servedContext() const;
-    // The same without starting the proxy when it is off.
-    static std::optional<std::string> runningContext();
-    void setServedContext(std::string contextId);
 
     // A page's field value; its requests are served until it withdraws it.
     std::string enroll(std::weak_ptr<ChromiumPage> page);
