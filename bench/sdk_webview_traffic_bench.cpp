@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -507,15 +506,8 @@ void registerAll() {
 
 }  // namespace
 
-// A figure in milliseconds, or "not measured" where its benchmark failed or did not run.
-std::string milliseconds(double seconds, int decimals = 1) {
-    return seconds > 0 ? fmt::format("{:.{}f} ms", seconds * 1000, decimals) : "not measured";
-}
-
-// A ratio of two figures, or "not measured" where either is missing.
-std::string times(double ratio) {
-    return std::isfinite(ratio) && ratio > 0 ? fmt::format("{:.2f}x", ratio) : "not measured";
-}
+using sidebyside::milliseconds;
+using sidebyside::times;
 
 // A page's Blobs past the browser's memory for them (2 GiB), which the browser pages to disk: 10
 // new Blobs of 200 MiB uploaded in a row and let go (the page's collector has no reason to free
