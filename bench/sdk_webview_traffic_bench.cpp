@@ -3,12 +3,12 @@
 //   photo or a PDF is) by fetch(), served natively (page proxy, HTTP handler, HTTP session)
 //   against the same upload by a plain web view whose Chromium sends it itself; with the growth
 //   of this program's peak memory and of the browser's during the largest native one;
-// - while a 100 MB upload of one web view is under way, another web view's page load (against
-//   the same on an idle browser after a pause as long as an upload takes to get under way, and
-//   back to back, a figure) and script evaluations asked back to back throughout it (against
-//   the same on the idle browser just before each upload, and in a benchmark of their own),
-//   each also beside the same upload by the plain web
-//   view (what the browser's own work for an upload costs the other view); with the browser's
+// - while a 100 MB upload of one web view is under way, another web view's page load and script
+//   evaluations asked back to back throughout it, each against the same on the idle browser just
+//   before each upload (a load after a pause as long as an upload takes to get under way) and in
+//   a benchmark of their own (loads also back to back, a figure), each also beside the same
+//   upload by the plain web view (what the browser's own work for an upload costs the other
+//   view); with the browser's
 //   growth during the plain upload too (the page's own body, which it holds either way), and,
 //   both ways, the browser's growth while it sends a body the page made beforehand;
 // - a small fetch while another request's 200 MB answer sits unread in another page, against the
@@ -279,14 +279,22 @@ std::vector<double>* firstNine = nullptr;
 // Whether the measurement under way is beside an upload.
 bool besideUpload = false;
 
-// Each measurement of evaluations beside an upload against the same evaluations on the idle
-// browser just before that upload started, by benchmark: the browser's own speed drifts by a
-// fifth between minutes of one run (medians of idle repetitions 0.49-0.64 ms), more than what an
-// upload costs, and a ratio of medians taken minutes apart carries that drift.
+// Each measurement beside an upload against the same work on the idle browser just before that
+// upload started, by benchmark: the browser's own speed drifts by a fifth between minutes of one
+// run (medians of idle repetitions 0.49-0.64 ms an evaluation), more than what an upload costs,
+// and a ratio of medians taken minutes apart carries that drift. `idleWork` takes the idle side.
 std::map<std::string, std::vector<double>> pairedRatios;
 std::vector<double>* paired = nullptr;
+std::optional<double> (*idleWork)() = nullptr;
 
 std::optional<double> evaluateBackToBack();
+std::optional<double> loadOther();
+
+// A page load on the idle browser after the pause the idle benchmark takes.
+std::optional<double> loadOnTheIdleBrowser() {
+    runMainUntil([] { return false; }, idlePause());
+    return loadOther();
+}
 
 // The median of evaluations back to back on an idle browser, as the idle benchmark takes them.
 std::optional<double> evaluateOnTheIdleBrowser() {
@@ -309,7 +317,7 @@ void besideAnUpload(benchmark::State& state, BenchPage* uploader, bool pause,
             runMainUntil([] { return false; }, idlePause());
         std::optional<double> idleJustBefore;
         if (uploading && paired) {
-            idleJustBefore = evaluateOnTheIdleBrowser();
+            idleJustBefore = idleWork();
             if (!idleJustBefore) {
                 state.SkipWithError("the other web view did not answer");
                 return;
@@ -449,9 +457,9 @@ void registerAll() {
             beside.name,
             [beside](benchmark::State& state) {
                 firstNine = &firstNineEvaluations[beside.name];
-                paired = beside.work == &evaluateBackToBack && beside.uploader
-                             ? &pairedRatios[beside.name]
-                             : nullptr;
+                paired = beside.uploader ? &pairedRatios[beside.name] : nullptr;
+                idleWork = beside.work == &evaluateBackToBack ? &evaluateOnTheIdleBrowser
+                                                              : &loadOnTheIdleBrowser;
                 besideAnUpload(state, beside.uploader ? &(fixture->*beside.uploader) : nullptr,
                                beside.pause, beside.work);
             })
@@ -662,9 +670,19 @@ int main(int argc, char** argv) {
         milliseconds(time("BM_LoadOnAnIdleBrowser")).c_str(),
         milliseconds(time("BM_EvaluationBesideAnUpload"), 2).c_str(),
         milliseconds(time("BM_EvaluationOnAnIdleBrowser"), 2).c_str());
-    sidebyside::printRatio("Page load beside an upload against an idle browser",
-                           ratio(time("BM_LoadBesideAnUpload"), time("BM_LoadOnAnIdleBrowser")),
-                           sidebyside::Goal::atMost(1.2));
+    sidebyside::printRatio(
+        "Page load beside an upload against the idle browser just before it (the median of each "
+        "upload's ratio)",
+        time("BM_LoadBesideAnUpload") > 0 ? medianOf(pairedRatios["BM_LoadBesideAnUpload"]) : 0,
+        sidebyside::Goal::atMost(1.2));
+    std::printf(
+        "The same beside the upload sent by Chromium itself: %s. Against the idle "
+        "benchmark's median: beside the upload %s\n",
+        times(time("BM_LoadBesideAPlainUpload") > 0
+                  ? medianOf(pairedRatios["BM_LoadBesideAPlainUpload"])
+                  : 0)
+            .c_str(),
+        times(ratio(time("BM_LoadBesideAnUpload"), time("BM_LoadOnAnIdleBrowser"))).c_str());
     sidebyside::printRatio(
         "Evaluation beside an upload against the idle browser just before it (the median of "
         "each upload's ratio)",
