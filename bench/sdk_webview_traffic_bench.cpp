@@ -670,37 +670,27 @@ int main(int argc, char** argv) {
         milliseconds(time("BM_LoadOnAnIdleBrowser")).c_str(),
         milliseconds(time("BM_EvaluationBesideAnUpload"), 2).c_str(),
         milliseconds(time("BM_EvaluationOnAnIdleBrowser"), 2).c_str());
-    sidebyside::printRatio(
-        "Page load beside an upload against the idle browser just before it (the median of each "
-        "upload's ratio)",
-        time("BM_LoadBesideAnUpload") > 0 ? medianOf(pairedRatios["BM_LoadBesideAnUpload"]) : 0,
-        sidebyside::Goal::atMost(1.2));
-    std::printf(
-        "The same beside the upload sent by Chromium itself: %s. Against the idle "
-        "benchmark's median: beside the upload %s\n",
-        times(time("BM_LoadBesideAPlainUpload") > 0
-                  ? medianOf(pairedRatios["BM_LoadBesideAPlainUpload"])
-                  : 0)
-            .c_str(),
-        times(ratio(time("BM_LoadBesideAnUpload"), time("BM_LoadOnAnIdleBrowser"))).c_str());
-    sidebyside::printRatio(
-        "Evaluation beside an upload against the idle browser just before it (the median of "
-        "each upload's ratio)",
-        time("BM_EvaluationBesideAnUpload") > 0
-            ? medianOf(pairedRatios["BM_EvaluationBesideAnUpload"])
-            : 0,
-        sidebyside::Goal::atMost(1.2));
-    std::printf(
-        "The same beside the upload sent by Chromium itself: %s. Against the idle benchmark's "
-        "median: beside the upload %s, beside Chromium's own %s\n",
-        times(time("BM_EvaluationBesideAPlainUpload") > 0
-                  ? medianOf(pairedRatios["BM_EvaluationBesideAPlainUpload"])
-                  : 0)
-            .c_str(),
-        times(ratio(time("BM_EvaluationBesideAnUpload"), time("BM_EvaluationOnAnIdleBrowser")))
-            .c_str(),
-        times(ratio(time("BM_EvaluationBesideAPlainUpload"), time("BM_EvaluationOnAnIdleBrowser")))
-            .c_str());
+    // Each beside an upload of ours against the idle browser just before it, the goal's figure;
+    // beside Chromium's own the same way, and against the idle benchmark's median.
+    const auto pairedMedian = [&](const std::string& name) {
+        return time(name) > 0 ? medianOf(pairedRatios[name]) : 0.0;
+    };
+    for (const auto& [what, work] :
+         {std::pair{"Page load", "Load"}, std::pair{"Evaluation", "Evaluation"}}) {
+        const std::string beside = fmt::format("BM_{}BesideAnUpload", work);
+        const std::string besidePlain = fmt::format("BM_{}BesideAPlainUpload", work);
+        const std::string idle = fmt::format("BM_{}OnAnIdleBrowser", work);
+        sidebyside::printRatio(fmt::format("{} beside an upload against the idle browser just "
+                                           "before it (the median of each upload's ratio)",
+                                           what),
+                               pairedMedian(beside), sidebyside::Goal::atMost(1.2));
+        std::printf(
+            "The same beside the upload sent by Chromium itself: %s. Against the idle "
+            "benchmark's median: beside the upload %s, beside Chromium's own %s\n",
+            times(pairedMedian(besidePlain)).c_str(),
+            times(ratio(time(beside), time(idle))).c_str(),
+            times(ratio(time(besidePlain), time(idle))).c_str());
+    }
     std::printf(
         "Idle page loads after a pause as long as an upload took to get under way (%.0f ms, the "
         "median); back to back %s. Evaluations: the median of all asked back to back while the "
