@@ -3,9 +3,12 @@
 #include <boost/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/TemporaryDirectory.h"
+#include "Platform/WebKit/DevTools/CommandQueue.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 
 namespace json = boost::json;
@@ -95,6 +98,33 @@ TEST(DevToolsBrowserTest, AClosedBrowserLeavesNeitherItsProfileNorItsSingletonFo
     browser->close();
     EXPECT_FALSE(fs::exists(profile));
     EXPECT_FALSE(fs::exists(socket.parent_path())) << socket;
+}
+
+// A browser that does not read its pipe holds up only its own commands: the other browser's reach
+// it and are answered.
+TEST(DevToolsBrowserTest, ABrowserThatReadsNoCommandHoldsUpNoOtherBrowsers) {
+    namespace fs = std::filesystem;
+    TemporaryDirectory folder("stuck-browser");
+    const fs::path stuck = folder.path() / "stuck";
+    std::ofstream(stuck) << "#!/bin/sh\nexec sleep 600\n";
+    fs::permissions(stuck, fs::perms::owner_all);
+    DevToolsConnection::Options options;
+    options.executable = stuck;
+    auto deaf = DevToolsConnection::launch(options);
+    auto browser = DevToolsConnection::launch({});
+    // More than the pipe holds: its write waits for a reader that never comes.
+    devtools::sendCommand(deaf, "Runtime.evaluate", {{"expression", std::string(4 << 20, 'q')}},
+                          {});
+    std::promise<bool> answered;
+    devtools::sendCommand(browser, "Browser.getVersion", {}, {},
+                          [&](const boost::json::object* result, ErrorPtr) {
+                              answered.set_value(result != nullptr);
+                          });
+    auto reply = answered.get_future();
+    EXPECT_TRUE(waitForReady(reply));
+    deaf->close();
+    EXPECT_TRUE(reply.valid() && waitForReady(reply) && reply.get());
+    browser->close();
 }
 
 }  // namespace
