@@ -23,6 +23,7 @@
 
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
+#include "Platform/WebKit/DevTools/BrowserTrust.h"
 #include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/ProxyAuthority.h"
 
@@ -172,62 +173,79 @@ TEST(PageProxyTest, TheScriptsModesComeOffTheAcceptField) {
     }
 }
 
-// The certificate the proxy shows the browser for a host: named for it, issued by this run's
-// authority, and carrying the one key the browser is told to trust.
-TEST(ProxyAuthorityTest, EachHostsCertificateNamesItAndCarriesTheTrustedKey) {
+// The certificate the proxy shows the browser for a host: named for it and for nothing else,
+// and issued by this run's authority, which a chain check takes it to.
+TEST(ProxyAuthorityTest, EachHostsCertificateNamesItAndLeadsToTheRunsAuthority) {
     auto& authority = ProxyAuthority::shared();
-    EXPECT_EQ(authority.trustedKeyHash().size(), 44u);
     const auto issuer = readCertificate(authority.authorityCertificate());
     ASSERT_TRUE(issuer);
     EXPECT_EQ(X509_check_ca(issuer.get()), 1);
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(),
+                                                                  X509_STORE_free);
+    X509_STORE_add_cert(store.get(), issuer.get());
     for (const char* host : {"app.test", "127.0.0.1", "::1"}) {
         const auto certificate = readCertificate(authority.certificateFor(host));
         ASSERT_TRUE(certificate) << host;
         EXPECT_EQ(X509_check_ca(certificate.get()), 0) << host;
-        EXPECT_EQ(X509_verify(certificate.get(), X509_get0_pubkey(issuer.get())), 1) << host;
-        const bool named =
-            std::string_view(host).find_first_not_of("0123456789.:") == std::string_view::npos
-                ? X509_check_ip_asc(certificate.get(), host, 0) == 1
-                : X509_check_host(certificate.get(), host, 0, 0, nullptr) == 1;
-        EXPECT_TRUE(named) << host;
+        std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> check(X509_STORE_CTX_new(),
+                                                                              X509_STORE_CTX_free);
+        X509_STORE_CTX_init(check.get(), store.get(), certificate.get(), nullptr);
+        X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(check.get());
+        X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
+        const bool address =
+            std::string_view(host).find_first_not_of("0123456789.:") == std::string_view::npos;
+        if (address)
+            X509_VERIFY_PARAM_set1_ip_asc(param, host);
+        else
+            X509_VERIFY_PARAM_set1_host(param, host, 0);
+        EXPECT_EQ(X509_verify_cert(check.get()), 1)
+            << host << ": " << X509_verify_cert_error_string(X509_STORE_CTX_get_error(check.get()));
         EXPECT_NE(X509_check_host(certificate.get(), "other.test", 0, 0, nullptr), 1) << host;
     }
-    // Every host's certificate carries the trusted key; a file of them yields it, once a host.
-    const auto file = std::filesystem::temp_directory_path() /
-                      fmt::format("veltra-proxy-authority-{}.pem", ::getpid());
-    std::ofstream(file) << authority.authorityCertificate() << authority.certificateFor("app.test")
-                        << authority.certificateFor("qx.example");
-    EXPECT_EQ(webpage::serverKeyHashesIn(file),
-              (std::vector<std::string>{authority.trustedKeyHash(), authority.trustedKeyHash()}));
-    std::filesystem::remove(file);
-    EXPECT_TRUE(webpage::serverKeyHashesIn("/nonexistent/veltra.pem").empty());
+    // Another run's authority has a name of its own: a browser given both tells them apart.
+    ProxyAuthority other;
+    const auto otherIssuer = readCertificate(other.authorityCertificate());
+    EXPECT_NE(X509_NAME_cmp(X509_get_subject_name(issuer.get()),
+                            X509_get_subject_name(otherIssuer.get())),
+              0);
 }
 
-// The browser's switch trusts a key only where a handshake must prove it: the proxy's, and the
-// server certificates of $VELTRA_EXTRA_CA_CERTS. An authority's key never joins it: the browser
-// would then trust any chain that merely contains the authority's certificate.
-TEST(ProxyAuthorityTest, TheBrowserIsToldToTrustServerKeysOnly) {
+// Any local process may ask for a tunnel to any name: the hosts whose certificates are kept
+// are bounded, the least recently used going first.
+TEST(ProxyAuthorityTest, TheCertificatesKeptAreBounded) {
+    ProxyAuthority authority;
+    const auto first = authority.serverContextFor("first.qx.example");
+    for (std::size_t i = 0; i < ProxyAuthority::keptHosts + 40; ++i) {
+        authority.serverContextFor(fmt::format("host{}.qx.example", i));
+        if (i % 16 == 0)
+            EXPECT_EQ(authority.serverContextFor("first.qx.example"), first);
+    }
+    EXPECT_EQ(authority.keptCount(), ProxyAuthority::keptHosts);
+    EXPECT_EQ(authority.serverContextFor("first.qx.example"), first);
+    EXPECT_NE(authority.serverContextFor("host0.qx.example"), nullptr);
+}
+
+// What $VELTRA_EXTRA_CA_CERTS lists becomes the browser's anchors as it is: each authority as
+// an authority, each server certificate as its own anchor.
+TEST(BrowserTrustTest, AListedFileGivesEachCertificateAsItIs) {
     ProxyAuthority other;
     const auto file = std::filesystem::temp_directory_path() /
                       fmt::format("veltra-extra-authorities-{}.pem", ::getpid());
     std::ofstream(file) << other.authorityCertificate() << other.certificateFor("127.0.0.1");
-    const char* variable = URLSessionConfiguration::processCertificateAuthoritiesVariable;
-    const char* before = std::getenv(variable);
-    const std::optional<std::string> kept =
-        before ? std::optional<std::string>(before) : std::nullopt;
-    ::setenv(variable, file.c_str(), 1);
-    const auto& authority = ProxyAuthority::shared();
-    EXPECT_EQ(webpage::certificateTrustSwitch(authority),
-              "--ignore-certificate-errors-spki-list=" + authority.trustedKeyHash() + "," +
-                  other.trustedKeyHash());
-    std::ofstream(file) << other.authorityCertificate();
-    EXPECT_EQ(webpage::certificateTrustSwitch(authority),
-              "--ignore-certificate-errors-spki-list=" + authority.trustedKeyHash());
-    if (kept)
-        ::setenv(variable, kept->c_str(), 1);
-    else
-        ::unsetenv(variable);
+    const auto anchors = webpage::trustAnchorsIn(file);
     std::filesystem::remove(file);
+    ASSERT_EQ(anchors.size(), 2u);
+    EXPECT_TRUE(anchors[0].authority);
+    EXPECT_FALSE(anchors[1].authority);
+    EXPECT_TRUE(webpage::trustAnchorsIn("/nonexistent/veltra.pem").empty());
+    // The database is its owner's alone.
+    const auto home =
+        std::filesystem::temp_directory_path() / fmt::format("veltra-browser-trust-{}", ::getpid());
+    webpage::writeBrowserTrust(home, webpage::browserTrustAnchors());
+    EXPECT_TRUE(std::filesystem::exists(home / ".pki/nssdb/cert9.db"));
+    EXPECT_EQ(std::filesystem::status(home / ".pki/nssdb").permissions(),
+              std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(home);
 }
 
 // Inside a page's TLS tunnel the proxy shows the host's certificate, and a request there needs

@@ -85,6 +85,8 @@ std::unique_ptr<TLSChannel> connectTLS(int fd, const std::string& host,
         return nullptr;
     for (const auto& file : authorities)
         SSL_CTX_load_verify_locations(context.get(), file.c_str(), nullptr);
+    // A listed server certificate is an anchor by itself, as the SDK's sessions take it.
+    X509_STORE_set_flags(SSL_CTX_get_cert_store(context.get()), X509_V_FLAG_PARTIAL_CHAIN);
     SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
     SSL* ssl = SSL_new(context.get());
     if (!ssl)
