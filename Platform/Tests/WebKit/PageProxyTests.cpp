@@ -22,10 +22,12 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Tests/WebKit/WebKitTestSupport.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "Platform/WebKit/DevTools/BrowserTrust.h"
 #include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/ProxyAuthority.h"
+#include "TestSupport/PumpMainQueue.h"
 
 namespace {
 
@@ -64,39 +66,165 @@ std::string statusLineFor(const std::string& request) {
     return answer.substr(0, answer.find("\r\n"));
 }
 
-// Only requests that name a page the browser was given are served: a process that finds the
-// proxy's port gets nothing through it, with or without a made-up page field.
+// What the browser sends with each request to the proxy; the test's process may know it, as the
+// browser's does.
+std::string credential() {
+    return "Proxy-Authorization: " + PageProxy::shared().authorization() + "\r\n";
+}
+
+// Even the browser's requests are served only when they name a live page: with the credential
+// but with a made-up page field, or a withdrawn one, nothing is served.
 TEST(PageProxyTest, RequestsThatNameNoLivePageAreRefused) {
     const std::string forbidden = "HTTP/1.1 403 Forbidden";
-    EXPECT_EQ(statusLineFor("GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n\r\n"),
+    EXPECT_EQ(statusLineFor("GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n" +
+                            credential() + "\r\n"),
               forbidden);
-    EXPECT_EQ(statusLineFor("GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n"
-                            "Content-Language: x-veltra-00000000000000000000000000000000\r\n\r\n"),
-              forbidden);
+    EXPECT_EQ(
+        statusLineFor("GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n" + credential() +
+                      "Width: 100000000000000000000000000000000000000\r\n\r\n"),
+        forbidden);
     // A page that went takes its field with it.
     const std::string value = PageProxy::shared().enroll({});
     PageProxy::shared().withdraw(value);
-    EXPECT_EQ(statusLineFor("GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n"
-                            "Content-Language: " +
-                            value + "\r\n\r\n"),
+    EXPECT_EQ(statusLineFor("GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n" +
+                            credential() + "Width: " + value + "\r\n\r\n"),
               forbidden);
-    // A preflight names no page, so it is served only as a browser sends one, for an origin a
-    // live page shows: never with credentials, a body, or for an origin no page shows.
-    const std::string preflight =
-        "OPTIONS http://qx.example/qxCases HTTP/1.1\r\nHost: qx.example\r\n"
-        "Access-Control-Request-Method: PUT\r\n";
-    for (const std::string extra :
-         {"Origin: http://qx.example\r\n", "Origin: null\r\n", "",
-          "Origin: http://qx.example\r\nCookie: qxSession=1\r\n",
-          "Origin: http://qx.example\r\nAuthorization: Basic cXg6cXk=\r\n",
-          "Origin: http://qx.example\r\nContent-Length: 2\r\n\r\nqx"}) {
-        EXPECT_EQ(statusLineFor(preflight + extra + "\r\n"), forbidden) << extra;
-    }
+    // A preflight names no page: it is served only for an origin a live page shows.
+    EXPECT_EQ(statusLineFor("OPTIONS http://qx.example/qxCases HTTP/1.1\r\nHost: qx.example\r\n"
+                            "Access-Control-Request-Method: PUT\r\nOrigin: http://qx.example\r\n" +
+                            credential() + "\r\n"),
+              forbidden);
     // Inside a tunnel too: the request after CONNECT needs the field as well.
-    const std::string tunnelled = statusLineFor(
-        "CONNECT qx.example:80 HTTP/1.1\r\nHost: qx.example:80\r\n\r\n"
-        "GET /socket HTTP/1.1\r\nHost: qx.example\r\nUpgrade: websocket\r\n\r\n");
+    const std::string tunnelled =
+        statusLineFor("CONNECT qx.example:80 HTTP/1.1\r\nHost: qx.example:80\r\n" + credential() +
+                      "\r\nGET /socket HTTP/1.1\r\nHost: qx.example\r\nUpgrade: websocket\r\n\r\n");
     EXPECT_EQ(tunnelled, "HTTP/1.1 200 Connection Established");
+}
+
+// A server on the loopback interface that counts who connects to it.
+class CountingServer {
+  public:
+    CountingServer() : listener_(listenOnLoopback(port_, SOCK_NONBLOCK)) {}
+    int port() const { return port_; }
+    // The connections waiting now: nobody takes them.
+    int connected() const {
+        int count = 0;
+        while (FileDescriptor(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC)))
+            ++count;
+        return count;
+    }
+
+  private:
+    int port_ = 0;  // before the listener, which sets it
+    FileDescriptor listener_;
+};
+
+using PageProxyBrowserTest = WebKitBrowserTest;
+
+// Any local process may find the proxy's port. Whatever it sends, with no credential or a
+// made-up one, and even as a preflight of an origin a live page shows, it is asked for the
+// browser's credential and nothing else happens: no handler starts, no server is reached, no
+// certificate is made. Before, such a preflight was served by the page's handler.
+TEST_F(PageProxyBrowserTest, ARawClientsEveryShapeIsRefusedWithoutAnUpstreamRequest) {
+    CountingServer upstream;
+    handler->page("http://qx.example/index.html", "<p>qx</p>");
+    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    const std::size_t tasks = handler->tasks.size();
+    const std::size_t kept = ProxyAuthority::shared().keptCount();
+    const std::string up = fmt::format("127.0.0.1:{}", upstream.port());
+    const std::string preflight =
+        "Origin: http://qx.example\r\nAccess-Control-Request-Method: PUT\r\n";
+    for (const std::string proof : {"", "Proxy-Authorization: Basic dmVsdHJhOnF4\r\n"}) {
+        const std::vector<std::pair<const char*, std::string>> shapes = {
+            {"plain", "GET http://" + up + "/ HTTP/1.1\r\nHost: " + up + "\r\n" + proof + "\r\n"},
+            {"preflight", "OPTIONS http://" + up + "/qxCases HTTP/1.1\r\nHost: " + up + "\r\n" +
+                              preflight + proof + "\r\n"},
+            {"chunked upload", "POST http://" + up + "/ HTTP/1.1\r\nHost: " + up +
+                                   "\r\nTransfer-Encoding: chunked\r\n" + proof +
+                                   "\r\n2\r\nqx\r\n0\r\n\r\n"},
+            {"WebSocket", "GET http://" + up + "/socket HTTP/1.1\r\nHost: " + up +
+                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              "Sec-WebSocket-Key: cXhxeHF4cXhxeHF4cXhxeA==\r\n"
+                              "Sec-WebSocket-Version: 13\r\n" +
+                              proof + "\r\n"},
+            {"tunnel", "CONNECT " + up + " HTTP/1.1\r\nHost: " + up + "\r\n" + proof +
+                           "\r\nOPTIONS /qxCases HTTP/1.1\r\nHost: " + up + "\r\n" + preflight +
+                           "\r\n"},
+            {"TLS tunnel",
+             "CONNECT unseen.qx.example:443 HTTP/1.1\r\nHost: "
+             "unseen.qx.example:443\r\n" +
+                 proof + "\r\n"},
+        };
+        for (const auto& [shape, request] : shapes) {
+            EXPECT_EQ(statusLineFor(request), "HTTP/1.1 407 Proxy Authentication Required")
+                << shape << (proof.empty() ? "" : ", with a made-up credential");
+        }
+    }
+    ASSERT_TRUE(drainMainQueue());
+    EXPECT_EQ(handler->tasks.size(), tasks);
+    EXPECT_EQ(upstream.connected(), 0);
+    EXPECT_EQ(ProxyAuthority::shared().keptCount(), kept);
+}
+
+// The page's own fields reach its handler as the browser sent them, Content-Language among them
+// (before, the page's proof rode there and took its place); neither proof reaches a handler.
+TEST_F(PageProxyBrowserTest, APagesOwnFieldsReachItsHandlerAndTheProofsDoNot) {
+    handler->page("http://qx.example/index.html", "<p>qx</p>");
+    for (const char* path : {"/fetched", "/sent"})
+        handler->on(std::string("http://qx.example") + path,
+                    StubResponse{.body = "qx", .contentType = "text/plain"});
+    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    run("Promise.all([fetch('/fetched', {headers: {'Content-Language': 'de'}}).then(r => r.text()),"
+        "  new Promise(done => { const request = new XMLHttpRequest();"
+        "    request.open('POST', '/sent'); request.setRequestHeader('Content-Language', 'fr');"
+        "    request.onload = () => done(request.responseText); request.send('qx'); })])"
+        ".then(texts => window.answered = texts.join(), e => window.answered = 'failed ' + e)");
+    ASSERT_TRUE(waitForScript("window.answered !== undefined"));
+    EXPECT_EQ(evaluateText("window.answered"), "qx,qx");
+    std::map<std::string, std::string> languages;
+    for (const auto& task : handler->tasks) {
+        const auto& request = task->request();
+        EXPECT_FALSE(request.value(std::string(PageProxy::pageField)))
+            << request.url()->absoluteString();
+        EXPECT_FALSE(request.value("Proxy-Authorization")) << request.url()->absoluteString();
+        languages[request.url()->path()] = request.value("Content-Language").value_or("<none>");
+    }
+    EXPECT_EQ(languages["/fetched"], "de");
+    EXPECT_EQ(languages["/sent"], "fr");
+}
+
+// A shared worker belongs to no page: it has a field of its own, and its requests are served by
+// a page that shows its origin, as a dedicated worker's are by its page. Before, they were
+// refused.
+TEST_F(PageProxyBrowserTest, AWorkersRequestsAreServedWhetherItIsSharedOrNot) {
+    handler->page("http://qx.example/index.html", "<p>qx</p>");
+    handler->on("http://qx.example/shared.js",
+                StubResponse{.body = "onconnect = event => { const port = event.ports[0];"
+                                     " fetch('/from-shared', {headers: {'Content-Language': 'de'}})"
+                                     ".then(r => r.text()).then(t => port.postMessage(t),"
+                                     " e => port.postMessage('failed ' + e)); };",
+                             .contentType = "text/javascript"});
+    handler->on("http://qx.example/dedicated.js",
+                StubResponse{.body = "fetch('/from-dedicated').then(r => r.text())"
+                                     ".then(t => postMessage(t), e => postMessage('failed ' + e));",
+                             .contentType = "text/javascript"});
+    handler->on("http://qx.example/from-shared",
+                StubResponse{.body = "served to the shared worker", .contentType = "text/plain"});
+    handler->on("http://qx.example/from-dedicated",
+                StubResponse{.body = "served to the worker", .contentType = "text/plain"});
+    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    run("new SharedWorker('/shared.js').port.onmessage = event => window.shared = event.data;"
+        "new Worker('/dedicated.js').onmessage = event => window.dedicated = event.data;");
+    ASSERT_TRUE(waitForScript("window.shared !== undefined && window.dedicated !== undefined"));
+    EXPECT_EQ(evaluateText("window.shared"), "served to the shared worker");
+    EXPECT_EQ(evaluateText("window.dedicated"), "served to the worker");
+    for (const auto& task : handler->tasks) {
+        const auto& request = task->request();
+        EXPECT_FALSE(request.value(std::string(PageProxy::pageField)))
+            << request.url()->absoluteString();
+        if (request.url()->path() == "/from-shared")
+            EXPECT_EQ(request.value("Content-Language"), "de");
+    }
 }
 
 TEST(PageProxyTest, ListensOnTheLoopbackInterfaceOnly) {
@@ -248,8 +376,8 @@ TEST(BrowserTrustTest, AListedFileGivesEachCertificateAsItIs) {
     std::filesystem::remove_all(home);
 }
 
-// Inside a page's TLS tunnel the proxy shows the host's certificate, and a request there needs
-// the page's field as any other.
+// Inside the browser's TLS tunnel the proxy shows the host's certificate, and a request there
+// needs the page's field as any other.
 TEST(PageProxyTest, ATLSTunnelShowsTheHostsCertificateAndRefusesRequestsThatNameNoPage) {
     FileDescriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address{};
@@ -259,7 +387,8 @@ TEST(PageProxyTest, ATLSTunnelShowsTheHostsCertificateAndRefusesRequestsThatName
     ASSERT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     timeval timeout{10, 0};
     ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ASSERT_TRUE(sendAll(fd.get(), "CONNECT app.test:443 HTTP/1.1\r\nHost: app.test:443\r\n\r\n"));
+    ASSERT_TRUE(sendAll(fd.get(), "CONNECT app.test:443 HTTP/1.1\r\nHost: app.test:443\r\n" +
+                                      credential() + "\r\n"));
     std::string established;
     char byte;
     while (!established.ends_with("\r\n\r\n") && ::recv(fd.get(), &byte, 1, 0) == 1)
@@ -280,7 +409,7 @@ TEST(PageProxyTest, ATLSTunnelShowsTheHostsCertificateAndRefusesRequestsThatName
 
     const std::string request =
         "GET /qxCases HTTP/1.1\r\nHost: app.test\r\n"
-        "Content-Language: x-veltra-00000000000000000000000000000000\r\n\r\n";
+        "Width: 100000000000000000000000000000000000000\r\n\r\n";
     ASSERT_EQ(SSL_write(ssl.get(), request.data(), static_cast<int>(request.size())),
               static_cast<int>(request.size()));
     char answer[256] = {};

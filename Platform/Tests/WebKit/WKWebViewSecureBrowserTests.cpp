@@ -77,16 +77,8 @@ TEST_F(WebKitSecureBrowserTest, AnHttpsPagesUploadReachesItsHandlerAsTheBrowserS
 // request with a page titled "trusted".
 class SecureServer {
   public:
-    explicit SecureServer(std::shared_ptr<SSL_CTX> context) : context_(std::move(context)) {
-        listener_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_.get(), 8);
-        ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+    explicit SecureServer(std::shared_ptr<SSL_CTX> context)
+        : context_(std::move(context)), listener_(listenOnLoopback(port_)) {
         thread_ = std::thread([this] { serve(); });
     }
     ~SecureServer() {
@@ -154,8 +146,8 @@ class SecureServer {
     }
 
     std::shared_ptr<SSL_CTX> context_;
+    int port_ = 0;  // before the listener, which sets it
     FileDescriptor listener_;
-    int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

@@ -361,8 +361,11 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
                     {{"proxyServer", fmt::format("http://127.0.0.1:{}", proxy.port())},
                      {"proxyBypassList", fmt::format("<-loopback>;127.0.0.1:{}",
                                                      webpage::ResponseRelay::shared().port())}});
-                if (auto id = context.if_contains("browserContextId"); id && id->is_string())
+                if (auto id = context.if_contains("browserContextId"); id && id->is_string()) {
                     proxy.setServedContext(std::string(id->get_string()));
+                    if (!proxy.serveBrowser(launched, std::string(id->get_string())))
+                        std::fprintf(stderr, "DevTools: the page proxy has no credential\n");
+                }
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "DevTools: pages are served without the page proxy: %s\n",
                              e.what());
@@ -462,7 +465,7 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
         state->lifeline.reset(lifeline[1]);
     }
     // A browser that dies must not kill us with SIGPIPE on the next write.
-    ::signal(SIGPIPE, SIG_IGN);
+    ignoreBrokenPipes();
     state->reader = std::thread([state] { state->readLoop(); });
     return std::make_shared<DevToolsConnection>(state);
 }

@@ -9,8 +9,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -18,12 +16,13 @@
 #include <future>
 #include <initializer_list>
 #include <map>
-#include <random>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include <openssl/crypto.h>
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -40,6 +39,7 @@
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 #include "Platform/WebKit/DevTools/ProxyAuthority.h"
 #include "Platform/WebKit/DevTools/ProxyChannel.h"
+#include "Platform/WebKit/DevTools/RandomToken.h"
 #include "Platform/WebKit/DevTools/RequestHead.h"
 
 namespace webpage {
@@ -68,27 +68,20 @@ bool isHopField(std::string_view name) {
         if (equalsIgnoringCase(name, field))
             return true;
     }
-    return equalsIgnoringCase(name, PageProxy::pageField);
+    return false;
 }
 
-std::string hexToken() {
-    static veltra::Mutex mutex;
-    static NoDestructor<std::random_device> device;
-    veltra::MutexLock lock(mutex);
-    std::string token;
-    for (int i = 0; i < 4; ++i)
-        token += fmt::format("{:08x}", (*device)());
-    return token;
-}
-
-// A CORS preflight as the browser sends it: it carries neither credentials nor a body, and the
-// browser gives it none of the page's fields, so it cannot name its page.
+// A CORS preflight: the browser gives it none of the page's fields, so it cannot name its page.
 bool isPreflight(const RequestHead& head) {
-    const auto length = head.contentLength();
     return head.method == "OPTIONS" && !head.field("Access-Control-Request-Method").empty() &&
-           !head.field("Origin").empty() && head.field("Cookie").empty() &&
-           head.field("Authorization").empty() && head.field("Upgrade").empty() &&
-           head.field(PageProxy::pageField).empty() && !head.isChunked() && length && *length == 0;
+           !head.field("Origin").empty() && head.field("Origin") != "null" &&
+           head.field("Upgrade").empty();
+}
+
+// Whether `given` is `expected`, in a time that does not tell how much of it matched.
+bool sameSecret(std::string_view given, std::string_view expected) {
+    return given.size() == expected.size() &&
+           CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
 }
 
 // Every answer ends its fields with this, so that the browser's cache keeps none and each
@@ -378,23 +371,52 @@ bool ProxyExchange::deliver(const std::function<bool(std::string_view)>& send,
 // ---------------------------------------------------------------------------------------------
 // The proxy
 
+// Who a field value names: a page, or (for a shared worker) whichever live page shows a document
+// of an origin.
+struct Enrolled {
+    std::weak_ptr<ChromiumPage> page;
+    std::string origin;
+};
+
 struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
+    // "Basic " and the base64 of the credential the browser is given.
+    const std::string user = "veltra";
+    const std::string password = randomToken();
+    const std::string authorization = [this] {
+        const std::string pair = user + ":" + password;
+        return "Basic " + pagescripts::base64Encode(Bytes(pair.begin(), pair.end()));
+    }();
+
     mutable veltra::Mutex mutex;
-    std::map<std::string, std::weak_ptr<ChromiumPage>> pages GUARDED_BY(mutex);  // by field value
+    std::map<std::string, Enrolled> pages GUARDED_BY(mutex);  // by field value
     std::optional<std::string> servedContext GUARDED_BY(mutex);
+    std::map<std::string, std::string> workerSessions GUARDED_BY(mutex);  // field by session
+    bool admitted GUARDED_BY(mutex) = false;  // the browser sent its credential
+    std::condition_variable admission;
     std::atomic<std::uint64_t> bodyBytes{0};  // of the requests and answers so far
 
-    std::shared_ptr<ChromiumPage> pageFor(const std::string& value) const {
+    std::optional<Enrolled> enrolled(const std::string& value) const {
         veltra::MutexLock lock(mutex);
         auto found = pages.find(value);
-        return found == pages.end() ? nullptr : found->second.lock();
+        if (found == pages.end())
+            return std::nullopt;
+        return found->second;
+    }
+    std::shared_ptr<ChromiumPage> pageFor(const std::string& value) const {
+        auto found = enrolled(value);
+        return found ? found->page.lock() : nullptr;
     }
     std::vector<std::weak_ptr<ChromiumPage>> livePages() const {
         veltra::MutexLock lock(mutex);
         std::vector<std::weak_ptr<ChromiumPage>> all;
-        for (const auto& [_, page] : pages)
-            all.push_back(page);
+        for (const auto& [_, entry] : pages) {
+            if (entry.origin.empty())
+                all.push_back(entry.page);
+        }
         return all;
+    }
+    bool carriesCredential(const RequestHead& head) const {
+        return sameSecret(head.field("Proxy-Authorization"), authorization);
     }
     void countBody(std::uint64_t length) {
         const std::uint64_t before = bodyBytes.fetch_add(length);
@@ -408,9 +430,11 @@ struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
         });
     }
     void serve(int fd);
+    // The browser sent its credential: it is taken from now on.
+    void admit(Channel& browser);
     // One request on the connection; true when the connection may carry the next one.
     bool serveRequest(Channel& browser, const RequestHead& head, std::string& rest,
-                      const std::string& origin);
+                      const std::string& tunnelOrigin);
     void tunnel(Channel& browser, const RequestHead& head, std::string& rest);
     void serveTunnelled(Channel& browser, const std::string& origin, std::string& rest);
     void relayWebSocket(Channel& browser, const RequestHead& head, const URL& url,
@@ -422,6 +446,14 @@ namespace {
 void answerAndClose(Channel& browser, int status) {
     browser.send(fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
                              status, reasonPhrase(status)));
+}
+
+// What anyone who is not the browser gets: the question for a credential they do not have.
+void askForCredential(Channel& browser) {
+    browser.send(
+        "HTTP/1.1 407 Proxy Authentication Required\r\n"
+        "Proxy-Authenticate: Basic realm=\"veltra\"\r\nContent-Length: 0\r\n"
+        "Connection: close\r\n\r\n");
 }
 
 // A TCP connection to `host`:`port`, or -1.
@@ -461,30 +493,50 @@ void PageProxy::State::serve(int fd) {
         auto head = readRequestHead(receive, rest, maximumRequestHead);
         if (!head)
             return;
+        // Before anything else, and on each request: the browser's credential.
+        if (!carriesCredential(*head)) {
+            askForCredential(browser);
+            return;
+        }
         if (head->method == "CONNECT") {
             tunnel(browser, *head, rest);
             return;
+        }
+        if (auto url = URL::make(head->target); url && url->host() == admissionHost) {
+            admit(browser);
+            continue;
         }
         if (!serveRequest(browser, *head, rest, {}))
             return;
     }
 }
 
+void PageProxy::State::admit(Channel& browser) {
+    {
+        veltra::MutexLock lock(mutex);
+        admitted = true;
+    }
+    admission.notify_all();
+    browser.send("HTTP/1.1 204 No Content\r\nCache-Control: no-store\r\n\r\n");
+}
+
 bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, std::string& rest,
-                                    const std::string& origin) {
+                                    const std::string& tunnelOrigin) {
     const std::string value = head.field(pageField);
-    auto page = value.empty() ? nullptr : pageFor(value);
-    // A preflight is served by a live page that has a document of its origin; anything else
-    // must name its page.
-    auto candidates = page ? std::vector<std::weak_ptr<ChromiumPage>>() : livePages();
-    const bool preflight =
-        !page && isPreflight(head) && head.field("Origin") != "null" && !candidates.empty();
-    if (!page && !preflight) {
+    const auto named = value.empty() ? std::nullopt : enrolled(value);
+    auto page = named ? named->page.lock() : nullptr;
+    // A shared worker's request is served by a live page that shows a document of its origin,
+    // and so is a preflight of its `Origin`; anything else must name its page.
+    const bool preflight = !named && isPreflight(head);
+    const std::string origin = named ? named->origin : preflight ? head.field("Origin") : "";
+    auto candidates =
+        page || origin.empty() ? std::vector<std::weak_ptr<ChromiumPage>>() : livePages();
+    if (!page && candidates.empty()) {
         answerAndClose(browser, 403);
         return false;
     }
     // To a proxy the browser names the whole address; through a tunnel, the path of its origin.
-    auto url = URL::make(origin.empty() ? head.target : origin + head.target);
+    auto url = URL::make(tunnelOrigin.empty() ? head.target : tunnelOrigin + head.target);
     const auto length = head.contentLength();
     if (!url || !url->host() || !length) {
         answerAndClose(browser, 400);
@@ -502,7 +554,7 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
     URLRequest request(url);
     request.setHTTPMethod(head.method);
     for (const auto& [name, fieldValue] : head.fields) {
-        if (isHopField(name))
+        if (isHopField(name) || (equalsIgnoringCase(name, pageField) && named))
             continue;
         if (auto before = request.value(name))
             request.setValue(*before + ", " + fieldValue, name);
@@ -537,14 +589,14 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
         toRead = 0;
     }
     auto exchange = std::make_shared<ProxyExchange>(head.method == "HEAD");
-    if (preflight) {
-        DispatchQueue::main()->async([candidates = std::move(candidates), exchange,
-                                      origin = head.field("Origin"),
-                                      request = std::move(request)]() mutable {
+    if (!page) {
+        DispatchQueue::main()->async([candidates = std::move(candidates), exchange, origin,
+                                      request = std::move(request),
+                                      modes = std::move(modes)]() mutable {
             for (const auto& weak : candidates) {
                 auto owner = weak.lock();
                 if (owner && owner->hasDocumentOf(origin)) {
-                    owner->serveProxied(std::move(request), ScriptModes{}, exchange);
+                    owner->serveProxied(std::move(request), modes, exchange);
                     return;
                 }
             }
@@ -656,6 +708,10 @@ void PageProxy::State::relayWebSocket(Channel& browser, const RequestHead& head,
     // Where the page's main document came from, asked of the page on the main queue (which
     // never waits for this thread).
     auto page = pageFor(head.field(pageField));
+    if (!page) {
+        answerAndClose(browser, 403);
+        return;
+    }
     auto asked = std::make_shared<std::promise<std::string>>();
     auto answer = asked->get_future();
     DispatchQueue::main()->async([weak = std::weak_ptr<ChromiumPage>(page), asked] {
@@ -735,7 +791,7 @@ bool PageProxy::isEnabled() {
 PageProxy::PageProxy() : state_(std::make_shared<State>()) {
     // A TLS session writes to its socket without MSG_NOSIGNAL: a browser that left must not end
     // the process.
-    ::signal(SIGPIPE, SIG_IGN);
+    ignoreBrokenPipes();
     port_ = serveOnLoopback("the page proxy's loopback endpoint",
                             [state = state_](int connection) { state->serve(connection); });
 }
@@ -757,10 +813,44 @@ void PageProxy::setServedContext(std::string contextId) {
 }
 
 std::string PageProxy::enroll(std::weak_ptr<ChromiumPage> page) {
-    std::string value = std::string(pageValuePrefix) + hexToken();
+    std::string value = randomToken(TokenDigits::decimal);
     veltra::MutexLock lock(state_->mutex);
-    state_->pages[value] = std::move(page);
+    state_->pages[value] = Enrolled{std::move(page), {}};
     return value;
+}
+
+std::string PageProxy::enrollWorker(std::string origin) {
+    std::string value = randomToken(TokenDigits::decimal);
+    veltra::MutexLock lock(state_->mutex);
+    state_->pages[value] = Enrolled{{}, std::move(origin)};
+    return value;
+}
+
+std::string PageProxy::authorization() const {
+    return state_->authorization;
+}
+
+std::pair<std::string, std::string> PageProxy::credential() const {
+    return {state_->user, state_->password};
+}
+
+bool PageProxy::awaitAdmission(std::chrono::seconds limit) {
+    veltra::MutexLock lock(state_->mutex);
+    return lock.waitFor(state_->admission, limit,
+                        [this]() REQUIRES(state_->mutex) { return state_->admitted; });
+}
+
+void PageProxy::workerAttached(const std::string& session, const std::string& value) {
+    veltra::MutexLock lock(state_->mutex);
+    state_->workerSessions[session] = value;
+}
+
+void PageProxy::workerDetached(const std::string& session) {
+    veltra::MutexLock lock(state_->mutex);
+    if (auto found = state_->workerSessions.find(session); found != state_->workerSessions.end()) {
+        state_->pages.erase(found->second);
+        state_->workerSessions.erase(found);
+    }
 }
 
 void PageProxy::withdraw(const std::string& value) {

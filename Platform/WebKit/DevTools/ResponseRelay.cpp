@@ -11,7 +11,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -23,6 +22,7 @@
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/Stream.h"
 #include "Platform/WebKit/DevTools/LoopbackListener.h"
+#include "Platform/WebKit/DevTools/RandomToken.h"
 #include "Platform/WebKit/DevTools/RequestHead.h"
 
 namespace webpage {
@@ -32,17 +32,6 @@ namespace {
 // A connection that never sends its request (a browser's speculative one) is given up.
 constexpr int requestHeadTimeoutSeconds = 30;
 constexpr std::size_t maximumRelayRequestHead = 64 * 1024;
-
-std::string randomToken() {
-    static veltra::Mutex mutex;
-    // Never destroyed, as the phrases: a response may be relayed while the process exits.
-    static NoDestructor<std::random_device> device;
-    veltra::MutexLock lock(mutex);
-    std::string token;
-    for (int i = 0; i < 4; ++i)
-        token += fmt::format("{:08x}", (*device)());
-    return token;
-}
 
 // Reads the request body: into `upload` (an exchange's, which may stop taking it), or nowhere, so
 // that closing the connection does not reset it under the answer.
