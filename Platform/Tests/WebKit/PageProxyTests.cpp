@@ -5,18 +5,24 @@
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
@@ -25,8 +31,10 @@
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "Platform/WebKit/DevTools/BrowserTrust.h"
+#include "Platform/WebKit/DevTools/LoopbackListener.h"
 #include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/ProxyAuthority.h"
+#include "Platform/WebKit/DevTools/RequestHead.h"
 #include "TestSupport/PumpMainQueue.h"
 
 namespace {
@@ -222,9 +230,277 @@ TEST_F(PageProxyBrowserTest, AWorkersRequestsAreServedWhetherItIsSharedOrNot) {
         const auto& request = task->request();
         EXPECT_FALSE(request.value(std::string(PageProxy::pageField)))
             << request.url()->absoluteString();
-        if (request.url()->path() == "/from-shared")
+        if (request.url()->path() == "/from-shared") {
             EXPECT_EQ(request.value("Content-Language"), "de");
+        }
     }
+}
+
+// A figure of this process from /proc/self/status ("Threads", "VmRSS" in kB).
+long processFigure(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(name + ":"))
+            return std::stol(line.substr(name.size() + 1));
+    }
+    return -1;
+}
+
+// A connection to the proxy that sends the start of a head and never the rest.
+FileDescriptor slowConnection() {
+    FileDescriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(PageProxy::shared().port());
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        !sendAll(fd.get(), "GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n"))
+        fd.reset();
+    return fd;
+}
+
+// Any local process can open connections and never finish their heads: 1,000 of them hold no
+// thread each and little memory, and the page is served meanwhile. Before, each held a thread
+// of its own (and 16 MB of address space) until it closed.
+TEST_F(PageProxyBrowserTest,
+       AThousandSlowConnectionsLeaveThreadsAndMemoryBoundedWhileAPageIsServed) {
+    rlimit descriptors{};
+    ::getrlimit(RLIMIT_NOFILE, &descriptors);
+    descriptors.rlim_cur =
+        std::max<rlim_t>(descriptors.rlim_cur, std::min<rlim_t>(descriptors.rlim_max, 4096));
+    ::setrlimit(RLIMIT_NOFILE, &descriptors);
+    handler->page("http://qx.example/index.html", "<p>qx</p>");
+    handler->on("http://qx.example/answer",
+                StubResponse{.body = "served", .contentType = "text/plain"});
+    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    const long threads = processFigure("Threads");
+    const long memory = processFigure("VmRSS");
+    std::vector<FileDescriptor> slow;
+    for (int i = 0; i < 1000; ++i)
+        slow.push_back(slowConnection());
+    EXPECT_EQ(std::count_if(slow.begin(), slow.end(), [](const auto& fd) { return !fd; }), 0);
+    run("fetch('/answer').then(r => r.text()).then(t => window.answered = t,"
+        " e => window.answered = 'failed ' + e)");
+    ASSERT_TRUE(waitForScript("window.answered !== undefined"));
+    EXPECT_EQ(evaluateText("window.answered"), "served");
+    const long threadsThen = processFigure("Threads");
+    const long memoryThen = processFigure("VmRSS");
+    std::fprintf(stderr, "threads %ld -> %ld, resident memory %ld kB -> %ld kB\n", threads,
+                 threadsThen, memory, memoryThen);
+    EXPECT_LT(threadsThen - threads, 20);
+    EXPECT_LT(memoryThen - memory, 64 * 1024);
+}
+
+// A connection to a loopback port (the proxy's unless told) that reads its answers one by one,
+// framed by their lengths, running the main queue meanwhile: the proxy's requests are served
+// there.
+class RawConnection {
+  public:
+    explicit RawConnection(std::uint16_t port = PageProxy::shared().port())
+        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        connected_ =
+            fd_ && ::connect(fd_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    bool send(const std::string& bytes) { return connected_ && sendAll(fd_.get(), bytes); }
+    // The next answer's status line and body, or "<closed>".
+    std::pair<std::string, std::string> answer() {
+        std::size_t end;
+        while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
+            if (!receive())
+                return {"<closed>", buffer_};
+        }
+        const std::string head = buffer_.substr(0, end + 4);
+        buffer_.erase(0, end + 4);
+        std::size_t length = 0;
+        const auto at = head.find("Content-Length: ");
+        if (at != std::string::npos)
+            length = std::stoul(head.substr(at + 16));
+        while (buffer_.size() < length) {
+            if (!receive())
+                break;
+        }
+        std::string body = buffer_.substr(0, length);
+        buffer_.erase(0, length);
+        return {head.substr(0, head.find("\r\n")), body};
+    }
+
+  private:
+    bool receive() {
+        if (!connected_)
+            return false;
+        bool ended = false;
+        const std::size_t before = buffer_.size();
+        pumpMainQueueUntil([&] {
+            char chunk[4096];
+            const ssize_t n = ::recv(fd_.get(), chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n > 0)
+                buffer_.append(chunk, static_cast<std::size_t>(n));
+            ended = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+            return n > 0 || ended;
+        });
+        return buffer_.size() > before;
+    }
+    FileDescriptor fd_;
+    bool connected_ = false;
+    std::string buffer_;
+};
+
+// A listener of the test's own whose every request is answered "served".
+std::uint16_t answeringListener() {
+    return webpage::serveOnLoopback("a test's endpoint", {}, [](webpage::ArrivedRequest& request) {
+        return sendAll(request.connection.get(),
+                       "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nserved");
+    });
+}
+
+const std::string aRequest = "GET / HTTP/1.1\r\nHost: qx.example\r\n\r\n";
+
+// When no thread can start, the connection is refused and the program goes on; the next one is
+// served. Before, the exception escaped a detached thread and the process aborted.
+TEST(LoopbackListenerTest, NoThreadLeftRefusesTheConnectionAndEndsNoProcess) {
+    const auto port = answeringListener();
+    webpage::setLoopbackThreadStarter(
+        [](std::function<void()>) { throw std::system_error(EAGAIN, std::generic_category()); });
+    RawConnection refused(port);
+    ASSERT_TRUE(refused.send(aRequest));
+    const auto answer = refused.answer();
+    webpage::setLoopbackThreadStarter(nullptr);
+    EXPECT_EQ(answer.first, "HTTP/1.1 503 Service Unavailable");
+    RawConnection served(port);
+    ASSERT_TRUE(served.send(aRequest));
+    EXPECT_EQ(served.answer().second, "served");
+}
+
+// With no descriptor left, a connection is refused (the listener gives up one it keeps for that,
+// rather than being woken by the same pending connection again and again); once descriptors are
+// free again, the next is served.
+TEST(LoopbackListenerTest, NoDescriptorLeftRefusesTheConnectionAndEndsNoProcess) {
+    const auto port = answeringListener();
+    // Its threads run before descriptors run out: a thread that starts then cannot start well.
+    RawConnection first(port);
+    ASSERT_TRUE(first.send(aRequest));
+    ASSERT_EQ(first.answer().second, "served");
+    rlimit before{};
+    ::getrlimit(RLIMIT_NOFILE, &before);
+    {
+        FileDescriptor refused(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        timeval patience{10, 0};
+        ::setsockopt(refused.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        // From here on this process may open no descriptor: the listener's next accept fails.
+        // Nothing else is done meanwhile, so that nothing else needs one.
+        FileDescriptor probe(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        rlimit none = before;
+        none.rlim_cur = static_cast<rlim_t>(probe.get());
+        probe.reset();
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+        const bool sent =
+            ::connect(refused.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            sendAll(refused.get(), aRequest);
+        char byte;
+        const ssize_t answered = ::recv(refused.get(), &byte, 1, 0);
+        const int why = errno;
+        ::setrlimit(RLIMIT_NOFILE, &before);
+        EXPECT_TRUE(sent);
+        // Closed without an answer (reset, as the request went unread), not left waiting.
+        EXPECT_TRUE(answered == 0 || (answered < 0 && why == ECONNRESET))
+            << answered << " " << std::strerror(why);
+    }
+    // The listener rests a moment, then takes connections again.
+    std::string served;
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        RawConnection connection(port);
+        if (connection.send(aRequest))
+            served = connection.answer().second;
+        return served == "served";
+    }));
+}
+
+// A chunked body comes whole however its bytes are cut, with what follows it left over.
+TEST(RequestHeadTest, AChunkedBodyIsDecodedInPiecesOfAnySize) {
+    const std::string wire = "2\r\nqx\r\n5;ext=1\r\ncases\r\n0\r\nTrailer: 1\r\n\r\nGET";
+    for (std::size_t piece : {1u, 2u, 7u, 64u}) {
+        webpage::ChunkedBody body;
+        std::string input, decoded;
+        for (std::size_t at = 0; at < wire.size() && !body.finished(); at += piece) {
+            input += wire.substr(at, piece);
+            ASSERT_TRUE(body.take(input, decoded)) << piece;
+        }
+        EXPECT_TRUE(body.finished()) << piece;
+        EXPECT_EQ(decoded, "qxcases") << piece;
+    }
+    webpage::ChunkedBody broken;
+    std::string input = "zz\r\nqx\r\n", decoded;
+    EXPECT_FALSE(broken.take(input, decoded));
+}
+
+// RFC 9112 framing, by the parser: a length that says two things, a length beside chunked
+// framing, or a transfer coding the body's end cannot be told by, is 400 and closes. Before, two
+// differing lengths were framed by the first and went on to the handler as "0, 40".
+TEST(PageProxyTest, ARequestWhoseLengthIsUnclearIsRefused) {
+    for (const char* framing :
+         {"Content-Length: 0\r\nContent-Length: 40\r\n", "Content-Length: 0, 40\r\n",
+          "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n",
+          "Transfer-Encoding: chunked\r\nContent-Length: 2\r\n", "Transfer-Encoding: gzip\r\n",
+          "Content-Length: -1\r\n", "Content-Length: 1x\r\n"}) {
+        EXPECT_EQ(statusLineFor("POST http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n" +
+                                std::string(framing) + credential() + "\r\n"),
+                  "HTTP/1.1 400 Bad Request")
+            << framing;
+        EXPECT_EQ(statusLineFor("CONNECT qx.example:80 HTTP/1.1\r\nHost: qx.example:80\r\n" +
+                                credential() + "\r\nPOST / HTTP/1.1\r\nHost: qx.example\r\n" +
+                                framing + "\r\n")
+                      .substr(0, 12),
+                  "HTTP/1.1 200")
+            << framing;
+    }
+    EXPECT_EQ(statusLineFor("GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n" +
+                            std::string(300 * 1024, 'q') + "\r\n\r\n"),
+              "HTTP/1.1 431 Request Header Fields Too Large");
+}
+
+// A chunked body is taken as any other, and the connection carries the next request; a
+// handler's answer never runs past the length it gives, so the next answer on the same
+// connection is whole. Before, a chunked body was refused (411).
+TEST_F(PageProxyBrowserTest, AChunkedBodyIsTakenAndAnAnswerNeverRunsPastItsLength) {
+    handler->page("http://qx.example/index.html", "<p>qx</p>");
+    handler->on("http://qx.example/upload",
+                StubResponse{.body = "stored",
+                             .contentType = "text/plain",
+                             .headers = HTTPHeaderFields{{"Content-Length", "6"}}});
+    handler->on("http://qx.example/long",
+                StubResponse{.body = "qxqxqxqxqx",
+                             .contentType = "text/plain",
+                             .headers = HTTPHeaderFields{{"Content-Length", "2"}}});
+    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    // A field of its own, served by the page that shows its origin.
+    const std::string field =
+        "Width: " + PageProxy::shared().enrollWorker("http://qx.example") + "\r\n";
+    RawConnection connection;
+    auto request = [&](const std::string& path, const std::string& rest) {
+        return "POST http://qx.example" + path + " HTTP/1.1\r\nHost: qx.example\r\n" +
+               credential() + field + rest;
+    };
+    ASSERT_TRUE(connection.send(request("/upload",
+                                        "Transfer-Encoding: chunked\r\n\r\n"
+                                        "2\r\nqx\r\n5;ext=1\r\ncases\r\n0\r\n\r\n")));
+    EXPECT_EQ(connection.answer(),
+              std::make_pair(std::string("HTTP/1.1 200 OK"), std::string("stored")));
+    EXPECT_EQ(handler->streamedBodySizes, std::vector<std::size_t>{7u});
+    ASSERT_TRUE(connection.send(request("/long", "Content-Length: 0\r\n\r\n")));
+    EXPECT_EQ(connection.answer(),
+              std::make_pair(std::string("HTTP/1.1 200 OK"), std::string("qx")));
+    ASSERT_TRUE(connection.send(request("/upload", "Content-Length: 2\r\n\r\nqx")));
+    EXPECT_EQ(connection.answer(),
+              std::make_pair(std::string("HTTP/1.1 200 OK"), std::string("stored")));
 }
 
 TEST(PageProxyTest, ListensOnTheLoopbackInterfaceOnly) {
@@ -345,8 +621,9 @@ TEST(ProxyAuthorityTest, TheCertificatesKeptAreBounded) {
     const auto first = authority.serverContextFor("first.qx.example");
     for (std::size_t i = 0; i < ProxyAuthority::keptHosts + 40; ++i) {
         authority.serverContextFor(fmt::format("host{}.qx.example", i));
-        if (i % 16 == 0)
+        if (i % 16 == 0) {
             EXPECT_EQ(authority.serverContextFor("first.qx.example"), first);
+        }
     }
     EXPECT_EQ(authority.keptCount(), ProxyAuthority::keptHosts);
     EXPECT_EQ(authority.serverContextFor("first.qx.example"), first);

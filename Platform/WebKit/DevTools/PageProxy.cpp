@@ -89,10 +89,12 @@ bool sameSecret(std::string_view given, std::string_view expected) {
 // takes it off again where the page reads the fields.
 constexpr std::string_view unstorable = "Cache-Control: no-store\r\n";
 
-// An answer the browser takes for a failed load, as it would no answer on a new connection;
-// after a connection it had used before closes without one, it would ask again.
-constexpr std::string_view unusableHead =
-    "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nContent-Length: 1\r\n\r\n";
+// An answer the browser refuses as a whole, and so takes for a failed load, as it would no answer
+// on a new connection (after a connection it had used before closes without any answer, it would
+// ask again): it says two things of how to show it. Its framing is plain, its length 0.
+constexpr std::string_view refusedHead =
+    "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nContent-Disposition: inline\r\n"
+    "Content-Disposition: attachment\r\nConnection: close\r\n\r\n";
 
 bool noBodyStatus(int status) {
     return status == 204 || status == 304 || (status >= 100 && status < 200);
@@ -320,7 +322,7 @@ bool ProxyExchange::deliver(const std::function<bool(std::string_view)>& send,
         const bool failed = end_ == End::failed;
         lock.unlock();
         if (failed)
-            send(unusableHead);
+            send(refusedHead);
         return false;
     }
     std::string head = std::move(*head_);
@@ -429,7 +431,9 @@ struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
             }
         });
     }
-    void serve(int fd);
+    // One request of a connection (a whole tunnel for a CONNECT); true when the connection may
+    // carry the next one.
+    bool serve(ArrivedRequest& arrived);
     // The browser sent its credential: it is taken from now on.
     void admit(Channel& browser);
     // One request on the connection; true when the connection may carry the next one.
@@ -478,37 +482,60 @@ int connectTo(const std::string& host, int port) {
     return fd ? fd.release() : -1;
 }
 
+// Streams a chunked body into `upload` as the browser sends it; the bytes after it stay in
+// `rest`. True when the body came whole.
+bool takeChunkedBody(Channel& browser, std::string& rest, OutputStream& upload) {
+    ChunkedBody decoder;
+    std::string input = std::move(rest);
+    rest.clear();
+    std::string body;
+    bool taking = true;
+    char chunk[64 * 1024];
+    for (;;) {
+        if (!decoder.take(input, body))
+            break;
+        // A reader that stopped taking (its request ended) lets the rest go unread.
+        if (!body.empty() && taking)
+            taking = upload.writeBlock(Bytes(body.begin(), body.end())) >= 0;
+        body.clear();
+        if (decoder.finished())
+            break;
+        const long n = browser.receive(chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        input.append(chunk, static_cast<std::size_t>(n));
+    }
+    // A body cut short ends its stream without its end, which fails the handler's load.
+    upload.close();
+    rest = std::move(input);
+    return decoder.finished();
+}
+
 }  // namespace
 
-void PageProxy::State::serve(int fd) {
-    FileDescriptor connection(fd);
+bool PageProxy::State::serve(ArrivedRequest& arrived) {
+    const int fd = arrived.connection.get();
+    // A body, a tunnel's next request or a TLS handshake that stalls this long is given up.
     timeval timeout{idleSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    std::string rest;
     Channel browser(fd);
-    auto receive = [&](char* buffer, std::size_t count) { return browser.receive(buffer, count); };
-    for (;;) {
-        auto head = readRequestHead(receive, rest, maximumRequestHead);
-        if (!head)
-            return;
-        // Before anything else, and on each request: the browser's credential.
-        if (!carriesCredential(*head)) {
-            askForCredential(browser);
-            return;
-        }
-        if (head->method == "CONNECT") {
-            tunnel(browser, *head, rest);
-            return;
-        }
-        if (auto url = URL::make(head->target); url && url->host() == admissionHost) {
-            admit(browser);
-            continue;
-        }
-        if (!serveRequest(browser, *head, rest, {}))
-            return;
+    const RequestHead& head = arrived.head;
+    // Before anything else, and on each request: the browser's credential.
+    if (!carriesCredential(head)) {
+        askForCredential(browser);
+        return false;
     }
+    if (head.method == "CONNECT") {
+        tunnel(browser, head, arrived.rest);
+        return false;
+    }
+    if (auto url = URL::make(head.target); url && url->host() == admissionHost) {
+        admit(browser);
+        return true;
+    }
+    return serveRequest(browser, head, arrived.rest, {});
 }
 
 void PageProxy::State::admit(Channel& browser) {
@@ -537,16 +564,12 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
     }
     // To a proxy the browser names the whole address; through a tunnel, the path of its origin.
     auto url = URL::make(tunnelOrigin.empty() ? head.target : tunnelOrigin + head.target);
-    const auto length = head.contentLength();
-    if (!url || !url->host() || !length) {
+    if (!url || !url->host()) {
         answerAndClose(browser, 400);
         return false;
     }
-    if (head.isChunked()) {
-        // The browser streams a body only over HTTP/2; nothing else sends one here.
-        answerAndClose(browser, 411);
-        return false;
-    }
+    // A chunked body's length is known at its end only.
+    const std::uint64_t length = head.contentLength().value_or(0);
     if (equalsIgnoringCase(head.field("Upgrade"), "websocket")) {
         relayWebSocket(browser, head, *url, rest);
         return false;
@@ -562,19 +585,20 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
             request.setValue(fieldValue, name);
     }
     ScriptModes modes = ScriptModes::takeFrom(request);
-    if (*length > 0)
-        countBody(*length);
+    if (length > 0)
+        countBody(length);
     std::shared_ptr<OutputStream> upload;
-    std::uint64_t toRead = *length;
-    if (*length > wholeBodyLimit) {
+    std::uint64_t toRead = length;
+    if (length > wholeBodyLimit || head.isChunked()) {
         auto [reader, writer] = Stream::getBoundStreams(uploadBuffer);
         request.setHTTPBodyStream(reader);
-        request.setValue(std::to_string(*length), "Content-Length");
+        if (!head.isChunked())
+            request.setValue(std::to_string(length), "Content-Length");
         upload = std::move(writer);
         upload->open();
-    } else if (*length > 0) {
+    } else if (length > 0) {
         // Received in place: a copy through a chunk of chars goes byte by byte.
-        Bytes body(static_cast<std::size_t>(*length));
+        Bytes body(static_cast<std::size_t>(length));
         std::size_t have = std::min<std::size_t>(rest.size(), body.size());
         std::memcpy(body.data(), rest.data(), have);
         rest.erase(0, have);
@@ -616,7 +640,9 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
     }
     page.reset();
     bool bodyWhole = toRead == 0;
-    if (upload) {
+    if (upload && head.isChunked()) {
+        bodyWhole = takeChunkedBody(browser, rest, *upload);
+    } else if (upload) {
         // The body goes on as the browser sends it, received into the blocks the handler's
         // reader takes at its pace (and gives back to be received into again).
         bool taking = true;
@@ -695,10 +721,22 @@ void PageProxy::State::tunnel(Channel& browser, const RequestHead& head, std::st
 
 void PageProxy::State::serveTunnelled(Channel& browser, const std::string& origin,
                                       std::string& rest) {
-    auto receive = [&](char* buffer, std::size_t count) { return browser.receive(buffer, count); };
+    char chunk[16 * 1024];
     for (;;) {
-        auto inner = readRequestHead(receive, rest, maximumRequestHead);
-        if (!inner || !serveRequest(browser, *inner, rest, origin))
+        auto inner = parseRequestHead(rest, maximumRequestHead);
+        if (inner.status == HeadStatus::incomplete) {
+            const long n = browser.receive(chunk, sizeof chunk);
+            if (n <= 0)
+                return;
+            rest.append(chunk, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (inner.status != HeadStatus::complete) {
+            answerAndClose(browser, inner.status == HeadStatus::tooLarge ? 431 : 400);
+            return;
+        }
+        rest.erase(0, inner.size);
+        if (!serveRequest(browser, inner.head, rest, origin))
             return;
     }
 }
@@ -792,8 +830,9 @@ PageProxy::PageProxy() : state_(std::make_shared<State>()) {
     // A TLS session writes to its socket without MSG_NOSIGNAL: a browser that left must not end
     // the process.
     ignoreBrokenPipes();
-    port_ = serveOnLoopback("the page proxy's loopback endpoint",
-                            [state = state_](int connection) { state->serve(connection); });
+    port_ = serveOnLoopback(
+        "the page proxy's loopback endpoint", LoopbackLimits{},
+        [state = state_](ArrivedRequest& request) { return state->serve(request); });
 }
 
 std::optional<std::string> PageProxy::runningContext() {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <functional>
 
-#include <boost/json.hpp>
 #include <fmt/format.h>
+#include <boost/json.hpp>
 
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
@@ -29,8 +29,8 @@ bool giveCredential(const std::shared_ptr<DevToolsConnection>& browser,
                     const std::string& password, std::uint16_t port,
                     const std::function<bool()>& admitted) {
     const std::string url = fmt::format("http://{}/", PageProxy::admissionHost);
-    auto target = browser->sendAndWait(
-        "Target.createTarget", {{"url", "about:blank"}, {"browserContextId", contextId}});
+    auto target = browser->sendAndWait("Target.createTarget",
+                                       {{"url", "about:blank"}, {"browserContextId", contextId}});
     const std::string targetId = protocol::text(target, "targetId");
     auto attached =
         browser->sendAndWait("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}});
@@ -68,12 +68,11 @@ bool giveCredential(const std::shared_ptr<DevToolsConnection>& browser,
                              sessionId);
         },
         session);
-    browser->sendAndWait(
-        "Fetch.enable",
-        {{"handleAuthRequests", true},
-         {"patterns", json::array{json::object{{"urlPattern", url + "*"},
-                                               {"requestStage", "Request"}}}}},
-        session);
+    browser->sendAndWait("Fetch.enable",
+                         {{"handleAuthRequests", true},
+                          {"patterns", json::array{json::object{{"urlPattern", url + "*"},
+                                                                {"requestStage", "Request"}}}}},
+                         session);
     browser->send("Page.navigate", {{"url", url}}, session);
     const bool given = admitted();
     browser->sendAndWait("Target.closeTarget", {{"targetId", targetId}});
@@ -87,7 +86,8 @@ std::string originOf(const std::string& address) {
         return {};
     const std::string scheme = protocol::schemeOf(url);
     const auto port = url->port();
-    const bool usual = !port || (scheme == "https" && *port == 443) || (scheme == "http" && *port == 80);
+    const bool usual =
+        !port || (scheme == "https" && *port == 443) || (scheme == "http" && *port == 80);
     return scheme + "://" + *url->host() + (usual ? "" : ":" + std::to_string(*port));
 }
 
@@ -106,8 +106,8 @@ bool PageProxy::serveBrowser(const std::shared_ptr<DevToolsConnection>& browser,
             const auto* info = params.if_contains("targetInfo");
             const auto* waiting = params.if_contains("waitingForDebugger");
             // Only what this auto-attaching holds: a session some page asked for is its own.
-            if (!connection || !parentSession.empty() || !info || !info->is_object() ||
-                !waiting || !waiting->is_bool() || !waiting->get_bool())
+            if (!connection || !parentSession.empty() || !info || !info->is_object() || !waiting ||
+                !waiting->is_bool() || !waiting->get_bool())
                 return;
             const auto& target = info->as_object();
             const std::string session = protocol::text(params, "sessionId");
