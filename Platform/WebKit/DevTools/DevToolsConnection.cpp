@@ -361,10 +361,14 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
                     {{"proxyServer", fmt::format("http://127.0.0.1:{}", proxy.port())},
                      {"proxyBypassList", fmt::format("<-loopback>;127.0.0.1:{}",
                                                      webpage::ResponseRelay::shared().port())}});
+                // Served there only once the browser holds the proxy's credential.
                 if (auto id = context.if_contains("browserContextId"); id && id->is_string()) {
-                    proxy.setServedContext(std::string(id->get_string()));
-                    if (!proxy.serveBrowser(launched, std::string(id->get_string())))
-                        std::fprintf(stderr, "DevTools: the page proxy has no credential\n");
+                    if (proxy.serveBrowser(launched, std::string(id->get_string())))
+                        proxy.setServedContext(std::string(id->get_string()));
+                    else
+                        std::fprintf(stderr,
+                                     "DevTools: pages are served without the page proxy: "
+                                     "the browser took no credential\n");
                 }
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "DevTools: pages are served without the page proxy: %s\n",
