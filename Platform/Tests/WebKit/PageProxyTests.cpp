@@ -648,6 +648,12 @@ TEST(BrowserTrustTest, AListedFileGivesEachCertificateAsItIs) {
         std::filesystem::temp_directory_path() / fmt::format("veltra-browser-trust-{}", ::getpid());
     webpage::writeBrowserTrust(home, webpage::browserTrustAnchors());
     EXPECT_TRUE(std::filesystem::exists(home / ".pki/nssdb/cert9.db"));
+    // Nothing of it stays open in this process (a browser launched next would inherit it).
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(entry.path(), ec).string();
+        EXPECT_EQ(target.find("nssdb"), std::string::npos) << target;
+    }
     EXPECT_EQ(std::filesystem::status(home / ".pki/nssdb").permissions(),
               std::filesystem::perms::owner_all);
     std::filesystem::remove_all(home);
