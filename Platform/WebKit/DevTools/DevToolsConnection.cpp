@@ -28,9 +28,9 @@
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/ProcessEnd.h"
 #include "Platform/UIKit/UIScreen.h"
+#include "Platform/WebKit/DevTools/BrowserTrust.h"
 #include "Platform/WebKit/DevTools/MessageReader.h"
 #include "Platform/WebKit/DevTools/PageProxy.h"
-#include "Platform/WebKit/DevTools/ProxyAuthority.h"
 #include "Platform/WebKit/DevTools/ResponseRelay.h"
 
 namespace json = boost::json;
@@ -346,10 +346,6 @@ DevToolsConnection::Options browserOptions() {
     // A page's request to another site goes with its cookies where its credentials mode says
     // so, as the SDK's session sends them; the browser would withhold them otherwise.
     options.preferences = R"({"profile": {"cookie_controls_mode": 0}})";
-    // The page proxy's certificates, made for this run, and the server certificates the process
-    // trusts besides the system's authorities (for plain web views too, on either road).
-    options.extraArguments.push_back(
-        webpage::certificateTrustSwitch(webpage::ProxyAuthority::shared()));
     // Whether a page may open a window is its UI delegate's decision, as on the platform.
     options.extraArguments.emplace_back("--disable-popup-blocking");
     return options;
@@ -395,9 +391,9 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::served() {
         return nullptr;
     static NoDestructor<std::shared_ptr<DevToolsConnection>> connection(
         []() -> std::shared_ptr<DevToolsConnection> {
-            std::uint16_t proxyPort = 0;
+            webpage::PageProxy* proxy = nullptr;
             try {
-                proxyPort = webpage::PageProxy::shared().port();
+                proxy = &webpage::PageProxy::shared();
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "DevTools: pages are served without the page proxy: %s\n",
                              e.what());
@@ -407,11 +403,32 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::served() {
             // excepted.
             Options options = browserOptions();
             options.extraArguments.push_back(
-                fmt::format("--proxy-server=http://127.0.0.1:{}", proxyPort));
+                fmt::format("--proxy-server=http://127.0.0.1:{}", proxy->port()));
             options.extraArguments.push_back(
                 fmt::format("--proxy-bypass-list=<-loopback>;127.0.0.1:{}",
                             webpage::ResponseRelay::shared().port()));
             auto launched = launch(options);
+            // Served there only once the browser holds the proxy's credential; else served pages
+            // live in the plain browser, their requests paused.
+            std::string served;
+            try {
+                const auto contexts = launched->sendAndWait("Target.getBrowserContexts");
+                if (auto id = contexts.if_contains("defaultBrowserContextId");
+                    id && id->is_string())
+                    served = std::string(id->get_string());
+                if (served.empty() || !proxy->serveBrowser(launched, served))
+                    served.clear();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "DevTools: %s\n", e.what());
+                served.clear();
+            }
+            if (served.empty()) {
+                std::fprintf(stderr,
+                             "DevTools: pages are served without the page proxy: the browser "
+                             "took no credential\n");
+                launched->close();
+                return nullptr;
+            }
             launched->state_->pageProxy = true;
             ProcessEnd::add([] {
                 if (*connection)
@@ -434,6 +451,14 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
         std::ofstream(state->userDataDir / "Default" / "Preferences") << options.preferences;
     }
     std::vector<std::string> environment = browserEnvironment(state->userDataDir);
+    try {
+        // Every browser trusts what the process trusts, and the page proxy's authority.
+        webpage::writeBrowserTrust(state->userDataDir / "home", webpage::browserTrustAnchors());
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(state->userDataDir, ec);
+        throw;
+    }
     auto envp = pointers(environment);
 
     int toBrowser[2], fromBrowser[2];
@@ -503,7 +528,7 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
         state->lifeline.reset(lifeline[1]);
     }
     // A browser that dies must not kill us with SIGPIPE on the next write.
-    ::signal(SIGPIPE, SIG_IGN);
+    ignoreBrokenPipes();
     state->reader = std::thread([state] { state->readLoop(); });
     return std::make_shared<DevToolsConnection>(state);
 }

@@ -45,9 +45,8 @@ URLRequest ChromiumPage::requestFromPause(const json::object& request,
     if (auto headers = child(request, "headers")) {
         for (const auto& [name, value] : *headers) {
             // The field that names the page to the page proxy is no server's.
-            if (!value.is_string() ||
-                (equalsIgnoringCase(name, PageProxy::pageField) &&
-                 std::string_view(value.get_string()).starts_with(PageProxy::pageValuePrefix)))
+            if (!value.is_string() || (equalsIgnoringCase(name, PageProxy::pageField) &&
+                                       !proxyValue_.empty() && value.get_string() == proxyValue_))
                 continue;
             result.setValue(std::string(value.get_string()), name);
         }
