@@ -29,6 +29,15 @@
 
 namespace instructioncounts {
 
+// The child that counts runs with this variable set.
+inline constexpr const char* kChildVariable = "VELTRA_BENCH_COUNTING_CHILD";
+
+// A benchmark's repetitions: `wanted`, and one in the child that counts, whose counts are the
+// same each time (for benchmarks whose repetitions are many long runs).
+inline int repetitions(int wanted) {
+    return std::getenv(kChildVariable) ? 1 : wanted;
+}
+
 // Whether to count: false after "--instructions=no", which is taken out of the arguments, and in
 // the child itself.
 inline bool wantedFromArguments(int& argc, char** argv) {
@@ -82,8 +91,10 @@ inline std::optional<double> perIteration(const std::string& name,
                       ("bench-instructions." + std::to_string(::getpid()));
     const std::string counts = base.string() + ".callgrind", runs = base.string() + ".json";
     std::string command =
-        "valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=" + shellWord(counts) +
-        " " + shellWord(self.string()) + " --benchmark_filter=" + shellWord("^" + name + "(/|$)") +
+        std::string(kChildVariable) +
+        "=1 valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=" +
+        shellWord(counts) + " " + shellWord(self.string()) +
+        " --benchmark_filter=" + shellWord("^" + name + "(/|$)") +
         " --benchmark_min_time=0 --benchmark_out_format=json --benchmark_out=" + shellWord(runs);
     for (const std::string& argument : arguments)
         command += " " + shellWord(argument);
