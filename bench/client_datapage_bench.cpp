@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "InstructionCounts.h"
 #include "LoopbackServer/DataPageServerModule.h"
 #include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -219,6 +220,10 @@ void leaveNothingBehind() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // No count of instructions beside the times: a preparation's work is spread over the
+    // loopback server's, the session's and the operation queue's threads, and a keystroke needs
+    // a prepared page of 100,000 rows first, which callgrind takes minutes over.
+    instructioncounts::wantedFromArguments(argc, argv);
     DeviceLocale::setCurrent("en_US", "UTC");
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))
