@@ -197,6 +197,23 @@ inline std::string goalLine(const std::string& what, double figure, Goal goal,
            describe(load);
 }
 
+// A figure's text for lines without a goal: seconds as "12.3 ms", a ratio as "1.23x", and "not
+// measured" where its benchmark failed or did not run (0 seconds, a ratio over it).
+inline std::string milliseconds(double seconds, int decimals = 1) {
+    if (!Goal::measured(seconds))
+        return "not measured";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f ms", decimals, seconds * 1000);
+    return text;
+}
+inline std::string times(double ratio) {
+    if (!Goal::measured(ratio))
+        return "not measured";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2fx", ratio);
+    return text;
+}
+
 // Prints a goal's line; answers whether the goal was met.
 inline bool printGoal(const std::string& what, double figure, Goal goal,
                       const std::string& unit = "") {

@@ -13,6 +13,7 @@
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/URLLoading/URLError.h"
+#include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/WKError.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
 #include "TestSupport/WindowTouches.h"
@@ -494,6 +495,24 @@ TEST_F(WebKitBrowserTest, CookiesAreSharedWithThePageAndRemovable) {
                       [&] { removed = true; });
     ASSERT_TRUE(pumpMainQueueUntil([&] { return removed; }));
     EXPECT_EQ(evaluateText("document.cookie"), "");
+}
+
+// Served pages have a browser of their own, which starts when the first of them needs it: a
+// cookie the store set while only the plain pages' browser ran reaches it as it starts.
+TEST_F(WebKitBrowserTest, TheStoresCookiesReachTheBrowserOfServedPagesThatStartsLater) {
+    DevToolsConnection::shared()->sendAndWait("Browser.getVersion");
+    auto store = WKWebsiteDataStore::defaultDataStore();
+    bool set = false;
+    store->httpCookieStore()->setCookie(
+        HTTPCookie::make({{HTTPCookiePropertyKey::name, std::string("early")},
+                          {HTTPCookiePropertyKey::value, std::string("qx")},
+                          {HTTPCookiePropertyKey::domain, std::string("app.test")},
+                          {HTTPCookiePropertyKey::path, std::string("/")}}),
+        [&] { set = true; });
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return set; }));
+    handler->page(indexURL, "<p>page</p>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    EXPECT_EQ(evaluateText("document.cookie"), "early=qx");
 }
 
 TEST_F(WebKitBrowserTest, ReleasingTheWebViewStopsItsTasksAndFailsItsEvaluations) {

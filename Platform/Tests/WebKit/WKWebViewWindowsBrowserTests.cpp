@@ -152,7 +152,7 @@ class WKWebViewWindowsBrowserTest : public WebKitBrowserTest {
     // The browser windows still waiting in about:blank for a web view.
     std::size_t unclaimedWindows() {
         std::size_t count = 0;
-        auto targets = DevToolsConnection::shared()->sendAndWait("Target.getTargets");
+        auto targets = DevToolsConnection::served()->sendAndWait("Target.getTargets");
         for (const auto& info : targets.at("targetInfos").as_array()) {
             if (std::string_view(info.at("url").as_string()).starts_with("about:blank#"))
                 ++count;
