@@ -421,6 +421,11 @@ void VKDDataSynchronization::sendRequest(VKDSynchronizationRequestData data, con
     const bool continuation = data.requestType == VKDSynchronizationRequestType::continuation;
     std::shared_ptr<VKTAnyHTTPSessionTask> task;
     try {
+        // The stamp of what the store holds: a full synchronisation's own counts once it is
+        // committed. Told the new one while it is unfinished, a server that lost the run would
+        // plan a delta from data the store never got.
+        data.synchronizationInfo.smartStamp =
+            daoProvider_->synchronizationInfo()->committedSmartStamp();
         task = communicationHandler_->send(
             data, responseHandler(data.synchronizationInfo, data.actionsOnly, carriesActions,
                                   continuation, run));
@@ -552,6 +557,8 @@ void VKDDataSynchronization::processResponse(std::shared_ptr<InputStream> stream
     }
     if (!isCurrent(run))
         return;
+    if (result.error && result.startAfresh)
+        return startAfresh(result.error, run);
     if (result.error)
         return fail(result.error, run);
     if (result.synchronizationScheduled) {

@@ -437,8 +437,9 @@ TEST_F(VKDDataSynchronizationTest, ARejectedFullSynchronizationLeavesNoTemporary
     EXPECT_EQ(content("C-1"), "<none>");
 }
 
-// A reset in the middle of a full synchronisation starts the run over: when a delta follows, it
-// is applied as a delta, beside what the store held, not as a full synchronisation.
+// A reset in the middle of a full synchronisation starts the run over. A delta that follows
+// would apply to a state the store never got (the full synchronisation it answers is unfinished):
+// it is refused before it changes anything, and the run starts afresh from what the store holds.
 TEST_F(VKDDataSynchronizationTest, AResetEndsTheFullSynchronizationItInterrupts) {
     module->enqueueAnswer({200, {}, S().fullSync(1).item("qxCase", "C-0", "zero").text(), 0});
     ASSERT_EQ(run()->event(), VKDClientStoreEvent::succeeded);
@@ -452,12 +453,17 @@ TEST_F(VKDDataSynchronizationTest, AResetEndsTheFullSynchronizationItInterrupts)
                                .item("qxCase", "C-2", "two")
                                .text(),
                            0});
+    module->enqueueAnswer({200, {}, S().deltaSync(1).item("qxCase", "C-2", "deux").text(), 0});
     const auto status = run();
     ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
     EXPECT_FALSE(status->wasFullSync());
+    const auto requests = module->synchronizationRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_TRUE(json::parse(requests[2].body).as_object().contains("clientStoreContent"))
+        << "the run starts afresh with a forwarding: " << requests[2].body;
     EXPECT_EQ(content("C-0"), "zero");
     EXPECT_EQ(content("C-1"), "<none>");
-    EXPECT_EQ(content("C-2"), "two");
+    EXPECT_EQ(content("C-2"), "deux");
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name LIKE "
                     "'%temporary%'"),
               0);
