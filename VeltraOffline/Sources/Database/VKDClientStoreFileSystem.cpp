@@ -166,6 +166,7 @@ void replaceDurably(const fs::path& path, const std::uint8_t* bytes, std::size_t
         file.writeAt(bytes, size, 0);
         file.sync();
         file.close();
+        VKDCheckpoint("partialWritten");
         if (calls().rename(partial.c_str(), path.c_str()) != 0)
             failErrno("Renaming " + partial.string() + " to " + path.string());
     } catch (...) {

@@ -59,6 +59,23 @@ void VKDInfoDAO::setValue(const std::optional<std::string>& value, const std::st
     });
 }
 
+std::optional<std::string> VKDInfoDAO::value(const std::string& key) {
+    return VKDGuarded("Failed to get value for key: " + key + " ", [&] {
+        auto values = rows(
+            "SELECT value FROM info WHERE key = ?", [&](VKTSQLiteStatement& s) { s.bind(key, 1); },
+            [](VKTSQLiteStatement& s) { return s.column<std::optional<std::string>>(0); });
+        return values.empty() ? std::nullopt : values.front();
+    });
+}
+
+void VKDInfoDAO::removeValue(const std::string& key) {
+    VKDGuarded("Failed to remove value for key: " + key + " ", [&] {
+        auto statement = prepared("DELETE FROM info WHERE key = ?");
+        statement->bind(key, 1);
+        statement->step();
+    });
+}
+
 void VKDSchemaInfoDAO::applySoftTransaction() {
     exec(
         "DELETE FROM schema_info WHERE softflag = 1;"

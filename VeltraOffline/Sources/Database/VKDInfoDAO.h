@@ -20,6 +20,8 @@ class VKDInfoDAO : public VKDDAO {
     using VKDDAO::VKDDAO;
     std::optional<VKDInitializationState> initializationState();
     void setValue(const std::optional<std::string>& value, const std::string& key);
+    std::optional<std::string> value(const std::string& key);
+    void removeValue(const std::string& key);
 };
 
 class VKDSchemaInfoDAO : public VKDDAO {

@@ -13,6 +13,9 @@ VKDOrphanFilesExterminator::VKDOrphanFilesExterminator(
     : fileSystem_(std::move(fileSystem)), daoProvider_(std::move(daoProvider)) {}
 
 void VKDOrphanFilesExterminator::deleteOrphanFiles() {
+    // Never a stored file's name, and the registry keeps writes under way: they go whatever the
+    // run's state.
+    fileSystem_->removePartialFiles();
     std::set<std::string> stored;
     for (const auto& entry : fileSystem_->all())
         stored.insert(entry.filename().string());
@@ -60,5 +63,4 @@ void VKDOrphanFilesExterminator::deleteOrphanFiles() {
         if (!neededNames.count(name))
             orphans.insert(name);
     fileSystem_->deleteFiles(orphans);
-    fileSystem_->removePartialFiles();
 }

@@ -310,6 +310,14 @@ void VKDDataSynchronization::performScheduledSynchronization(const RunPtr& run) 
                     run);
     VKTLogDebug(engineTag, "Scheduling synchronization request.");
     try {
+        storageManager_->removeCrashLeftovers();
+    } catch (const std::exception& error) {
+        // They stay for a later run; this one goes on.
+        VKTLogWarning(engineTag, [&] {
+            return std::string("Removing what an ended process left failed. ") + error.what();
+        });
+    }
+    try {
         auto info = storageManager_->synchronizationInfo();
         const bool hasRun = info.synchronizationId && !info.synchronizationId->empty();
         bool continues = false;

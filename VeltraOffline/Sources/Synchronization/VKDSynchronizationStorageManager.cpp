@@ -2,7 +2,10 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <boost/json.hpp>
+
 #include <chrono>
+#include <set>
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Mutex.h"
@@ -39,6 +42,38 @@ struct Step {
     const char* whenClosed = nullptr;
 };
 
+// The files that a committed transaction dropped and that are not deleted yet: recorded in that
+// transaction, so that a process ending between its commit and the deletions leaves them to the
+// next run rather than to a clean-up that a run in progress holds back.
+constexpr const char* pendingDeletionsKey = "pendingFileDeletions";
+
+std::set<std::string> recordedDeletions(VKDDAOProvider& provider) {
+    std::set<std::string> names;
+    const auto text = provider.info(false)->value(pendingDeletionsKey);
+    if (!text)
+        return names;
+    boost::system::error_code error;
+    const auto parsed = boost::json::parse(*text, error);
+    if (!error && parsed.is_array())
+        for (const auto& name : parsed.as_array())
+            if (name.is_string())
+                names.insert(std::string(name.as_string()));
+    return names;
+}
+
+void recordDeletions(VKDDAOProvider& provider,
+                     const VKDClientStoreTransactionalFileSystem& fileSystem) {
+    const auto& marked = fileSystem.filesMarkedForDelete();
+    if (marked.empty())
+        return;
+    auto names = recordedDeletions(provider);
+    names.insert(marked.begin(), marked.end());
+    boost::json::array list;
+    for (const auto& name : names)
+        list.emplace_back(name);
+    provider.info(false)->setValue(boost::json::serialize(list), pendingDeletionsKey);
+}
+
 // Runs `work` in one exclusive transaction of the manager whose file deletions wait for its
 // commit: a failure rolls back and forgets the files marked meanwhile.
 template <class Work>
@@ -48,6 +83,7 @@ void inFileTransaction(VKDClientStoreStorageManager& manager, Step step,
     auto transaction = manager.transaction();
     try {
         work();
+        recordDeletions(*manager.daoProvider(), fileSystem);
         VKDDAO::commit(transaction);
     } catch (...) {
         if (step.whenClosed && !manager.daoProvider()->provider()->isPoolOpened()) {
@@ -65,7 +101,47 @@ void inFileTransaction(VKDClientStoreStorageManager& manager, Step step,
     }
 }
 
+// Deletes the files of the transaction just committed, then its record.
+void applyDeletions(VKDClientStoreStorageManager& manager,
+                    VKDClientStoreTransactionalFileSystem& fileSystem) {
+    const bool recorded = !fileSystem.filesMarkedForDelete().empty();
+    fileSystem.apply();
+    if (recorded)
+        manager.inTransaction(
+            [&] { manager.daoProvider()->info(false)->removeValue(pendingDeletionsKey); });
+}
+
 }  // namespace
+
+void VKDSynchronizationStorageManager::removeCrashLeftovers() {
+    auto fileSystem = VKDClientStoreFileManager::fileSystem();
+    fileSystem->removePartialFiles();
+    std::set<std::string> names;
+    inTransaction([&] {
+        names = recordedDeletions(*daoProvider());
+        if (names.empty())
+            return;
+        // A later transaction may have given a name back to a stored file.
+        auto references = daoProvider()->fileReferences(false);
+        for (const auto& name :
+             references->getFileReferencesFrom(VKDOfflineStorageDAO::referencesTable, std::nullopt))
+            names.erase(name);
+        if (references->temporaryReferencedFilesExist())
+            for (const auto& name : references->getFileReferencesFrom(
+                     VKDOfflineStorageDAO::temporaryReferencesTable, std::nullopt))
+                names.erase(name);
+        for (const auto& name : references->getFilesNeededByActionsAndUploads())
+            names.erase(name);
+    });
+    if (names.empty())
+        return;
+    VKTLogInfo(storageTag, [&] {
+        return "Deleting " + std::to_string(names.size()) +
+               " files that a committed synchronization dropped before the process ended.";
+    });
+    if (fileSystem->deleteFiles(names))
+        inTransaction([&] { daoProvider()->info(false)->removeValue(pendingDeletionsKey); });
+}
 
 void VKDSynchronizationStorageManager::initFullSyncSoftTransactions() {
     inTransaction([&] {
@@ -298,7 +374,7 @@ void VKDSynchronizationStorageManager::finishSoftTransactions(
         return;
     }
     VKDCheckpoint("afterFinishCommit");
-    fileSystem->apply();
+    applyDeletions(*this, *fileSystem);
     if (!wasFullSyncCommand) {
         VKDItemHandles::sharedInstance()->removeHandles(deleted);
         VKDItemHandles::sharedInstance()->addHandles(moved);
@@ -354,7 +430,7 @@ void VKDSynchronizationStorageManager::reject(bool keepingRun) {
         daoProvider()->customTables(false)->rejectMetadata();
     });
     try {
-        fileSystem->apply();
+        applyDeletions(*this, *fileSystem);
     } catch (...) {
         VKTLogError(storageTag, [&] {
             return std::string(

@@ -3,12 +3,15 @@
 #include <boost/json/parse.hpp>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <string_view>
 #include <thread>
 
 #include "LoopbackServer/SynchronizationStream.h"
+#include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Network/NetworkPathSource.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
@@ -20,6 +23,8 @@
 #include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationRequest.h"
+#include "VeltraOffline/Sources/Synchronization/VKDSynchronizationStorageManager.h"
+#include "VeltraOffline/StoreDump/StoreDump.h"
 #include "VeltraOffline/Tests/Synchronization/SynchronizationPlans.h"
 #include "VeltraOffline/Tests/Synchronization/SynchronizationServiceTestSupport.h"
 
@@ -675,4 +680,69 @@ TEST_F(VKDDataSynchronizationTest, ATableCreatedTwiceInOneResponseHasOneDefiniti
     ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
     EXPECT_EQ(count("SELECT count(*) FROM schema_info WHERE tableName = 'qxCases'"), 1);
     EXPECT_EQ(count("SELECT qxId FROM qxCases"), 7);
+}
+
+namespace {
+
+// A hook that ends the "process" at the first deletion of a finish, after its commit: what the
+// process knew of the files to delete goes with it (a fresh file system takes the place of the
+// one deleting them), and the failure stands for its end.
+void endAtFileApply(const char* point) {
+    if (std::string_view(point) != "fileApply")
+        return;
+    VKDClientStoreFileManager::setTransactionalFileSystem(
+        std::make_shared<VKDClientStoreTransactionalFileSystem>());
+    throw VKDClientStoreError::create("The process ended here.",
+                                      VKDClientStoreErrorCode::internalError);
+}
+
+}  // namespace
+
+// A crash inside a file's write leaves its partial file; the run that continues the cut one
+// starts where the clean-up at the store's start skipped (a run was in progress), and once it
+// ends nothing of the crash is left.
+TEST_F(VKDDataSynchronizationTest, ThePartialFileOfAWriteCutByACrashGoesWithTheRunThatContinues) {
+    VKDSynchronizationStorageManager storage(daoProvider);
+    storage.synchronizationInfo();
+    storage.reinitializeSynchronizationInfo();
+    const auto root = VKDClientStoreFileManager::fileSystem()->rootDirectory();
+    std::filesystem::create_directories(root);
+    const auto partial = root / ".veltra-partial-qxCutByACrash01";
+    std::ofstream(partial) << "half of a file";
+    module->enqueueAnswer({200, {}, S().fullSync(1).item("qxCase", "C-1", "one").text(), 0});
+    const auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_FALSE(std::filesystem::exists(partial));
+    EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
+}
+
+// A delta committed, and the process ended before the files it dropped were deleted: the next
+// run deletes them before anything else, also when no clean-up ran at a start in between.
+TEST_F(VKDDataSynchronizationTest, TheFilesACommittedDeltaDroppedGoWithTheNextRun) {
+    module->enqueueAnswer({200,
+                           {},
+                           S().fullSync(2)
+                               .binaryItem("qxFile", "F-1", base64Encode({'p', 'd', 'f', '!'}),
+                                           {{"fileExtension", "pdf"}})
+                               .binaryItem("qxFile", "F-2", base64Encode({'p', 'n', 'g', '!'}),
+                                           {{"fileExtension", "png"}})
+                               .text(),
+                           0});
+    ASSERT_EQ(run()->event(), VKDClientStoreEvent::succeeded);
+    module->enqueueAnswer(
+        {200,
+         {},
+         S().deltaSync(2).removeItem("qxFile", "F-1").removeItem("qxFile", "F-2").text(),
+         0});
+    VKDSetCheckpointHookForTesting(endAtFileApply);
+    run();
+    VKDSetCheckpointHookForTesting(nullptr);
+    ASSERT_EQ(count("SELECT count(*) FROM offline_storage WHERE type = 'qxFile'"), 0)
+        << "the delta was not committed";
+    ASSERT_EQ(storeLeftovers(*daoProvider).size(), 2u) << "the files went already";
+
+    module->enqueueAnswer({200, {}, S().deltaSync(0).text(), 0});
+    const auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
 }

@@ -192,11 +192,11 @@ class SynchronizationCrashIntegrationTest : public ::testing::Test {
     static std::vector<Child> schedule(std::mt19937_64& random, const std::string& phase) {
         auto upTo = [&](int most) { return std::to_string(1 + random() % most); };
         if (phase == "full")
-            return {{"softTransaction:1", phase},       {"binaryWrite:" + upTo(2), phase},
-                    {"betweenParts:" + upTo(3), phase}, {"softTableTransaction:1", phase},
-                    {"betweenParts:" + upTo(3), phase}, {"softTableTransaction:1", phase},
-                    {"softTransaction:1", phase},       {"beforeFinishCommit:1", phase},
-                    {"afterFinishCommit:1", phase}};
+            return {{"softTransaction:1", phase},      {"partialWritten:1", phase},
+                    {"binaryWrite:" + upTo(2), phase}, {"betweenParts:" + upTo(3), phase},
+                    {"softTableTransaction:1", phase}, {"betweenParts:" + upTo(3), phase},
+                    {"softTableTransaction:1", phase}, {"softTransaction:1", phase},
+                    {"beforeFinishCommit:1", phase},   {"afterFinishCommit:1", phase}};
         // The delta's finish deletes a file: a kill while files go leaves orphans behind.
         return {{"softTransaction:1", phase},       {"betweenParts:" + upTo(3), phase},
                 {"binaryWrite:1", phase},           {"softTableTransaction:1", phase},
@@ -239,11 +239,17 @@ class SynchronizationCrashIntegrationTest : public ::testing::Test {
                 killWhileHeld(crashing.path(), 20'000 + random() % 60'000, phase.c_str());
                 for (const auto& child : schedule(random, phase)) {
                     SCOPED_TRACE(phase + " " + child.kill);
+                    const auto leftovers = crashing.path() / "dump.txt.leftovers";
+                    std::filesystem::remove(leftovers);
                     const auto status = runChild(crashing.path(), child);
                     ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
                     ++scheduled;
-                    if (status == 0)
+                    if (status == 0) {
                         survived.push_back(phase + " " + child.kill);
+                        // Once the run that continued the killed ones ended, nothing of them
+                        // is left.
+                        EXPECT_EQ(readText(leftovers), "");
+                    }
                 }
             }
             // A point that the rest of its phase does not reach ends the phase normally, and with
