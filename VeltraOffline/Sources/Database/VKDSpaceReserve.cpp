@@ -29,16 +29,26 @@ std::uint64_t VKDSpaceReserve::freeBytes() const {
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
-void VKDSpaceReserve::keep() const {
+bool VKDSpaceReserve::keep() const {
     std::error_code error;
     if (fs::file_size(path(), error) == reserveBytes && !error)
-        return;
-    if (freeBytes() < 2 * reserveBytes)
-        return;
+        return true;
+    if (freeBytes() < neededBytes) {
+        VKTLogWarning(reserveTag, [&] {
+            return "Cannot keep room for a full disk: " + std::to_string(freeBytes()) +
+                   " bytes free.";
+        });
+        return false;
+    }
     auto& calls = VKDFileSystemCalls::current();
     const int fd = calls.open(path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
+    if (fd < 0) {
+        const int openError = errno;
+        VKTLogWarning(reserveTag, [&] {
+            return "Cannot keep room for a full disk: " + std::string(std::strerror(openError));
+        });
+        return false;
+    }
     // Written, not only allocated: a file system that allocates lazily keeps no room otherwise.
     const std::vector<std::uint8_t> zeros(1 << 20);
     bool written = true;
@@ -54,6 +64,7 @@ void VKDSpaceReserve::keep() const {
             return "Cannot keep room for a full disk: " + std::string(std::strerror(writeError));
         });
     }
+    return written;
 }
 
 bool VKDSpaceReserve::releaseIfDiskIsFull() const {

@@ -217,8 +217,17 @@ void VKDDataSynchronization::start() {
             return self->fail(clientStoreError("Synchronization not configured",
                                                VKDClientStoreErrorCode::notConfigured),
                               run);
-        // Room for the clean-up of a run that fills the disk, kept while there is room.
-        VKDSpaceReserve(VKDDatabaseProvider::storeDirectory()).keep();
+        // Room for the clean-up of a run that fills the disk. Without it nothing is staged: a
+        // run that then filled the disk could neither drop what it staged nor log why.
+        const VKDSpaceReserve reserve(VKDDatabaseProvider::storeDirectory());
+        if (!reserve.keep())
+            return self->fail(
+                clientStoreError("Not enough free space on the disk to synchronize: " +
+                                     std::to_string(reserve.freeBytes()) +
+                                     " bytes free, at least " +
+                                     std::to_string(VKDSpaceReserve::neededBytes) + " needed.",
+                                 VKDClientStoreErrorCode::clientDatabaseFailure),
+                run, Staged::keep);
         try {
             self->scheduleAfter(0, run);
         } catch (const Error& error) {
@@ -623,7 +632,7 @@ void VKDDataSynchronization::finishSynchronization(const RunPtr& run) {
     reportStatus(VKDClientStoreEvent::succeeded, nullptr, *run);
 }
 
-void VKDDataSynchronization::fail(const ErrorPtr& error, const RunPtr& run) {
+void VKDDataSynchronization::fail(const ErrorPtr& error, const RunPtr& run, Staged staged) {
     {
         veltra::MutexLock lock(mutex_);
         if (run->generation != generation_)
@@ -644,15 +653,18 @@ void VKDDataSynchronization::fail(const ErrorPtr& error, const RunPtr& run) {
         VKTLogError(engineTag, [&] {
             return "Data Synchronization failed. " + converted->localizedDescription();
         });
-        try {
-            storageManager_->rejectSoftTransactions();
-        } catch (const std::exception& rejecting) {
-            // The failure is reported all the same; the next synchronisation starts over.
-            VKTLogError(engineTag, [&] {
-                return std::string("Rejecting the soft transactions failed. ") + rejecting.what();
-            });
+        if (staged == Staged::drop) {
+            try {
+                storageManager_->rejectSoftTransactions();
+            } catch (const std::exception& rejecting) {
+                // The failure is reported all the same; the next synchronisation starts over.
+                VKTLogError(engineTag, [&] {
+                    return std::string("Rejecting the soft transactions failed. ") +
+                           rejecting.what();
+                });
+            }
+            setNumberOfChunks(0);
         }
-        setNumberOfChunks(0);
     } else {
         VKTLogInfo(engineTag, [&] {
             return "Synchronization interrupted; the next run continues it. " +
