@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "Platform/Foundation/FileSystemCalls.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
-#include "VeltraOffline/Sources/Database/VKDFileSystemCalls.h"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +24,7 @@ VKDSpaceReserve::VKDSpaceReserve(fs::path folder) : folder_(std::move(folder)) {
 
 std::uint64_t VKDSpaceReserve::freeBytes() const {
     struct statvfs info {};
-    if (VKDFileSystemCalls::current().statvfs(folder_.c_str(), &info) != 0)
+    if (FileSystemCalls::current().statvfs(folder_.c_str(), &info) != 0)
         return std::numeric_limits<std::uint64_t>::max();
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
@@ -40,7 +40,7 @@ bool VKDSpaceReserve::keep() const {
         });
         return false;
     }
-    auto& calls = VKDFileSystemCalls::current();
+    auto& calls = FileSystemCalls::current();
     const int fd = calls.open(path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int openError = errno;
@@ -70,7 +70,7 @@ bool VKDSpaceReserve::keep() const {
 bool VKDSpaceReserve::releaseIfDiskIsFull() const {
     if (freeBytes() >= reserveBytes)
         return false;
-    if (VKDFileSystemCalls::current().unlink(path().c_str()) != 0)
+    if (FileSystemCalls::current().unlink(path().c_str()) != 0)
         return false;
     VKTLogWarning(reserveTag, "The disk is full: the room kept for it is given back.");
     return true;

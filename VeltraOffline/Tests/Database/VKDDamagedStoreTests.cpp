@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "Platform/Foundation/FileDescriptor.h"
-#include "Platform/Foundation/FolderSync.h"
 #include "TestSupport/FileModes.h"
+#include "TestSupport/ScriptedFileSystemCalls.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
 #include "VeltraOffline/Sources/Database/VKDDamagedStore.h"
 #include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
@@ -212,9 +212,7 @@ TEST_F(DamagedStoreTest, ADamagedStoreOpensEmptyWithItsFileSetAsideAndItsQueueKe
 TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrItStaysInPlace) {
     const auto file = VKDDatabaseProvider::databasePath();
     const auto folder = file.parent_path();
-    const struct Restore {
-        ~Restore() { setFolderSyncCallForTesting(nullptr); }
-    } restore;
+    std::optional<ScriptedFileSystemCalls> disk;
     fill();
     close();
     fs::resize_file(file, fs::file_size(file) / 2);
@@ -222,11 +220,13 @@ TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrIt
 
     // The store's folder cannot be synced: the damaged file stays where it was, as it was, and
     // the open fails with the disk's error.
-    setFolderSyncCallForTesting([&](int fd) {
-        if (!isDescriptorOf(fd, folder))
-            return ::fsync(fd);
-        errno = EIO;
-        return -1;
+    disk.emplace([&](auto& calls) {
+        calls.onFsync = [&](int fd) {
+            if (!isDescriptorOf(fd, folder))
+                return ::fsync(fd);
+            errno = EIO;
+            return -1;
+        };
     });
     reopen();
     try {
@@ -242,11 +242,14 @@ TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrIt
     // Once it syncs, the next connection checks again: the folder is synced after the damaged
     // file left its name and before a new store takes it.
     std::vector<std::string> seen;
-    setFolderSyncCallForTesting([&](int fd) {
-        if (isDescriptorOf(fd, folder))
-            seen.push_back(std::string(fs::exists(file) ? "store in place" : "store gone") + ", " +
-                           std::to_string(setAsideNames(folder).size()) + " set aside");
-        return ::fsync(fd);
+    disk.reset();
+    disk.emplace([&](auto& calls) {
+        calls.onFsync = [&](int fd) {
+            if (isDescriptorOf(fd, folder))
+                seen.push_back(std::string(fs::exists(file) ? "store in place" : "store gone") +
+                               ", " + std::to_string(setAsideNames(folder).size()) + " set aside");
+            return ::fsync(fd);
+        };
     });
     ASSERT_NO_THROW(daoProvider->connection(false));
     EXPECT_EQ(seen, std::vector<std::string>{"store gone, 1 set aside"});
