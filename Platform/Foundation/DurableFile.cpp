@@ -102,8 +102,8 @@ int DurableFile::write(const void* data, std::size_t size, std::optional<off_t> 
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     dirty_ = true;
     while (size > 0) {
-        const ssize_t written = offset ? calls().pwrite(fd_, bytes, size, *offset)
-                                       : calls().write(fd_, bytes, size);
+        const ssize_t written =
+            offset ? calls().pwrite(fd_, bytes, size, *offset) : calls().write(fd_, bytes, size);
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)

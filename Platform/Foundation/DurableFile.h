@@ -78,5 +78,4 @@ class DurableFile {
 // never stays behind. When only the folder's sync fails, the new content is in place but may not
 // survive a crash.
 int writeFileDurably(const std::filesystem::path& path, std::string_view bytes,
-                     DurableFile::Naming naming = DurableFile::Naming::replace,
-                     mode_t mode = 0600);
+                     DurableFile::Naming naming = DurableFile::Naming::replace, mode_t mode = 0600);

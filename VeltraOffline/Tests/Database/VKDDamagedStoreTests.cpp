@@ -12,9 +12,12 @@
 #include <mutex>
 #include <optional>
 
+#include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/FileDescriptor.h"
 #include "TestSupport/FileModes.h"
 #include "TestSupport/ScriptedFileSystemCalls.h"
+#include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
+#include "VeltraMobileSDK/Sources/Core/VKTSQLiteError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
 #include "VeltraOffline/Sources/Database/VKDDamagedStore.h"
 #include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
@@ -257,4 +260,76 @@ TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrIt
     ASSERT_EQ(found.size(), 1u);
     EXPECT_TRUE(readBytes(found.front().setAside) == damaged) << "the damaged file was changed";
     EXPECT_EQ(found.front().keptActions, 3u);
+}
+
+// A store damaged while actions it had just queued were still in its write-ahead log only (the
+// process ended before a checkpoint): the log goes aside with the file, its actions are kept,
+// and no old log lies beside the new store, where it would be read into it.
+TEST_F(DamagedStoreTest, TheWriteAheadLogGoesAsideWithTheStoreAndItsActionsAreKept) {
+    const auto file = VKDDatabaseProvider::databasePath();
+    const auto wal = fs::path(file.string() + "-wal");
+    fill();
+    const auto itemsPage = rootPage("offline_storage");
+    auto connection = daoProvider->connection(false);
+    connection->exec("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA wal_autocheckpoint = 0;");
+    auto actions = daoProvider->actionQueue(false);
+    for (int i = 4; i <= 5; ++i)
+        actions->insert(R"({"qxAction":"qxUpdate"})", R"({"qxId":)" + std::to_string(i) + "}",
+                        false, false, false);
+    ASSERT_GT(fs::file_size(wal), 0u);
+    // What the disk held when the process ended: the file, and the log with the two actions.
+    const auto image = readBytes(file);
+    const auto log = readBytes(wal);
+    connection.reset();
+    actions.reset();
+    close();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << image;
+    std::ofstream(wal, std::ios::binary | std::ios::trunc) << log;
+    fs::remove(file.string() + "-shm");
+    // A page that only the file holds is damaged.
+    flipByteAt(file, (itemsPage - 1) * 4096 + 200);
+    const auto damaged = readBytes(file);
+    reopen();
+
+    ASSERT_NO_THROW(daoProvider->connection(false)) << "the damaged store does not open";
+    const auto found = outcomes();
+    ASSERT_EQ(found.size(), 1u);
+    const auto& outcome = found.front();
+    EXPECT_TRUE(outcome.allActionsKept);
+    EXPECT_EQ(outcome.keptActions, 5u);
+    EXPECT_EQ(queue().size(), 5u);
+    EXPECT_TRUE(readBytes(outcome.setAside.string() + "-wal") == log)
+        << "the log did not go aside with its file as it was";
+    EXPECT_TRUE(readBytes(outcome.setAside) == damaged) << "the damaged file was changed";
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage"), 0);
+    EXPECT_EQ(VKDDamagedStore::damageOf(*daoProvider->connection(false)), "");
+}
+
+// The check tells damage from a disk that cannot answer: a schema that cannot be read is damage;
+// a file another connection holds locked is not, and the check's caller hears that failure.
+TEST_F(DamagedStoreTest, ASchemaThatCannotBeReadIsDamageAndALockedFileIsNot) {
+    const auto path = ApplicationHome::temporaryDirectory() / "qx-check.db";
+    fs::create_directories(path.parent_path());
+    using Flag = VKTSQLiteConnection::OpenFlag;
+    {
+        auto writer = std::make_shared<VKTSQLiteConnection>(
+            path, VKTSQLiteConnection::OpenFlags{Flag::readwrite, Flag::create});
+        writer->exec(
+            "CREATE TABLE qxCases (qxId INTEGER); PRAGMA writable_schema = ON; "
+            "UPDATE sqlite_master SET sql = 'CREATE TABLE qxCases (' WHERE name = 'qxCases';");
+    }
+    auto damaged = std::make_shared<VKTSQLiteConnection>(
+        path, VKTSQLiteConnection::OpenFlags{Flag::readwrite});
+    EXPECT_NE(VKDDamagedStore::damageOf(*damaged).find("malformed database schema"),
+              std::string::npos);
+
+    const auto sound = ApplicationHome::temporaryDirectory() / "qx-locked.db";
+    auto holder = std::make_shared<VKTSQLiteConnection>(
+        sound, VKTSQLiteConnection::OpenFlags{Flag::readwrite, Flag::create});
+    holder->exec("CREATE TABLE qxCases (qxId INTEGER); BEGIN EXCLUSIVE;");
+    auto checker = std::make_shared<VKTSQLiteConnection>(
+        sound, VKTSQLiteConnection::OpenFlags{Flag::readwrite});
+    EXPECT_THROW(VKDDamagedStore::damageOf(*checker), VKTSQLiteError);
+    holder->exec("END");
+    EXPECT_EQ(VKDDamagedStore::damageOf(*checker), "");
 }
