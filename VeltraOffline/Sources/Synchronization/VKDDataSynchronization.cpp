@@ -363,14 +363,12 @@ void VKDDataSynchronization::performScheduledSynchronization(const RunPtr& run) 
             storageManager_->rejectSoftTransactions();
         info = storageManager_->reinitializeSynchronizationInfo();
         newSynchronization(std::move(info), std::move(metadata), run);
-    } catch (const Error&) {
-        // Converted as thrown: a copy into a plain Error would lose the client store's own code.
-        // These steps are the store's own (its database, its key): a failure they meet that
-        // no layer names is internal, not the server's.
-        auto cause = VKDClientStoreError::create(std::current_exception());
-        if (cause->errorCode() == VKDClientStoreErrorCode::serverFailure)
-            cause = std::make_shared<const VKDClientStoreError>(VKDClientStoreError::create(
-                VKDDescribe(std::current_exception()), VKDClientStoreErrorCode::internalError));
+    } catch (...) {
+        // Whatever failed (the database, the store's files, the folder that holds them) fails
+        // the run: thrown on, it would end the process. Converted as thrown, with its code as
+        // the client store's errors give it: the store's own database and files 4, an error of
+        // another kind 3.
+        const auto cause = VKDClientStoreError::create(std::current_exception());
         VKTLogError(engineTag, [&] {
             return "Scheduling synchronization request failed: " + cause->localizedDescription();
         });

@@ -3,6 +3,8 @@
 #include <boost/json/parse.hpp>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Network/NetworkPathSource.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
+#include "TestSupport/ScriptedFileSystemCalls.h"
 #include "TestSupport/TestLabels.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
@@ -745,4 +748,41 @@ TEST_F(VKDDataSynchronizationTest, TheFilesACommittedDeltaDroppedGoWithTheNextRu
     const auto status = run();
     ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
     EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
+}
+
+// The scheduling step fails on the store's own disk (the staged file of the cut run cannot be
+// deleted when an action waits and the run must start over): the run fails with the cause's
+// code and text behind "Error while scheduling synchronization: ", and nothing is sent.
+TEST_F(VKDDataSynchronizationTest, AFailureOfTheSchedulingStepFailsTheRunWithItsCausesCode) {
+    auto cut = S().fullSync(2)
+                   .binaryItem("qxFile", "F-1", base64Encode({'p', 'd', 'f', '!'}),
+                               {{"fileExtension", "pdf"}})
+                   .item("qxCase", "C-2", "0123456789")
+                   .text();
+    cut.resize(cut.size() - 4);
+    module->enqueueAnswer({200, {}, cut, 0});
+    ASSERT_EQ(failure(run()), VKDClientStoreErrorCode::networkFailure);
+    ASSERT_EQ(count("SELECT count(*) FROM offline_storage_referenced_files_temporary"), 1);
+    daoProvider->actionQueue(false)->insert(R"({"qxAction":"qxUpdate"})", R"({"qxId":1})", false,
+                                            false, false);
+    const auto before = module->synchronizationRequests().size();
+    const auto root = VKDClientStoreFileManager::fileSystem()->rootDirectory();
+    VKDClientStoreStatusPtr status;
+    {
+        const ScriptedFileSystemCalls failing([&](auto& calls) {
+            calls.onUnlink = [root](const char* path) {
+                if (std::filesystem::path(path).parent_path() != root)
+                    return ::unlink(path);
+                errno = EIO;
+                return -1;
+            };
+        });
+        status = run();
+    }
+    EXPECT_EQ(failure(status), VKDClientStoreErrorCode::clientDatabaseFailure)
+        << messageOf(status->lastError());
+    const auto message = messageOf(status->lastError());
+    EXPECT_TRUE(message.starts_with("Error while scheduling synchronization: ")) << message;
+    EXPECT_NE(message.find(std::strerror(EIO)), std::string::npos) << message;
+    EXPECT_EQ(module->synchronizationRequests().size(), before);
 }
