@@ -172,6 +172,11 @@ VKDSynchronizationState VKDDataSynchronization::state() const {
     return state_;
 }
 
+void VKDDataSynchronization::drainQueues() const {
+    processingQueue_->sync([] {});
+    queue_->sync([] {});
+}
+
 void VKDDataSynchronization::setState(VKDSynchronizationState state) {
     veltra::MutexLock lock(mutex_);
     state_ = state;

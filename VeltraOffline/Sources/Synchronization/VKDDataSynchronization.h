@@ -67,6 +67,9 @@ class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchr
         return storageManager_;
     }
     VKDSynchronizationState state() const;
+    // Returns once the work its queues hold now has run: the processing of a response under way,
+    // then what that handed on. Never on one of those queues.
+    void drainQueues() const;
 
     // Starts a run unless one is going on; returns at once.
     virtual void start();

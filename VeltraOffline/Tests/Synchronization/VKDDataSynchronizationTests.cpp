@@ -515,7 +515,8 @@ TEST_F(VKDDataSynchronizationTest, ARunStartedWhileTheStoppedOneFinishesReportsO
         while (engine->state() != VKDSynchronizationState::scheduled &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        restarted = true;
+        // A wait that ran out fails the test below.
+        restarted = engine->state() == VKDSynchronizationState::scheduled;
     };
     VKDSetCheckpointHookForTesting(callFinishBegunHook);
     // The stopped run reports nothing; the start's completion hears the new run's end.

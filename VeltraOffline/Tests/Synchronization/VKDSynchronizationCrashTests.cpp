@@ -288,21 +288,27 @@ TEST_F(SynchronizationCrashIntegrationTest,
 
 namespace {
 
-// A small ext4 file system in an image, mounted through a loop device: only where the machine
-// lets the test mount (root, the tools, loop devices).
+// A small ext4 file system in an image, mounted through a loop device of its own: only where the
+// machine lets the test mount (root, the tools, loop devices). The device stays attached across
+// the remount: a loop device that `mount -o loop` made goes when its file system is unmounted,
+// and while it is going the image is busy, so that mounting it again (under load) gave a file
+// system that took no write.
 class MountedImage {
   public:
     explicit MountedImage(const std::filesystem::path& folder) : folder_(folder) {}
     ~MountedImage() {
         if (mounted_)
             run("/usr/bin/umount", {"-l", mountPoint().string()});
+        if (!device_.empty())
+            run("/usr/sbin/losetup", {"-d", device_});
     }
     std::filesystem::path mountPoint() const { return folder_ / "mnt"; }
     // Why it cannot be used here; nothing once it is mounted.
     std::optional<std::string> mount() {
         if (::geteuid() != 0)
             return "mounting needs root";
-        for (const char* tool : {"/usr/sbin/mkfs.ext4", "/usr/bin/mount", "/usr/bin/umount"})
+        for (const char* tool :
+             {"/usr/sbin/mkfs.ext4", "/usr/bin/mount", "/usr/bin/umount", "/usr/sbin/losetup"})
             if (!std::filesystem::exists(tool))
                 return std::string(tool) + " is missing";
         const auto image = folder_ / "image";
@@ -310,9 +316,13 @@ class MountedImage {
         std::filesystem::resize_file(image, 256 << 20);
         if (run("/usr/sbin/mkfs.ext4", {"-q", "-F", "-m", "0", image.string()}) != 0)
             return "mkfs.ext4 failed";
+        ProgramProcess attach("/usr/sbin/losetup", {"--find", "--show", image.string()});
+        if (attach.wait(std::chrono::seconds(60)).value_or(-1) != 0)
+            return "no loop device can be attached here";
+        device_ = attach.output().substr(0, attach.output().find('\n'));
         std::filesystem::create_directories(mountPoint());
-        if (run("/usr/bin/mount", {"-o", "loop", image.string(), mountPoint().string()}) != 0)
-            return "no loop device can be mounted here";
+        if (!mountDevice())
+            return "the loop device cannot be mounted here";
         mounted_ = true;
         return std::nullopt;
     }
@@ -322,16 +332,22 @@ class MountedImage {
     bool remount() {
         if (run("/usr/bin/umount", {mountPoint().string()}) != 0)
             return false;
-        return run("/usr/bin/mount",
-                   {"-o", "loop", (folder_ / "image").string(), mountPoint().string()}) == 0;
+        mounted_ = mountDevice();
+        return mounted_;
     }
 
   private:
+    // Read-write, or not at all: a mount that falls back to read-only fails here.
+    bool mountDevice() {
+        return run("/usr/bin/mount", {"-o", "rw", device_, mountPoint().string()}) == 0 &&
+               ::access(mountPoint().c_str(), W_OK) == 0;
+    }
     static int run(const std::string& tool, const std::vector<std::string>& arguments) {
         ProgramProcess process(tool, arguments);
         return process.wait(std::chrono::seconds(60)).value_or(-1);
     }
     std::filesystem::path folder_;
+    std::string device_;
     bool mounted_ = false;
 };
 
