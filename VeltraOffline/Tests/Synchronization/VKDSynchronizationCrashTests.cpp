@@ -4,7 +4,8 @@
 // table or orphan file left.
 //
 // The same with the power cut instead of a kill: what no sync made durable is undone on the disk
-// (StoreFaults), and the next processes continue to the same store all the same.
+// (StoreFaults), and the next processes continue to the same store all the same. In each round
+// the server forgets the first full synchronisation once, after a kill in its stream.
 //
 // The seed and the number of rounds (6, each with the next seed; 1 in sanitized builds) come from
 // VELTRA_SYNC_CRASH_SEED and VELTRA_SYNC_CRASH_ROUNDS (longer soaks); each round's seed is
@@ -237,6 +238,11 @@ class SynchronizationCrashIntegrationTest : public ::testing::Test {
                 }
                 // Early in the stream, so that the points after it are all still ahead.
                 killWhileHeld(crashing.path(), 20'000 + random() % 60'000, phase.c_str());
+                // The server restarts meanwhile and forgets the run: the next child's
+                // continuation is answered with a reset and the plan its stamp asks for, which
+                // for a cut first full synchronisation must be a full one again.
+                if (phase == "full")
+                    module->forgetRuns();
                 for (const auto& child : schedule(random, phase)) {
                     SCOPED_TRACE(phase + " " + child.kill);
                     const auto leftovers = crashing.path() / "dump.txt.leftovers";
