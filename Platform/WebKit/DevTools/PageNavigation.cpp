@@ -221,6 +221,17 @@ void ChromiumPage::completeRequest(const Session& session, const json::object& p
         request.setHTTPShouldHandleCookies(
             CredentialsMarker::shared().takeFrom(request, type, connection_));
     }
+    // The site by which the answer's SameSite cookies are kept: a top-level navigation's own,
+    // a frame's navigation that of the frame above it, any other request its frame's.
+    const auto frame = frames_.find(frameId);
+    if (type == "Document" && frameId == targetId_) {
+        request.setSiteForCookies(SiteForCookies::of(*request.url()));
+    } else if (frame == frames_.end()) {
+        request.setSiteForCookies(siteForCookiesOfRequest(request));
+    } else {
+        request.setSiteForCookies(
+            siteForCookiesOfFrame(type == "Document" ? frame->second.parentId : frameId));
+    }
     if (isEventStreamRequest(request) && text(params, "redirectedRequestId").empty()) {
         auto found = eventStreamIds_.find(eventStreamKey(session.id, frameId, *request.url()));
         if (found != eventStreamIds_.end()) {

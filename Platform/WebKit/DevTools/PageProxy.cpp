@@ -28,6 +28,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/BodyBlocks.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
@@ -154,6 +155,7 @@ ScriptModes ScriptModes::takeFrom(URLRequest& request) {
 
 void ProxyExchange::attach(const std::shared_ptr<WKURLSchemeTask>& task,
                            std::function<void()> stop) {
+    veltra::checkOnMainThread();
     stop_ = std::move(stop);
     veltra::MutexLock lock(mutex_);
     task_ = task;
@@ -171,10 +173,12 @@ void ProxyExchange::refuse(int status) {
 }
 
 void ProxyExchange::requireCredentialedAccess(std::string origin) {
+    veltra::checkOnMainThread();
     credentialedOrigin_ = std::move(origin);
 }
 
 bool ProxyExchange::allowed(const URLResponsePtr& response) const {
+    veltra::checkOnMainThread();
     if (credentialedOrigin_.empty())
         return true;
     auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
@@ -227,6 +231,7 @@ std::string headOf(int status, const boost::json::array& headers, std::string_vi
 
 void ProxyExchange::taskDidPerformRedirection(WKURLSchemeTask&, URLResponsePtr response,
                                               URLRequest newRequest) {
+    veltra::checkOnMainThread();
     if (!allowed(response)) {
         stop_ = nullptr;
         close(End::failed);
@@ -253,6 +258,7 @@ void ProxyExchange::taskWillPerformRedirection(WKURLSchemeTask& task, URLRespons
 }
 
 void ProxyExchange::taskDidReceiveResponse(WKURLSchemeTask&, URLResponsePtr response) {
+    veltra::checkOnMainThread();
     if (!allowed(response)) {
         // As a failed load: the browser's connection closes before any answer, and the task
         // stops.
@@ -287,11 +293,13 @@ void ProxyExchange::taskDidReceiveData(WKURLSchemeTask&, Bytes data) {
 }
 
 void ProxyExchange::taskDidFinish(WKURLSchemeTask&) {
+    veltra::checkOnMainThread();
     stop_ = nullptr;
     close(End::finished);
 }
 
 void ProxyExchange::taskDidFail(WKURLSchemeTask&, ErrorPtr) {
+    veltra::checkOnMainThread();
     stop_ = nullptr;
     close(End::failed);
 }
@@ -314,6 +322,7 @@ bool ProxyExchange::deliver(const std::function<bool(std::string_view)>& send,
         end_ = End::cancelled;
         lock.unlock();
         DispatchQueue::main()->async([self = shared_from_this()] {
+            veltra::checkOnMainThread();
             if (auto stop = std::exchange(self->stop_, nullptr))
                 stop();
         });
