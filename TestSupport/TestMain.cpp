@@ -11,12 +11,12 @@
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "Platform/Foundation/FileDescriptor.h"
 #include "TestSupport/TestHooks.h"
 #include "TestSupport/TestLabels.h"
 
@@ -51,11 +51,10 @@ class SkippedTestsRecorder : public ::testing::EmptyTestEventListener {
         }
         line += "\n";
         // One write of one line: the processes of a parallel run append to the same file.
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return;
-        [[maybe_unused]] const auto written = ::write(fd, line.data(), line.size());
-        ::close(fd);
+        const FileDescriptor file(
+            ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+        if (file) [[maybe_unused]]
+            const bool written = file.writeAll(line);
     }
 
   private:

@@ -1,5 +1,7 @@
 #include "VeltraOffline/Sources/Database/VKDInfoDAO.h"
 
+#include <boost/json.hpp>
+
 #include <fmt/format.h>
 #include <boost/json/serialize.hpp>
 
@@ -74,6 +76,33 @@ void VKDInfoDAO::removeValue(const std::string& key) {
         statement->bind(key, 1);
         statement->step();
     });
+}
+
+namespace {
+constexpr const char* pendingDeletionsKey = "pendingFileDeletions";
+}  // namespace
+
+std::set<std::string> VKDInfoDAO::pendingFileDeletions() {
+    std::set<std::string> names;
+    const auto text = value(pendingDeletionsKey);
+    if (!text)
+        return names;
+    boost::system::error_code error;
+    const auto parsed = boost::json::parse(*text, error);
+    if (!error && parsed.is_array())
+        for (const auto& name : parsed.as_array())
+            if (name.is_string())
+                names.insert(std::string(name.as_string()));
+    return names;
+}
+
+void VKDInfoDAO::setPendingFileDeletions(const std::set<std::string>& names) {
+    if (names.empty())
+        return removeValue(pendingDeletionsKey);
+    boost::json::array list;
+    for (const auto& name : names)
+        list.emplace_back(name);
+    setValue(boost::json::serialize(list), pendingDeletionsKey);
 }
 
 void VKDSchemaInfoDAO::applySoftTransaction() {

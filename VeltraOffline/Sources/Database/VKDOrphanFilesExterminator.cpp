@@ -22,6 +22,7 @@ void VKDOrphanFilesExterminator::deleteOrphanFiles() {
     if (stored.empty())
         return;
     std::set<std::string> needed;
+    bool recorded = false;
     try {
         auto references = daoProvider_->fileReferences(false);
         if (references->temporaryReferencedFilesExist()) {
@@ -43,6 +44,8 @@ void VKDOrphanFilesExterminator::deleteOrphanFiles() {
             needed.insert(name);
         for (const auto& name : references->getFilesNeededByActionsAndUploads())
             needed.insert(name);
+        // Those a committed transaction dropped are orphans now, which go below.
+        recorded = !daoProvider_->info(false)->pendingFileDeletions().empty();
     } catch (...) {
         VKTLogError("VKDOrphanFilesExterminator", [&] {
             return "Can't collect file references. " + VKDDescribe(std::current_exception());
@@ -62,5 +65,13 @@ void VKDOrphanFilesExterminator::deleteOrphanFiles() {
     for (const auto& name : stored)
         if (!neededNames.count(name))
             orphans.insert(name);
-    fileSystem_->deleteFiles(orphans);
+    if (!fileSystem_->deleteFiles(orphans) || !recorded)
+        return;
+    try {
+        daoProvider_->info(false)->setPendingFileDeletions({});
+    } catch (...) {
+        VKTLogError("VKDOrphanFilesExterminator", [&] {
+            return "Can't clear the files to delete. " + VKDDescribe(std::current_exception());
+        });
+    }
 }

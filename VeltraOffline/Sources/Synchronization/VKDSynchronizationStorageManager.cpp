@@ -2,8 +2,6 @@
 
 #include <sqlcipher/sqlite3.h>
 
-#include <boost/json.hpp>
-
 #include <chrono>
 #include <set>
 
@@ -42,36 +40,18 @@ struct Step {
     const char* whenClosed = nullptr;
 };
 
-// The files that a committed transaction dropped and that are not deleted yet: recorded in that
-// transaction, so that a process ending between its commit and the deletions leaves them to the
-// next run rather than to a clean-up that a run in progress holds back.
-constexpr const char* pendingDeletionsKey = "pendingFileDeletions";
-
-std::set<std::string> recordedDeletions(VKDDAOProvider& provider) {
-    std::set<std::string> names;
-    const auto text = provider.info(false)->value(pendingDeletionsKey);
-    if (!text)
-        return names;
-    boost::system::error_code error;
-    const auto parsed = boost::json::parse(*text, error);
-    if (!error && parsed.is_array())
-        for (const auto& name : parsed.as_array())
-            if (name.is_string())
-                names.insert(std::string(name.as_string()));
-    return names;
-}
-
+// The files a transaction drops are recorded in it (VKDInfoDAO::pendingFileDeletions), so that a
+// process ending between its commit and the deletions leaves them to the next run rather than
+// to a clean-up that a run in progress holds back.
 void recordDeletions(VKDDAOProvider& provider,
                      const VKDClientStoreTransactionalFileSystem& fileSystem) {
     const auto& marked = fileSystem.filesMarkedForDelete();
     if (marked.empty())
         return;
-    auto names = recordedDeletions(provider);
+    auto info = provider.info(false);
+    auto names = info->pendingFileDeletions();
     names.insert(marked.begin(), marked.end());
-    boost::json::array list;
-    for (const auto& name : names)
-        list.emplace_back(name);
-    provider.info(false)->setValue(boost::json::serialize(list), pendingDeletionsKey);
+    info->setPendingFileDeletions(names);
 }
 
 // Runs `work` in one exclusive transaction of the manager whose file deletions wait for its
@@ -108,7 +88,7 @@ void applyDeletions(VKDClientStoreStorageManager& manager,
     fileSystem.apply();
     if (recorded)
         manager.inTransaction(
-            [&] { manager.daoProvider()->info(false)->removeValue(pendingDeletionsKey); });
+            [&] { manager.daoProvider()->info(false)->setPendingFileDeletions({}); });
 }
 
 }  // namespace
@@ -118,7 +98,7 @@ void VKDSynchronizationStorageManager::removeCrashLeftovers() {
     fileSystem->removePartialFiles();
     std::set<std::string> names;
     inTransaction([&] {
-        names = recordedDeletions(*daoProvider());
+        names = daoProvider()->info(false)->pendingFileDeletions();
         if (names.empty())
             return;
         // A later transaction may have given a name back to a stored file.
@@ -140,7 +120,7 @@ void VKDSynchronizationStorageManager::removeCrashLeftovers() {
                " files that a committed synchronization dropped before the process ended.";
     });
     if (fileSystem->deleteFiles(names))
-        inTransaction([&] { daoProvider()->info(false)->removeValue(pendingDeletionsKey); });
+        inTransaction([&] { daoProvider()->info(false)->setPendingFileDeletions({}); });
 }
 
 void VKDSynchronizationStorageManager::initFullSyncSoftTransactions() {

@@ -379,3 +379,19 @@ TEST_F(VKDClientStoreFileSystemTest, WhatEachWriteReportsSurvivesAPowerCut) {
         files.deleteFile(name);
     }
 }
+
+// The files a committed transaction dropped but a process that ended did not delete: the clean-up
+// at the next start takes them, and their record, when no run is in progress to do so.
+TEST_F(VKDClientStoreFileSystemTest, TheCleanUpTakesTheFilesACommitDroppedAndTheirRecord) {
+    files.writeData("x", 0, "dropped.bin");
+    files.writeData("x", 0, "kept.bin");
+    auto items = daoProvider->offlineStorage(false);
+    items->insertLocalItem("qxCase", "C-1", std::nullopt, 3);
+    daoProvider->fileReferences(false)->insertFileReference("qxCase", "C-1", "kept.bin");
+    daoProvider->info(false)->setPendingFileDeletions({"dropped.bin"});
+    daoProvider->synchronizationInfo()->initializeDefault();
+    VKDOrphanFilesExterminator(std::make_shared<VKDClientStoreFileSystem>(), daoProvider)
+        .deleteOrphanFiles();
+    EXPECT_EQ(storedNames(files), std::set<std::string>{"kept.bin"});
+    EXPECT_EQ(daoProvider->info(false)->pendingFileDeletions(), std::set<std::string>{});
+}

@@ -749,6 +749,7 @@ TEST_F(VKDDataSynchronizationTest, TheFilesACommittedDeltaDroppedGoWithTheNextRu
     const auto status = run();
     ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
     EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
+    EXPECT_EQ(daoProvider->info(false)->pendingFileDeletions(), std::set<std::string>{});
 }
 
 // The scheduling step fails on the store's own disk (the staged file of the cut run cannot be
