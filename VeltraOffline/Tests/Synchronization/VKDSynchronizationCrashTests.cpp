@@ -303,7 +303,9 @@ class MountedImage {
   public:
     explicit MountedImage(const std::filesystem::path& folder) : folder_(folder) {}
     ~MountedImage() {
-        if (mounted_)
+        // Lazily only when it is still in use: a lazy unmount keeps the device attached until
+        // the last user goes, after the image is gone.
+        if (mounted_ && run("/usr/bin/umount", {mountPoint().string()}) != 0)
             run("/usr/bin/umount", {"-l", mountPoint().string()});
         if (!device_.empty())
             run("/usr/sbin/losetup", {"-d", device_});
@@ -325,10 +327,14 @@ class MountedImage {
         ProgramProcess attach("/usr/sbin/losetup", {"--find", "--show", image.string()});
         if (attach.wait(std::chrono::seconds(60)).value_or(-1) != 0)
             return "no loop device can be attached here";
+        // The exit may be seen before the output has been read: the device's name is its line.
+        if (!attach.waitForOutput("\n", std::chrono::seconds(60)))
+            return "losetup named no loop device";
         device_ = attach.output().substr(0, attach.output().find('\n'));
         std::filesystem::create_directories(mountPoint());
-        if (!mountDevice())
-            return "the loop device cannot be mounted here";
+        std::string said;
+        if (!mountDevice(&said))
+            return "the loop device cannot be mounted here: " + said;
         mounted_ = true;
         return std::nullopt;
     }
@@ -343,10 +349,20 @@ class MountedImage {
     }
 
   private:
-    // Read-write, or not at all: a mount that falls back to read-only fails here.
-    bool mountDevice() {
-        return run("/usr/bin/mount", {"-o", "rw", device_, mountPoint().string()}) == 0 &&
-               ::access(mountPoint().c_str(), W_OK) == 0;
+    // Read-write, or not at all: a mount that falls back to read-only fails here. `said`: why
+    // not.
+    bool mountDevice(std::string* said = nullptr) {
+        ProgramProcess mount("/usr/bin/mount", {"-o", "rw", device_, mountPoint().string()});
+        if (mount.wait(std::chrono::seconds(60)).value_or(-1) != 0) {
+            if (said)
+                *said = mount.output();
+            return false;
+        }
+        if (::access(mountPoint().c_str(), W_OK) == 0)
+            return true;
+        if (said)
+            *said = "mounted read-only: " + std::string(std::strerror(errno));
+        return false;
     }
     static int run(const std::string& tool, const std::vector<std::string>& arguments) {
         ProgramProcess process(tool, arguments);
