@@ -642,8 +642,9 @@ DemoServer::DemoServer(int port, Features features)
     // The demo's synchronisation switch: "fail" makes the next synchronisation meet a server
     // error (the client then sends a logbook of the failure); "large" has the synchronisations
     // answer the large data set from then on, the first of them stopping halfway until another
-    // synchronisation request comes (a client killed under it continues with that one); anything
-    // else is refused.
+    // synchronisation request comes (a client killed under it continues with that one);
+    // "forget" has the server forget the runs it answered, as one restarted (a continuation is
+    // then answered with a reset and the plan its stamp asks for); anything else is refused.
     std::weak_ptr<SynchronizationServerModule> weakSynchronization = synchronization;
     server_.on("POST", std::string(serverPath) + "/sync/scenario",
                [weakSynchronization](const LocalServer::Request& request,
@@ -659,8 +660,12 @@ DemoServer::DemoServer(int port, Features features)
                        return response.set_content(
                            "The synchronisations answer the large data set.\n", "text/plain");
                    }
+                   if (module && request.body == "forget") {
+                       module->forgetRuns();
+                       return response.set_content("The server forgot its runs.\n", "text/plain");
+                   }
                    response.status = 400;
-                   response.set_content("Scenarios: fail, large\n", "text/plain");
+                   response.set_content("Scenarios: fail, large, forget\n", "text/plain");
                });
     server_.on("POST", oauth_->servicePath() + "/mobile/v1/push/tokens",
                LocalServer::reply(200, "{}", "application/json"));

@@ -250,6 +250,11 @@ void SynchronizationServerModule::setUnknownContinuationAnswer(UnknownContinuati
     unknownContinuation_ = answer;
 }
 
+void SynchronizationServerModule::forgetRuns() {
+    veltra::MutexLock lock(mutex_);
+    answeredPlans_.clear();
+}
+
 void SynchronizationServerModule::enqueueDelivery(Delivery delivery) {
     veltra::MutexLock lock(mutex_);
     deliveries_.push_back(std::move(delivery));
@@ -321,9 +326,10 @@ void SynchronizationServerModule::answerGenerated(const LocalServer::Request& re
                                         "text/plain");
         } else {
             // A run whose first request never reached this server (the client went down with it
-            // in flight): it starts afresh under its id. The reset has the client drop what it
-            // staged and queue again the actions it sent, which this server never saw.
-            full = !stamped;
+            // in flight), or one it forgot: it starts afresh under its id. The reset has the
+            // client drop what it staged and queue again the actions it sent, which this server
+            // never saw.
+            full = !stamped && unknownContinuation_ == UnknownContinuation::reset;
             answeredPlans_[synchronizationId] = full;
             prefix =
                 SynchronizationStream()

@@ -18,9 +18,10 @@
 // continuation gets the plan its synchronisation id was answered with, resumed after
 // "numberOfItemsCompleted" (at "numberOfCharactersSaved" into an item, after the batchCUD record
 // of "keysOfTheLastRecordSaved", without the initial part), or the whole of it without that key.
-// A continuation of an id the server never answered (the run's first request was lost) starts
-// that run afresh: a reset, then the plan its stamp asks for; or, as servers that know no reset
-// for it do, fails with 500 "Unknown synchronization <id>".
+// A continuation of an id the server never answered (the run's first request was lost, or the
+// server forgot its runs) starts that run afresh: a reset, then the plan its stamp asks for, or
+// the delta plan whatever it says (a server that keeps the stamp it last sent the installation);
+// or, as servers that know no reset for it do, fails with 500 "Unknown synchronization <id>".
 
 #include <chrono>
 #include <condition_variable>
@@ -96,9 +97,14 @@ class SynchronizationServerModule : public LocalServerModule {
     std::string binaryUploadPath() const;
     BinaryUploadService& binaryUploads() { return binaryUploads_; }
 
-    // How a continuation of an id the server never answered is answered.
-    enum class UnknownContinuation { reset, error };
+    // How a continuation of an id the server never answered is answered: a reset and the plan
+    // the request's stamp asks for, a reset and the delta plan (an empty delta without one), or
+    // 500.
+    enum class UnknownContinuation { reset, resetToDelta, error };
     void setUnknownContinuationAnswer(UnknownContinuation answer);
+    // The server restarts and knows none of the runs it answered: their continuations are
+    // answered as above.
+    void forgetRuns();
 
     // Generated answers once no scripted one is queued; without a delta plan a stamped
     // forwarding gets an empty delta.

@@ -1,5 +1,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <iterator>
 
 #include <cstdlib>
 #include <filesystem>
@@ -220,6 +222,32 @@ TEST(TestProcessTest, ReportsTheChildsStatusAndPassesTheEnvironment) {
         EXPECT_EQ(child.wait(), status);
     }
     EXPECT_FALSE(TestProcess::isChild());
+}
+
+// Skips itself with a reason, as a test does where it cannot run.
+TEST(SkippingChild, DISABLED_SkipsWithAReason) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP();
+    GTEST_SKIP() << "qx cannot run here";
+}
+
+// A test that skips itself passed nothing: with $VELTRA_SKIPPED_TESTS_FILE set, its name and
+// reason are added to that file, a line each, which scripts/test and CI count.
+TEST(TestProcessTest, ATestThatSkipsItselfIsRecordedAsSkipped) {
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("qx-skipped-" + std::to_string(::getpid()) + ".txt");
+    std::filesystem::remove(file);
+    for (int run = 0; run < 2; ++run) {
+        TestProcess child("SkippingChild.DISABLED_SkipsWithAReason",
+                          {{"VELTRA_SKIPPED_TESTS_FILE", file.string()}});
+        EXPECT_EQ(child.wait(), 0);
+    }
+    std::ifstream in(file);
+    const std::string recorded((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(file);
+    EXPECT_EQ(recorded,
+              "SkippingChild.DISABLED_SkipsWithAReason: qx cannot run here\n"
+              "SkippingChild.DISABLED_SkipsWithAReason: qx cannot run here\n");
 }
 
 }  // namespace
