@@ -1,8 +1,9 @@
 #pragma once
 // A fresh folder for one test, under the build's temporary folder, removed with its contents when
 // the object goes away. A folder in which the process still holds a file open (the process-wide
-// log database lives in the first test's home) is left in place; the folders of processes that
-// have ended are swept away when a later process makes its first folder.
+// log database lives in the first test's or benchmark's home) is removed once the process has
+// ended, by a process of its own; should that fail, the folders of processes that have ended are
+// swept away when a later process makes its first folder.
 
 #include <filesystem>
 #include <string>

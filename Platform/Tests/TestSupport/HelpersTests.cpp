@@ -1,6 +1,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,42 @@ TEST(TemporaryHomeTest, PointsTheProcessAtAFreshHomeAndRestoresEverything) {
         ::setenv("XDG_DATA_HOME", previousData->c_str(), 1);
     else
         ::unsetenv("XDG_DATA_HOME");
+}
+
+// A folder that a file held open to the process's end keeps from going goes once the process has
+// ended, also when it was killed.
+TEST(TemporaryDirectoryTest, AFolderHeldOpenGoesOnceItsProcessHasEnded) {
+    TemporaryDirectory reports("reports");
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed);
+        const auto report = reports.path() / (killed ? "killed" : "ended");
+        TestProcess child(
+            "TemporaryDirectoryChild.DISABLED_LeavesAFolderHeldOpen",
+            {{"QX_FOLDER_REPORT", report.string()}, {"QX_KILLED", killed ? "1" : ""}});
+        EXPECT_EQ(child.wait(), killed ? 128 + SIGKILL : 0);
+        std::string folder;
+        std::ifstream(report) >> folder;
+        ASSERT_FALSE(folder.empty());
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return !fs::exists(folder); }));
+    }
+}
+
+TEST(TemporaryDirectoryChild, DISABLED_LeavesAFolderHeldOpen) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP();
+    std::optional<std::ofstream> held;
+    fs::path path;
+    {
+        TemporaryDirectory folder("held");
+        path = folder.path();
+        held.emplace(path / "open");
+        ASSERT_TRUE(held->is_open());
+        std::ofstream(std::getenv("QX_FOLDER_REPORT")) << path.string();
+    }
+    // Kept while the process runs: something still writes there.
+    EXPECT_TRUE(fs::exists(path / "open"));
+    if (environment("QX_KILLED").value_or("") == "1")
+        ::raise(SIGKILL);
 }
 
 TEST(VeltraTestFixtureTest, InstallsAVirtualClockOnlyForTheTest) {
