@@ -51,6 +51,8 @@ std::string describeError(const std::exception_ptr& error) {
 }
 
 constexpr std::int32_t busyTimeoutMilliseconds = 5000;
+// Journal pages after which a checkpoint moves them into the file (the library's own default).
+constexpr int checkpointPages = 1000;
 
 struct ValueFree {
     void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
@@ -124,7 +126,7 @@ std::shared_ptr<DiagnosticDataStore> DiagnosticDataStore::make(fs::path filePath
 DiagnosticDataStore::DiagnosticDataStore(fs::path filePath, std::uint64_t diskQuota)
     : filePath_(std::move(filePath)),
       queue_(DispatchQueue::make("com.veltra.VKTDiagnosticsDataStore")),
-      rollQueue_(DispatchQueue::make("com.veltra.VKTDiagnosticsDataStore.rolling")),
+      backgroundQueue_(DispatchQueue::make("com.veltra.VKTDiagnosticsDataStore.rolling")),
       diskQuota_(diskQuota) {
     open();
 }
@@ -155,6 +157,9 @@ void DiagnosticDataStore::reopen() {
     // NORMAL synchronisation keeps the file sound across crashes and power loss and syncs only
     // at checkpoints.
     connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    // In place of the library's checkpoints, which copy the journal into the file and sync it
+    // in the commit that passes the limit.
+    sqlite3_wal_hook(connection->handle(), &DiagnosticDataStore::journalGrew, this);
     connection->exec(schemaSQL);
     writeStatement_ = connection->prepare(insertSQL);
     usedSizeStatement_ = connection->prepare(usedSizeSQL);
@@ -188,7 +193,7 @@ void DiagnosticDataStore::fileWasDeleted() {
     // A roll-over of the deleted file ends with it; its plan's connection must be closed before
     // a new file takes the old one's journal names.
     roll_.reset();
-    rollQueue_->sync([] {});
+    backgroundQueue_->sync([] {});
     open();
     watch();
 }
@@ -244,6 +249,29 @@ void DiagnosticDataStore::insert(const DiagnosticMessage& message) {
     writeStatement_->step();
 }
 
+int DiagnosticDataStore::journalGrew(void* store, sqlite3*, const char*, int pages) {
+    auto& self = *static_cast<DiagnosticDataStore*>(store);
+    if (pages < checkpointPages || self.checkpointing_->exchange(true))
+        return SQLITE_OK;
+    // Passive: it copies what the journal holds beside the writes that go on, and syncs the file
+    // off their road. The next commit past the limit tries again after a failure.
+    self.backgroundQueue_->async([path = self.filePath_, checkpointing = self.checkpointing_] {
+        try {
+            using Flag = VKTSQLiteConnection::OpenFlag;
+            VKTSQLiteConnection connection(
+                path, VKTSQLiteConnection::OpenFlags{Flag::readwrite, Flag::noMutex});
+            // A first read opens the journal, which a checkpoint of a fresh connection would not.
+            connection.exec("PRAGMA schema_version;");
+            sqlite3_wal_checkpoint_v2(connection.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                      nullptr, nullptr);
+        } catch (...) {
+            // The file was deleted or cannot be opened: the store's next file has its own.
+        }
+        checkpointing->store(false);
+    });
+    return SQLITE_OK;
+}
+
 void DiagnosticDataStore::reportSavingFailure(const std::exception_ptr& error) const {
     NSLog(fmt::format("{}: Saving diagnostic message failed with error {}", description(),
                       describeError(error)));
@@ -266,7 +294,7 @@ void DiagnosticDataStore::startRoll() {
     auto roll = std::make_shared<Roll>();
     roll->started = Clock::current()->now();
     roll_ = roll;
-    rollQueue_->async(
+    backgroundQueue_->async(
         [path = filePath_, queue = queue_, weakSelf = weak_from_this(), roll]() mutable {
             std::exception_ptr failure;
             try {

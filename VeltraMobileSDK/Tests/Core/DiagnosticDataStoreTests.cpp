@@ -30,14 +30,14 @@ void startRollHeldBeforeItsFirstStep(DiagnosticDataStore& store, double timestam
                                      TestGate& deleting,
                                      const std::function<void()>& whilePlanning = {}) {
     TestGate planning;
-    store.rollQueue()->async([&] { planning.wait(); });
+    store.backgroundQueue()->async([&] { planning.wait(); });
     recordOne(store, timestamp, "starts the roll-over");
     ASSERT_TRUE(store.queue()->sync([&] { return store.rolling(); }));
     if (whilePlanning)
         whilePlanning();
     store.queue()->async([&] { deleting.wait(); });
     planning.open();
-    store.rollQueue()->sync([] {});
+    store.backgroundQueue()->sync([] {});
 }
 
 class DiagnosticDataStoreTest : public VeltraTest {
@@ -330,7 +330,7 @@ TEST_F(DiagnosticDataStoreTest, ARollOverEndsWithItsFileWhenTheFileIsDeleted) {
     seedRows(4000);
     auto store = makeStore(16 * 1024);
     TestGate planning;
-    store->rollQueue()->async([&] { planning.wait(); });
+    store->backgroundQueue()->async([&] { planning.wait(); });
     record(*store, 4001, "starts the roll-over");
     ASSERT_TRUE(rolling(*store));
     ASSERT_TRUE(fs::remove(path()));
@@ -344,6 +344,26 @@ TEST_F(DiagnosticDataStoreTest, ARollOverEndsWithItsFileWhenTheFileIsDeleted) {
     store->queue()->sync([] {});
     EXPECT_EQ(storedTexts(path()), (std::vector<std::string>{"new 0", "new 1", "new 2"}));
     EXPECT_FALSE(rolling(*store));
+}
+
+// The journal is moved into the file beside the messages, never by the commit of one of them.
+TEST_F(DiagnosticDataStoreTest, TheJournalIsCheckpointedBesideTheMessages) {
+    auto store = makeStore();
+    record(*store, 0, "first");
+    const auto wal = fs::path(path().string() + "-wal");
+    const auto fileBefore = fs::file_size(path());
+    TestGate checkpoints;
+    store->backgroundQueue()->async([&] { checkpoints.wait(); });
+    // Past the journal's 1,000 pages of 4 KiB.
+    const std::string text(3000, 'q');
+    for (int i = 1; i <= 2000; ++i)
+        record(*store, i, text);
+    EXPECT_GT(fs::file_size(wal), 1000u * 4096);
+    EXPECT_EQ(fs::file_size(path()), fileBefore) << "a commit moved the journal into the file";
+    checkpoints.open();
+    store->backgroundQueue()->sync([] {});
+    EXPECT_GT(fs::file_size(path()), fileBefore + 1000u * 4096);
+    EXPECT_EQ(countRows(), 2001);
 }
 
 TEST_F(DiagnosticDataStoreTest, KeepsEarlierRunsMessages) {
