@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cstddef>
@@ -206,6 +207,7 @@ std::size_t readThroughRawLibcurl() {
 void BM_StreamedBodyThroughAStreamTask(benchmark::State& state) {
     MainQueueLatch latch;
     for (auto _ : state) {
+        sidebyside::Collecting counted;
         if (readThroughAStreamTask(latch, state) != streamedBytes)
             state.SkipWithError("short body");
     }
@@ -214,6 +216,7 @@ void BM_StreamedBodyThroughAStreamTask(benchmark::State& state) {
 
 void BM_StreamedBodyThroughRawLibcurl(benchmark::State& state) {
     for (auto _ : state) {
+        sidebyside::Collecting counted;
         if (readThroughRawLibcurl() != streamedBytes)
             state.SkipWithError("transfer failed");
     }
@@ -261,10 +264,11 @@ BENCHMARK(BM_StreamedBodyThroughRawLibcurl)
     ->Iterations(3);
 BENCHMARK(BM_StreamedBodyInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// Small GETs one at a time, in turns, against the raw handle across the same three hand-offs (the
-// least the session's threading costs; across two, the least any asynchronous client makes, is a
-// figure): set from its measure, the URL session under the HTTP session alone taking 1.15-1.35x.
-constexpr double kSmallGETsGoal = 1.6;
+// Small GETs one at a time, in turns, against the plain reused handle on the caller's thread:
+// set from its measure, 1.8-2.3x at load average 8-16 on three pinned cores, of which the same
+// handle carried across the session's three hand-offs (caller, loading thread, delegate thread,
+// main queue: the floor of the session's threading, printed beside it) takes 1.6-1.7x.
+constexpr double kSmallGETsGoal = 2.5;
 
 }  // namespace
 
@@ -349,13 +353,24 @@ int main(int argc, char** argv) {
             "us (ratio %.2f)\n",
             handedOff, handedOff / rawTime, handedOffTwice, handedOffTwice / rawTime);
     }
-    if (!reporter.counters.empty())
+    {
+        // 0 where the benchmark did not run or failed: "not measured".
+        const auto turns = reporter.counters.find("BM_SmallGETsInTurns");
+        const auto perRequest = [&](const char* way) {
+            if (turns == reporter.counters.end())
+                return 0.0;
+            const auto found = turns->second.find(way);
+            return found == turns->second.end() ? 0.0 : found->second;
+        };
+        const double rawTime = perRequest("raw_us");
+        const double floor = rawTime > 0 ? perRequest("handed_off_raw_us") / rawTime : 0;
         sidebyside::printRatio(
-            "small GETs one at a time, in turns, session against raw libcurl across the same "
-            "three hand-offs",
-            reporter.counters["BM_SmallGETsInTurns"]["session_us"] /
-                reporter.counters["BM_SmallGETsInTurns"]["handed_off_raw_us"],
+            "small GETs one at a time, in turns, session against the plain reused handle (the "
+            "three hand-offs alone: " +
+                (floor > 0 ? fmt::format("{:.2f}x", floor) : std::string("not measured")) + ")",
+            rawTime > 0 ? perRequest("session_us") / rawTime : 0,
             sidebyside::Goal::atMost(kSmallGETsGoal));
+    }
     if (concurrent > 0 && rawMulti > 0) {
         std::printf(
             "%zu GETs, %d in flight: HTTP session %.0f/s, raw libcurl multi %.0f/s "
@@ -363,7 +378,8 @@ int main(int argc, char** argv) {
             concurrentRequests, concurrency, concurrentRequests / concurrent,
             concurrentRequests / rawMulti, rawMulti / concurrent);
     }
-    if (!reporter.counters.empty()) {
+    {
+        // Empty where the benchmark did not run or failed: its lines read "not measured".
         auto& rates = reporter.counters["BM_ConcurrentGETsInTurns"];
         std::printf(
             "%zu GETs, %d in flight, in turns: HTTP session %.0f/s, raw libcurl multi %.0f/s "
@@ -379,7 +395,7 @@ int main(int argc, char** argv) {
             "(rate ratio %.2f)\n",
             streamedBytes / streamed / 1e6, streamedBytes / rawStream / 1e6, rawStream / streamed);
     }
-    if (!reporter.counters.empty()) {
+    {
         auto& rates = reporter.counters["BM_StreamedBodyInTurns"];
         std::printf("200 MB body, in turns: stream task %.0f MB/s, raw libcurl %.0f MB/s\n",
                     rates["stream_MBps"], rates["raw_MBps"]);
