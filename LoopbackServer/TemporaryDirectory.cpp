@@ -142,6 +142,10 @@ TemporaryDirectory::TemporaryDirectory(const std::string& prefix) {
     path_ = pattern;
 }
 
+void TemporaryDirectory::removeAtProcessEnd() const {
+    FolderRemoverAtExit::shared().add(path_);
+}
+
 TemporaryDirectory::~TemporaryDirectory() {
     // A file still open here belongs to something that outlives the test (the process-wide log
     // database, which would re-create a deleted file at once): the folder goes once the process

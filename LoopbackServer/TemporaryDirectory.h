@@ -19,6 +19,10 @@ class TemporaryDirectory {
 
     const std::filesystem::path& path() const { return path_; }
 
+    // Has the folder removed once the process has ended, however it ends: for a folder whose
+    // object is never destroyed (a program's home kept to its end).
+    void removeAtProcessEnd() const;
+
     // $VELTRA_TEST_BINARY_DIR/tmp when CTest runs the test, else the system's temporary folder.
     static std::filesystem::path base();
 

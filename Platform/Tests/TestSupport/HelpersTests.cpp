@@ -60,13 +60,16 @@ TEST(TemporaryHomeTest, PointsTheProcessAtAFreshHomeAndRestoresEverything) {
 // ended, also when it was killed.
 TEST(TemporaryDirectoryTest, AFolderHeldOpenGoesOnceItsProcessHasEnded) {
     TemporaryDirectory reports("reports");
-    for (const bool killed : {false, true}) {
-        SCOPED_TRACE(killed);
-        const auto report = reports.path() / (killed ? "killed" : "ended");
-        TestProcess child(
-            "TemporaryDirectoryChild.DISABLED_LeavesAFolderHeldOpen",
-            {{"QX_FOLDER_REPORT", report.string()}, {"QX_KILLED", killed ? "1" : ""}});
-        EXPECT_EQ(child.wait(), killed ? 128 + SIGKILL : 0);
+    // Ended, killed, and one whose object is never destroyed and asks for the removal itself.
+    for (const std::string how : {"ended", "killed", "kept"}) {
+        SCOPED_TRACE(how);
+        const auto report = reports.path() / how;
+        // Its folders in a base of their own, which no other process sweeps.
+        TestProcess child("TemporaryDirectoryChild.DISABLED_LeavesAFolderHeldOpen",
+                          {{"QX_FOLDER_REPORT", report.string()},
+                           {"QX_HOW", how},
+                           {"VELTRA_TEST_BINARY_DIR", reports.path().string()}});
+        EXPECT_EQ(child.wait(), how == "killed" ? 128 + SIGKILL : 0);
         std::string folder;
         std::ifstream(report) >> folder;
         ASSERT_FALSE(folder.empty());
@@ -77,6 +80,14 @@ TEST(TemporaryDirectoryTest, AFolderHeldOpenGoesOnceItsProcessHasEnded) {
 TEST(TemporaryDirectoryChild, DISABLED_LeavesAFolderHeldOpen) {
     if (!TestProcess::isChild())
         GTEST_SKIP();
+    const auto how = environment("QX_HOW").value_or("");
+    if (how == "kept") {
+        static const auto* kept = new TemporaryDirectory("kept");
+        kept->removeAtProcessEnd();
+        std::ofstream(kept->path() / "file") << "content";
+        std::ofstream(std::getenv("QX_FOLDER_REPORT")) << kept->path().string();
+        return;
+    }
     std::optional<std::ofstream> held;
     fs::path path;
     {
@@ -88,7 +99,7 @@ TEST(TemporaryDirectoryChild, DISABLED_LeavesAFolderHeldOpen) {
     }
     // Kept while the process runs: something still writes there.
     EXPECT_TRUE(fs::exists(path / "open"));
-    if (environment("QX_KILLED").value_or("") == "1")
+    if (how == "killed")
         ::raise(SIGKILL);
 }
 
