@@ -172,7 +172,7 @@ void relay(benchmark::State& state, const std::string& name, std::int64_t lines,
         const auto rollsBefore = sink()->rolls();
         state.ResumeTiming();
         {
-            sidebyside::Collecting counted;
+            sidebyside::CountedOnEveryThread counted;
             std::string piece;
             for (std::int64_t i = 0; i < lines; ++i) {
                 piece += readerLine(i);
@@ -229,7 +229,7 @@ void BM_DirectDiagnosticsWrites(benchmark::State& state, const std::string& name
         const auto rollsBefore = sink()->rolls();
         state.ResumeTiming();
         {
-            sidebyside::Collecting counted;
+            sidebyside::CountedOnEveryThread counted;
             // From a thread of its own, as the relay writes from its file's queue.
             std::thread writer([&] {
                 for (std::int64_t i = 0; i < lines; ++i) {

@@ -149,7 +149,7 @@ void BM_Synchronize(benchmark::State& state) {
         std::promise<VKDClientStoreStatusPtr> ended;
         auto future = ended.get_future();
         {
-            sidebyside::Collecting counted;
+            sidebyside::CountedOnEveryThread counted;
             store.service->start([&](VKDClientStoreStatusPtr status) { ended.set_value(status); });
             bool quarter = false;
             pumpMainQueueUntil(
@@ -166,7 +166,10 @@ void BM_Synchronize(benchmark::State& state) {
         const auto status = future.get();
         peakAtEnd = std::max(peakAtEnd, peakKilobytes());
         if (status->event() != VKDClientStoreEvent::succeeded) {
-            state.SkipWithError("the synchronisation failed");
+            const auto error = status->lastError();
+            state.SkipWithError(("the synchronisation failed: " +
+                                 (error ? error->localizedDescription() : std::string("no error")))
+                                    .c_str());
             return;
         }
     }
@@ -204,7 +207,7 @@ void rawInserts(benchmark::State& state, VKTSQLiteConnection& connection, std::u
                 block.emplace_back(G::handle(segment.handlePrefix, i),
                                    G::itemContent(seed, segment, i));
             state.ResumeTiming();
-            sidebyside::Collecting counted;
+            sidebyside::CountedOnEveryThread counted;
             for (const auto& [handle, content] : block) {
                 statement->reset(true);
                 statement->bind(segment.type, 1);
@@ -231,7 +234,7 @@ void rawInserts(benchmark::State& state, VKTSQLiteConnection& connection, std::u
             for (std::size_t i = first; i < std::min(recordsPerTable, first + rowsPerBlock); ++i)
                 block.push_back(G::recordValues(seed, segment, i));
             state.ResumeTiming();
-            sidebyside::Collecting counted;
+            sidebyside::CountedOnEveryThread counted;
             for (const auto& values : block) {
                 statement->reset(true);
                 for (std::size_t c = 0; c < values.size(); ++c)
@@ -242,7 +245,7 @@ void rawInserts(benchmark::State& state, VKTSQLiteConnection& connection, std::u
         }
     }
     // The index that finish makes on every custom table.
-    sidebyside::Collecting counted;
+    sidebyside::CountedOnEveryThread counted;
     for (std::size_t n = 0; n < tableCount; ++n)
         connection.exec("CREATE INDEX \"" + rawTable(n) + "_soft\" ON \"" + rawTable(n) +
                         "\" (\"softflag.INTERNAL@\")");

@@ -78,7 +78,7 @@ void BM_ProcessImageOperation(benchmark::State& state) {
         operation->setImageSize(limit);
         operation->setImageQuality(0.8);
         {
-            sidebyside::Collecting counted;
+            sidebyside::CountedOnEveryThread counted;
             runOperation(operation);
         }
         if (!operation->errors().empty())
@@ -133,7 +133,7 @@ std::size_t rawPipeline(const std::vector<std::uint8_t>& jpeg, bool scaledDecode
 void BM_RawScaledDecodeScaleEncode(benchmark::State& state) {
     const auto& jpeg = photo();
     for (auto _ : state) {
-        sidebyside::Collecting counted;
+        sidebyside::CountedOnEveryThread counted;
         benchmark::DoNotOptimize(rawPipeline(jpeg, true));
     }
 }
