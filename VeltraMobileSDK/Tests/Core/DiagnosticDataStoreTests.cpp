@@ -201,8 +201,12 @@ TEST_F(DiagnosticDataStoreTest, AFileOfExactlyTheQuotaIsKeptAndOneByteMoreRollsO
     }
     ASSERT_EQ(fs::file_size(path()), size) << "the small row should fit the page";
     auto store = makeStore(size - 1);
+    // Held at its plan, so that it is seen under way.
+    TestGate planning;
+    store->backgroundQueue()->async([&] { planning.wait(); });
     record(*store, 3, "third");
     EXPECT_TRUE(rolling(*store));
+    planning.open();
     EXPECT_TRUE(waitForRollsEnded(1));
 }
 
@@ -283,7 +287,8 @@ TEST_F(DiagnosticDataStoreTest, TheFileStaysAtItsQuotaAsRollOversMakeRoom) {
     for (int i = 0; rolls < 8; ++i) {
         ASSERT_LT(i, 100'000);
         record(*store, i, std::to_string(i) + text);
-        if (!rolling(*store))
+        // Under way, or begun and ended already.
+        if (!rolling(*store) && rollsEnded() == rolls)
             continue;
         ASSERT_TRUE(waitForRollsEnded(++rolls));
         store->queue()->sync([] {});

@@ -277,12 +277,16 @@ TEST_F(VKTDiagnosticsTest, GrowingPastTheQuotaRollsOverTheOldestQuarter) {
     auto& store = *diagnostics->dataStore();
     std::string filler(4000, 'x');
     int written = 0;
-    // Until the message that starts the roll-over, which then runs beside the messages.
+    // Until the message that starts the roll-over, which then runs beside the messages; held at
+    // its plan until then.
+    TestGate planning;
+    store.backgroundQueue()->async([&] { planning.wait(); });
     while (!store.queue()->sync([&] { return store.rolling(); })) {
         diagnostics->write(Level::info, "", std::to_string(written++) + filler, /*async:*/ false);
         clock().advance(std::chrono::milliseconds(1));
         ASSERT_LT(written, 5000);
     }
+    planning.open();
     ASSERT_TRUE(sink().waitForEntry([](const OSLogEntry& e) {
         return e.message.starts_with("DiagnosticDataStore: Rolling entries took: ");
     }));
