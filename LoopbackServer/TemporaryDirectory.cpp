@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/NumberText.h"
 
 namespace fs = std::filesystem;
@@ -77,12 +78,14 @@ class FolderRemoverAtExit {
 
   private:
     FolderRemoverAtExit() {
-        int ends[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
             return;
+        FileDescriptor ours(pair[1]);
+        const FileDescriptor theirs(pair[0]);  // the remover's end, closed here once it has it
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, theirs.get(), 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         // Nothing else of this process's: a pipe's end held by the remover would keep its
@@ -104,13 +107,10 @@ class FolderRemoverAtExit {
         const int spawned = posix_spawn(&pid, shell, &actions, &attributes, arguments, environ);
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
-        ::close(ends[0]);
-        if (spawned != 0) {
-            ::close(ends[1]);
+        if (spawned != 0)
             return;
-        }
-        ::shutdown(ends[1], SHUT_RD);
-        socket_ = ends[1];
+        ::shutdown(ours.get(), SHUT_RD);
+        socket_ = ours.release();
     }
 
     int socket_ = -1;
