@@ -88,6 +88,7 @@ void ProviderSignOutOperation::visit(const std::optional<URL>& endpoint) {
     // The page ends at the redirect URI; a provider that asks the person first, or that does not
     // answer, is left after the bound.
     armTimer([weak] {
+        veltra::checkOnMainThread();
         if (auto self = weak.lock()) {
             VKTLogInfo(signOutTag, "The provider's sign-out page did not come back in time.");
             if (self->visit_)
@@ -111,6 +112,7 @@ void ProviderSignOutOperation::visit(const std::optional<URL>& endpoint) {
 }
 
 void ProviderSignOutOperation::armTimer(UniqueFunction<void()> onTimeOut) {
+    veltra::checkOnMainThread();
     timer_ = DispatchQueue::main()->asyncAfter(stepLimit, std::move(onTimeOut));
 }
 
@@ -143,6 +145,7 @@ void ProviderSignOutOperation::cancel() {
     std::weak_ptr<ProviderSignOutOperation> weak =
         std::static_pointer_cast<ProviderSignOutOperation>(shared_from_this());
     DispatchQueue::main()->async([weak] {
+        veltra::checkOnMainThread();
         if (auto self = weak.lock(); self && self->visit_)
             self->visit_->close();
     });
