@@ -18,6 +18,10 @@
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/Mutex.h"
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+
 namespace {
 
 // The inodes of this network namespace's IPv4 TCP sockets whose local port is `port` and that
@@ -121,6 +125,14 @@ LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads,
     // httplib's own limit of five made every fifth request of a client open a new connection.
     server_->set_keep_alive_max_count(1000);
     server_->set_keep_alive_timeout(keepAliveTimeout.count());
+#ifdef RUNNING_ON_VALGRIND
+    // Under valgrind (a benchmark counted by callgrind) the process runs tens of times slower: a
+    // client's reading would outlast httplib's time-outs of 5 s.
+    if (RUNNING_ON_VALGRIND) {
+        server_->set_read_timeout(600);
+        server_->set_write_timeout(600);
+    }
+#endif
     if (servingThreads > 0) {
         server_->new_task_queue = [servingThreads] {
             return new httplib::ThreadPool(servingThreads);

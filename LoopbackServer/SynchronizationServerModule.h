@@ -29,6 +29,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -110,6 +111,10 @@ class SynchronizationServerModule : public LocalServerModule {
     // forwarding gets an empty delta.
     void setGeneratedPlans(SynchronizationGenerator::Plan full,
                            std::optional<SynchronizationGenerator::Plan> delta = std::nullopt);
+    // Makes the full plan's answer now and keeps it: the full plan from its start then goes out
+    // as made (uncoded), with no generation while it is sent, as a benchmark whose baseline
+    // makes its rows before its clock starts needs. Answers the size of the text.
+    std::size_t makeFullPlanBeforehand();
     // How the next generated answers go out, in order; after them each goes whole in pieces of
     // 64 KiB. `cutAfter` ends the connection after so many bytes (of the coded body).
     struct Delivery {
@@ -150,6 +155,7 @@ class SynchronizationServerModule : public LocalServerModule {
     std::function<void(const RecordedRequest&)> requestListener_ GUARDED_BY(mutex_);
     std::optional<SynchronizationGenerator::Plan> fullPlan_ GUARDED_BY(mutex_);
     std::optional<SynchronizationGenerator::Plan> deltaPlan_ GUARDED_BY(mutex_);
+    std::shared_ptr<const std::string> fullPlanMade_ GUARDED_BY(mutex_);
     // Whether each synchronisation id was answered with the full plan.
     std::map<std::string, bool> answeredPlans_ GUARDED_BY(mutex_);
     UnknownContinuation unknownContinuation_ GUARDED_BY(mutex_) = UnknownContinuation::reset;

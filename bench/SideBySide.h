@@ -24,8 +24,12 @@
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #define SIDEBYSIDE_TOGGLE_COLLECT CALLGRIND_TOGGLE_COLLECT
+#define SIDEBYSIDE_ZERO_STATS CALLGRIND_ZERO_STATS
+#define SIDEBYSIDE_DUMP_STATS CALLGRIND_DUMP_STATS_AT("counted region")
 #else
 #define SIDEBYSIDE_TOGGLE_COLLECT
+#define SIDEBYSIDE_ZERO_STATS
+#define SIDEBYSIDE_DUMP_STATS
 #endif
 
 namespace sidebyside {
@@ -138,6 +142,19 @@ class Collecting {
     ~Collecting() { SIDEBYSIDE_TOGGLE_COLLECT; }
     Collecting(const Collecting&) = delete;
     Collecting& operator=(const Collecting&) = delete;
+};
+
+// The same for work that other threads do: callgrind collects per thread, so a Collecting
+// region counts its own thread's instructions alone. Run the program with collection on,
+//     valgrind --tool=callgrind --collect-atstart=yes ./x_bench --benchmark_filter=BM_X --rounds=1
+// and each region writes a dump of every thread's costs since it began (x.out.1, .2, ...); their
+// sum is the work's: grep -h '^totals:' x.out.* | awk '{ n += $2 } END { print n }'.
+class CountedOnEveryThread {
+  public:
+    CountedOnEveryThread() { SIDEBYSIDE_ZERO_STATS; }
+    ~CountedOnEveryThread() { SIDEBYSIDE_DUMP_STATS; }
+    CountedOnEveryThread(const CountedOnEveryThread&) = delete;
+    CountedOnEveryThread& operator=(const CountedOnEveryThread&) = delete;
 };
 
 // The number of rounds in turns: `fallback`, or N from a "--rounds=N" argument, which is taken
