@@ -56,14 +56,15 @@ struct Searching {
 
 // Whether the tree's row `row` lies below the navigation bar, whose height is `barHeight`.
 void rowBelowTheBar(const ScreenDriver& screen, const char* row, double barHeight) {
-    ASSERT_EQ(screen.wait({{"text", row}}).status, 200) << screen.command({{"action", "tree"}}).body;
+    ASSERT_EQ(screen.wait({{"text", row}}).status, 200)
+        << screen.command({{"action", "tree"}}).body;
     const auto tree = screen.command({{"action", "tree"}}).body;
     const auto bar = frameInTree(tree, "kind", "UINavigationBar");
     const auto shown = frameInTree(tree, "text", row);
     ASSERT_TRUE(bar && shown) << tree;
     EXPECT_EQ(bar->size.height, barHeight) << tree;
     EXPECT_GE(shown->origin.y, bar->origin.y + bar->size.height) << row << " under the bar:\n"
-                                                                  << tree;
+                                                                 << tree;
 }
 
 // Types the phrase, sees the bar keep only the search with its Cancel, leaves the search the
@@ -156,8 +157,11 @@ TEST_F(ProgramBrowserTest, TheNativeCaseSearchEndsByEscapeBackAndCancelWithTheBa
     // The screen shows no rows until something is typed.
     for (const auto way : {WayOut::escape, WayOut::back, WayOut::cancel})
         ASSERT_NO_FATAL_FAILURE(searchAndLeave(*screen, *program,
-                                               {{{"id", "vka_case_search_field"}}, "Claim",
-                                                nullptr, "Claim for the qxorder window", nullptr},
+                                               {{{"id", "vka_case_search_field"}},
+                                                "Claim",
+                                                nullptr,
+                                                "Claim for the qxorder window",
+                                                nullptr},
                                                way));
     stop(*program, "Application will terminate.");
     stop(*server);
