@@ -54,6 +54,9 @@ inline constexpr std::uint32_t reminderButton = 0x5e35b1, newCaseButton = 0x2e7d
 inline constexpr std::uint32_t helpButton = 0xc2185b, activityButton = 0x0277bd,
                                helpHeader = 0x00695c;
 inline constexpr std::uint32_t declineSwitch = 0x8e24aa, disconnectSwitch = 0x6d4c41;
+// The cases page's export button; the portal's line of the invoice queued, and sent.
+inline constexpr std::uint32_t exportButton = 0x6d4c41;
+inline constexpr std::uint32_t invoiceQueued = 0x8d5b00, invoiceSent = 0x1565c0;
 inline constexpr std::uint32_t approvedBanner = 0x1e8e3e, declinedBanner = 0xc5221f,
                                failedBanner = 0xb26a00;
 inline constexpr std::uint32_t queryButton = 0xad1457, storedButton = 0x37474f,
