@@ -135,11 +135,15 @@ document.getElementById('qx-customers').onclick = function () {
 )JS";
 
 // "Log off" ends the session through the authentication plug-in, as a portal's own menu does: the
-// client revokes its tokens and shows its login screen.
+// client revokes its tokens and shows its login screen, unless the person cancels its question.
 constexpr const char* logOffScript = R"JS(<script>
 document.getElementById('qx-log-off').onclick = function () {
   var authentication = window.vkt && window.vkt.authentication;
-  if (authentication) authentication.invalidate();
+  if (!authentication) return;
+  // The person may answer the client's question with Cancel: the portal stays as it is.
+  Promise.resolve(authentication.invalidate()).catch(function (error) {
+    console.log('Portal log-off: ' + (error && error.message ? error.message : 'cancelled'));
+  });
 };
 </script>
 )JS";
