@@ -28,11 +28,13 @@ TEST_F(BusyPortIntegrationTest, ASecondServerOnABusyPortSaysSoAndExitsNonZero) {
         std::string says;
     };
     const Case cases[] = {
-        {"demo server", VELTRA_DEMO_SERVER_PATH,
+        {"demo server",
+         VELTRA_DEMO_SERVER_PATH,
          {"--port", port, "--bundle", (folder() / "second-bundle").string()},
          "veltra-demo-server: cannot listen on 127.0.0.1:" + port +
              " (another program uses the port)"},
-        {"screen", VELTRA_PROGRAM_PATH,
+        {"screen",
+         VELTRA_PROGRAM_PATH,
          {"--bundle", bundle().string(), "--screen-port", port},
          "veltra: cannot listen on 127.0.0.1:" + port +
              " for the screen (another program uses the port)"},
