@@ -79,8 +79,9 @@ void searchAndLeave(const ScreenDriver& screen, ProgramProcess& program, const S
     ASSERT_EQ(screen.type(road.phrase).status, 200);
     ASSERT_EQ(screen.wait({{"text", "Cancel"}}).status, 200)
         << screen.command({{"action", "tree"}}).body;
-    if (road.barItem)
+    if (road.barItem) {
         ASSERT_EQ(gone(screen, {{"text", road.barItem}}), 200) << "the search takes the bar";
+    }
     ASSERT_NO_FATAL_FAILURE(rowBelowTheBar(screen, road.found, searchOnly));
     switch (way) {
         case WayOut::escape: {
@@ -110,12 +111,14 @@ void searchAndLeave(const ScreenDriver& screen, ProgramProcess& program, const S
             break;
     }
     ASSERT_EQ(gone(screen, {{"text", "Cancel"}}), 200) << screen.command({{"action", "tree"}}).body;
-    if (road.barItem)
+    if (road.barItem) {
         ASSERT_EQ(screen.wait({{"text", road.barItem}}).status, 200)
             << screen.command({{"action", "tree"}}).body;
+    }
     ASSERT_EQ(gone(screen, {{"text", road.phrase}}), 200) << "the typed text goes with the search";
-    if (road.rowAfter)
+    if (road.rowAfter) {
         ASSERT_NO_FATAL_FAILURE(rowBelowTheBar(screen, road.rowAfter, whole));
+    }
     const auto tree = screen.command({{"action", "tree"}}).body;
     const auto bar = frameInTree(tree, "kind", "UINavigationBar");
     ASSERT_TRUE(bar) << tree;

@@ -178,8 +178,9 @@ TEST_F(ProgramTerminalBrowserTest, TheNativeLayoutsRoadsShowNoErrorOrWarning) {
         SCOPED_TRACE(road.name);
         const std::pair<std::string, std::string> offlineMode{
             R"("offline": { "clientStore")", R"("offline": { "enabled": true, "clientStore")"};
-        if (road.offline)
+        if (road.offline) {
             ASSERT_NO_FATAL_FAILURE(editConfiguration({offlineMode}));
+        }
         auto program = startProgram({"--clear-app-data"});
         const auto screen = screenOf(*program);
         ASSERT_TRUE(screen);
