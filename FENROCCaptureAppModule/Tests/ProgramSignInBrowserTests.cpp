@@ -322,6 +322,11 @@ TEST_F(ProgramBrowserTest, SignsInByTypingIntoTheLoginPageInASheetOnTheScreen) {
     ASSERT_EQ(screen->wait({{"text", "Sign in"}}, 30).status, 200) << program->output();
     ASSERT_EQ(screen->tap({{"id", "veltra_web_authentication_page"}}).status, 200);
     EXPECT_EQ(screen->key("tab").status, 200);
+    // The page's field in front brings the software keyboard up, as a native field does.
+    const auto keyboardShows = [](const std::string& tree) {
+        return tree.find(R"("id":"veltra_keyboard")") != std::string::npos;
+    };
+    EXPECT_TRUE(waitForTree(*screen, keyboardShows));
     EXPECT_EQ(screen->type("qx-demo").status, 200);
     EXPECT_EQ(screen->key("tab").status, 200);
     EXPECT_EQ(screen->type("qx-demo-password").status, 200);
@@ -334,6 +339,9 @@ TEST_F(ProgramBrowserTest, SignsInByTypingIntoTheLoginPageInASheetOnTheScreen) {
                   .status,
               200)
         << program->output();
+    // And goes with the sheet.
+    EXPECT_TRUE(
+        waitForTree(*screen, [&](const std::string& tree) { return !keyboardShows(tree); }));
     ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
         << program->output();
     EXPECT_NE(program->output().find("Login state waitingForAuthentication -> complete"),

@@ -703,6 +703,16 @@ TEST_F(WebKitBrowserTest, AGrantedFileLoadsAloneAndItsPageSizesTheContent) {
     ASSERT_TRUE(pumpMainQueueUntil([&] { return navigation->ended(); }));
     EXPECT_EQ(status("beside.txt"), "ok:200");
     EXPECT_EQ(status("../secret.txt"), "ok:404");
+
+    // Values a browser would save instead show as the text they are.
+    const auto values = folder / "qx-open-cases.csv";
+    std::ofstream(values) << "case,status\nQX-1001,open\n";
+    navigation->clear();
+    ASSERT_NE(webView->loadFileURL(URL::fileURL(values), URL::fileURL(values)), nullptr);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return navigation->ended(); }));
+    ASSERT_EQ(navigation->events.back(), "finish");
+    EXPECT_EQ(evaluateText("document.contentType"), "text/plain");
+    EXPECT_EQ(evaluateText("document.body.innerText"), "case,status\nQX-1001,open\n");
 }
 
 // The program's screen draws at twice the points and asks for pictures of the page all the time,
