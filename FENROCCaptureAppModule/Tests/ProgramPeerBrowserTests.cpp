@@ -49,11 +49,14 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
             [&] { return "the provider never saw " + event + "\n" + provider_->output(); });
     }
 
+    // What the person does on the provider's consent page.
+    enum class Consent { given, refused, left };
+
     // "Get started" (or `button`), then the provider's login page in the sheet: a tap on the page,
-    // the user name
-    // and password typed into its fields, and on its consent page "Continue" (or, with `deny`,
-    // its "[ Cancel ]" link), each by the keys a person uses.
-    void signInOnTheScreen(const ScreenDriver& screen, ProgramProcess& program, bool deny = false,
+    // the user name and password typed into its fields, and on its consent page "Continue" (or
+    // its "[ Cancel ]" link, or the sheet's "Cancel"), each by the keys a person uses.
+    void signInOnTheScreen(const ScreenDriver& screen, ProgramProcess& program,
+                           Consent consent = Consent::given,
                            const std::string& button = "Get started") const {
         ASSERT_EQ(screen.wait({{"text", button}}, 30).status, 200) << program.output();
         ASSERT_EQ(screen.tapText(button).status, 200);
@@ -80,11 +83,14 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
                   200)
             << program.output();
         ASSERT_EQ(screen.wait({{"text", "Sign-in"}}, 30).status, 200) << program.output();
-        if (deny) {
+        if (consent == Consent::left) {
+            ASSERT_EQ(screen.tap({{"id", "veltra_web_authentication_cancel"}}).status, 200);
+        } else {
             // Past "Continue", the page's first link.
-            ASSERT_EQ(screen.key("tab").status, 200);
+            if (consent == Consent::refused)
+                ASSERT_EQ(screen.key("tab").status, 200);
+            ASSERT_EQ(screen.key("return").status, 200);
         }
-        ASSERT_EQ(screen.key("return").status, 200);
         ASSERT_EQ(screen
                       .command({{"action", "wait"},
                                 {"id", "veltra_web_authentication_sheet"},
@@ -227,7 +233,7 @@ TEST_F(ProgramPeerBrowserTest, FailuresAtTheProviderSayWhatHappened) {
         const auto screen = screenOf(*program);
         ASSERT_TRUE(screen);
         const int exchanges = count("token:authorization_code");
-        ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, true));
+        ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::refused));
         // The login screen again, with the refusal in its error line.
         EXPECT_EQ(screen->wait({{"id", "vka_login_error"}}, 30).status, 200) << program->output();
         EXPECT_EQ(count("authorization-error:access_denied"), 1);
@@ -278,10 +284,37 @@ TEST_F(ProgramPeerBrowserTest, AfterLogOffTheNextSignInAsksForThePassword) {
     EXPECT_TRUE(providerSaw("refused:revocation", 0));
     EXPECT_TRUE(providerSaw("end-session", 0));
     // The whole sign-in again, the password page first.
-    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, false, "Log in again"));
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::given, "Log in again"));
     EXPECT_EQ(count("interaction-ended:login"), logins + 1);
     // The first run's heading is in the output already: the portal loaded a second time.
     ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit, 2));
+    ASSERT_TRUE(portalOnScreen(*program, *screen));
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// A sign-in that ends without a session leaves the next person at the provider's password page:
+// one the client refuses (an authorization response naming another issuer), and one the person
+// leaves on the consent page with the sheet's "Cancel". Each time, "Log in again" asks for the
+// user name and password.
+TEST_F(ProgramPeerBrowserTest, AfterARefusedSignInTheNextOneAsksForThePassword) {
+    ASSERT_TRUE(provider_->listening());
+    auto server = startServerAtProvider();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    provider_->post("/qx-control/authorization-fault", "iss");
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program));
+    EXPECT_EQ(screen->wait({{"id", "vka_login_error"}}, 30).status, 200) << program->output();
+    EXPECT_EQ(count("fault:authorization:iss"), 1);
+    EXPECT_TRUE(providerSaw("end-session", 0));
+    const int logins = count("interaction-ended:login");
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::left, "Log in again"));
+    EXPECT_EQ(count("interaction-ended:login"), logins + 1);
+    EXPECT_EQ(count("token:authorization_code"), 0);
+    // The whole sign-in again, the password page first; the portal.
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::given, "Log in again"));
+    EXPECT_EQ(count("interaction-ended:login"), logins + 2);
     ASSERT_TRUE(portalOnScreen(*program, *screen));
     stop(*program, "Application will terminate.");
     stop(*server);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Mutex.h"
@@ -52,11 +53,19 @@ class ASWebAuthenticationBrowser {
     virtual std::shared_ptr<ASWebAuthenticationVisit> openUnseen(const URL& url,
                                                                  const std::string& callbackScheme,
                                                                  Completion completion) = 0;
-    // Forgets the cookies the visits share for `url`'s host and the domains above it (a
-    // provider's remembered sign-in), so that the next visit there starts signed out.
-    // `completion` runs once, on the main queue.
-    virtual void forgetSite(const URL& url, UniqueFunction<void()> completion) = 0;
+    // The sites (scheme, host and port) of every page and redirect that the visits sharing
+    // cookies loaded since those sites were last forgotten: where a sign-in may have left
+    // something. Main thread.
+    virtual std::vector<URL> visitedSites() const = 0;
+    // Forgets what the visits share of each site: the cookies for its host and the domains above
+    // it, and the storage of its origin (a provider's remembered sign-in), so that the next visit
+    // there starts signed out. `completion` runs once, on the main queue. Main thread.
+    virtual void forgetSites(const std::vector<URL>& sites, UniqueFunction<void()> completion) = 0;
 };
+
+// The site of `url` ("scheme://host[:port]"): what the browsers keep data by. Nothing for a URL
+// without a web scheme or a host.
+std::optional<std::string> webSiteOf(const URL& url);
 
 // Whether a cookie of `domain` (as a cookie names it, a leading "." or not) goes to `host`.
 bool cookieDomainMatchesHost(std::string_view domain, std::string_view host);

@@ -2,6 +2,7 @@
 
 #include "Platform/AuthenticationServices/WebAuthenticationSheet.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -19,10 +20,15 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
                                   public WKNavigationDelegate,
                                   public std::enable_shared_from_this<Visit> {
   public:
-    Visit(std::string callbackScheme, Completion completion)
-        : callbackScheme_(asciiLowercase(callbackScheme)), completion_(std::move(completion)) {}
+    Visit(std::string callbackScheme, std::shared_ptr<std::set<std::string>> sites,
+          Completion completion)
+        : callbackScheme_(asciiLowercase(callbackScheme)),
+          sites_(std::move(sites)),
+          completion_(std::move(completion)) {}
 
     void show(const URL& url, bool inSheet) {
+        if (const auto site = webSiteOf(url))
+            sites_->insert(*site);
         webView_ = WKWebView::make();
         webView_->configuration()->setWebsiteDataStore(WKWebsiteDataStore::defaultDataStore());
         webView_->setNavigationDelegate(weak_from_this());
@@ -53,6 +59,9 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
         const WebViewPtr&, const WKNavigationAction& action,
         CompletionHandler<void(WKNavigationActionPolicy)> decisionHandler) override {
         const auto& url = action.request().url();
+        // Every site a page or a redirect of the visit went to may keep a sign-in.
+        if (const auto site = url ? webSiteOf(*url) : std::nullopt)
+            sites_->insert(*site);
         if (!url || asciiLowercase(url->scheme().value_or("")) != callbackScheme_)
             return decisionHandler(WKNavigationActionPolicy::allow);
         decisionHandler(WKNavigationActionPolicy::cancel);
@@ -116,6 +125,7 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
     }
 
     const std::string callbackScheme_;
+    const std::shared_ptr<std::set<std::string>> sites_;
     veltra::Mutex mutex_;
     Completion completion_ GUARDED_BY(mutex_);
     // Main thread only, as the web view is: not guarded.
@@ -141,7 +151,7 @@ ChromiumWebBrowser::ChromiumWebBrowser(bool windowWhenDisplayPresent) {
 std::shared_ptr<ASWebAuthenticationVisit> ChromiumWebBrowser::open(
     const URL& url, const std::string& callbackScheme, bool /*ephemeral*/, Completion completion) {
     veltra::checkOnMainThread();
-    auto visit = std::make_shared<Visit>(callbackScheme, std::move(completion));
+    auto visit = std::make_shared<Visit>(callbackScheme, visitedSites_, std::move(completion));
     visit->show(url, sheets_);
     current_ = visit;
     return visit;
@@ -155,20 +165,45 @@ std::shared_ptr<WKWebView> ChromiumWebBrowser::currentWebView() const {
 std::shared_ptr<ASWebAuthenticationVisit> ChromiumWebBrowser::openUnseen(
     const URL& url, const std::string& callbackScheme, Completion completion) {
     veltra::checkOnMainThread();
-    auto visit = std::make_shared<Visit>(callbackScheme, std::move(completion));
+    auto visit = std::make_shared<Visit>(callbackScheme, visitedSites_, std::move(completion));
     visit->show(url, false);
     return visit;
 }
 
-void ChromiumWebBrowser::forgetSite(const URL& url, UniqueFunction<void()> completion) {
+std::vector<URL> ChromiumWebBrowser::visitedSites() const {
     veltra::checkOnMainThread();
-    const auto store = WKWebsiteDataStore::defaultDataStore()->httpCookieStore();
+    std::vector<URL> sites;
+    for (const auto& site : *visitedSites_)
+        if (auto url = URL::make(site))
+            sites.push_back(std::move(*url));
+    return sites;
+}
+
+void ChromiumWebBrowser::forgetSites(const std::vector<URL>& sites,
+                                     UniqueFunction<void()> completion) {
+    veltra::checkOnMainThread();
+    std::vector<std::string> hosts;
+    std::vector<std::string> origins;
+    for (const auto& site : sites) {
+        if (const auto host = site.host())
+            hosts.push_back(*host);
+        if (const auto origin = webSiteOf(site)) {
+            origins.push_back(*origin);
+            visitedSites_->erase(*origin);
+        }
+    }
+    const auto dataStore = WKWebsiteDataStore::defaultDataStore();
+    const auto store = dataStore->httpCookieStore();
     auto done = std::make_shared<UniqueFunction<void()>>(std::move(completion));
-    store->getAllCookies(
-        [store, host = url.host().value_or(""), done](std::vector<HTTPCookiePtr> cookies) {
+    // The origins' storage first; then the cookies of their hosts and of the domains above them,
+    // which the browser keeps by domain rather than by origin.
+    dataStore->removeDataOfOrigins(origins, [store, hosts = std::move(hosts), done] {
+        store->getAllCookies([store, hosts, done](std::vector<HTTPCookiePtr> cookies) {
             std::vector<HTTPCookiePtr> forgotten;
             for (auto& cookie : cookies) {
-                if (cookieDomainMatchesHost(cookie->domain(), host))
+                if (std::any_of(hosts.begin(), hosts.end(), [&](const std::string& host) {
+                        return cookieDomainMatchesHost(cookie->domain(), host);
+                    }))
                     forgotten.push_back(std::move(cookie));
             }
             // The last deletion's completion ends it.
@@ -182,4 +217,5 @@ void ChromiumWebBrowser::forgetSite(const URL& url, UniqueFunction<void()> compl
                 });
             }
         });
+    });
 }

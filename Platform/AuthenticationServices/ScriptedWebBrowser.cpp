@@ -218,9 +218,20 @@ std::vector<URL> ScriptedWebBrowser::history() const {
     return history_;
 }
 
-void ScriptedWebBrowser::record(const URL& url) {
+void ScriptedWebBrowser::record(const URL& url, bool shared) {
     veltra::MutexLock lock(mutex_);
     history_.push_back(url);
+    if (const auto site = webSiteOf(url); site && shared)
+        visitedSites_.insert(*site);
+}
+
+std::vector<URL> ScriptedWebBrowser::visitedSites() const {
+    veltra::MutexLock lock(mutex_);
+    std::vector<URL> sites;
+    for (const auto& site : visitedSites_)
+        if (auto url = URL::make(site))
+            sites.push_back(std::move(*url));
+    return sites;
 }
 
 class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
@@ -230,6 +241,7 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
           std::shared_ptr<HTTPCookieStorage> jar, Completion completion)
         : browser_(std::move(browser)),
           callbackScheme_(asciiLowercase(std::move(callbackScheme))),
+          shared_(jar == browser_->cookieJar_),
           completion_(std::move(completion)) {
         auto configuration = URLSessionConfiguration::ephemeralConfiguration();
         configuration->setHTTPCookieStorage(std::move(jar));
@@ -240,7 +252,7 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
         if (done_)
             return;
         const auto& url = *request.url();
-        browser_->record(url);
+        browser_->record(url, shared_);
         if (asciiLowercase(url.scheme().value_or("")) == callbackScheme_)
             return end(url, nullptr);
         if (step > maximumSteps)
@@ -319,6 +331,7 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
 
     const std::shared_ptr<ScriptedWebBrowser> browser_;
     const std::string callbackScheme_;
+    const bool shared_;
     // Set by the constructor, read-only after: not guarded.
     std::shared_ptr<URLSession> session_;
     std::atomic<bool> done_{false};
@@ -342,11 +355,17 @@ std::shared_ptr<ASWebAuthenticationVisit> ScriptedWebBrowser::openUnseen(
     return open(url, callbackScheme, false, std::move(completion));
 }
 
-void ScriptedWebBrowser::forgetSite(const URL& url, UniqueFunction<void()> completion) {
-    const auto host = url.host().value_or("");
-    for (const auto& cookie : cookieJar_->cookies()) {
-        if (cookieDomainMatchesHost(cookie->domain(), host))
-            cookieJar_->deleteCookie(*cookie);
+void ScriptedWebBrowser::forgetSites(const std::vector<URL>& sites,
+                                     UniqueFunction<void()> completion) {
+    for (const auto& site : sites) {
+        const auto host = site.host().value_or("");
+        for (const auto& cookie : cookieJar_->cookies()) {
+            if (cookieDomainMatchesHost(cookie->domain(), host))
+                cookieJar_->deleteCookie(*cookie);
+        }
+        veltra::MutexLock lock(mutex_);
+        if (const auto name = webSiteOf(site))
+            visitedSites_.erase(*name);
     }
     DispatchQueue::main()->async(std::move(completion));
 }

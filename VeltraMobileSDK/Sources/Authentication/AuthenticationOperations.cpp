@@ -171,9 +171,9 @@ std::shared_ptr<OIDCAuthenticateOperation> OIDCAuthenticateOperation::make(
     VKTAuthenticationConfigurationPtr configuration, std::optional<std::string> serviceAlias) {
     std::shared_ptr<OIDCAuthenticateOperation> operation(
         new OIDCAuthenticateOperation(configuration));
-    operation->addOperation(
-        std::make_shared<AuthorizationOperation>(std::move(configuration), std::move(serviceAlias),
-                                                 codeChallenge(operation->codeVerifier_)));
+    operation->authorization_ = std::make_shared<AuthorizationOperation>(
+        std::move(configuration), std::move(serviceAlias), codeChallenge(operation->codeVerifier_));
+    operation->addOperation(operation->authorization_);
     return operation;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Platform/Foundation/Mutex.h"
+#include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationConfiguration.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationTokens.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTIDToken.h"
@@ -86,6 +87,10 @@ class OIDCAuthenticateOperation : public AuthenticationGroupOperation,
     const std::string& codeVerifier() const { return codeVerifier_; }
     VKTAuthenticationTokensPtr tokens() const override { return currentTokens(); }
     VKTAuthenticationClaimsPtr claims() const override { return currentClaims(); }
+    // Whether the sign-in opened the provider's page, which may have left a sign-in there.
+    bool openedProviderPage() const { return authorization_->openedPage(); }
+    // The issuer the authorization response named, when it brought a code.
+    std::optional<std::string> responseIssuer() const { return authorization_->responseIssuer(); }
 
     void operationDidFinish(const std::shared_ptr<Operation>& operation,
                             const std::vector<ErrorPtr>& errors) override;
@@ -96,6 +101,8 @@ class OIDCAuthenticateOperation : public AuthenticationGroupOperation,
 
     VKTAuthenticationConfigurationPtr configuration_;
     std::string codeVerifier_;
+    // Set by make() before the operation is shared.
+    std::shared_ptr<AuthorizationOperation> authorization_;
     // What the authorization step sent and heard, for the ID token.
     IDTokenExpectations expected_;
 };

@@ -13,25 +13,49 @@ namespace {
 
 constexpr const char* signOutTag = "ProviderSignOutOperation";
 
-bool isSignOutPage(const URL& url) {
-    const auto scheme = asciiLowercase(url.scheme().value_or(""));
-    return (scheme == "http" || scheme == "https") && url.host().has_value();
+bool isLoopbackHost(std::string host) {
+    host = asciiLowercase(host);
+    if (host.starts_with('[') && host.ends_with(']'))
+        host = host.substr(1, host.size() - 2);
+    return host == "localhost" || host.ends_with(".localhost") || host == "::1" ||
+           host.starts_with("127.");
+}
+
+// The provider as the log names it: the site of its pages.
+std::string providerName(const VKTAuthenticationConfiguration& configuration) {
+    return webSiteOf(configuration.authorizationEndpointURL())
+        .value_or(configuration.authorizationEndpointURL().absoluteString());
 }
 
 }  // namespace
 
 ProviderSignOutOperation::ProviderSignOutOperation(VKTAuthenticationConfigurationPtr configuration,
-                                                   const VKTAuthenticationTokensPtr& tokens)
-    : configuration_(std::move(configuration)), browser_(ASWebAuthenticationSession::browser()) {
+                                                   const VKTAuthenticationTokensPtr& tokens,
+                                                   Reason reason,
+                                                   const std::optional<std::string>& responseIssuer)
+    : configuration_(std::move(configuration)),
+      reason_(reason),
+      browser_(ASWebAuthenticationSession::browser()) {
     veltra::checkOnMainThread();
+    std::optional<std::string> idToken;
     if (tokens)
-        idToken_ = tokens->original().idToken;
+        idToken = tokens->original().idToken;
+    // A refused sign-in's ID token is believed for nothing, not even as a hint.
+    if (reason_ == Reason::logOff)
+        idToken_ = idToken;
+    // Where the provider's discovery document is: its configured issuer, else the one its ID
+    // token or its authorization response named when that is the provider's, else its pages'
+    // origin, where most providers publish it.
     auto issuer = configuration_->issuer();
-    if (!issuer && idToken_) {
-        if (const auto decoded = VKTIDToken::decode(*idToken_);
+    if (!issuer && idToken) {
+        if (const auto decoded = VKTIDToken::decode(*idToken);
             decoded && configuration_->isProviderIssuer(decoded.value().issuer()))
             issuer = decoded.value().issuer();
     }
+    if (!issuer && responseIssuer && configuration_->isProviderIssuer(*responseIssuer))
+        issuer = responseIssuer;
+    if (!issuer)
+        issuer = webSiteOf(configuration_->authorizationEndpointURL());
     if (issuer)
         discovery_ = DiscoveryAnswer::documentURL(*issuer);
 }
@@ -51,11 +75,23 @@ std::optional<URL> ProviderSignOutOperation::endSessionURL(
     return components.url();
 }
 
+bool ProviderSignOutOperation::isSignOutPage(const URL& endpoint) {
+    const auto scheme = asciiLowercase(endpoint.scheme().value_or(""));
+    const auto host = endpoint.host();
+    if (!host || host->empty())
+        return false;
+    // Over plain http the hint and the provider's cookies would cross the network readable.
+    return scheme == "https" || (scheme == "http" && isLoopbackHost(*host));
+}
+
 void ProviderSignOutOperation::execute() {
     auto self = std::static_pointer_cast<ProviderSignOutOperation>(shared_from_this());
     DispatchQueue::main()->async([self] {
-        if (!self->browser_ || self->isCancelled())
+        self->executing_ = true;
+        if (!self->browser_ || self->hurried_)
             return self->forgetAndFinish();
+        if (self->hastened_)
+            self->endAfter(signInGrace);
         if (!self->discovery_)
             return self->visit(std::nullopt);
         auto request = KeySetRequest::make(*self->discovery_);
@@ -64,8 +100,21 @@ void ProviderSignOutOperation::execute() {
         auto task = VKTHTTPSession::shared()->send<Answer>(
             std::move(request), [self](Result<std::shared_ptr<Answer>> result) {
                 std::optional<URL> endpoint;
-                if (result && result.value()->jsonBody())
-                    endpoint = result.value()->jsonBody().value().endSessionEndpoint;
+                // Only the provider's own document says where its session ends.
+                const auto* document = result && result.value()->jsonBody()
+                                           ? &result.value()->jsonBody().value()
+                                           : nullptr;
+                if (document && document->issuer &&
+                    self->configuration_->isProviderIssuer(*document->issuer))
+                    endpoint = document->endSessionEndpoint;
+                if (!endpoint)
+                    VKTLogInfo(signOutTag, [&] {
+                        return "The provider " + providerName(*self->configuration_) +
+                               (document ? " names no end_session_endpoint"
+                                         : " publishes no discovery document") +
+                               ": its own session cannot be ended from the device, which "
+                               "forgets it.";
+                    });
                 DispatchQueue::main()->async([self, endpoint] { self->visit(endpoint); });
             });
         task->setShouldReauthenticateWhenUnauthorized(false);
@@ -77,23 +126,26 @@ void ProviderSignOutOperation::visit(const std::optional<URL>& endpoint) {
     veltra::checkOnMainThread();
     if (forgetting_)
         return;
+    if (!endpoint)
+        return forgetAndFinish();
+    if (!isSignOutPage(*endpoint)) {
+        VKTLogWarning(signOutTag, [&] {
+            return "The provider " + providerName(*configuration_) +
+                   " names an end_session_endpoint that is not https: it is not opened.";
+        });
+        return forgetAndFinish();
+    }
     endpoint_ = endpoint;
-    const auto url = endpoint && isSignOutPage(*endpoint) && !isCancelled()
-                         ? endSessionURL(*endpoint, *configuration_, idToken_, randomBase64URL(16))
-                         : std::nullopt;
+    const auto url = hurried_
+                         ? std::nullopt
+                         : endSessionURL(*endpoint, *configuration_, idToken_, randomBase64URL(16));
     if (!url)
         return forgetAndFinish();
     std::weak_ptr<ProviderSignOutOperation> weak =
         std::static_pointer_cast<ProviderSignOutOperation>(shared_from_this());
-    // The page ends at the redirect URI; a provider that asks the person first, or that does not
-    // answer, is left after the bound.
-    armTimer([weak] {
-        if (auto self = weak.lock()) {
-            VKTLogInfo(signOutTag, "The provider's sign-out page did not come back in time.");
-            if (self->visit_)
-                self->visit_->close();
-        }
-    });
+    // The page ends at the redirect URI; a provider that does not answer is left after the bound.
+    if (!hastened_)
+        endAfter(stepLimit);
     visit_ = browser_->openUnseen(*url, configuration_->redirectEndpointURL().scheme().value_or(""),
                                   [weak](std::optional<URL>, ErrorPtr error) {
                                       DispatchQueue::main()->async([weak, error] {
@@ -110,8 +162,32 @@ void ProviderSignOutOperation::visit(const std::optional<URL>& endpoint) {
                                   });
 }
 
-void ProviderSignOutOperation::armTimer(UniqueFunction<void()> onTimeOut) {
-    timer_ = DispatchQueue::main()->asyncAfter(stepLimit, std::move(onTimeOut));
+void ProviderSignOutOperation::endAfter(Clock::Duration delay) {
+    veltra::checkOnMainThread();
+    if (timer_)
+        timer_->cancel();
+    std::weak_ptr<ProviderSignOutOperation> weak =
+        std::static_pointer_cast<ProviderSignOutOperation>(shared_from_this());
+    timer_ = DispatchQueue::main()->asyncAfter(delay, [weak] {
+        auto self = weak.lock();
+        if (!self || self->forgetting_)
+            return;
+        VKTLogInfo(signOutTag, "The provider's sign-out did not come back in time.");
+        if (self->visit_)
+            self->visit_->close();
+        else
+            self->forgetAndFinish();
+    });
+}
+
+void ProviderSignOutOperation::hasten() {
+    veltra::checkOnMainThread();
+    if (hastened_ || forgetting_)
+        return;
+    hastened_ = true;
+    // Not under way yet: the grace counts from its start.
+    if (executing_)
+        endAfter(signInGrace);
 }
 
 void ProviderSignOutOperation::forgetAndFinish() {
@@ -124,22 +200,19 @@ void ProviderSignOutOperation::forgetAndFinish() {
     visit_.reset();
     if (!browser_)
         return finish();
-    // The provider's pages, and its sign-out page when it lives elsewhere.
-    std::vector<URL> sites{configuration_->authorizationEndpointURL()};
-    if (endpoint_ && endpoint_->host() != sites.front().host())
+    // Every site the sign-in went to, the provider's pages and its sign-out page among them.
+    auto sites = browser_->visitedSites();
+    sites.push_back(configuration_->authorizationEndpointURL());
+    if (endpoint_)
         sites.push_back(*endpoint_);
-    auto left = std::make_shared<std::size_t>(sites.size());
     auto self = std::static_pointer_cast<ProviderSignOutOperation>(shared_from_this());
-    for (const auto& site : sites) {
-        browser_->forgetSite(site, [self, left] {
-            if (--*left == 0)
-                self->finish();
-        });
-    }
+    browser_->forgetSites(sites, [self] { self->finish(); });
 }
 
 void ProviderSignOutOperation::cancel() {
-    VKTOperation::cancel();
+    // Not cancelled as operations are: an operation cancelled before it ran would never run, and
+    // the provider's cookies would stay for the next person.
+    hurried_ = true;
     std::weak_ptr<ProviderSignOutOperation> weak =
         std::static_pointer_cast<ProviderSignOutOperation>(shared_from_this());
     DispatchQueue::main()->async([weak] {

@@ -143,6 +143,10 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
     // Revokes tokens that a provider issued in an answer the client then refused, so that none
     // stays live at the provider (main thread).
     void revokeRefused(const VKTAuthenticationTokensPtr& refused);
+    // A sign-in that ends without a session: its tokens revoked, and what the provider's pages
+    // left in the sign-in browser forgotten (main thread).
+    void refuseSignIn(const std::shared_ptr<VKTOperation>& operation,
+                      const VKTAuthenticationTokensPtr& refused);
     // A refresh answer the client refused after the provider gave it: its refresh token becomes
     // the session's, its other tokens are revoked (main thread).
     void keepRefreshTokenOf(const VKTAuthenticationTokensPtr& refused);

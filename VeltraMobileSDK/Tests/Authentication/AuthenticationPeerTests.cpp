@@ -7,6 +7,9 @@
 
 #include <httplib.h>
 
+#include <functional>
+#include <vector>
+
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "TestSupport/NodePeer.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTIDToken.h"
@@ -289,6 +292,62 @@ TEST_F(AuthenticationPeerTest, RefusedSignInsStoreNothingAndLeaveNoTokenLive) {
     EXPECT_EQ(count("authorization-error:access_denied"), 1);
     EXPECT_EQ(count("token:authorization_code"), exchanges);
     EXPECT_FALSE(session()->tokens());
+}
+
+// Every sign-in that ends without a session leaves nothing of the provider in the browser, and
+// ends the session the provider made: the next sign-in asks for the password again, whether the
+// client refused the answer (an ID token altered after signing, a response of another issuer or
+// of another request), the code exchange failed, the person refused or left, or the provider
+// showed an error page.
+TEST_F(AuthenticationPeerTest, EveryRefusedSignInLeavesTheNextOneAtThePasswordPage) {
+    ASSERT_TRUE(provider_->listening());
+    const auto signIn = ScriptedWebBrowser::signingIn("qx-alice", "qx-alice-password");
+    const auto leaving = [signIn](const ScriptedWebPage& page) {
+        // The consent page: the person closes the sheet.
+        if (page.body.find("name=\"password\"") == std::string::npos &&
+            page.body.find("[ Cancel ]") != std::string::npos)
+            return ScriptedWebAction::close();
+        return signIn(page);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        ScriptedWebBrowser::Script script;
+    };
+    const std::vector<Case> cases{
+        {"an altered ID token", [&] { fault("authorization_code tampered-id-token"); }, {}},
+        {"another issuer", [&] { provider_->post("/qx-control/authorization-fault", "iss"); }, {}},
+        {"another state", [&] { provider_->post("/qx-control/authorization-fault", "state"); }, {}},
+        {"a failed code exchange", [&] { fault("authorization_code 500"); }, {}},
+        {"consent refused", [] {}, person(true)},
+        {"the sheet closed", [] {}, leaving},
+        {"an error page",
+         [&] { provider_->post("/qx-control/authorization-fault", "error-page"); },
+         {}},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.name);
+        const int passwords = count("interaction-ended:login");
+        const int endings = count("end-session");
+        refused.arrange();
+        browser_->setScript(refused.script ? refused.script : person(false));
+        ASSERT_FALSE(login());
+        EXPECT_EQ(count("interaction-ended:login"), passwords + 1);
+        fault("none");
+        provider_->post("/qx-control/authorization-fault", "none");
+        browser_->setScript(person(false));
+        // The provider's session ended, and the browser holds none of its cookies.
+        EXPECT_TRUE(eventually("end-session", endings + 1));
+        EXPECT_TRUE(settle([&] { return browser_->cookieJar()->cookies().empty(); }))
+            << browser_->cookieJar()->cookies().front()->name();
+        EXPECT_TRUE(browser_->visitedSites().empty());
+
+        const auto signedIn = login();
+        ASSERT_TRUE(signedIn) << signedIn.error()->localizedDescription();
+        EXPECT_EQ(count("interaction-ended:login"), passwords + 2);
+        ASSERT_EQ(invalidate(), nullptr);
+        ASSERT_TRUE(eventually("end-session", endings + 2));
+    }
 }
 
 }  // namespace

@@ -422,8 +422,8 @@ TEST_F(AuthenticationSessionIntegrationTest, ALogOffEndsTheProvidersSessionInThe
     EXPECT_EQ(oauth_->count("login"), 2);
     // An anonymous operator never signed in at the provider: its log-off sends nobody there.
     ASSERT_FALSE(invalidate());
-    ASSERT_TRUE(login(VKTAuthenticationSession::Mode::anonymous()));
     ASSERT_TRUE(settle([this] { return oauth_->count("end-session") == 2; }));
+    ASSERT_TRUE(login(VKTAuthenticationSession::Mode::anonymous()));
     ASSERT_FALSE(invalidate());
     // A login queues behind whatever the log-off left to do.
     ASSERT_TRUE(login());
