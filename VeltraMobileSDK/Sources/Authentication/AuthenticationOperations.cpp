@@ -355,10 +355,12 @@ std::shared_ptr<RefreshOperationAurivo> RefreshOperationAurivo::make(
     std::shared_ptr<RefreshOperationAurivo> operation(
         new RefreshOperationAurivo(configuration, anonymousSession));
     operation->previousRefreshToken_ = *tokens->refreshToken();
+    operation->previousIDToken_ = tokens->original().idToken;
     if (const auto& idToken = tokens->original().idToken) {
         if (auto decoded = VKTIDToken::decode(*idToken)) {
             operation->expected_.subject = decoded.value().subject();
             operation->expected_.nonce = decoded.value().nonce();
+            operation->expected_.issuer = decoded.value().issuer();
         }
     }
     operation->addOperation(RefreshTokenOperation::make(*configuration, *tokens->refreshToken(),
@@ -388,11 +390,15 @@ void RefreshOperationAurivo::operationDidFinish(const std::shared_ptr<Operation>
         if (!response)
             return failCancelled();
         // A provider may leave the refresh token out of its answer: the one it did not replace
-        // stays good.
+        // stays good. So does the sign-in's ID token, which an answer need not repeat: it names
+        // the user every later one must name, and it is the hint of the log-off's sign-out.
         if (!response->refreshToken)
             response->refreshToken = previousRefreshToken_;
+        const bool newIDToken = response->idToken.has_value();
+        if (!newIDToken)
+            response->idToken = previousIDToken_;
         setTokens(std::make_shared<const VKTAuthenticationTokens>(*response));
-        if (response->idToken) {
+        if (newIDToken) {
             checkIDToken(*configuration_, *response->idToken, expected_);
             return;
         }

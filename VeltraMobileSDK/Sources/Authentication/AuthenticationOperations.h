@@ -151,7 +151,8 @@ class RefreshOperationAurivo : public AuthenticationGroupOperation, public Refre
     VKTAuthenticationConfigurationPtr configuration_;
     bool anonymousSession_;
     std::string previousRefreshToken_;
-    // What the session's ID token says: a refreshed ID token must name the same user and, when
-    // it carries a nonce, the same nonce.
+    std::optional<std::string> previousIDToken_;
+    // What the session's ID token says: a refreshed ID token must name the same user of the same
+    // issuer and, when it carries a nonce, the same nonce.
     IDTokenExpectations expected_;
 };

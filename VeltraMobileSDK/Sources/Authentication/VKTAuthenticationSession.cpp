@@ -352,9 +352,17 @@ void VKTAuthenticationSession::keepRefreshTokenOf(const VKTAuthenticationTokensP
         veltra::MutexLock lock(mutex_);
         tokens_ = kept;
     }
-    // The answer's other tokens are not believed, and go.
+    // The answer's other tokens are not believed, and go; the sign-in's ID token, which an
+    // answer without one kept, stays.
+    auto others = refused;
+    if (const auto current = tokens(); current && current->original().idToken &&
+                                       refused->original().idToken == current->original().idToken) {
+        TokenResponse answer = refused->original();
+        answer.idToken.reset();
+        others = std::make_shared<const VKTAuthenticationTokens>(answer, refused->exchanged());
+    }
     operationQueue_->addOperation(
-        std::make_shared<InvalidateOperation>(configuration, refused, false, false));
+        std::make_shared<InvalidateOperation>(configuration, others, false, false));
 }
 
 void VKTAuthenticationSession::failAuthenticating(

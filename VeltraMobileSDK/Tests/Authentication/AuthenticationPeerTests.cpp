@@ -218,6 +218,26 @@ TEST_F(AuthenticationPeerTest, LogOffEndsTheProvidersSessionWhenRevocationIsRefu
     EXPECT_EQ(count("interaction-ended:login"), passwords + 1);
 }
 
+// A provider that answers refreshes without an ID token (as OpenID Connect allows): the sign-in's
+// ID token stays, and the log-off's sign-out carries it as the hint, which lets the provider send
+// the browser back to the client and end its session.
+TEST_F(AuthenticationPeerTest, ARefreshWithoutAnIDTokenKeepsTheHintForTheLogOff) {
+    ASSERT_TRUE(provider_->listening());
+    ASSERT_TRUE(login());
+    const auto signedIn = session()->tokens()->original().idToken;
+    ASSERT_TRUE(signedIn);
+    provider_->post("/qx-control/refresh-id-token", "omit");
+    ASSERT_EQ(refresh(), nullptr);
+    EXPECT_EQ(count("refresh:without-id-token"), 1);
+    EXPECT_EQ(session()->tokens()->original().idToken, signedIn);
+    EXPECT_EQ(VKTAuthenticationSession::restored()->tokens()->original().idToken, signedIn);
+
+    ASSERT_EQ(invalidate(), nullptr);
+    EXPECT_TRUE(eventually("end-session"));
+    EXPECT_EQ(count("end-session-request:hint=yes"), 1);
+    EXPECT_EQ(count("end-session-request:hint=no"), 0);
+}
+
 // A refresh token used twice is a stolen one: the provider revokes the whole grant, and the
 // session's next refresh hears that the grant is gone and ends the session.
 TEST_F(AuthenticationPeerTest, AReusedRefreshTokenEndsTheSessionAtItsNextRefresh) {

@@ -353,6 +353,35 @@ TEST_F(AuthenticationSessionIntegrationTest, ARefreshKeepsTheSessionUnlessTheGra
     EXPECT_EQ(oauth_->count("logoff"), 0);
 }
 
+// A refresh answer without an ID token (OpenID Connect leaves it to the provider) keeps the
+// sign-in's, in memory and in the keychain: a later refreshed ID token is still held to its user,
+// and the log-off's sign-out still carries it as the hint.
+TEST_F(AuthenticationSessionIntegrationTest, TheSignInsIDTokenStaysUntilARefreshBringsANewOne) {
+    oauth_->setNamesEndSessionEndpoint(true);
+    ASSERT_TRUE(login());
+    const auto signedIn = session()->tokens()->original().idToken;
+    ASSERT_TRUE(signedIn);
+    oauth_->setIssuesIDTokens(false);
+    const auto before = session()->tokens()->accessToken();
+    ASSERT_FALSE(refresh());
+    EXPECT_NE(session()->tokens()->accessToken(), before);
+    EXPECT_EQ(session()->tokens()->original().idToken, signedIn);
+    EXPECT_EQ(Store::load<VKTAuthenticationTokens>(Store::tokensAccount)->original().idToken,
+              signedIn);
+
+    // A refreshed ID token of another user is refused, though the last answer had none.
+    oauth_->setIssuesIDTokens(true);
+    oauth_->setNextIDTokenClaims({{"sub", "\"mallory\""}});
+    const auto error = refresh();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(), "The ID token names another user.");
+    EXPECT_EQ(session()->tokens()->original().idToken, signedIn);
+
+    ASSERT_FALSE(invalidate());
+    ASSERT_TRUE(settle([this] { return oauth_->count("end-session") == 1; }));
+    EXPECT_EQ(oauth_->lastForm("end-session").at("id_token_hint"), *signedIn);
+}
+
 TEST_F(AuthenticationSessionIntegrationTest, AProviderThatIsDownDuringARefreshKeepsTheSession) {
     ASSERT_TRUE(login());
     const auto tokens = session()->tokens();
