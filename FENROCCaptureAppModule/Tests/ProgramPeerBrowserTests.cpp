@@ -91,12 +91,44 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
                 ASSERT_EQ(screen.key("tab").status, 200);
             ASSERT_EQ(screen.key("return").status, 200);
         }
-        ASSERT_EQ(screen
-                      .command({{"action", "wait"},
-                                {"id", "veltra_web_authentication_sheet"},
-                                {"gone", true},
-                                {"seconds", 30}})
-                      .status,
+        ASSERT_NO_FATAL_FAILURE(sheetGone(screen, program));
+    }
+
+    // The portal's "Log off", confirmed in its alert.
+    static void logOffOnTheScreen(const ScreenDriver& screen, ProgramProcess& program,
+                                  const CGRect& page) {
+        ASSERT_EQ(screen.command(tapOnPageButton(page, 304)).status, 200);
+        ASSERT_EQ(screen.wait({{"text", "Are you sure you want to log off?"}}, 30).status, 200)
+            << program.output();
+        ASSERT_EQ(screen.tapText("Log off").status, 200);
+    }
+    // A run signed in on the screen that has just logged off at the portal; `logins` is how
+    // often the provider had taken a password before the log-off.
+    struct LoggedOff {
+        std::unique_ptr<ProgramProcess> server;
+        std::unique_ptr<ProgramProcess> program;
+        std::optional<ScreenDriver> screen;
+        int logins = 0;
+    };
+    // The provider set up first with its switch `control` (a /qx-control/ path) and `value`.
+    void signInAndLogOff(LoggedOff& run, const std::string& control,
+                         const std::string& value) const {
+        ASSERT_TRUE(provider_->listening());
+        provider_->post(control, value);
+        run.server = startServerAtProvider();
+        run.program = startProgram();
+        run.screen = screenOf(*run.program);
+        ASSERT_TRUE(run.screen);
+        ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*run.screen, *run.program));
+        const auto page = portalOnScreen(*run.program, *run.screen);
+        ASSERT_TRUE(page);
+        run.logins = count("interaction-ended:login");
+        ASSERT_NO_FATAL_FAILURE(logOffOnTheScreen(*run.screen, *run.program, *page));
+    }
+    // Until the sign-in sheet has gone.
+    static void sheetGone(const ScreenDriver& screen, ProgramProcess& program) {
+        ASSERT_EQ(program_browser::gone(
+                      screen, {{"id", "veltra_web_authentication_sheet"}, {"seconds", 30}}),
                   200)
             << program.output();
     }
@@ -160,10 +192,7 @@ TEST_F(ProgramPeerBrowserTest, SignsInRestartsRefreshesAndRevokesAtLogOff) {
     const auto page = portalOnScreen(*program, *screen);
     ASSERT_TRUE(page);
     EXPECT_EQ(count("token:refresh_token"), 1);
-    ASSERT_EQ(screen->command(tapOnPageButton(*page, 304)).status, 200);
-    ASSERT_EQ(screen->wait({{"text", "Are you sure you want to log off?"}}, 30).status, 200)
-        << program->output();
-    ASSERT_EQ(screen->tapText("Log off").status, 200);
+    ASSERT_NO_FATAL_FAILURE(logOffOnTheScreen(*screen, *program, *page));
     EXPECT_EQ(screen->wait({{"id", "vka_login_button"}}, 30).status, 200) << program->output();
     EXPECT_TRUE(providerSaw("revoked:AccessToken", 0));
     EXPECT_TRUE(providerSaw("revoked:RefreshToken", 0));
@@ -266,20 +295,9 @@ TEST_F(ProgramPeerBrowserTest, FailuresAtTheProviderSayWhatHappened) {
 // the sheet, so that "Log in again" asks for the user name and password, here at a provider that
 // revokes tokens only for clients that authenticate.
 TEST_F(ProgramPeerBrowserTest, AfterLogOffTheNextSignInAsksForThePassword) {
-    ASSERT_TRUE(provider_->listening());
-    provider_->post("/qx-control/revocation", "authenticated");
-    auto server = startServerAtProvider();
-    auto program = startProgram();
-    const auto screen = screenOf(*program);
-    ASSERT_TRUE(screen);
-    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program));
-    const auto page = portalOnScreen(*program, *screen);
-    ASSERT_TRUE(page);
-    const int logins = count("interaction-ended:login");
-    ASSERT_EQ(screen->command(tapOnPageButton(*page, 304)).status, 200);
-    ASSERT_EQ(screen->wait({{"text", "Are you sure you want to log off?"}}, 30).status, 200)
-        << program->output();
-    ASSERT_EQ(screen->tapText("Log off").status, 200);
+    LoggedOff run;
+    ASSERT_NO_FATAL_FAILURE(signInAndLogOff(run, "/qx-control/revocation", "authenticated"));
+    const auto& [server, program, screen, logins] = run;
     // The provider refused the revocations; its sign-out page ended its session all the same.
     EXPECT_TRUE(providerSaw("refused:revocation", 0));
     EXPECT_TRUE(providerSaw("end-session", 0));
@@ -289,6 +307,33 @@ TEST_F(ProgramPeerBrowserTest, AfterLogOffTheNextSignInAsksForThePassword) {
     // The first run's heading is in the output already: the portal loaded a second time.
     ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit, 2));
     ASSERT_TRUE(portalOnScreen(*program, *screen));
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// A provider whose sign-out page asks the person to confirm (the package's own page): "Log off"
+// shows it in the sheet, the person confirms with its "Yes, sign me out" (Tab, Return), the sheet
+// goes, and "Log in again" asks for the password at once, the sign-out having ended with the
+// person's answer and not at its time limit.
+TEST_F(ProgramPeerBrowserTest, AConfirmingSignOutPageIsShownAtLogOff) {
+    LoggedOff run;
+    ASSERT_NO_FATAL_FAILURE(signInAndLogOff(run, "/qx-control/logout-page", "confirm"));
+    const auto& [server, program, screen, logins] = run;
+    ASSERT_TRUE(providerSaw("logout-page:confirm", 0));
+    ASSERT_EQ(screen->wait({{"id", "veltra_web_authentication_sheet"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body << program->output();
+    ASSERT_EQ(screen->wait({{"text", "Logout Request"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body << program->output();
+    // A tap on the page, Tab to its first button, Return.
+    ASSERT_EQ(screen->tap({{"id", "veltra_web_authentication_page"}}).status, 200);
+    ASSERT_EQ(screen->key("tab").status, 200);
+    ASSERT_EQ(screen->key("return").status, 200);
+    EXPECT_TRUE(providerSaw("end-session", 0));
+    ASSERT_NO_FATAL_FAILURE(sheetGone(*screen, *program));
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::given, "Log in again"));
+    EXPECT_EQ(count("interaction-ended:login"), logins + 1);
+    EXPECT_EQ(program->output().find("did not come back in time"), std::string::npos);
+    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit, 2));
     stop(*program, "Application will terminate.");
     stop(*server);
 }

@@ -19,6 +19,11 @@ ErrorPtr makeWebAuthenticationSessionError(ASWebAuthenticationSessionErrorCode c
                                          static_cast<std::int64_t>(code), UserInfo{});
 }
 
+ErrorPtr makeWaitsForPersonError(const std::string& page) {
+    return makeError(ASWebAuthenticationWaitsForPersonDomain, 1,
+                     "The page waits for a person, who does not see it: " + page);
+}
+
 std::shared_ptr<ASWebAuthenticationSession> ASWebAuthenticationSession::make(
     URL url, std::optional<std::string> callbackURLScheme, CompletionHandler completion) {
     return std::shared_ptr<ASWebAuthenticationSession>(new ASWebAuthenticationSession(

@@ -28,9 +28,11 @@ class ChromiumWebBrowser : public ASWebAuthenticationBrowser,
     std::shared_ptr<ASWebAuthenticationVisit> open(const URL& url,
                                                    const std::string& callbackScheme,
                                                    bool ephemeral, Completion completion) override;
-    // A page of its own, never a sheet. Main thread.
+    // A page of its own, and a sheet (for visits in sheets) once the page waits for the person.
+    // Main thread.
     std::shared_ptr<ASWebAuthenticationVisit> openUnseen(const URL& url,
                                                          const std::string& callbackScheme,
+                                                         bool showWhenWaiting,
                                                          Completion completion) override;
     std::vector<URL> visitedSites() const override;
     void forgetSites(const std::vector<URL>& sites, UniqueFunction<void()> completion) override;

@@ -237,11 +237,16 @@ std::vector<URL> ScriptedWebBrowser::visitedSites() const {
 class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
                                   public std::enable_shared_from_this<Visit> {
   public:
+    // An `unseen` visit shows its pages to the script only once one waits for a person, and
+    // then only when `showWhenWaiting`.
     Visit(std::shared_ptr<ScriptedWebBrowser> browser, std::string callbackScheme,
-          std::shared_ptr<HTTPCookieStorage> jar, Completion completion)
+          std::shared_ptr<HTTPCookieStorage> jar, bool unseen, bool showWhenWaiting,
+          Completion completion)
         : browser_(std::move(browser)),
           callbackScheme_(asciiLowercase(std::move(callbackScheme))),
           shared_(jar == browser_->cookieJar_),
+          showWhenWaiting_(showWhenWaiting),
+          shown_(!unseen),
           completion_(std::move(completion)) {
         auto configuration = URLSessionConfiguration::ephemeralConfiguration();
         configuration->setHTTPCookieStorage(std::move(jar));
@@ -271,6 +276,7 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
         end(std::nullopt,
             makeWebAuthenticationSessionError(ASWebAuthenticationSessionErrorCode::canceledLogin));
     }
+    bool isShown() const override { return shown_; }
 
   private:
     void received(const URL& url, std::optional<Bytes> body, URLResponsePtr response,
@@ -289,25 +295,37 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
             return load(URLRequest(*target), step + 1);
         }
         const std::string text = body ? std::string(body->begin(), body->end()) : std::string();
-        const auto action =
-            browser_->script()(ScriptedWebPage{url, http->statusCode(), text, submittedForms_});
-        switch (action.kind) {
+        const ScriptedWebPage page{url, http->statusCode(), text, submittedForms_};
+        std::optional<ScriptedWebAction> action;
+        if (!shown_) {
+            // Unseen, a page goes on only by itself: one whose script submits its first form.
+            const auto form = HTMLForm::first(text, url);
+            if (form && text.find("document.forms[0].submit()") != std::string::npos)
+                action = form->submitted({});
+            else if (!showWhenWaiting_)
+                return end(std::nullopt, makeWaitsForPersonError(page.summary()));
+            else
+                shown_ = true;
+        }
+        if (!action)
+            action = browser_->script()(page);
+        switch (action->kind) {
             case ScriptedWebAction::Kind::close:
                 return close();
             case ScriptedWebAction::Kind::fail:
                 return end(std::nullopt,
-                           makeError(ScriptedWebBrowser::errorDomain, 4, action.message));
+                           makeError(ScriptedWebBrowser::errorDomain, 4, action->message));
             case ScriptedWebAction::Kind::navigate:
-                return load(URLRequest(*action.url), step + 1);
+                return load(URLRequest(*action->url), step + 1);
             case ScriptedWebAction::Kind::submit: {
-                submittedForms_.push_back(*action.url);
-                const std::string form = encodedForm(action.form);
-                if (action.method == "GET") {
-                    URLComponents components(*action.url);
+                submittedForms_.push_back(*action->url);
+                const std::string form = encodedForm(action->form);
+                if (action->method == "GET") {
+                    URLComponents components(*action->url);
                     components.setPercentEncodedQuery(form);
                     return load(URLRequest(*components.url()), step + 1);
                 }
-                URLRequest request(*action.url);
+                URLRequest request(*action->url);
                 request.setHTTPMethod("POST");
                 request.setValue("application/x-www-form-urlencoded", "Content-Type");
                 request.setHTTPBody(Bytes(form.begin(), form.end()));
@@ -332,6 +350,8 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
     const std::shared_ptr<ScriptedWebBrowser> browser_;
     const std::string callbackScheme_;
     const bool shared_;
+    const bool showWhenWaiting_;
+    std::atomic<bool> shown_;
     // Set by the constructor, read-only after: not guarded.
     std::shared_ptr<URLSession> session_;
     std::atomic<bool> done_{false};
@@ -344,15 +364,19 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
 std::shared_ptr<ASWebAuthenticationVisit> ScriptedWebBrowser::open(
     const URL& url, const std::string& callbackScheme, bool ephemeral, Completion completion) {
     auto jar = ephemeral ? HTTPCookieStorage::make() : cookieJar_;
-    auto visit = std::make_shared<Visit>(shared_from_this(), callbackScheme, std::move(jar),
-                                         std::move(completion));
+    auto visit = std::make_shared<Visit>(shared_from_this(), callbackScheme, std::move(jar), false,
+                                         false, std::move(completion));
     visit->load(URLRequest(url), 0);
     return visit;
 }
 
 std::shared_ptr<ASWebAuthenticationVisit> ScriptedWebBrowser::openUnseen(
-    const URL& url, const std::string& callbackScheme, Completion completion) {
-    return open(url, callbackScheme, false, std::move(completion));
+    const URL& url, const std::string& callbackScheme, bool showWhenWaiting,
+    Completion completion) {
+    auto visit = std::make_shared<Visit>(shared_from_this(), callbackScheme, cookieJar_, true,
+                                         showWhenWaiting, std::move(completion));
+    visit->load(URLRequest(url), 0);
+    return visit;
 }
 
 void ScriptedWebBrowser::forgetSites(const std::vector<URL>& sites,

@@ -105,8 +105,11 @@ class ScriptedWebBrowser : public ASWebAuthenticationBrowser,
     std::shared_ptr<ASWebAuthenticationVisit> open(const URL& url,
                                                    const std::string& callbackScheme,
                                                    bool ephemeral, Completion completion) override;
+    // Unseen, a page moves on by itself only through a script that submits its first form
+    // ("document.forms[0].submit()"); any other page waits for a person, the script.
     std::shared_ptr<ASWebAuthenticationVisit> openUnseen(const URL& url,
                                                          const std::string& callbackScheme,
+                                                         bool showWhenWaiting,
                                                          Completion completion) override;
     std::vector<URL> visitedSites() const override;
     void forgetSites(const std::vector<URL>& sites, UniqueFunction<void()> completion) override;

@@ -91,7 +91,7 @@ void ProviderSignOutOperation::execute() {
         if (!self->browser_ || self->hurried_)
             return self->forgetAndFinish();
         if (self->hastened_)
-            self->endAfter(signInGrace);
+            self->endAfter(signInGrace, true);
         if (!self->discovery_)
             return self->visit(std::nullopt);
         auto request = KeySetRequest::make(*self->discovery_);
@@ -143,34 +143,39 @@ void ProviderSignOutOperation::visit(const std::optional<URL>& endpoint) {
         return forgetAndFinish();
     std::weak_ptr<ProviderSignOutOperation> weak =
         std::static_pointer_cast<ProviderSignOutOperation>(shared_from_this());
-    // The page ends at the redirect URI; a provider that does not answer is left after the bound.
+    // The page ends at the redirect URI; a provider that does not answer is left after the bound,
+    // while a page the person sees waits for them.
     if (!hastened_)
-        endAfter(stepLimit);
-    visit_ = browser_->openUnseen(*url, configuration_->redirectEndpointURL().scheme().value_or(""),
-                                  [weak](std::optional<URL>, ErrorPtr error) {
-                                      DispatchQueue::main()->async([weak, error] {
-                                          auto self = weak.lock();
-                                          if (!self)
-                                              return;
-                                          if (error)
-                                              VKTLogInfo(signOutTag, [&] {
-                                                  return "The provider's sign-out page ended: " +
-                                                         error->localizedDescription();
-                                              });
-                                          self->forgetAndFinish();
-                                      });
-                                  });
+        endAfter(stepLimit, false);
+    // Only the person who logged off is asked to confirm it.
+    visit_ =
+        browser_->openUnseen(*url, configuration_->redirectEndpointURL().scheme().value_or(""),
+                             reason_ == Reason::logOff, [weak](std::optional<URL>, ErrorPtr error) {
+                                 DispatchQueue::main()->async([weak, error] {
+                                     auto self = weak.lock();
+                                     if (!self)
+                                         return;
+                                     if (error)
+                                         VKTLogInfo(signOutTag, [&] {
+                                             return "The provider's sign-out page ended: " +
+                                                    error->localizedDescription();
+                                         });
+                                     self->forgetAndFinish();
+                                 });
+                             });
 }
 
-void ProviderSignOutOperation::endAfter(Clock::Duration delay) {
+void ProviderSignOutOperation::endAfter(Clock::Duration delay, bool evenShown) {
     veltra::checkOnMainThread();
     if (timer_)
         timer_->cancel();
     std::weak_ptr<ProviderSignOutOperation> weak =
         std::static_pointer_cast<ProviderSignOutOperation>(shared_from_this());
-    timer_ = DispatchQueue::main()->asyncAfter(delay, [weak] {
+    timer_ = DispatchQueue::main()->asyncAfter(delay, [weak, evenShown] {
         auto self = weak.lock();
         if (!self || self->forgetting_)
+            return;
+        if (self->visit_ && self->visit_->isShown() && !evenShown)
             return;
         VKTLogInfo(signOutTag, "The provider's sign-out did not come back in time.");
         if (self->visit_)
@@ -187,7 +192,7 @@ void ProviderSignOutOperation::hasten() {
     hastened_ = true;
     // Not under way yet: the grace counts from its start.
     if (executing_)
-        endAfter(signInGrace);
+        endAfter(signInGrace, true);
 }
 
 void ProviderSignOutOperation::forgetAndFinish() {

@@ -68,8 +68,9 @@ class ProviderSignOutOperation : public VKTOperation {
   private:
     void visit(const std::optional<URL>& endpoint);
     void forgetAndFinish();
-    // Ends what is under way after `delay`: the page, else the wait for the discovery document.
-    void endAfter(Clock::Duration delay);
+    // Ends what is under way after `delay`: the page (one the person sees only `evenShown`),
+    // else the wait for the discovery document.
+    void endAfter(Clock::Duration delay, bool evenShown);
 
     VKTAuthenticationConfigurationPtr configuration_;
     const Reason reason_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+#include <boost/json.hpp>
 
 #include <functional>
 #include <vector>
@@ -69,6 +70,19 @@ class AuthenticationPeerTest : public AuthenticationIntegrationTest {
     std::string refreshToken() const {
         const auto tokens = session()->tokens();
         return tokens && tokens->refreshToken() ? *tokens->refreshToken() : std::string();
+    }
+
+    // An attacker who kept `spent` tries it: the provider must have ended its grant.
+    void expectTheGrantIsGone(const std::string& spent) const {
+        httplib::Client attacker(provider_->origin());
+        const auto replay =
+            attacker.Post("/token",
+                          "grant_type=refresh_token&client_id=" + std::string(clientID) +
+                              "&refresh_token=" + spent,
+                          "application/x-www-form-urlencoded");
+        ASSERT_TRUE(replay);
+        EXPECT_EQ(replay->status, 400);
+        EXPECT_NE(replay->body.find("invalid_grant"), std::string::npos) << replay->body;
     }
 
     std::unique_ptr<NodePeer> provider_ = NodePeer::openIDProvider(clientID, redirectURI);
@@ -200,19 +214,12 @@ TEST_F(AuthenticationPeerTest, LogOffEndsTheProvidersSessionWhenRevocationIsRefu
     EXPECT_TRUE(storedAccounts().empty());
     ASSERT_TRUE(eventually("refused:revocation", 2));
     ASSERT_TRUE(eventually("end-session"));
-    EXPECT_TRUE(sink->waitForEntry([](const OSLogEntry& entry) {
-        return entry.message.find("The provider refused to revoke a token: status 401.") !=
-               std::string::npos;
+    EXPECT_TRUE(sink->waitForEntry([this](const OSLogEntry& entry) {
+        return entry.message.find("The provider " + provider_->origin() +
+                                  " refused to revoke a token: status 401.") != std::string::npos;
     }));
     sink->uninstall();
-    httplib::Client attacker(provider_->origin());
-    const auto replay = attacker.Post(
-        "/token",
-        "grant_type=refresh_token&client_id=" + std::string(clientID) + "&refresh_token=" + spent,
-        "application/x-www-form-urlencoded");
-    ASSERT_TRUE(replay);
-    EXPECT_EQ(replay->status, 400);
-    EXPECT_NE(replay->body.find("invalid_grant"), std::string::npos) << replay->body;
+    ASSERT_NO_FATAL_FAILURE(expectTheGrantIsGone(spent));
 
     ASSERT_TRUE(login());
     EXPECT_EQ(count("interaction-ended:login"), passwords + 1);
@@ -238,6 +245,91 @@ TEST_F(AuthenticationPeerTest, ARefreshWithoutAnIDTokenKeepsTheHintForTheLogOff)
     EXPECT_EQ(count("end-session-request:hint=no"), 0);
 }
 
+// A provider whose sign-out page asks the person to confirm (the package's own page, which asks
+// whatever the request carries): at log-off the page is shown to the person, who confirms, and
+// the provider ends its session and the grant; the next sign-in asks for the password. After a
+// refused sign-in nobody is asked: the page is left, and the browser forgets the provider all the
+// same.
+TEST_F(AuthenticationPeerTest, ASignOutPageThatAsksIsShownToThePersonAtLogOff) {
+    ASSERT_TRUE(provider_->listening());
+    provider_->post("/qx-control/logout-page", "confirm");
+    std::vector<std::string> asked;
+    const auto signIn = person(false);
+    browser_->setScript([&asked, signIn](const ScriptedWebPage& page) {
+        const auto form = HTMLForm::first(page.body, page.url);
+        if (form && page.body.find("Yes, sign me out") != std::string::npos) {
+            asked.push_back(page.summary());
+            return form->submitted({{"logout", "yes"}});
+        }
+        return signIn(page);
+    });
+    ASSERT_TRUE(login());
+    const int passwords = count("interaction-ended:login");
+    const auto spent = refreshToken();
+    auto sink = CapturingOSLogSink::install();
+    ASSERT_EQ(invalidate(), nullptr);
+    ASSERT_TRUE(eventually("end-session"));
+    EXPECT_EQ(asked, std::vector<std::string>{"Logout Request"});
+    EXPECT_EQ(count("logout-page:confirm"), 1);
+    EXPECT_EQ(count("end-session-request:hint=yes"), 1);
+    EXPECT_TRUE(settle([&] { return browser_->cookieJar()->cookies().empty(); }));
+    // Confirmed, not left at the bound.
+    for (const auto& entry : sink->entries())
+        EXPECT_EQ(entry.message.find("did not come back in time"), std::string::npos);
+    sink->uninstall();
+    ASSERT_NO_FATAL_FAILURE(expectTheGrantIsGone(spent));
+    ASSERT_TRUE(login());
+    EXPECT_EQ(count("interaction-ended:login"), passwords + 1);
+
+    // A refused sign-in asks nobody to sign out.
+    ASSERT_EQ(invalidate(), nullptr);
+    ASSERT_TRUE(eventually("end-session", 2));
+    asked.clear();
+    fault("authorization_code 500");
+    ASSERT_FALSE(login());
+    fault("none");
+    EXPECT_TRUE(eventually("logout-page:confirm", 3));
+    EXPECT_TRUE(settle([&] { return browser_->cookieJar()->cookies().empty(); }));
+    EXPECT_TRUE(asked.empty());
+    ASSERT_TRUE(login());
+    EXPECT_EQ(count("interaction-ended:login"), passwords + 3);
+}
+
+// A provider without revocation (its endpoint answers 404, or the configuration names none): the
+// log-off says so in the log, naming the provider, and the provider's sign-out page ends the
+// grant, so that the refresh token the device held is dead all the same.
+TEST_F(AuthenticationPeerTest, ALogOffAtAProviderWithoutRevocationSaysSoAndEndsTheGrant) {
+    ASSERT_TRUE(provider_->listening());
+    provider_->post("/qx-control/revocation", "none");
+    struct Case {
+        const char* name;
+        bool configured;
+        const char* said;
+    };
+    for (const auto& without : {Case{"an endpoint that answers 404", true,
+                                     " cannot revoke tokens: its revocation endpoint answered 404"},
+                                Case{"no endpoint", false, " has no revocation endpoint"}}) {
+        SCOPED_TRACE(without.name);
+        auto configuration = VKTAuthenticationConfiguration::decode(configuration_->encode());
+        if (!without.configured)
+            configuration->setTokenRevocationEndpointURL(std::nullopt);
+        session()->setConfiguration(configuration);
+        ASSERT_TRUE(login());
+        const int endings = count("end-session");
+        const auto spent = refreshToken();
+        auto sink = CapturingOSLogSink::install();
+        ASSERT_EQ(invalidate(), nullptr);
+        EXPECT_TRUE(sink->waitForEntry([&](const OSLogEntry& entry) {
+            return entry.message.find("The provider " + provider_->origin() + without.said) !=
+                   std::string::npos;
+        }));
+        sink->uninstall();
+        ASSERT_TRUE(eventually("end-session", endings + 1));
+        EXPECT_EQ(count("revoked:RefreshToken"), 0);
+        ASSERT_NO_FATAL_FAILURE(expectTheGrantIsGone(spent));
+    }
+}
+
 // A refresh token used twice is a stolen one: the provider revokes the whole grant, and the
 // session's next refresh hears that the grant is gone and ends the session.
 TEST_F(AuthenticationPeerTest, AReusedRefreshTokenEndsTheSessionAtItsNextRefresh) {
@@ -245,14 +337,7 @@ TEST_F(AuthenticationPeerTest, AReusedRefreshTokenEndsTheSessionAtItsNextRefresh
     ASSERT_TRUE(login());
     const auto first = refreshToken();
     ASSERT_EQ(refresh(), nullptr);
-    httplib::Client attacker(provider_->origin());
-    const auto replay = attacker.Post(
-        "/token",
-        "grant_type=refresh_token&client_id=" + std::string(clientID) + "&refresh_token=" + first,
-        "application/x-www-form-urlencoded");
-    ASSERT_TRUE(replay);
-    EXPECT_EQ(replay->status, 400);
-    EXPECT_NE(replay->body.find("invalid_grant"), std::string::npos) << replay->body;
+    ASSERT_NO_FATAL_FAILURE(expectTheGrantIsGone(first));
 
     const auto error = refresh();
     ASSERT_TRUE(error);
