@@ -199,6 +199,11 @@ void OAuthServerModule::setOmitsRefreshTokensOnRefresh(bool omits) {
     omitsRefreshTokens_ = omits;
 }
 
+void OAuthServerModule::setRefreshAnswer(std::optional<Answer> answer) {
+    veltra::MutexLock lock(mutex_);
+    refreshAnswer_ = std::move(answer);
+}
+
 void OAuthServerModule::setNamesEndSessionEndpoint(bool names) {
     veltra::MutexLock lock(mutex_);
     namesEndSession_ = names;
@@ -574,6 +579,11 @@ void OAuthServerModule::token(const Request& request, Response& response) {
         ++verified_;
         response.set_content(issueTokens(pending.username, true, true, pending.nonce),
                              "application/json");
+        return;
+    }
+    if (grant == "refresh_token" && refreshAnswer_) {
+        response.status = refreshAnswer_->status;
+        response.set_content(refreshAnswer_->body, refreshAnswer_->contentType);
         return;
     }
     if (grant == "refresh_token") {

@@ -77,6 +77,15 @@ class OAuthServerModule : public LocalServerModule {
     void setGrantedScope(std::optional<std::string> scope);
     // Refresh answers leave the refresh token out (it stays good, as RFC 6749 section 6 allows).
     void setOmitsRefreshTokensOnRefresh(bool omits);
+    // Every refresh is answered with `status` and `body` (of `contentType`) instead, its refresh
+    // token left as it was: a provider's failure (a 500, a 502 of a proxy, a 400 with no body, a
+    // 200 whose JSON breaks off). Nothing answers refreshes again.
+    struct Answer {
+        int status = 200;
+        std::string body;
+        std::string contentType = "application/json";
+    };
+    void setRefreshAnswer(std::optional<Answer> answer);
     // Anonymous operators already handed out are forgotten (password grant: invalid_grant).
     void forgetAnonymousOperators();
     // The discovery document names an end_session_endpoint (RP-Initiated Logout): a browser
@@ -180,6 +189,7 @@ class OAuthServerModule : public LocalServerModule {
     bool refusesRefresh_ GUARDED_BY(mutex_) = false;
     std::optional<std::string> grantedScope_ GUARDED_BY(mutex_);
     bool omitsRefreshTokens_ GUARDED_BY(mutex_) = false;
+    std::optional<Answer> refreshAnswer_ GUARDED_BY(mutex_);
     bool namesEndSession_ GUARDED_BY(mutex_) = false;
     bool refusalInHeader_ GUARDED_BY(mutex_) = false;
     int verified_ GUARDED_BY(mutex_) = 0;

@@ -230,14 +230,21 @@ TEST_F(ProgramPeerBrowserTest, AReplayedRefreshTokenEndsTheSession) {
 }
 
 // A refresh that the token endpoint fails (a 500, then a 200 whose JSON breaks off) keeps the
-// user signed in: a restart with tokens that ran out offers "Try again", never the login screen,
+// user signed in: a restart with tokens that ran out says how the renewal failed and offers "Try
+// again", never the login screen,
 // and no token is revoked. Consent refused on the provider's page leaves the login screen, and no
 // token is asked for; a 500 at the code exchange says so on the login screen.
 TEST_F(ProgramPeerBrowserTest, FailuresAtTheProviderSayWhatHappened) {
     ASSERT_TRUE(provider_->listening());
     auto server = startServerAtProvider();
     ASSERT_NO_FATAL_FAILURE(signInAndStop());
-    for (const char* kind : {"500", "malformed"}) {
+    // The retry screen says how the renewal failed, naming the provider.
+    const std::string provider =
+        "The sign-in server " + provider_->origin().substr(std::string("http://").size());
+    const std::pair<const char*, std::string> failures[] = {
+        {"500", provider + " answered 500 (internal server error)."},
+        {"malformed", provider + " answered, but its answer could not be read: "}};
+    for (const auto& [kind, words] : failures) {
         SCOPED_TRACE(kind);
         fault(std::string("refresh_token ") + kind);
         expire();
@@ -246,6 +253,9 @@ TEST_F(ProgramPeerBrowserTest, FailuresAtTheProviderSayWhatHappened) {
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->wait({{"text", "Try again"}}, 30).status, 200)
             << screen->command({{"action", "tree"}}).body << program->output();
+        const auto shown = screen->command({{"action", "tree"}}).body;
+        EXPECT_NE(shown.find(words), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("No available connection"), std::string::npos) << shown;
         EXPECT_GE(count(std::string("fault:refresh_token:") + kind), 1);
         EXPECT_EQ(count("revoked:RefreshToken"), 0);
         // Signed in still: no login screen under the offer.
