@@ -311,6 +311,9 @@ TEST_F(ProgramPeerBrowserTest, AfterLogOffTheNextSignInAsksForThePassword) {
     // The provider refused the revocations; its sign-out page ended its session all the same.
     EXPECT_TRUE(providerSaw("refused:revocation", 0));
     EXPECT_TRUE(providerSaw("end-session", 0));
+    // The log-off's alert showed over the screen that asked for it, without a warning.
+    EXPECT_EQ(program->output().find("Presentation context"), std::string::npos)
+        << program->output();
     // The whole sign-in again, the password page first.
     ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::given, "Log in again"));
     EXPECT_EQ(count("interaction-ended:login"), logins + 1);

@@ -59,11 +59,14 @@ class AuthenticationGroupOperation : public VKTGroupResultOperation<void> {
         std::optional<std::string> issuer;
     };
     // Checks the ID token of a token answer against the configuration and `expected`, and then
-    // waits for the provider's keys to verify its signature: the configured key set, or the one
-    // that the provider's discovery document names (a DiscoveryOperation, then a KeySetOperation
-    // child). Fails the group when it does not hold.
+    // verifies its signature with the provider's keys: the configured key set, or the one that
+    // the provider's discovery document names, each as kept while its answer allows
+    // (ProviderDocumentCache), else fetched (a DiscoveryOperation, then a KeySetOperation child);
+    // a kept key set that lacks the token's key is fetched again. `verified` runs once the
+    // signature verified, at once when the kept keys did it. Fails the group when it does not
+    // hold.
     void checkIDToken(const VKTAuthenticationConfiguration& configuration, const std::string& token,
-                      const IDTokenExpectations& expected);
+                      const IDTokenExpectations& expected, const std::function<void()>& verified);
     // The steps that fetch the provider's keys: true when `operation` was one, which this then
     // handled; `verified` runs once the pending ID token's signature verified. A provider whose
     // keys cannot be had ends the flow with a message that says so.
@@ -72,10 +75,19 @@ class AuthenticationGroupOperation : public VKTGroupResultOperation<void> {
     std::optional<VKTIDToken> idToken() const;
 
   private:
+    // The pending ID token's signature with the keys of `keys`: the kept ones when they hold its
+    // key, else fetched.
+    void verifyWithKeys(const URL& keys, const std::function<void()>& verified);
+    // The URL of the discovery document (or the key set) being fetched, whose answer came.
+    std::optional<URL> takeFetched(bool document);
+
     mutable veltra::Mutex mutex_;
     VKTAuthenticationTokensPtr tokens_ GUARDED_BY(mutex_);
     VKTAuthenticationClaimsPtr claims_ GUARDED_BY(mutex_);
     std::optional<VKTIDToken> idToken_ GUARDED_BY(mutex_);
+    // The discovery document and the key set being fetched, to keep their answers under.
+    std::optional<URL> fetchedDocument_ GUARDED_BY(mutex_);
+    std::optional<URL> fetchedKeys_ GUARDED_BY(mutex_);
 };
 
 class OIDCAuthenticateOperation : public AuthenticationGroupOperation,

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
+#include "VeltraMobileSDK/Sources/Authentication/ProviderDocumentCache.h"
 #include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTIDToken.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -94,32 +95,39 @@ void ProviderSignOutOperation::execute() {
             self->endAfter(signInGrace, true);
         if (!self->discovery_)
             return self->visit(std::nullopt);
+        // The document the sign-in or a refresh kept, while it may be kept.
+        if (const auto kept = ProviderDocumentCache::shared().find(*self->discovery_))
+            return self->endAt(DiscoveryAnswer::decode(*kept), true);
         auto request = KeySetRequest::make(*self->discovery_);
         request->setTimeoutInterval(static_cast<double>(stepLimit.count()));
         using Answer = VKTJSONResponse<DiscoveryAnswer>;
         auto task = VKTHTTPSession::shared()->send<Answer>(
             std::move(request), [self](Result<std::shared_ptr<Answer>> result) {
-                std::optional<URL> endpoint;
-                // Only the provider's own document says where its session ends.
-                const auto* document = result && result.value()->jsonBody()
-                                           ? &result.value()->jsonBody().value()
-                                           : nullptr;
-                if (document && document->issuer &&
-                    self->configuration_->isProviderIssuer(*document->issuer))
-                    endpoint = document->endSessionEndpoint;
-                if (!endpoint)
-                    VKTLogInfo(signOutTag, [&] {
-                        return "The provider " + providerName(*self->configuration_) +
-                               (document ? " names no end_session_endpoint"
-                                         : " publishes no discovery document") +
-                               ": its own session cannot be ended from the device, which "
-                               "forgets it.";
-                    });
-                DispatchQueue::main()->async([self, endpoint] { self->visit(endpoint); });
+                const bool had = result && result.value()->jsonBody();
+                const auto document = had ? result.value()->jsonBody().value() : DiscoveryAnswer{};
+                if (had)
+                    ProviderDocumentCache::shared().keep(*self->discovery_, document.encode(),
+                                                         result.value()->headerFields());
+                DispatchQueue::main()->async([self, document, had] { self->endAt(document, had); });
             });
         task->setShouldReauthenticateWhenUnauthorized(false);
         task->resume();
     });
+}
+
+void ProviderSignOutOperation::endAt(const DiscoveryAnswer& document, bool had) {
+    veltra::checkOnMainThread();
+    // Only the provider's own document says where its session ends.
+    std::optional<URL> endpoint;
+    if (had && document.issuer && configuration_->isProviderIssuer(*document.issuer))
+        endpoint = document.endSessionEndpoint;
+    if (!endpoint)
+        VKTLogInfo(signOutTag, [&] {
+            return "The provider " + providerName(*configuration_) +
+                   (had ? " names no end_session_endpoint" : " publishes no discovery document") +
+                   ": its own session cannot be ended from the device, which forgets it.";
+        });
+    visit(endpoint);
 }
 
 void ProviderSignOutOperation::visit(const std::optional<URL>& endpoint) {

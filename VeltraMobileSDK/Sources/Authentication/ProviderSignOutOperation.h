@@ -20,6 +20,7 @@
 #include "Platform/AuthenticationServices/ASWebAuthenticationSession.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Mutex.h"
+#include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationConfiguration.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationTokens.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
@@ -66,6 +67,8 @@ class ProviderSignOutOperation : public VKTOperation {
     void execute() override;
 
   private:
+    // The provider's discovery document, when it `had` one: its end-session page, if any.
+    void endAt(const DiscoveryAnswer& document, bool had);
     void visit(const std::optional<URL>& endpoint);
     void forgetAndFinish();
     // Ends what is under way after `delay`: the page (one the person sees only `evenShown`),

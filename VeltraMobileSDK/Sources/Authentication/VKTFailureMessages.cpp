@@ -27,9 +27,8 @@ const Error* firstInChain(const Error& error, Matches matches) {
 
 // The chain keeps its errors alive while `found` is used: the caller holds `error`.
 const Error* urlLoadingFailure(const Error& error) {
-    return firstInChain(error, [](const Error& candidate) {
-        return candidate.domain() == NSURLErrorDomain;
-    });
+    return firstInChain(
+        error, [](const Error& candidate) { return candidate.domain() == NSURLErrorDomain; });
 }
 
 std::optional<URL> failingURL(const Error* failure) {
@@ -95,8 +94,7 @@ std::optional<std::string> VKTRefreshFailureMessage(const Error& error,
         if (!description.empty())
             return VKTLocalizedFormat("%@ answered %d (%@): %@",
                                       {server, status, words, description});
-        return VKTLocalizedFormat("%@ answered %d (%@).",
-                                  {server, status, words});
+        return VKTLocalizedFormat("%@ answered %d (%@).", {server, status, words});
     }
     const auto reason = refresh->localizedDescription();
     if (code == Code::authorizationFailed)
@@ -109,7 +107,8 @@ std::optional<std::string> VKTRefreshFailureMessage(const Error& error,
 std::optional<std::string> VKTRefreshFailureMessage(const Error& error) {
     const auto configuration = VKTAuthenticationSession::defaultSession()->configuration();
     return VKTRefreshFailureMessage(
-        error, configuration ? std::optional<URL>(configuration->tokenEndpointURL()) : std::nullopt);
+        error,
+        configuration ? std::optional<URL>(configuration->tokenEndpointURL()) : std::nullopt);
 }
 
 std::string VKTNoConnectionMessage(const Error* error, const std::optional<URL>& server) {

@@ -32,9 +32,7 @@ class RefreshFailureWordsIntegrationTest : public AuthenticationIntegrationTest 
         EXPECT_TRUE(settle([&] { return failed->called(); }));
         return failed->value.value_or(nullptr);
     }
-    std::string provider() const {
-        return VKTServerName(*URL::make(server_.url("/")));
-    }
+    std::string provider() const { return VKTServerName(*URL::make(server_.url("/"))); }
 };
 
 // Each failure in its own words, naming the provider; none ends the session.
@@ -48,19 +46,25 @@ TEST_F(RefreshFailureWordsIntegrationTest, EachFailedRefreshSaysWhatHappened) {
     };
     const std::vector<Case> cases{
         {"a 500",
-         [&] { oauth_->setRefreshAnswer(Answer{500, "<html>Internal</html>", "text/html"}); },
+         [&] {
+             oauth_->setRefreshAnswer(Answer{500, "<html>Internal</html>", "text/html"});
+         },
          "The sign-in server " + provider() + " answered 500 (internal server error)."},
         {"a proxy's 502",
-         [&] { oauth_->setRefreshAnswer(Answer{502, "<html>Bad Gateway</html>", "text/html"}); },
+         [&] {
+             oauth_->setRefreshAnswer(Answer{502, "<html>Bad Gateway</html>", "text/html"});
+         },
          "The sign-in server " + provider() + " answered 502 (bad gateway)."},
         {"an OAuth error",
          [&] {
-             oauth_->setRefreshAnswer(
-                 Answer{503, R"({"error":"temporarily_unavailable","error_description":"Back soon"})"});
+             oauth_->setRefreshAnswer(Answer{
+                 503, R"({"error":"temporarily_unavailable","error_description":"Back soon"})"});
          },
          "The sign-in server " + provider() + " answered 503 (service unavailable): Back soon"},
         {"broken JSON",
-         [&] { oauth_->setRefreshAnswer(Answer{200, R"({"access_token": "qx", "token_type": )"}); },
+         [&] {
+             oauth_->setRefreshAnswer(Answer{200, R"({"access_token": "qx", "token_type": )"});
+         },
          "The sign-in server " + provider() + " answered, but its answer could not be read: "},
         {"a forged ID token",
          [&] { oauth_->setIDTokenSigning(OAuthServerModule::Signing::foreign); },
@@ -93,10 +97,10 @@ TEST_F(RefreshFailureWordsIntegrationTest, EachFailedRefreshSaysWhatHappened) {
     ASSERT_TRUE(error);
     const auto words = VKTRefreshFailureMessage(*error, std::nullopt);
     ASSERT_TRUE(words) << error->localizedDescription();
-    EXPECT_EQ(words->rfind("The sign-in server 127.0.0.1:" + std::to_string(port) +
-                               " cannot be reached: ",
-                           0),
-              0u)
+    EXPECT_EQ(
+        words->rfind(
+            "The sign-in server 127.0.0.1:" + std::to_string(port) + " cannot be reached: ", 0),
+        0u)
         << *words;
 }
 
