@@ -87,8 +87,9 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
             ASSERT_EQ(screen.tap({{"id", "veltra_web_authentication_cancel"}}).status, 200);
         } else {
             // Past "Continue", the page's first link.
-            if (consent == Consent::refused)
+            if (consent == Consent::refused) {
                 ASSERT_EQ(screen.key("tab").status, 200);
+            }
             ASSERT_EQ(screen.key("return").status, 200);
         }
         ASSERT_NO_FATAL_FAILURE(sheetGone(screen, program));
