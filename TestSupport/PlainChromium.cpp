@@ -6,9 +6,10 @@
 
 namespace json = boost::json;
 
-PlainChromium::PlainChromium(std::vector<std::string> arguments) {
+PlainChromium::PlainChromium(std::vector<std::string> arguments, std::string preferences) {
     DevToolsConnection::Options options;
     options.extraArguments = std::move(arguments);
+    options.preferences = std::move(preferences);
     browser_ = DevToolsConnection::launch(options);
 }
 

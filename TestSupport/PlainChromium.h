@@ -11,8 +11,13 @@
 
 class PlainChromium {
   public:
-    // `arguments` go to the browser besides the usual ones (headless, a profile of its own).
-    explicit PlainChromium(std::vector<std::string> arguments = {});
+    // `arguments` go to the browser besides the usual ones (headless, a profile of its own);
+    // `preferences` (JSON) start that profile's preferences.
+    explicit PlainChromium(std::vector<std::string> arguments = {}, std::string preferences = {});
+    // The cookie setting of the web views' browser: cookies of other sites' frames and requests
+    // are kept and sent, which a new profile refuses.
+    static constexpr const char* webViewCookieSetting =
+        R"({"profile": {"cookie_controls_mode": 0}})";
     ~PlainChromium();
     PlainChromium(const PlainChromium&) = delete;
     PlainChromium& operator=(const PlainChromium&) = delete;

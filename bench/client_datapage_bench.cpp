@@ -8,9 +8,11 @@
 #include <boost/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "InstructionCounts.h"
 #include "LoopbackServer/DataPageServerModule.h"
 #include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -22,6 +24,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageOperations.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
+#include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
@@ -49,8 +52,16 @@ struct Environment {
     }
 };
 
+// Made by the first benchmark that needs it, gone at the end of the program (leaveNothingBehind).
+std::unique_ptr<Environment>& sharedEnvironment() {
+    static std::unique_ptr<Environment> shared;
+    return shared;
+}
+
 Environment& environment() {
-    static Environment* shared = new Environment;
+    auto& shared = sharedEnvironment();
+    if (!shared)
+        shared = std::make_unique<Environment>();
     return *shared;
 }
 
@@ -77,7 +88,13 @@ void BM_PrepareDatapage(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
 }
-BENCHMARK(BM_PrepareDatapage)->Unit(benchmark::kMillisecond)->Iterations(3);
+// One preparation a repetition, the repetitions of both sides in random interleaving: a
+// preparation takes over a second, in which a neighbour's load comes and goes.
+constexpr int kPrepareRepetitions = 7;
+BENCHMARK(BM_PrepareDatapage)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kPrepareRepetitions);
 
 std::string text(const boost::json::object& row, const char* key) {
     const auto found = row.find(key);
@@ -115,7 +132,10 @@ void BM_RawParseAndInserts(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
 }
-BENCHMARK(BM_RawParseAndInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawParseAndInserts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kPrepareRepetitions);
 
 std::shared_ptr<DatapageStore>& preparedStore() {
     static std::shared_ptr<DatapageStore> store = prepare();
@@ -174,9 +194,36 @@ void BM_KeystrokeByHand(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeByHand)->Unit(benchmark::kMicrosecond)->Repetitions(kKeystrokeRepetitions);
 
+// The home goes with the program: the list cache closes and deletes its files, the store and
+// the session let go, and the folder goes even though the process-wide log still holds its
+// database open there (a home keeps such a folder for a later process to sweep): the log falls
+// silent first, and a message written synchronously behind everything it accepted has them all
+// recorded, so that nothing writes, and re-creates, its database after the folder went.
+void leaveNothingBehind() {
+    if (!sharedEnvironment())
+        return;
+    preparedStore().reset();
+    ListsDatabaseCoordinator::shared().removeStorage();
+    const auto& log = VKTDiagnostics::shared();
+    log->setUnsafeLevel(VKTDiagnosticLevel::silent);
+    log->write(VKTDiagnosticLevel::info, "client_datapage_bench", "done", false);
+    const std::filesystem::path home = sharedEnvironment()->home.root();
+    sharedEnvironment().reset();
+    std::error_code ignored;
+    std::filesystem::path removed = home;
+    removed += ".removed";
+    std::filesystem::rename(home, removed, ignored);
+    std::filesystem::remove_all(removed, ignored);
+    std::filesystem::remove_all(home, ignored);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // No count of instructions beside the times: a preparation's work is spread over the
+    // loopback server's, the session's and the operation queue's threads, and a keystroke needs
+    // a prepared page of 100,000 rows first, which callgrind takes minutes over.
+    instructioncounts::wantedFromArguments(argc, argv);
     DeviceLocale::setCurrent("en_US", "UTC");
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))
@@ -184,8 +231,10 @@ int main(int argc, char** argv) {
     const double prepared = sidebyside::seconds(reporter, "BM_PrepareDatapage");
     const double raw = sidebyside::seconds(reporter, "BM_RawParseAndInserts");
     if (prepared > 0 && raw > 0) {
-        std::printf("Preparing %zu rows: %.0f ms; raw parse and inserts: %.0f ms\n", kRows,
-                    prepared * 1e3, raw * 1e3);
+        std::printf(
+            "Preparing %zu rows: %.0f ms; raw parse and inserts: %.0f ms (medians of %d "
+            "interleaved repetitions)\n",
+            kRows, prepared * 1e3, raw * 1e3, kPrepareRepetitions);
     }
     sidebyside::printRatio("preparation against raw parse and inserts", prepared / raw,
                            sidebyside::Goal::atMost(1.5));
@@ -199,5 +248,6 @@ int main(int argc, char** argv) {
     }
     sidebyside::printRatio("a keystroke through the store against by hand", store / byHand,
                            sidebyside::Goal::atMost(1.2));
+    leaveNothingBehind();
     return 0;
 }

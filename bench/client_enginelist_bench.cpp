@@ -1,9 +1,10 @@
 // The engine's list view on the native list screen: 1,000 and 10,000 engine items (a region of
-// a name, a city and a status each) turned into rows by OrvaneListItems, beside the same texts
-// read from the same widgets and joined by hand; and the screen's reload with the layout of its
+// a name, a city and a status each) turned into rows by OrvaneListItems, beside the same rows
+// made by hand from the same widgets (the title, and the subtitle's labelled values as an
+// attributed string in the theme's list styles); and the screen's reload with the layout of its
 // visible rows in a phone-sized window, beside a plain table of the same row count whose cells
 // hold two labels; and the 1,000-item reload beside an unused 10,000-item list. Prints the ratio
-// of each pair.
+// of each pair in time and, counted by callgrind, in instructions.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 #include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/UIKit/NSAttributedString.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UITableView.h"
@@ -28,6 +30,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListModel.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
+#include "bench/InstructionCounts.h"
 #include "bench/SideBySide.h"
 #include "bench/SilentLogger.h"
 
@@ -129,50 +132,81 @@ void rowSettings(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK_CAPTURE(BM_ListItems, 1000, 1'000)->Apply(rowSettings);
 BENCHMARK_CAPTURE(BM_ListItems, 10000, 10'000)->Apply(rowSettings);
 
-// The same columns' labels and values read from the same widgets and joined into plain text.
+// The same rows written by hand as an expert would for these items: the same widgets' labels and
+// values read, the first column's value the title, and the subtitle an attributed string of the
+// others' runs in the theme's two list styles, made once (a separator and the label after it in
+// one run, then the value), as the list's rows are.
 void BM_ItemTextsByHand(benchmark::State& state, std::size_t count) {
     registerClientResources();
     EngineList list(count);
     const auto items = list.contents();
+    const auto theme = MobileTheme::current();
+    const SharedTextAttributes labelStyle{
+        {NSForegroundColorAttributeName, theme->lists.descriptionLabelColor},
+        {NSFontAttributeName, theme->lists.descriptionLabelFont}};
+    const SharedTextAttributes valueStyle{
+        {NSForegroundColorAttributeName, theme->lists.descriptionColor},
+        {NSFontAttributeName, theme->lists.descriptionFont}};
     struct Row {
         std::string title;
-        std::string subtitle;
+        NSAttributedString subtitle;
     };
+    std::size_t rows = 0;
     for (auto _ : state) {
         sidebyside::Collecting counted;
-        std::vector<Row> rows;
-        rows.reserve(items.size());
+        std::vector<Row> made;
+        made.reserve(items.size());
         for (const auto& content : items) {
             Row row;
-            for (const auto& child :
-                 std::static_pointer_cast<view::ContainerWidget>(content)->children()) {
-                const auto* field = view::stateAs<view::FieldState>(child->state().get());
-                if (row.title.empty()) {
+            std::string label;
+            const auto children =
+                std::static_pointer_cast<view::ContainerWidget>(content)->children();
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                const auto record = children[i]->state();
+                const auto* field = view::stateAs<view::FieldState>(record.get());
+                if (i == 0) {
                     row.title = field->value;
                     continue;
                 }
-                if (!row.subtitle.empty())
-                    row.subtitle += " \u00B7 ";
-                row.subtitle += field->label + ": " + field->value;
+                label.clear();
+                if (row.subtitle.length() > 0)
+                    label += " \u00B7 ";
+                label += field->label;
+                label += ": ";
+                row.subtitle.append(NSAttributedString(label, labelStyle));
+                row.subtitle.append(NSAttributedString(field->value, valueStyle));
             }
-            rows.push_back(std::move(row));
+            made.push_back(std::move(row));
         }
-        benchmark::DoNotOptimize(rows);
+        rows = made.size();
+        benchmark::DoNotOptimize(made);
     }
+    if (rows != items.size())
+        state.SkipWithError("an item gave no row");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
 }
 BENCHMARK_CAPTURE(BM_ItemTextsByHand, 1000, 1'000)->Apply(rowSettings);
 BENCHMARK_CAPTURE(BM_ItemTextsByHand, 10000, 10'000)->Apply(rowSettings);
 
-// The rows against the labels joined by hand, both sizes (goal: within 4x).
+// The rows at most this many times the same rows by hand, at both sizes.
+constexpr double kRowsGoal = 4;
+// Rows of 10,000 items at most this many times those of 1,000: the work grows tenfold.
+constexpr double kRowsGrowthGoal = 12;
+
 void printRowsRatios(const TimeReporter& reporter) {
-    for (const char* count : {"1000", "10000"}) {
-        const double rows = sidebyside::seconds(reporter, std::string("BM_ListItems/") + count);
-        const double byHand =
-            sidebyside::seconds(reporter, std::string("BM_ItemTextsByHand/") + count);
-        sidebyside::printRatio(std::string(count) + " items, rows against labels by hand",
-                               rows / byHand, sidebyside::Goal::atMost(4));
-    }
+    const auto seconds = [&](const char* name, const char* count) {
+        return sidebyside::seconds(reporter, std::string(name) + "/" + count);
+    };
+    for (const char* count : {"1000", "10000"})
+        sidebyside::printRatio(
+            std::string(count) + " items, rows against the rows by hand",
+            seconds("BM_ListItems", count) / seconds("BM_ItemTextsByHand", count),
+            sidebyside::Goal::atMost(kRowsGoal));
+    sidebyside::printRatio("rows, 10000 items against 1000",
+                           seconds("BM_ListItems", "10000") / seconds("BM_ListItems", "1000"),
+                           sidebyside::Goal::atMost(kRowsGrowthGoal));
+    std::printf("  the rows by hand, 10000 items against 1000: %.2fx\n",
+                seconds("BM_ItemTextsByHand", "10000") / seconds("BM_ItemTextsByHand", "1000"));
 }
 
 std::shared_ptr<UIWindow> phoneWindow() {
@@ -276,6 +310,7 @@ BENCHMARK_CAPTURE(BM_PlainTableReload, 10000, 10'000)->Apply(rowSettings);
 
 int main(int argc, char** argv) {
     SilentLogger::install();
+    const bool countInstructions = instructioncounts::wantedFromArguments(argc, argv);
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;
@@ -300,5 +335,16 @@ int main(int argc, char** argv) {
             "a 1000-item reload beside an unused 10000-item list against one alone: %.2fx\n",
             reload("BM_ListScreenReload", "1000BesideUnused10000") /
                 reload("BM_ListScreenReload", "1000"));
+    if (countInstructions) {
+        instructioncounts::printRatio("1000 items, rows against the rows by hand",
+                                      "BM_ListItems/1000", "BM_ItemTextsByHand/1000",
+                                      sidebyside::Goal::atMost(kRowsGoal));
+        instructioncounts::printRatio("rows, 10000 items against 1000", "BM_ListItems/10000",
+                                      "BM_ListItems/1000",
+                                      sidebyside::Goal::atMost(kRowsGrowthGoal));
+        instructioncounts::printRatio("the list screen's reload, 10000 items against 1000",
+                                      "BM_ListScreenReload/10000", "BM_ListScreenReload/1000",
+                                      sidebyside::Goal::atMost(1.2));
+    }
     return 0;
 }

@@ -22,9 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "InstructionCounts.h"
 #include "Orvane/Widgets/Model/FieldStates.h"
 #include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/HeapRetention.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
@@ -256,6 +258,10 @@ std::vector<std::uint8_t> drawByHand(const std::vector<Drawn>& views, CGSize siz
 void BM_FirstRender(benchmark::State& state, std::int64_t fields) {
     Form form(fields);
     Screen screen;
+    // Once before the measured ones: what only the process's first form pays (the theme, the
+    // fonts' start) is no form's cost.
+    screen.render(form.root, form.engine);
+    screen.clear(form.engine);
     for (auto _ : state) {
         SIDEBYSIDE_TOGGLE_COLLECT;
         screen.render(form.root, form.engine);
@@ -268,18 +274,23 @@ void BM_FirstRender(benchmark::State& state, std::int64_t fields) {
 }
 constexpr int kRepetitions = 5;
 // A first rendering of 500 fields at most this many times one of 100. In instructions it grows
-// 4.8x (callgrind), as the fields do; in time more, as 500 fields' views, constraints and solver
-// rows outgrow the caches a shared machine leaves them, where 100 fields stay in them.
+// 4.8x (callgrind), as the fields do, so at most 5.5x there; in time more, as 500 fields' views,
+// constraints and solver rows outgrow the caches a shared machine leaves them, where 100 fields
+// stay in them.
 constexpr double kGrowthGoal = 8.5;
+constexpr double kGrowthInstructionsGoal = 5.5;
 
+// The growth's two sides take more turns: a repetition of 500 fields moves by up to half with
+// what the neighbours of a shared machine do meanwhile.
+constexpr int kGrowthRepetitions = 15;
 BENCHMARK_CAPTURE(BM_FirstRender, 100, 100)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
-    ->Repetitions(kRepetitions);
+    ->Repetitions(instructioncounts::repetitions(kGrowthRepetitions));
 BENCHMARK_CAPTURE(BM_FirstRender, 500, 500)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
-    ->Repetitions(kRepetitions);
+    ->Repetitions(instructioncounts::repetitions(kGrowthRepetitions));
 
 // The user's whole wait: the first rendering, then the window's first picture drawn and encoded
 // as PNG, as the program's screen sends it. Counter: the picture's part alone.
@@ -307,7 +318,7 @@ void BM_FirstPicture(benchmark::State& state, std::int64_t fields) {
 BENCHMARK_CAPTURE(BM_FirstPicture, 500, 500)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
-    ->Repetitions(kRepetitions);
+    ->Repetitions(instructioncounts::repetitions(kRepetitions));
 
 // The same picture drawn by hand with Cairo and Pango from what the laid-out window shows (each
 // visible view's fill, border and text, with its frame in the window), encoded by Cairo's PNG
@@ -338,7 +349,7 @@ void BM_ViewsDrawnByHand(benchmark::State& state, std::int64_t fields) {
 BENCHMARK_CAPTURE(BM_ViewsDrawnByHand, 500, 500)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
-    ->Repetitions(kRepetitions);
+    ->Repetitions(instructioncounts::repetitions(kRepetitions));
 
 // Every field's current state to a subscriber that does nothing, as many subscribers as cells.
 void BM_StatesToNoOpSubscribers(benchmark::State& state, std::int64_t fields) {
@@ -367,7 +378,7 @@ void BM_StatesToNoOpSubscribers(benchmark::State& state, std::int64_t fields) {
 BENCHMARK_CAPTURE(BM_StatesToNoOpSubscribers, 500, 500)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
-    ->Repetitions(kRepetitions);
+    ->Repetitions(instructioncounts::repetitions(kRepetitions));
 
 void BM_Keystroke(benchmark::State& state, std::int64_t fields) {
     Form form(fields);
@@ -396,11 +407,11 @@ void BM_Keystroke(benchmark::State& state, std::int64_t fields) {
 BENCHMARK_CAPTURE(BM_Keystroke, 50, 50)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200)
-    ->Repetitions(kRepetitions);
+    ->Repetitions(instructioncounts::repetitions(kRepetitions));
 BENCHMARK_CAPTURE(BM_Keystroke, 500, 500)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200)
-    ->Repetitions(kRepetitions);
+    ->Repetitions(instructioncounts::repetitions(kRepetitions));
 
 // The same new value straight to the widget, its state to one subscriber that does nothing.
 void BM_KeystrokeToNoOpSubscriber(benchmark::State& state, std::int64_t fields) {
@@ -424,11 +435,14 @@ void BM_KeystrokeToNoOpSubscriber(benchmark::State& state, std::int64_t fields) 
 BENCHMARK_CAPTURE(BM_KeystrokeToNoOpSubscriber, 500, 500)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200)
-    ->Repetitions(kRepetitions);
+    ->Repetitions(instructioncounts::repetitions(kRepetitions));
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program does: a closed form's heap is kept for the next one.
+    retainFreedHeap();
+    const bool countInstructions = instructioncounts::wantedFromArguments(argc, argv);
     const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     Bundle::registerBundle(
         Bundle::make(folder / ".." / "VeltraMobileClient" / "VeltraMobileClient.framework"));
@@ -469,5 +483,15 @@ int main(int argc, char** argv) {
                           sidebyside::Goal::atMost(2), "ms");
     sidebyside::printRatio("one keystroke, 500 fields against 50", keystroke / keystroke50,
                            sidebyside::Goal::atMost(1.2));
+    if (countInstructions) {
+        instructioncounts::printRatio("first rendering of 500 fields against the states' delivery",
+                                      "BM_FirstRender/500", "BM_StatesToNoOpSubscribers/500",
+                                      sidebyside::Goal::atMost(10));
+        instructioncounts::printRatio("first rendering, 500 fields against 100",
+                                      "BM_FirstRender/500", "BM_FirstRender/100",
+                                      sidebyside::Goal::atMost(kGrowthInstructionsGoal));
+        instructioncounts::printRatio("one keystroke, 500 fields against 50", "BM_Keystroke/500",
+                                      "BM_Keystroke/50", sidebyside::Goal::atMost(1.2));
+    }
     return 0;
 }

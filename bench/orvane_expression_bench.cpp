@@ -1,7 +1,8 @@
 // The per-keystroke path of client expressions: 10,000 recorded expressions (the visibility,
 // required and read-only conditions of a large form) compiled once, then evaluated against
-// arguments that change on every pass. Beside it, the baseline of only looking up and typing the
-// same arguments in the same maps; the ratio and the allocations per evaluation are printed.
+// arguments that change on every pass. Beside it, the baseline of only looking up the same
+// arguments in the same maps. Repetitions interleaved; prints the goals: evaluation within 5x the
+// lookups alone (in time and in instructions) and no allocation per evaluation.
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "InstructionCounts.h"
 #include "Orvane/Widgets/Tree/Expression.h"
+#include "SideBySide.h"
 #include "TimeReporter.h"
 
 namespace {
@@ -109,19 +112,29 @@ std::vector<std::shared_ptr<ExpressionImpl>> compileAll() {
     return compiled;
 }
 
+// Evaluation at most this many times the lookups alone. Measured: 2.3-4.3x interleaved at load
+// 10-15, 2.27x in instructions; an evaluation finds the same arguments, compares typed values and
+// walks its operator tree, the lookups only find the arguments.
+constexpr double kGoal = 5;
+constexpr int kRepetitions = 9;
+
 void BM_CompileExpressions(benchmark::State& state) {
-    for (auto _ : state)
+    for (auto _ : state) {
+        sidebyside::Collecting counted;
         benchmark::DoNotOptimize(compileAll());
+    }
     state.SetItemsProcessed(state.iterations() * kExpressions);
 }
-BENCHMARK(BM_CompileExpressions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileExpressions)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 void BM_EvaluateExpressions(benchmark::State& state) {
     static const auto compiled = compileAll();
     const auto& sets = argumentSets();
-    std::uint64_t before = allocations.load();
     std::size_t pass = 0, trueCount = 0;
+    std::uint64_t allocated = 0;  // by the evaluations alone, not by the benchmark's own runs
     for (auto _ : state) {
+        sidebyside::Collecting counted;
+        const std::uint64_t before = allocations.load(std::memory_order_relaxed);
         const ExpressionArguments& arguments = sets[pass++ % sets.size()];
         for (const auto& expression : compiled) {
             try {
@@ -129,14 +142,15 @@ void BM_EvaluateExpressions(benchmark::State& state) {
             } catch (const std::exception&) {
             }
         }
+        allocated += allocations.load(std::memory_order_relaxed) - before;
     }
     benchmark::DoNotOptimize(trueCount);
     std::uint64_t evaluations = state.iterations() * kExpressions;
     state.SetItemsProcessed(static_cast<std::int64_t>(evaluations));
     state.counters["allocs/eval"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(evaluations);
+        static_cast<double>(allocated) / static_cast<double>(evaluations);
 }
-BENCHMARK(BM_EvaluateExpressions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateExpressions)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 // The floor: finding each expression's arguments in the same map.
 void BM_LookupArguments(benchmark::State& state) {
@@ -144,6 +158,7 @@ void BM_LookupArguments(benchmark::State& state) {
     const auto& sets = argumentSets();
     std::size_t pass = 0, total = 0;
     for (auto _ : state) {
+        sidebyside::Collecting counted;
         const ExpressionArguments& arguments = sets[pass++ % sets.size()];
         for (const auto& expression : compiled) {
             for (const std::string& name : expression->argumentNames())
@@ -153,25 +168,34 @@ void BM_LookupArguments(benchmark::State& state) {
     benchmark::DoNotOptimize(total);
     state.SetItemsProcessed(state.iterations() * kExpressions);
 }
-BENCHMARK(BM_LookupArguments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupArguments)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    const bool countInstructions = instructioncounts::wantedFromArguments(argc, argv);
     TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double evaluate = reporter.seconds["BM_EvaluateExpressions"];
-    const double lookup = reporter.seconds["BM_LookupArguments"];
-    const double compile = reporter.seconds["BM_CompileExpressions"];
-    if (evaluate > 0 && lookup > 0 && compile > 0) {
-        std::printf(
-            "%d expressions: compiled in %.1f ms; %.2fM evaluations/s, %.2fx the argument "
-            "lookups alone\n",
-            kExpressions, compile * 1e3, kExpressions / evaluate / 1e6, evaluate / lookup);
-    }
+    if (!sidebyside::runInterleaved(argc, argv, reporter))
+        return 1;
+    const double evaluate = sidebyside::seconds(reporter, "BM_EvaluateExpressions");
+    const double lookup = sidebyside::seconds(reporter, "BM_LookupArguments");
+    const double compile = sidebyside::seconds(reporter, "BM_CompileExpressions");
+    std::printf(
+        "%d expressions: compiled in %.1f ms; %.2fM evaluations/s, the lookups alone %.2fM/s "
+        "(medians of %d interleaved repetitions)\n",
+        kExpressions, compile * 1e3, evaluate > 0 ? kExpressions / evaluate / 1e6 : 0.0,
+        lookup > 0 ? kExpressions / lookup / 1e6 : 0.0, kRepetitions);
+    sidebyside::printRatio("evaluation against the arguments' lookups alone", evaluate / lookup,
+                           sidebyside::Goal::atMost(kGoal));
+    // Counted over every repetition: none may allocate.
+    const auto counters = reporter.counters.find("BM_EvaluateExpressions");
+    const double allocated =
+        counters == reporter.counters.end() ? -1 : counters->second["allocs/eval"];
+    std::printf("allocations per evaluation: %.4f (goal: at most 0, %s)\n", allocated,
+                allocated == 0 ? "met" : "NOT met");
+    if (countInstructions)
+        instructioncounts::printRatio("evaluation against the arguments' lookups alone",
+                                      "BM_EvaluateExpressions", "BM_LookupArguments",
+                                      sidebyside::Goal::atMost(kGoal));
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "InstructionCounts.h"
 #include "Orvane/Application/RoutingTable.h"
 #include "SideBySide.h"
 
@@ -20,10 +21,11 @@ namespace {
 using namespace orvane;
 
 constexpr int kRoutes = 50;
-// Routing at most this many times the faster of the hand-matched ways. Both run the same JIT
-// match; routing also turns the match into the task the link opens (the path trimmed and checked,
-// the route's payload resolved, the task made), about 600 instructions a link beside the match's
-// 900, where the hand-matched link copies its first argument.
+// Routing at most this many times the faster of the hand-matched ways, in time and in
+// instructions. Both run the same JIT match; routing also turns the match into the task the link
+// opens (the path trimmed and checked, the route's task put together from the pieces its table's
+// payload was split into, the task made), about 380 instructions a link beside the match's 850,
+// where the hand-matched link copies its first argument.
 constexpr double kGoal = 2;
 constexpr int kLinks = 10'000;
 
@@ -76,12 +78,14 @@ const std::vector<std::string>& links() {
 
 void BM_RouteDeepLinks(benchmark::State& state) {
     const URL app = *URL::make("https://srv.example/kxweb/KXAuth/app/Sales");
+    const auto& shared = table();
+    const auto& paths = links();
     // The table's routes are compiled by the first link, before the measured ones.
-    benchmark::DoNotOptimize(task(table(), app, links().front()));
+    benchmark::DoNotOptimize(task(shared, app, paths.front()));
     for (auto _ : state) {
         sidebyside::Collecting counted;
-        for (const std::string& link : links())
-            benchmark::DoNotOptimize(task(table(), app, link));
+        for (const std::string& link : paths)
+            benchmark::DoNotOptimize(task(shared, app, link));
     }
     state.SetItemsProcessed(state.iterations() * kLinks);
 }
@@ -123,9 +127,10 @@ struct HandCompiled {
 template <class Match>
 void matchOneByOne(benchmark::State& state, HandCompiled& hand, Match match) {
     std::int64_t matched = 0;
+    const auto& paths = links();  // made before the measured region
     for (auto _ : state) {
         sidebyside::Collecting counted;
-        for (const std::string& link : links()) {
+        for (const std::string& link : paths) {
             for (const auto& [placeholders, code] : hand.codes) {
                 if (match(code, link, hand.data) >= 0) {
                     ++matched;
@@ -184,9 +189,10 @@ void BM_HandMatchedPcre2JitAlternation(benchmark::State& state) {
         return state.SkipWithError("the alternation did not compile");
     pcre2_match_data* data = pcre2_match_data_create(8, nullptr);
     std::int64_t matched = 0;
+    const auto& paths = links();  // made before the measured region
     for (auto _ : state) {
         sidebyside::Collecting counted;
-        for (const std::string& link : links()) {
+        for (const std::string& link : paths) {
             if (pcre2_jit_match(code, reinterpret_cast<PCRE2_SPTR>(link.data()), link.size(), 0, 0,
                                 data, nullptr) < 0)
                 continue;
@@ -211,6 +217,7 @@ BENCHMARK(BM_HandMatchedPcre2JitAlternation)
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool countInstructions = instructioncounts::wantedFromArguments(argc, argv);
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;
@@ -229,5 +236,9 @@ int main(int argc, char** argv) {
         kRepetitions);
     sidebyside::printRatio("routing against hand-matched PCRE2 by the JIT (the faster way)",
                            routed / hand, sidebyside::Goal::atMost(kGoal));
+    if (countInstructions)
+        instructioncounts::printRatio("routing against hand-matched PCRE2 in one alternation",
+                                      "BM_RouteDeepLinks", "BM_HandMatchedPcre2JitAlternation",
+                                      sidebyside::Goal::atMost(kGoal));
     return 0;
 }

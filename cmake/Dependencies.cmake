@@ -21,6 +21,8 @@ pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 # Cookie domains are checked against the public suffix list.
 pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
+# The browsers' certificate databases are written with NSS, the library the browser reads them with.
+pkg_check_modules(NSS REQUIRED IMPORTED_TARGET nss)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)

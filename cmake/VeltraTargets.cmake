@@ -324,4 +324,10 @@ function(veltra_tests name)
   gtest_discover_tests(${name} TEST_FILTER "*Peer*Browser*.*:*Browser*Peer*.*"
     PROPERTIES LABELS peer TIMEOUT ${VELTRA_TEST_TIMEOUT_peer} ENVIRONMENT "${env}"
     RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
+  # Each case of a parameterised test shows what it is: a parameter gtest can only print as its
+  # bytes ("48-byte object <68-73 ...>", which change from run to run) tells nobody which case
+  # failed. A case's struct gets a PrintTo beside it.
+  add_test(NAME ${name}.ParametersPrintAsText COMMAND ${name} --gtest_list_tests)
+  set_tests_properties(${name}.ParametersPrintAsText PROPERTIES LABELS unit
+    TIMEOUT ${VELTRA_TEST_TIMEOUT_unit} FAIL_REGULAR_EXPRESSION "-byte object <")
 endfunction()

@@ -72,22 +72,25 @@ TEST_F(ProgramBrowserTest, ABrokenConfigurationEndsTheRunWithItsPlace) {
     EXPECT_EQ(log.find("The screen: open"), std::string::npos) << log;
 }
 
-// An application PIN without its length could never be typed: the run ends at once, naming the
-// key, instead of showing a prompt for a PIN of no digits.
-TEST_F(ProgramBrowserTest, AnApplicationPINWithoutItsLengthEndsTheRunWithItsPlace) {
+// An application PIN without its length is a configuration the client takes, as it is written:
+// its prompt asks for a PIN of no digits and takes none of the digits tapped, so that nothing
+// unlocks without a PIN (the run used to end at once instead).
+TEST_F(ProgramBrowserTest, AnApplicationPINWithoutItsLengthTakesNoDigit) {
     auto server = startServer();
     ASSERT_NO_FATAL_FAILURE(editConfiguration({{R"("pinMode": "none")", R"("pinMode": "app")"}}));
     auto program = startProgram();
-    EXPECT_EQ(program->wait(startLimit), 1);
-    const auto log = program->output();
-    EXPECT_NE(log.find("The application PIN needs \"pinLength\" of 1 digit or more. (at "
-                       "\"authentication.pinLength\")"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("There is no usable configuration.json: the client ends."),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("digit PIN"), std::string::npos) << log;
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "Create a 0 digit PIN"}}).status, 200) << program->output();
+    // Each tap is answered once the screen took it: a digit taken would have asked for the PIN
+    // again by now.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(screen->tapText("1").status, 200) << program->output();
+    EXPECT_EQ(screen->wait({{"id", "vka_pin_circles"}, {"text", ""}}, 1).status, 200);
+    EXPECT_EQ(screen->wait({{"text", "Create a 0 digit PIN"}}, 1).status, 200);
+    EXPECT_EQ(program->output().find("Root state locked -> app"), std::string::npos)
+        << program->output();
+    stop(*program, "Application will terminate.");
     stop(*server);
 }
 

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <mutex>
+#include <span>
 
 #include "Orvane/Host/Logger.h"
 #include "Orvane/Runtime/Exceptions.h"
@@ -309,8 +311,13 @@ CompiledRoutes::CompiledRoutes(const RoutingInfo& routingInfo) {
     std::stable_sort(compiled_.begin(), compiled_.end(), [](const auto& a, const auto& b) {
         return a.second.argumentNames().size() < b.second.argumentNames().size();
     });
-    for (const auto& [index, regex] : compiled_)
+    places_.reserve(compiled_.size());
+    for (const auto& [index, regex] : compiled_) {
         maxGroups_ = std::max(maxGroups_, regex.groupCount());
+        places_.push_back(
+            {index, &regex.argumentNames(),
+             std::min<std::size_t>(regex.argumentNames().size(), regex.groupCount())});
+    }
     // All of them in one alternation, in the same order, so that one pass of the JIT finds the
     // first that matches: a branch reset numbers each route's groups from 1, and a mark names the
     // route's place in the order.
@@ -361,10 +368,152 @@ std::shared_ptr<const CompiledRoutes> CompiledRoutes::forTable(const RoutingInfo
 
 namespace {
 
+// One payload entry of a route, as the route's task takes it: its text in pieces, each either
+// literal text of the entry or the argument that replaces a "{name}". Made when none of the
+// route's argument names holds a "{" and each "{" of the entry either starts the "{name}" of one
+// of them or is followed by a "}" before any other "{" (or by none): then, for arguments without
+// a "{", putting the pieces together gives what replacing the arguments one after another gives,
+// since no replaced value can complete another "{name}".
+struct EntryPieces {
+    struct Piece {
+        std::uint32_t begin = 0, length = 0;  // the literal text, when `argument` is none
+        std::uint32_t argument = kLiteral;
+    };
+    static constexpr std::uint32_t kLiteral = UINT32_MAX;
+    std::string text;
+    std::vector<Piece> pieces;
+    std::size_t literalLength = 0;
+
+    static std::optional<EntryPieces> make(const std::string& text,
+                                           std::span<const std::string> names) {
+        for (const std::string& name : names) {
+            if (name.find('{') != std::string::npos)
+                return std::nullopt;
+        }
+        EntryPieces made{text, {}, 0};
+        std::size_t literal = 0;
+        const auto addLiteral = [&](std::size_t end) {
+            if (end > literal) {
+                made.pieces.push_back({static_cast<std::uint32_t>(literal),
+                                       static_cast<std::uint32_t>(end - literal), kLiteral});
+                made.literalLength += end - literal;
+            }
+        };
+        for (std::size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at)) {
+            // The first argument whose "{name}" stands here replaces it, as it is replaced first.
+            std::size_t argument = 0;
+            while (argument < names.size() &&
+                   text.compare(at, names[argument].size() + 2, "{" + names[argument] + "}") != 0)
+                ++argument;
+            if (argument == names.size()) {
+                // A "{" that names no argument stays, unless a replaced value after it could
+                // close a "{name}" it opens.
+                if (text.find('}', at + 1) > text.find('{', at + 1))
+                    return std::nullopt;
+                ++at;
+                continue;
+            }
+            addLiteral(at);
+            made.pieces.push_back({0, 0, static_cast<std::uint32_t>(argument)});
+            at += names[argument].size() + 2;
+            literal = at;
+        }
+        addLiteral(text.size());
+        return made;
+    }
+
+    void resolve(const CompiledRoutes::Found& found, std::string_view path,
+                 std::string& value) const {
+        std::size_t length = literalLength;
+        for (const Piece& piece : pieces) {
+            if (piece.argument != kLiteral)
+                length += found.argument(path, piece.argument).size();
+        }
+        value.reserve(length);
+        for (const Piece& piece : pieces) {
+            if (piece.argument == kLiteral)
+                value.append(text.data() + piece.begin, piece.length);
+            else
+                value.append(found.argument(path, piece.argument));
+        }
+    }
+};
+
+// What a route of a shared table opens, worked out once for the table: its kind and the payload
+// entries its task takes, each in pieces. `direct`: every entry of its payload is a string (none
+// raises the page's error) and each entry its task takes is absent or in pieces.
+struct RouteTask {
+    enum class Kind : std::uint8_t { createCase, openCase, openAssignment, landingPage };
+    Kind kind = Kind::landingPage;
+    bool direct = false;
+    std::array<std::optional<EntryPieces>, 2> entries;  // nothing: the payload has none
+};
+
+RouteTask::Kind kindOf(std::string_view key) {
+    using namespace std::string_view_literals;
+    if (key == "createWork"sv)
+        return RouteTask::Kind::createCase;
+    if (key == "openWorkByHandle"sv || key == "loadView"sv)
+        return RouteTask::Kind::openCase;
+    if (key == "openAssignment"sv)
+        return RouteTask::Kind::openAssignment;
+    return RouteTask::Kind::landingPage;
+}
+
+// The payload entries the kind's task takes, in order.
+std::span<const std::string_view> entriesOf(RouteTask::Kind kind) {
+    static constexpr std::string_view create[] = {"caseTypeID", "processID"};
+    static constexpr std::string_view open[] = {"caseID"};
+    static constexpr std::string_view assignment[] = {"caseID", "assignmentID"};
+    switch (kind) {
+        case RouteTask::Kind::createCase:
+            return create;
+        case RouteTask::Kind::openCase:
+            return open;
+        case RouteTask::Kind::openAssignment:
+            return assignment;
+        case RouteTask::Kind::landingPage:
+            break;
+    }
+    return {};
+}
+
+RouteTask routeTaskOf(const RoutingInfo::Route& route, std::span<const std::string> names) {
+    RouteTask task;
+    task.kind = kindOf(route.routeKey);
+    task.direct = true;
+    for (const auto& [name, element] : *route.payload)
+        task.direct = task.direct && element.string();
+    const auto wanted = entriesOf(task.kind);
+    for (std::size_t i = 0; i < wanted.size() && task.direct; ++i) {
+        const SerializablePageElement* element = route.payload->get(wanted[i]);
+        if (!element)
+            continue;
+        task.entries[i] = EntryPieces::make(*element->string(), names);
+        task.direct = task.entries[i].has_value();
+    }
+    return task;
+}
+
+// A shared table's compiled routes and the tasks of its routes, by the table's order.
+struct TableRoutes {
+    std::shared_ptr<const CompiledRoutes> compiled;
+    std::vector<RouteTask> tasks;
+
+    explicit TableRoutes(const RoutingInfo& routingInfo)
+        : compiled(CompiledRoutes::forTable(routingInfo)) {
+        tasks.reserve(routingInfo.routes.size());
+        std::size_t index = 0;
+        for (const auto& [pattern, route] : routingInfo.routes) {
+            const auto names = compiled->argumentNames(index++);
+            tasks.push_back(names ? routeTaskOf(route, *names) : RouteTask{});
+        }
+    }
+};
+
 // The compiled routes of a shared table, kept by the calling thread until it asks for another
 // table, so that the caller may use them by reference meanwhile.
-const std::shared_ptr<const CompiledRoutes>& threadCompiledRoutes(
-    const std::shared_ptr<const RoutingInfo>& routingInfo) {
+const TableRoutes& threadTableRoutes(const std::shared_ptr<const RoutingInfo>& routingInfo) {
     // A table held by a shared pointer is immutable while it lives, so while a cached entry holds
     // the same object no pattern needs comparing. An entry's weak pointer keeps the table's control
     // block, so a live table sharing it and the address is that very table: no pointer need be
@@ -372,7 +521,7 @@ const std::shared_ptr<const CompiledRoutes>& threadCompiledRoutes(
     struct Entry {
         std::weak_ptr<const RoutingInfo> owner;
         const RoutingInfo* table = nullptr;
-        std::shared_ptr<const CompiledRoutes> compiled;
+        std::shared_ptr<const TableRoutes> routes;
         bool holds(const std::shared_ptr<const RoutingInfo>& info) const {
             return table == info.get() && !owner.owner_before(info) && !info.owner_before(owner);
         }
@@ -380,7 +529,7 @@ const std::shared_ptr<const CompiledRoutes>& threadCompiledRoutes(
     // Each thread's last table first, without a lock: a thread routes with one table at a time.
     ROUTING_THREAD_LOCAL Entry last;
     if (last.holds(routingInfo))
-        return last.compiled;
+        return *last.routes;
     struct Cache {
         veltra::Mutex mutex;
         std::vector<Entry> entries GUARDED_BY(mutex);  // most recent first
@@ -393,10 +542,10 @@ const std::shared_ptr<const CompiledRoutes>& threadCompiledRoutes(
         if (it != cached->entries.end()) {
             std::rotate(cached->entries.begin(), it, it + 1);
             last = cached->entries.front();
-            return last.compiled;
+            return *last.routes;
         }
     }
-    last = Entry{routingInfo, routingInfo.get(), CompiledRoutes::forTable(*routingInfo)};
+    last = Entry{routingInfo, routingInfo.get(), std::make_shared<const TableRoutes>(*routingInfo)};
     std::vector<Entry> dropped;  // released outside the lock
     veltra::MutexLock lock(cached->mutex);
     std::erase_if(cached->entries, [](const Entry& entry) { return entry.owner.expired(); });
@@ -405,24 +554,30 @@ const std::shared_ptr<const CompiledRoutes>& threadCompiledRoutes(
         dropped.push_back(std::move(cached->entries.back()));
         cached->entries.pop_back();
     }
-    return last.compiled;
+    return *last.routes;
 }
 
 }  // namespace
 
 std::shared_ptr<const CompiledRoutes> CompiledRoutes::forTable(
     const std::shared_ptr<const RoutingInfo>& routingInfo) {
-    return threadCompiledRoutes(routingInfo);
+    return threadTableRoutes(routingInfo).compiled;
+}
+
+std::optional<std::span<const std::string>> CompiledRoutes::argumentNames(std::size_t index) const {
+    for (const Place& place : places_) {
+        if (place.index == index)
+            return std::span<const std::string>(*place.names).first(place.arguments);
+    }
+    return std::nullopt;
 }
 
 std::optional<CompiledRoutes::Found> CompiledRoutes::find(std::string_view decodedPath) const {
     // One look-up of the thread's match data per path rather than per pattern.
     pcre2_match_data* data = threadMatchData(maxGroups_);
-    const auto found = [&](std::size_t place) {
-        const RouteRegex& regex = compiled_[place].second;
-        return Found{compiled_[place].first, &regex.argumentNames(),
-                     pcre2_get_ovector_pointer(data),
-                     std::min<std::size_t>(regex.argumentNames().size(), regex.groupCount())};
+    const auto found = [&](std::size_t at) {
+        const Place& place = places_[at];
+        return Found{place.index, place.names, pcre2_get_ovector_pointer(data), place.arguments};
     };
     if (alternation_) {
         const int rc = runMatch(alternation_.get(), alternationJit_, decodedPath, data);
@@ -479,24 +634,43 @@ OrderedMap<std::string, std::string> resolvePayload(
 
 namespace {
 
-// Whether the text is ASCII without "%", eight bytes at a time: a byte is neither when its top
-// bit is clear and it differs from "%".
-bool isPlainASCII(std::string_view text) {
-    constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080,
-                            percents = 0x2525252525252525;
-    std::size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
+// Where the first "?" of a path is, and whether the text before it is plain: ASCII without "%"
+// and "{". Eight bytes at a time: the lowest byte found equal by the borrow trick is exact.
+struct PathScan {
+    std::size_t question;
+    bool plain;
+};
+PathScan scanPath(std::string_view text) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
+    const auto equal = [](std::uint64_t word, unsigned char c) {
+        const std::uint64_t x = word ^ (ones * c);
+        return (x - ones) & ~x & tops;
+    };
+    const auto odd = [](char c) {
+        return c == '%' || c == '{' || static_cast<unsigned char>(c) >= 0x80;
+    };
+    // The last word overlaps the one before it, whose bytes were all plain and no "?".
+    for (std::size_t at = 0; at < text.size() && text.size() >= 8; at += 8) {
+        at = std::min(at, text.size() - 8);
         std::uint64_t word;
         std::memcpy(&word, text.data() + at, 8);
-        const std::uint64_t percent = word ^ percents;  // a zero byte where a "%" was
-        if ((word | ((percent - ones) & ~percent)) & tops)
-            return false;
+        const std::uint64_t question = equal(word, '?');
+        const std::uint64_t other = (word & tops) | equal(word, '%') | equal(word, '{');
+        if (!(question | other))
+            continue;
+        if (!question)
+            return {text.find('?', at + 8), false};
+        return {at + static_cast<std::size_t>(std::countr_zero(question)) / 8,
+                !other || std::countr_zero(other) > std::countr_zero(question)};
     }
-    for (; at < text.size(); ++at) {
-        if (text[at] == '%' || static_cast<unsigned char>(text[at]) >= 0x80)
-            return false;
+    for (std::size_t at = 0; at < text.size() && text.size() < 8; ++at) {
+        if (text[at] == '?')
+            return {at, true};
+        if (odd(text[at]))
+            return {text.find('?', at + 1), false};
     }
-    return true;
+    return {std::string_view::npos, true};
 }
 
 // Replaces every "{name}" of the text by the value, as resolvePayload() does for one argument.
@@ -548,35 +722,83 @@ class ResolvedPayload {
     std::array<const std::string*, kMost> entries_{};
 };
 
-std::optional<RoutedTask> routeTask(const RoutingInfo& routingInfo,
-                                    const CompiledRoutes& compiledRoutes, const URL& appUrl,
-                                    std::string_view path) {
+// A route's task as worked out for its table, from arguments without a "{": nothing when the
+// payload lacks an entry the task needs. Each kind in a function of its own, which makes the task
+// where it returns it.
+template <class Route, class Fill>
+std::optional<RoutedTask> madeTask(Fill fill) {
+    std::optional<RoutedTask> routed(std::in_place, std::in_place_type<Route>);
+    fill(std::get<Route>(*routed));
+    return routed;
+}
+
+std::optional<RoutedTask> directTask(const RouteTask& task, const CompiledRoutes::Found& found,
+                                     std::string_view path) {
+    const auto& first = task.entries[0];
+    const auto& second = task.entries[1];
+    if (!first || (task.kind == RouteTask::Kind::openAssignment && !second))
+        return std::nullopt;
+    switch (task.kind) {
+        case RouteTask::Kind::createCase:
+            return madeTask<CreateCaseRoute>([&](CreateCaseRoute& create) {
+                first->resolve(found, path, create.className);
+                if (second)
+                    second->resolve(found, path, create.flowType);
+            });
+        case RouteTask::Kind::openCase:
+            return madeTask<OpenCaseRoute>(
+                [&](OpenCaseRoute& open) { first->resolve(found, path, open.caseId); });
+        case RouteTask::Kind::openAssignment:
+        case RouteTask::Kind::landingPage:
+            break;
+    }
+    return madeTask<OpenCaseRoute>([&](OpenCaseRoute& open) {
+        first->resolve(found, path, open.caseId);
+        second->resolve(found, path, open.assignmentId.emplace());
+    });
+}
+
+// A path's route: the path without its query, decoded, and the route that matched it. Filled in
+// place, since the decoded path may lie in its own copy.
+struct PathRoute {
+    std::string_view query;
+    bool plain = false;
+    std::optional<std::string> decodedCopy;
+    std::string_view decoded;
+    std::optional<CompiledRoutes::Found> found;
+
+    PathRoute(const PathRoute&) = delete;
+    PathRoute& operator=(const PathRoute&) = delete;
+    PathRoute(const CompiledRoutes& compiledRoutes, std::string_view path) {
+        const auto [question, plainPath] = scanPath(path);
+        std::string_view routePath = path.substr(0, question);
+        query = question == std::string_view::npos ? std::string_view() : path.substr(question + 1);
+        while (!routePath.empty() && routePath.front() == '/')
+            routePath.remove_prefix(1);
+        while (!routePath.empty() && routePath.back() == '/')
+            routePath.remove_suffix(1);
+        if (routePath.empty())
+            routePath = "home";
+        // Most deep links are plain ASCII, which decodes to itself (what trimming took is plain).
+        plain = plainPath;
+        if (!plain) {
+            decodedCopy = removingPercentEncoding(routePath);
+            if (!decodedCopy)
+                return;
+        }
+        decoded = plain ? routePath : std::string_view(*decodedCopy);
+        found = compiledRoutes.find(decoded);
+    }
+};
+
+// The task from the route's payload, as resolvePayload() resolves it.
+std::optional<RoutedTask> taskFromPayload(const RoutingInfo& routingInfo, const PathRoute& at,
+                                          const URL& appUrl) {
     // The task is made where it is returned (every return names it) and its texts resolved in
     // place.
     std::optional<RoutedTask> routed;
-    const std::size_t question = path.find('?');
-    std::string_view routePath = path.substr(0, question);
-    const std::string_view query =
-        question == std::string_view::npos ? std::string_view() : path.substr(question + 1);
-    while (!routePath.empty() && routePath.front() == '/')
-        routePath.remove_prefix(1);
-    while (!routePath.empty() && routePath.back() == '/')
-        routePath.remove_suffix(1);
-    if (routePath.empty())
-        routePath = "home";
-    // Most deep links are plain ASCII, which decodes to itself.
-    const bool plain = isPlainASCII(routePath);
-    std::optional<std::string> decodedCopy;
-    if (!plain) {
-        decodedCopy = removingPercentEncoding(routePath);
-        if (!decodedCopy)
-            return routed;
-    }
-    const std::string_view decoded = plain ? routePath : std::string_view(*decodedCopy);
-
-    const auto found = compiledRoutes.find(decoded);
-    if (!found)
-        return routed;
+    const auto& found = at.found;
+    const std::string_view decoded = at.decoded, query = at.query;
     const RoutingInfo::Route& route = (routingInfo.routes.begin() + found->index)->second;
     const std::string_view key = route.routeKey;
     using namespace std::string_view_literals;
@@ -613,17 +835,36 @@ std::optional<RoutedTask> routeTask(const RoutingInfo& routingInfo,
     return routed;
 }
 
+// `tasks`: the tasks of a shared table's routes, or null.
+std::optional<RoutedTask> routeTask(const RoutingInfo& routingInfo,
+                                    const CompiledRoutes& compiledRoutes,
+                                    const std::vector<RouteTask>* tasks, const URL& appUrl,
+                                    std::string_view path) {
+    const PathRoute at(compiledRoutes, path);
+    if (!at.found)
+        return std::nullopt;
+    // A path without "{" gives arguments without one.
+    if (tasks) {
+        const RouteTask& task = (*tasks)[at.found->index];
+        if (task.direct && task.kind != RouteTask::Kind::landingPage &&
+            (at.plain || at.decoded.find('{') == std::string_view::npos))
+            return directTask(task, *at.found, at.decoded);
+    }
+    return taskFromPayload(routingInfo, at, appUrl);
+}
+
 }  // namespace
 
 std::optional<RoutedTask> task(const RoutingInfo& routingInfo, const URL& appUrl,
                                std::string_view path) {
-    return routeTask(routingInfo, *CompiledRoutes::forTable(routingInfo), appUrl, path);
+    return routeTask(routingInfo, *CompiledRoutes::forTable(routingInfo), nullptr, appUrl, path);
 }
 
 std::optional<RoutedTask> task(const std::shared_ptr<const RoutingInfo>& routingInfo,
                                const URL& appUrl, std::string_view path) {
     // Kept by this thread while it routes: nothing here asks for another table.
-    return routeTask(*routingInfo, *threadCompiledRoutes(routingInfo), appUrl, path);
+    const TableRoutes& routes = threadTableRoutes(routingInfo);
+    return routeTask(*routingInfo, *routes.compiled, &routes.tasks, appUrl, path);
 }
 
 std::optional<URL> semanticUrlForOpenWorkByHandle(const RoutingInfo& routingInfo, const URL& appUrl,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -138,11 +139,21 @@ class CompiledRoutes {
         }
     };
     std::optional<Found> find(std::string_view decodedPath) const;
+    // The names of the arguments a match of the table's route `index` (table order) gives, as
+    // found() names them; nothing when its pattern failed to compile.
+    std::optional<std::span<const std::string>> argumentNames(std::size_t index) const;
 
   private:
     std::vector<std::string> patterns_;
     // (index into the table, compiled pattern), sorted by placeholder count, stable.
     std::vector<std::pair<std::size_t, RouteRegex>> compiled_;
+    // What a match of each of them gives, side by side: one look for the route that matched.
+    struct Place {
+        std::size_t index;
+        const std::vector<std::string>* names;
+        std::size_t arguments;
+    };
+    std::vector<Place> places_;
     uint32_t maxGroups_ = 0;
     // The compiled patterns in their order as one alternation; null when there are fewer than
     // two or they make too large a pattern.

@@ -11,6 +11,7 @@
 namespace orvane::view {
 
 Task<void> WidgetHostViewModel::valueChanged(Self self, IdRef widgetId, bool requireRefresh) {
+    self->checkOnMain();
     WidgetPtr root = self->rootWidget();
     std::shared_ptr<const ValueDependencies> graph = self->dependencies_;
     if (!root || !graph)

@@ -155,6 +155,7 @@ void WidgetHostViewModel::setTree(WidgetPtr root,
 }
 
 void WidgetHostViewModel::setDependencies(ValueDependencies dependencies) {
+    checkOnMain();
     dependencies_ = std::make_shared<const ValueDependencies>(pruned(std::move(dependencies)));
     forgetTargetGroups();
 }
@@ -212,6 +213,7 @@ Task<void> WidgetHostViewModel::build(Self self, IdRef id, Ref<ZTCaseResponse> r
 }
 
 Task<void> WidgetHostViewModel::applyRefresh(Self self, IdRef id, Ref<ZTCaseResponse> response) {
+    self->checkOnMain();
     // The form leaves its refresh state whatever happens here.
     auto finish = [self, id] { self->sendToScreen(id, widgethost::RefreshFinished::instance()); };
     WidgetPtr root = self->rootWidget();
@@ -254,6 +256,7 @@ void WidgetHostViewModel::reload() {
 
 void WidgetHostViewModel::structureChanged(const ValueDependencies& dependencies,
                                            const IdSet& refreshableWidgets) {
+    checkOnMain();
     if (!rootWidget() || !dependencies_)
         return;
     setDependencies(dependencies_->plus(dependencies));

@@ -1,5 +1,8 @@
 #include "Platform/Foundation/FileDescriptor.h"
 
+#include <csignal>
+#include <mutex>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,4 +54,9 @@ bool sendAll(int socket, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
     return true;
+}
+
+void ignoreBrokenPipes() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
 }

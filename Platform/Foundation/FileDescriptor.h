@@ -50,3 +50,6 @@ class FileDescriptor {
 // The same for a socket, without the SIGPIPE that a peer gone away would raise: false once the
 // peer is gone.
 bool sendAll(int socket, std::string_view bytes);
+// From now on a write to a pipe or socket whose reader left fails with EPIPE instead of ending
+// the process (a TLS session writes without MSG_NOSIGNAL). Set once for the process; any thread.
+void ignoreBrokenPipes();

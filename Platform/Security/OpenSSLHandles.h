@@ -1,12 +1,14 @@
 #pragma once
 // Owning handles of OpenSSL objects, each freed with the library's own function, for the few
-// files that call OpenSSL directly (ID token signatures, test certificates and keys).
+// files that call OpenSSL directly (ID token signatures, test certificates and keys, the page
+// proxy's TLS sessions).
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -33,6 +35,9 @@ using ECDSASignature = Handle<ECDSA_SIG, ECDSA_SIG_free>;
 using Certificate = Handle<X509, X509_free>;
 using Bio = Handle<BIO, BIO_free_all>;
 using Extension = Handle<X509_EXTENSION, X509_EXTENSION_free>;
+using Store = Handle<X509_STORE, X509_STORE_free>;
+using TLSContext = Handle<SSL_CTX, SSL_CTX_free>;
+using TLSSession = Handle<SSL, SSL_free>;
 
 // A big-endian unsigned number.
 inline BigNumber bigNumber(const unsigned char* bytes, std::size_t size) {

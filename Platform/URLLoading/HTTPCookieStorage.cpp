@@ -140,12 +140,30 @@ bool coversMainDocument(const HTTPCookie& cookie, const std::optional<URL>& main
 
 }  // namespace
 
-void HTTPCookieStorage::setCookies(const std::vector<HTTPCookiePtr>& cookies, const URL&,
+std::vector<HTTPCookiePtr> HTTPCookieStorage::sameSiteAllowed(
+    std::vector<HTTPCookiePtr> cookies, const URL& url,
+    const std::optional<SiteForCookies>& siteForCookies) {
+    if (!siteForCookies)
+        return cookies;
+    const bool sameSite = siteForCookies->isFirstPartyFor(url);
+    std::erase_if(cookies, [&](const HTTPCookiePtr& cookie) {
+        if (!cookie)
+            return true;
+        if (cookie->sameSitePolicy() == HTTPCookieSameSiteNone)
+            return !cookie->isSecure();
+        return !sameSite;
+    });
+    return cookies;
+}
+
+void HTTPCookieStorage::setCookies(const std::vector<HTTPCookiePtr>& received, const URL& url,
                                    const std::optional<URL>& mainDocumentURL,
-                                   std::optional<HTTPCookieAcceptPolicy> policy) {
+                                   std::optional<HTTPCookieAcceptPolicy> policy,
+                                   const std::optional<SiteForCookies>& siteForCookies) {
     const HTTPCookieAcceptPolicy effective = policy.value_or(cookieAcceptPolicy());
     if (effective == HTTPCookieAcceptPolicy::never)
         return;
+    const auto cookies = sameSiteAllowed(received, url, siteForCookies);
     const Clock::Date now = Clock::currentDate();
     bool changed = false;
     {

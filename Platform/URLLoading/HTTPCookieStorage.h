@@ -16,6 +16,7 @@
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/URLLoading/HTTPCookie.h"
+#include "Platform/URLLoading/SiteForCookies.h"
 
 inline constexpr const char* NSHTTPCookieManagerCookiesChangedNotification =
     "NSHTTPCookieManagerCookiesChangedNotification";
@@ -47,10 +48,20 @@ class HTTPCookieStorage {
     // Replaces a cookie of the same identity; an expired cookie only removes that one.
     void setCookie(const HTTPCookiePtr& cookie);
     // Stores cookies received from `url`, as the accept policy allows (the storage's own, unless
-    // one is given), with one change notification.
+    // one is given) and, for a browser's request, its site for cookies (sameSiteAllowed), with
+    // one change notification.
     void setCookies(const std::vector<HTTPCookiePtr>& cookies, const URL& url,
                     const std::optional<URL>& mainDocumentURL,
-                    std::optional<HTTPCookieAcceptPolicy> policy = std::nullopt);
+                    std::optional<HTTPCookieAcceptPolicy> policy = std::nullopt,
+                    const std::optional<SiteForCookies>& siteForCookies = std::nullopt);
+    // The cookies that an answer from `url` to a browser's request of `siteForCookies` may set
+    // (or remove), as browsers decide: a SameSite=Lax or Strict cookie, and one that names no
+    // SameSite (which browsers treat as Lax), only where `url` is of that site, so that another
+    // site's frame, script or worker cannot plant or remove a site's first-party cookies; a
+    // SameSite=None cookie only when Secure. All of them for a request that is no browser's.
+    static std::vector<HTTPCookiePtr> sameSiteAllowed(
+        std::vector<HTTPCookiePtr> cookies, const URL& url,
+        const std::optional<SiteForCookies>& siteForCookies);
     void deleteCookie(const HTTPCookie& cookie);
     // Removes the cookies made at or after `date`.
     void removeCookies(Clock::Date since);

@@ -38,7 +38,8 @@ void storeCookies(const TaskCore& task, const URLRequest& request,
     if (cookies.empty())
         return;
     configuration.httpCookieStorage()->setCookies(
-        cookies, *request.url(), request.mainDocumentURL(), configuration.httpCookieAcceptPolicy());
+        cookies, *request.url(), request.mainDocumentURL(), configuration.httpCookieAcceptPolicy(),
+        request.siteForCookies());
 }
 
 // --- Composing what goes out.

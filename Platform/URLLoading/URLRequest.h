@@ -11,6 +11,7 @@
 
 #include "Platform/Foundation/URL.h"
 #include "Platform/URLLoading/HTTPHeaderFields.h"
+#include "Platform/URLLoading/SiteForCookies.h"
 
 class InputStream;
 
@@ -92,6 +93,12 @@ class URLRequest {
     // The page on whose behalf the request is made (set by web views).
     const std::optional<URL>& mainDocumentURL() const { return fields().mainDocumentURL; }
     void setMainDocumentURL(std::optional<URL> url) { edit().mainDocumentURL = std::move(url); }
+    // A browser's request: the site for cookies by which its answer's SameSite cookies are kept
+    // or dropped (set by web views). Nothing for other requests, whose answers set any cookie.
+    const std::optional<SiteForCookies>& siteForCookies() const { return fields().siteForCookies; }
+    void setSiteForCookies(std::optional<SiteForCookies> site) {
+        edit().siteForCookies = std::move(site);
+    }
 
     // Body streams compare by identity.
     bool operator==(const URLRequest& other) const;
@@ -110,6 +117,7 @@ class URLRequest {
         bool httpShouldUsePipelining = false;
         bool httpShouldHandleCookies = true;
         std::optional<URL> mainDocumentURL;
+        std::optional<SiteForCookies> siteForCookies;
         std::optional<std::int64_t> maximumBodySize;
 
         bool operator==(const Fields&) const = default;

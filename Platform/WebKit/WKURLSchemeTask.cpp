@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/OSLog/OSLog.h"
@@ -19,6 +20,7 @@ WKURLSchemeTask::WKURLSchemeTask(URLRequest request, std::weak_ptr<Client> clien
     : request_(std::move(request)), client_(std::move(client)) {}
 
 const char* WKURLSchemeTask::refusal(Answer answer) const {
+    veltra::checkOnMainThread();
     switch (phase_) {
         case Phase::stopped:
             return "This task has already been stopped";
@@ -48,6 +50,7 @@ const char* WKURLSchemeTask::refusal(Answer answer) const {
 template <class F>
 void WKURLSchemeTask::answer(Answer kind, F&& deliver) {
     auto advanceAndDeliver = [kind](WKURLSchemeTask& task, auto& deliverNow) {
+        veltra::checkOnMainThread();
         switch (kind) {
             case Answer::response:
                 task.phase_ = Phase::responded;
@@ -130,6 +133,7 @@ void WKURLSchemeTask::didReceiveResponse(URLResponsePtr response) {
 }
 
 void WKURLSchemeTask::markStopped() {
+    veltra::checkOnMainThread();
     phase_ = Phase::stopped;
     releaseFlow();
 }

@@ -223,6 +223,66 @@ TEST(CompiledRoutes, RouteATableTooLargeForOnePatternInTheSameOrder) {
     EXPECT_EQ(task(shared, app, "area1500/item/W-7"), std::nullopt);
 }
 
+// A shared table's tasks are worked out once from its payloads; routing by them gives what
+// routing by the payloads gives (the same table by reference), whatever braces the entries and
+// the paths hold.
+TEST(CompiledRoutes, ASharedTableRoutesAsItsPayloadsSay) {
+    auto table = std::make_shared<RoutingInfo>();
+    auto& r = table->routes;
+    const std::vector<std::string> entries = {
+        "ORG-W {id}", "{id}{id}",    "{id}-{other}", "{missing}/{id}", "{na{id}", "{x {id}",
+        "x{",         "{",           "}{id}",        "{{id}}",         "{id",     "plain",
+        "",           "{other}{id}", "{ {id} }"};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string n = std::to_string(i);
+        r.insertOrAssign("one" + n + "/{id}", route("loadView", {{"caseID", entries[i]}}));
+        r.insertOrAssign(
+            "two" + n + "/{id}/{other}",
+            route("openAssignment", {{"caseID", entries[i]}, {"assignmentID", "{other}"}}));
+        r.insertOrAssign("make" + n + "/{na}/{id}",
+                         route("createWork", {{"caseTypeID", entries[i]}, {"processID", "{na}"}}));
+        r.insertOrAssign("same" + n + "/{id}/{id}", route("loadView", {{"caseID", entries[i]}}));
+        // A value that ends a "{na" of the entry makes "{na}" for the argument replaced after it.
+        r.insertOrAssign("after" + n + "/{id}/{na}", route("loadView", {{"caseID", entries[i]}}));
+    }
+    r.insertOrAssign("brace/{a{b}", route("loadView", {{"caseID", "{a{b}-{b}"}}));
+    r.insertOrAssign("absent/{id}", route("openAssignment", {{"caseID", "{id}"}}));
+    r.insertOrAssign("none/{id}", route("createWork", {{"processID", "{id}"}}));
+    r.insertOrAssign(
+        "number/{id}",
+        RoutingInfo::Route{"loadView", SerializablePage::make({{"caseID", StringPrimitive("{id}")},
+                                                               {"count", IntPrimitive{7}}})});
+    const std::shared_ptr<const RoutingInfo> shared = table;
+    const URL app = *URL::make(kApp);
+    const auto routed = [&](const auto& by, const std::string& path) {
+        try {
+            return std::optional<std::optional<RoutedTask>>(task(by, app, path));
+        } catch (const TypeCastException&) {
+            return std::optional<std::optional<RoutedTask>>();
+        }
+    };
+    std::size_t direct = 0;
+    for (const std::string value :
+         {"7", "W-7", "{id}", "{other}", "a}", "}", "{na", "}{", "%7Bid%7D"}) {
+        std::vector<std::string> paths = {"brace/" + value, "absent/" + value, "none/" + value,
+                                          "number/" + value};
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::string n = std::to_string(i);
+            for (const std::string& path :
+                 {"one" + n + "/" + value, "two" + n + "/" + value + "/x" + value,
+                  "make" + n + "/" + value + "/y", "same" + n + "/" + value + "/z",
+                  "after" + n + "/" + value + "/q"})
+                paths.push_back(path);
+        }
+        for (const std::string& path : paths) {
+            const auto byPayload = routed(*table, path);
+            EXPECT_EQ(routed(shared, path), byPayload) << path;
+            direct += byPayload && *byPayload;
+        }
+    }
+    EXPECT_GT(direct, 200u) << "most paths route";
+}
+
 TEST(RouteRegex, TakesPlaceholdersInOrderAndTreatsStrayBracesAsText) {
     const auto regex = RouteRegex::make("a/{x}/{y}/{");
     ASSERT_TRUE(regex);

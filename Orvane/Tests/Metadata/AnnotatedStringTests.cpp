@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "Orvane/Metadata/AnnotatedString.h"
@@ -17,6 +18,12 @@ struct AnnotatedCase {
     std::string value;
     std::string written;  // what it writes back as
 };
+
+std::ostream& operator<<(std::ostream& os, const AnnotatedCase& c) {
+    return os << veltra::testing::readableText(c.text) << " is " << kindName(c.kind) << " "
+              << veltra::testing::readableText(c.value) << ", written "
+              << veltra::testing::readableText(c.written);
+}
 
 class AnnotatedStrings : public ::testing::TestWithParam<AnnotatedCase> {};
 

@@ -13,6 +13,10 @@ struct MailtoCase {
     std::optional<Message> expected;
 };
 
+void PrintTo(const MailtoCase& example, std::ostream* out) {
+    *out << example.url << (example.expected ? "" : " (no message)");
+}
+
 class MailtoParsing : public ::testing::TestWithParam<MailtoCase> {};
 
 TEST_P(MailtoParsing, ParsesLikeTheComposerExpects) {

@@ -100,6 +100,94 @@ TEST_F(HTTPCookieStorageTest, AppliesTheAcceptPolicy) {
     EXPECT_TRUE(storage_->cookies().empty());
 }
 
+// Sites as browsers compare them for cookies: scheme and registrable domain, WebSockets with the
+// pages that open them.
+TEST(SiteForCookiesTest, ASiteIsASchemeAndARegistrableDomain) {
+    struct Case {
+        const char* site;
+        const char* address;
+        bool firstParty;
+    } cases[] = {
+        {"https://a.example/page", "https://www.a.example:8443/x", true},
+        {"https://A.Example./", "https://a.example/", true},
+        {"https://a.example/", "http://a.example/", false},
+        {"https://a.example/", "wss://a.example/socket", true},
+        {"http://a.example/", "ws://sub.a.example/", true},
+        {"https://a.example/", "https://b.example/", false},
+        {"https://x.example.co.uk/", "https://y.example.co.uk/", true},
+        {"https://example.co.uk/", "https://other.co.uk/", false},
+        {"http://127.0.0.1:1/", "http://127.0.0.1:2/", true},
+        {"http://127.0.0.1/", "http://localhost/", false},
+        {"http://localhost/", "http://localhost:9/", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.site) + " and " + c.address);
+        const auto site = SiteForCookies::of(url(c.site));
+        EXPECT_EQ(site.isFirstPartyFor(url(c.address)), c.firstParty);
+        EXPECT_EQ(site.narrowedTo(url(c.address)).isNull(), !c.firstParty);
+    }
+    EXPECT_TRUE(SiteForCookies().isNull());
+    EXPECT_FALSE(SiteForCookies().isFirstPartyFor(url("https://a.example/")));
+    EXPECT_EQ(SiteForCookies::of(url("https://www.a.example/")).description(), "https://a.example");
+}
+
+// A browser's request kept every cookie its answer set, whatever site asked: a frame or a script
+// of another site planted a site's Lax and default cookies, which later went with that site's
+// own pages. Only SameSite=None ones (and only Secure) come from another site's request.
+TEST_F(HTTPCookieStorageTest, ABrowsersRequestKeepsOnlyTheCookiesItsSiteAllows) {
+    constexpr const char* noSite = "";
+    constexpr const char* opaque = "none";
+    struct Case {
+        const char* setCookie;
+        const char* from;
+        const char* site;  // of a URL, opaque, or no browser's request
+        bool kept;
+    } cases[] = {
+        {"qx=1; SameSite=Lax", "https://www.a.example/", "https://a.example/", true},
+        {"qx=1; SameSite=Strict", "https://a.example/", "https://a.example/top", true},
+        {"qx=1", "https://a.example/", "https://a.example/", true},
+        {"qx=1; SameSite=Lax", "https://a.example/", "https://b.example/", false},
+        {"qx=1; SameSite=Strict", "https://a.example/", "https://b.example/", false},
+        {"qx=1", "https://a.example/", "https://b.example/", false},
+        {"qx=1; SameSite=None; Secure", "https://a.example/", "https://b.example/", true},
+        {"qx=1; SameSite=None", "https://a.example/", "https://a.example/", false},
+        {"qx=1; SameSite=Lax", "https://a.example/", opaque, false},
+        {"qx=1", "https://a.example/", opaque, false},
+        {"qx=1; SameSite=None; Secure", "https://a.example/", opaque, true},
+        {"qx=1; SameSite=Lax", "http://a.example/", "https://a.example/", false},
+        {"qx=1; SameSite=Lax", "https://www.a.co.uk/", "https://b.co.uk/", false},
+        {"qx=1; SameSite=Strict", "https://a.example/", noSite, true},
+        {"qx=1; SameSite=None", "https://a.example/", noSite, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setCookie) + " from " + c.from + " for " + c.site);
+        storage_->removeAllCookies();
+        std::optional<SiteForCookies> site;
+        if (std::string_view(c.site) == opaque) {
+            site = SiteForCookies();
+        } else if (*c.site) {
+            site = SiteForCookies::of(url(c.site));
+        }
+        const auto cookie = received(c.setCookie, c.from);
+        ASSERT_TRUE(cookie);
+        EXPECT_EQ(HTTPCookieStorage::sameSiteAllowed({cookie}, url(c.from), site).size(),
+                  c.kept ? 1u : 0u);
+        storage_->setCookies({cookie}, url(c.from), std::nullopt, std::nullopt, site);
+        EXPECT_EQ(storage_->cookies().size(), c.kept ? 1u : 0u);
+    }
+    // Nor can another site's request remove a site's cookie.
+    storage_->removeAllCookies();
+    storage_->setCookie(received("qx=1; SameSite=Lax", "https://a.example/"));
+    storage_->setCookies({received("qx=; SameSite=Lax; Max-Age=0", "https://a.example/")},
+                         url("https://a.example/"), std::nullopt, std::nullopt,
+                         SiteForCookies::of(url("https://b.example/")));
+    EXPECT_EQ(names(storage_->cookies()), std::vector<std::string>{"qx"});
+    storage_->setCookies({received("qx=; SameSite=Lax; Max-Age=0", "https://a.example/")},
+                         url("https://a.example/"), std::nullopt, std::nullopt,
+                         SiteForCookies::of(url("https://a.example/")));
+    EXPECT_TRUE(storage_->cookies().empty());
+}
+
 TEST_F(HTTPCookieStorageTest, RemovesCookiesMadeSinceADate) {
     storage_->setCookie(received("old=1", "https://a.example/"));
     clock().advance(std::chrono::seconds(5));

@@ -5,26 +5,37 @@
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Tests/WebKit/WebKitTestSupport.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
+#include "Platform/WebKit/DevTools/BrowserTrust.h"
+#include "Platform/WebKit/DevTools/LoopbackListener.h"
 #include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/ProxyAuthority.h"
+#include "Platform/WebKit/DevTools/RequestHead.h"
+#include "TestSupport/PumpMainQueue.h"
 
 namespace {
 
@@ -63,39 +74,433 @@ std::string statusLineFor(const std::string& request) {
     return answer.substr(0, answer.find("\r\n"));
 }
 
-// Only requests that name a page the browser was given are served: a process that finds the
-// proxy's port gets nothing through it, with or without a made-up page field.
+// What the browser sends with each request to the proxy; the test's process may know it, as the
+// browser's does.
+std::string credential() {
+    return "Proxy-Authorization: " + PageProxy::shared().authorization() + "\r\n";
+}
+
+// Even the browser's requests are served only when they name a live page: with the credential
+// but with a made-up page field, or a withdrawn one, nothing is served.
 TEST(PageProxyTest, RequestsThatNameNoLivePageAreRefused) {
     const std::string forbidden = "HTTP/1.1 403 Forbidden";
-    EXPECT_EQ(statusLineFor("GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n\r\n"),
+    EXPECT_EQ(statusLineFor("GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n" +
+                            credential() + "\r\n"),
               forbidden);
-    EXPECT_EQ(statusLineFor("GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n"
-                            "Content-Language: x-veltra-00000000000000000000000000000000\r\n\r\n"),
-              forbidden);
+    EXPECT_EQ(
+        statusLineFor("GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n" + credential() +
+                      "Width: 100000000000000000000000000000000000000\r\n\r\n"),
+        forbidden);
     // A page that went takes its field with it.
     const std::string value = PageProxy::shared().enroll({});
     PageProxy::shared().withdraw(value);
-    EXPECT_EQ(statusLineFor("GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n"
-                            "Content-Language: " +
-                            value + "\r\n\r\n"),
+    EXPECT_EQ(statusLineFor("GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n" +
+                            credential() + "Width: " + value + "\r\n\r\n"),
               forbidden);
-    // A preflight names no page, so it is served only as a browser sends one, for an origin a
-    // live page shows: never with credentials, a body, or for an origin no page shows.
-    const std::string preflight =
-        "OPTIONS http://qx.example/qxCases HTTP/1.1\r\nHost: qx.example\r\n"
-        "Access-Control-Request-Method: PUT\r\n";
-    for (const std::string extra :
-         {"Origin: http://qx.example\r\n", "Origin: null\r\n", "",
-          "Origin: http://qx.example\r\nCookie: qxSession=1\r\n",
-          "Origin: http://qx.example\r\nAuthorization: Basic cXg6cXk=\r\n",
-          "Origin: http://qx.example\r\nContent-Length: 2\r\n\r\nqx"}) {
-        EXPECT_EQ(statusLineFor(preflight + extra + "\r\n"), forbidden) << extra;
-    }
+    // A preflight names no page: it is served only for an origin a live page shows.
+    EXPECT_EQ(statusLineFor("OPTIONS http://qx.example/qxCases HTTP/1.1\r\nHost: qx.example\r\n"
+                            "Access-Control-Request-Method: PUT\r\nOrigin: http://qx.example\r\n" +
+                            credential() + "\r\n"),
+              forbidden);
     // Inside a tunnel too: the request after CONNECT needs the field as well.
-    const std::string tunnelled = statusLineFor(
-        "CONNECT qx.example:80 HTTP/1.1\r\nHost: qx.example:80\r\n\r\n"
-        "GET /socket HTTP/1.1\r\nHost: qx.example\r\nUpgrade: websocket\r\n\r\n");
+    const std::string tunnelled =
+        statusLineFor("CONNECT qx.example:80 HTTP/1.1\r\nHost: qx.example:80\r\n" + credential() +
+                      "\r\nGET /socket HTTP/1.1\r\nHost: qx.example\r\nUpgrade: websocket\r\n\r\n");
     EXPECT_EQ(tunnelled, "HTTP/1.1 200 Connection Established");
+}
+
+// A server on the loopback interface that counts who connects to it.
+class CountingServer {
+  public:
+    CountingServer() : listener_(listenOnLoopback(port_, SOCK_NONBLOCK)) {}
+    int port() const { return port_; }
+    // The connections waiting now: nobody takes them.
+    int connected() const {
+        int count = 0;
+        while (FileDescriptor(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC)))
+            ++count;
+        return count;
+    }
+
+  private:
+    int port_ = 0;  // before the listener, which sets it
+    FileDescriptor listener_;
+};
+
+using PageProxyBrowserTest = WebKitBrowserTest;
+
+// Any local process may find the proxy's port. Whatever it sends, with no credential or a
+// made-up one, and even as a preflight of an origin a live page shows, it is asked for the
+// browser's credential and nothing else happens: no handler starts, no server is reached, no
+// certificate is made. Before, such a preflight was served by the page's handler.
+TEST_F(PageProxyBrowserTest, ARawClientsEveryShapeIsRefusedWithoutAnUpstreamRequest) {
+    CountingServer upstream;
+    handler->page("http://qx.example/index.html", "<p>qx</p>");
+    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    const std::size_t tasks = handler->tasks.size();
+    const std::size_t kept = ProxyAuthority::shared().keptCount();
+    const std::string up = fmt::format("127.0.0.1:{}", upstream.port());
+    const std::string preflight =
+        "Origin: http://qx.example\r\nAccess-Control-Request-Method: PUT\r\n";
+    for (const std::string proof : {"", "Proxy-Authorization: Basic dmVsdHJhOnF4\r\n"}) {
+        const std::vector<std::pair<const char*, std::string>> shapes = {
+            {"plain", "GET http://" + up + "/ HTTP/1.1\r\nHost: " + up + "\r\n" + proof + "\r\n"},
+            {"preflight", "OPTIONS http://" + up + "/qxCases HTTP/1.1\r\nHost: " + up + "\r\n" +
+                              preflight + proof + "\r\n"},
+            {"chunked upload", "POST http://" + up + "/ HTTP/1.1\r\nHost: " + up +
+                                   "\r\nTransfer-Encoding: chunked\r\n" + proof +
+                                   "\r\n2\r\nqx\r\n0\r\n\r\n"},
+            {"WebSocket", "GET http://" + up + "/socket HTTP/1.1\r\nHost: " + up +
+                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              "Sec-WebSocket-Key: cXhxeHF4cXhxeHF4cXhxeA==\r\n"
+                              "Sec-WebSocket-Version: 13\r\n" +
+                              proof + "\r\n"},
+            {"tunnel", "CONNECT " + up + " HTTP/1.1\r\nHost: " + up + "\r\n" + proof +
+                           "\r\nOPTIONS /qxCases HTTP/1.1\r\nHost: " + up + "\r\n" + preflight +
+                           "\r\n"},
+            {"TLS tunnel",
+             "CONNECT unseen.qx.example:443 HTTP/1.1\r\nHost: "
+             "unseen.qx.example:443\r\n" +
+                 proof + "\r\n"},
+        };
+        for (const auto& [shape, request] : shapes) {
+            EXPECT_EQ(statusLineFor(request), "HTTP/1.1 407 Proxy Authentication Required")
+                << shape << (proof.empty() ? "" : ", with a made-up credential");
+        }
+    }
+    ASSERT_TRUE(drainMainQueue());
+    EXPECT_EQ(handler->tasks.size(), tasks);
+    EXPECT_EQ(upstream.connected(), 0);
+    EXPECT_EQ(ProxyAuthority::shared().keptCount(), kept);
+}
+
+// The page's own fields reach its handler as the browser sent them, Content-Language among them
+// (before, the page's proof rode there and took its place); neither proof reaches a handler.
+TEST_F(PageProxyBrowserTest, APagesOwnFieldsReachItsHandlerAndTheProofsDoNot) {
+    handler->page("http://qx.example/index.html", "<p>qx</p>");
+    for (const char* path : {"/fetched", "/sent"})
+        handler->on(std::string("http://qx.example") + path,
+                    StubResponse{.body = "qx", .contentType = "text/plain"});
+    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    run("Promise.all([fetch('/fetched', {headers: {'Content-Language': 'de'}}).then(r => r.text()),"
+        "  new Promise(done => { const request = new XMLHttpRequest();"
+        "    request.open('POST', '/sent'); request.setRequestHeader('Content-Language', 'fr');"
+        "    request.onload = () => done(request.responseText); request.send('qx'); })])"
+        ".then(texts => window.answered = texts.join(), e => window.answered = 'failed ' + e)");
+    ASSERT_TRUE(waitForScript("window.answered !== undefined"));
+    EXPECT_EQ(evaluateText("window.answered"), "qx,qx");
+    std::map<std::string, std::string> languages;
+    for (const auto& task : handler->tasks) {
+        const auto& request = task->request();
+        EXPECT_FALSE(request.value(std::string(PageProxy::pageField)))
+            << request.url()->absoluteString();
+        EXPECT_FALSE(request.value("Proxy-Authorization")) << request.url()->absoluteString();
+        languages[request.url()->path()] = request.value("Content-Language").value_or("<none>");
+    }
+    EXPECT_EQ(languages["/fetched"], "de");
+    EXPECT_EQ(languages["/sent"], "fr");
+}
+
+// A shared worker belongs to no page: it has a field of its own, and its requests are served by
+// a page that shows its origin, as a dedicated worker's are by its page. Before, they were
+// refused.
+TEST_F(PageProxyBrowserTest, AWorkersRequestsAreServedWhetherItIsSharedOrNot) {
+    handler->page("http://qx.example/index.html", "<p>qx</p>");
+    handler->on("http://qx.example/shared.js",
+                StubResponse{.body = "onconnect = event => { const port = event.ports[0];"
+                                     " fetch('/from-shared', {headers: {'Content-Language': 'de'}})"
+                                     ".then(r => r.text()).then(t => port.postMessage(t),"
+                                     " e => port.postMessage('failed ' + e)); };",
+                             .contentType = "text/javascript"});
+    handler->on("http://qx.example/dedicated.js",
+                StubResponse{.body = "fetch('/from-dedicated').then(r => r.text())"
+                                     ".then(t => postMessage(t), e => postMessage('failed ' + e));",
+                             .contentType = "text/javascript"});
+    handler->on("http://qx.example/from-shared",
+                StubResponse{.body = "served to the shared worker", .contentType = "text/plain"});
+    handler->on("http://qx.example/from-dedicated",
+                StubResponse{.body = "served to the worker", .contentType = "text/plain"});
+    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    run("new SharedWorker('/shared.js').port.onmessage = event => window.shared = event.data;"
+        "new Worker('/dedicated.js').onmessage = event => window.dedicated = event.data;");
+    ASSERT_TRUE(waitForScript("window.shared !== undefined && window.dedicated !== undefined"));
+    EXPECT_EQ(evaluateText("window.shared"), "served to the shared worker");
+    EXPECT_EQ(evaluateText("window.dedicated"), "served to the worker");
+    for (const auto& task : handler->tasks) {
+        const auto& request = task->request();
+        EXPECT_FALSE(request.value(std::string(PageProxy::pageField)))
+            << request.url()->absoluteString();
+        if (request.url()->path() == "/from-shared") {
+            EXPECT_EQ(request.value("Content-Language"), "de");
+        }
+    }
+}
+
+// A figure of this process from /proc/self/status ("Threads", "VmRSS" in kB).
+long processFigure(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(name + ":"))
+            return std::stol(line.substr(name.size() + 1));
+    }
+    return -1;
+}
+
+// A connection to the proxy that sends the start of a head and never the rest.
+FileDescriptor slowConnection() {
+    FileDescriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(PageProxy::shared().port());
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        !sendAll(fd.get(), "GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n"))
+        fd.reset();
+    return fd;
+}
+
+// Any local process can open connections and never finish their heads: 1,000 of them hold no
+// thread each and little memory, and the page is served meanwhile. Before, each held a thread
+// of its own (and 16 MB of address space) until it closed.
+TEST_F(PageProxyBrowserTest,
+       AThousandSlowConnectionsLeaveThreadsAndMemoryBoundedWhileAPageIsServed) {
+    rlimit descriptors{};
+    ::getrlimit(RLIMIT_NOFILE, &descriptors);
+    descriptors.rlim_cur =
+        std::max<rlim_t>(descriptors.rlim_cur, std::min<rlim_t>(descriptors.rlim_max, 4096));
+    ::setrlimit(RLIMIT_NOFILE, &descriptors);
+    handler->page("http://qx.example/index.html", "<p>qx</p>");
+    handler->on("http://qx.example/answer",
+                StubResponse{.body = "served", .contentType = "text/plain"});
+    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    const long threads = processFigure("Threads");
+    const long memory = processFigure("VmRSS");
+    std::vector<FileDescriptor> slow;
+    for (int i = 0; i < 1000; ++i)
+        slow.push_back(slowConnection());
+    EXPECT_EQ(std::count_if(slow.begin(), slow.end(), [](const auto& fd) { return !fd; }), 0);
+    run("fetch('/answer').then(r => r.text()).then(t => window.answered = t,"
+        " e => window.answered = 'failed ' + e)");
+    ASSERT_TRUE(waitForScript("window.answered !== undefined"));
+    EXPECT_EQ(evaluateText("window.answered"), "served");
+    const long threadsThen = processFigure("Threads");
+    const long memoryThen = processFigure("VmRSS");
+    std::fprintf(stderr, "threads %ld -> %ld, resident memory %ld kB -> %ld kB\n", threads,
+                 threadsThen, memory, memoryThen);
+    EXPECT_LT(threadsThen - threads, 20);
+    EXPECT_LT(memoryThen - memory, 64 * 1024);
+}
+
+// A connection to a loopback port (the proxy's unless told) that reads its answers one by one,
+// framed by their lengths, running the main queue meanwhile: the proxy's requests are served
+// there.
+class RawConnection {
+  public:
+    explicit RawConnection(std::uint16_t port = PageProxy::shared().port())
+        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        connected_ =
+            fd_ && ::connect(fd_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    bool send(const std::string& bytes) { return connected_ && sendAll(fd_.get(), bytes); }
+    // The next answer's status line and body, or "<closed>".
+    std::pair<std::string, std::string> answer() {
+        std::size_t end;
+        while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
+            if (!receive())
+                return {"<closed>", buffer_};
+        }
+        const std::string head = buffer_.substr(0, end + 4);
+        buffer_.erase(0, end + 4);
+        std::size_t length = 0;
+        const auto at = head.find("Content-Length: ");
+        if (at != std::string::npos)
+            length = std::stoul(head.substr(at + 16));
+        while (buffer_.size() < length) {
+            if (!receive())
+                break;
+        }
+        std::string body = buffer_.substr(0, length);
+        buffer_.erase(0, length);
+        return {head.substr(0, head.find("\r\n")), body};
+    }
+
+  private:
+    bool receive() {
+        if (!connected_)
+            return false;
+        bool ended = false;
+        const std::size_t before = buffer_.size();
+        pumpMainQueueUntil([&] {
+            char chunk[4096];
+            const ssize_t n = ::recv(fd_.get(), chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n > 0)
+                buffer_.append(chunk, static_cast<std::size_t>(n));
+            ended = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+            return n > 0 || ended;
+        });
+        return buffer_.size() > before;
+    }
+    FileDescriptor fd_;
+    bool connected_ = false;
+    std::string buffer_;
+};
+
+// A listener of the test's own whose every request is answered "served".
+std::uint16_t answeringListener() {
+    return webpage::serveOnLoopback("a test's endpoint", {}, [](webpage::ArrivedRequest& request) {
+        return sendAll(request.connection.get(),
+                       "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nserved");
+    });
+}
+
+const std::string aRequest = "GET / HTTP/1.1\r\nHost: qx.example\r\n\r\n";
+
+// When no thread can start, the connection is refused and the program goes on; the next one is
+// served. Before, the exception escaped a detached thread and the process aborted.
+TEST(LoopbackListenerTest, NoThreadLeftRefusesTheConnectionAndEndsNoProcess) {
+    const auto port = answeringListener();
+    webpage::setLoopbackThreadStarter(
+        [](std::function<void()>) { throw std::system_error(EAGAIN, std::generic_category()); });
+    RawConnection refused(port);
+    ASSERT_TRUE(refused.send(aRequest));
+    const auto answer = refused.answer();
+    webpage::setLoopbackThreadStarter(nullptr);
+    EXPECT_EQ(answer.first, "HTTP/1.1 503 Service Unavailable");
+    RawConnection served(port);
+    ASSERT_TRUE(served.send(aRequest));
+    EXPECT_EQ(served.answer().second, "served");
+}
+
+// With no descriptor left, a connection is refused (the listener gives up one it keeps for that,
+// rather than being woken by the same pending connection again and again); once descriptors are
+// free again, the next is served.
+TEST(LoopbackListenerTest, NoDescriptorLeftRefusesTheConnectionAndEndsNoProcess) {
+    const auto port = answeringListener();
+    // Its threads run before descriptors run out: a thread that starts then cannot start well.
+    RawConnection first(port);
+    ASSERT_TRUE(first.send(aRequest));
+    ASSERT_EQ(first.answer().second, "served");
+    rlimit before{};
+    ::getrlimit(RLIMIT_NOFILE, &before);
+    {
+        FileDescriptor refused(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        timeval patience{10, 0};
+        ::setsockopt(refused.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        // From here on this process may open no descriptor: the listener's next accept fails.
+        // Nothing else is done meanwhile, so that nothing else needs one.
+        FileDescriptor probe(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        rlimit none = before;
+        none.rlim_cur = static_cast<rlim_t>(probe.get());
+        probe.reset();
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+        const bool sent =
+            ::connect(refused.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            sendAll(refused.get(), aRequest);
+        char byte;
+        const ssize_t answered = ::recv(refused.get(), &byte, 1, 0);
+        const int why = errno;
+        ::setrlimit(RLIMIT_NOFILE, &before);
+        EXPECT_TRUE(sent);
+        // Closed without an answer (reset, as the request went unread), not left waiting.
+        EXPECT_TRUE(answered == 0 || (answered < 0 && why == ECONNRESET))
+            << answered << " " << std::strerror(why);
+    }
+    // The listener rests a moment, then takes connections again.
+    std::string served;
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        RawConnection connection(port);
+        if (connection.send(aRequest))
+            served = connection.answer().second;
+        return served == "served";
+    }));
+}
+
+// A chunked body comes whole however its bytes are cut, with what follows it left over.
+TEST(RequestHeadTest, AChunkedBodyIsDecodedInPiecesOfAnySize) {
+    const std::string wire = "2\r\nqx\r\n5;ext=1\r\ncases\r\n0\r\nTrailer: 1\r\n\r\nGET";
+    for (std::size_t piece : {1u, 2u, 7u, 64u}) {
+        webpage::ChunkedBody body;
+        std::string input, decoded;
+        for (std::size_t at = 0; at < wire.size() && !body.finished(); at += piece) {
+            input += wire.substr(at, piece);
+            ASSERT_TRUE(body.take(input, decoded)) << piece;
+        }
+        EXPECT_TRUE(body.finished()) << piece;
+        EXPECT_EQ(decoded, "qxcases") << piece;
+    }
+    webpage::ChunkedBody broken;
+    std::string input = "zz\r\nqx\r\n", decoded;
+    EXPECT_FALSE(broken.take(input, decoded));
+}
+
+// RFC 9112 framing, by the parser: a length that says two things, a length beside chunked
+// framing, or a transfer coding the body's end cannot be told by, is 400 and closes. Before, two
+// differing lengths were framed by the first and went on to the handler as "0, 40".
+TEST(PageProxyTest, ARequestWhoseLengthIsUnclearIsRefused) {
+    for (const char* framing :
+         {"Content-Length: 0\r\nContent-Length: 40\r\n", "Content-Length: 0, 40\r\n",
+          "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n",
+          "Transfer-Encoding: chunked\r\nContent-Length: 2\r\n", "Transfer-Encoding: gzip\r\n",
+          "Content-Length: -1\r\n", "Content-Length: 1x\r\n"}) {
+        EXPECT_EQ(statusLineFor("POST http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n" +
+                                std::string(framing) + credential() + "\r\n"),
+                  "HTTP/1.1 400 Bad Request")
+            << framing;
+        EXPECT_EQ(statusLineFor("CONNECT qx.example:80 HTTP/1.1\r\nHost: qx.example:80\r\n" +
+                                credential() + "\r\nPOST / HTTP/1.1\r\nHost: qx.example\r\n" +
+                                framing + "\r\n")
+                      .substr(0, 12),
+                  "HTTP/1.1 200")
+            << framing;
+    }
+    EXPECT_EQ(statusLineFor("GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n" +
+                            std::string(300 * 1024, 'q') + "\r\n\r\n"),
+              "HTTP/1.1 431 Request Header Fields Too Large");
+}
+
+// A chunked body is taken as any other, and the connection carries the next request; a
+// handler's answer never runs past the length it gives, so the next answer on the same
+// connection is whole. Before, a chunked body was refused (411).
+TEST_F(PageProxyBrowserTest, AChunkedBodyIsTakenAndAnAnswerNeverRunsPastItsLength) {
+    handler->page("http://qx.example/index.html", "<p>qx</p>");
+    handler->on("http://qx.example/upload",
+                StubResponse{.body = "stored",
+                             .contentType = "text/plain",
+                             .headers = HTTPHeaderFields{{"Content-Length", "6"}}});
+    handler->on("http://qx.example/long",
+                StubResponse{.body = "qxqxqxqxqx",
+                             .contentType = "text/plain",
+                             .headers = HTTPHeaderFields{{"Content-Length", "2"}}});
+    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    // A field of its own, served by the page that shows its origin.
+    const std::string field =
+        "Width: " + PageProxy::shared().enrollWorker("http://qx.example") + "\r\n";
+    RawConnection connection;
+    auto request = [&](const std::string& path, const std::string& rest) {
+        return "POST http://qx.example" + path + " HTTP/1.1\r\nHost: qx.example\r\n" +
+               credential() + field + rest;
+    };
+    ASSERT_TRUE(connection.send(request("/upload",
+                                        "Transfer-Encoding: chunked\r\n\r\n"
+                                        "2\r\nqx\r\n5;ext=1\r\ncases\r\n0\r\n\r\n")));
+    EXPECT_EQ(connection.answer(),
+              std::make_pair(std::string("HTTP/1.1 200 OK"), std::string("stored")));
+    EXPECT_EQ(handler->streamedBodySizes, std::vector<std::size_t>{7u});
+    ASSERT_TRUE(connection.send(request("/long", "Content-Length: 0\r\n\r\n")));
+    EXPECT_EQ(connection.answer(),
+              std::make_pair(std::string("HTTP/1.1 200 OK"), std::string("qx")));
+    ASSERT_TRUE(connection.send(request("/upload", "Content-Length: 2\r\n\r\nqx")));
+    EXPECT_EQ(connection.answer(),
+              std::make_pair(std::string("HTTP/1.1 200 OK"), std::string("stored")));
 }
 
 TEST(PageProxyTest, ListensOnTheLoopbackInterfaceOnly) {
@@ -172,66 +577,90 @@ TEST(PageProxyTest, TheScriptsModesComeOffTheAcceptField) {
     }
 }
 
-// The certificate the proxy shows the browser for a host: named for it, issued by this run's
-// authority, and carrying the one key the browser is told to trust.
-TEST(ProxyAuthorityTest, EachHostsCertificateNamesItAndCarriesTheTrustedKey) {
+// The certificate the proxy shows the browser for a host: named for it and for nothing else,
+// and issued by this run's authority, which a chain check takes it to.
+TEST(ProxyAuthorityTest, EachHostsCertificateNamesItAndLeadsToTheRunsAuthority) {
     auto& authority = ProxyAuthority::shared();
-    EXPECT_EQ(authority.trustedKeyHash().size(), 44u);
     const auto issuer = readCertificate(authority.authorityCertificate());
     ASSERT_TRUE(issuer);
     EXPECT_EQ(X509_check_ca(issuer.get()), 1);
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(),
+                                                                  X509_STORE_free);
+    X509_STORE_add_cert(store.get(), issuer.get());
     for (const char* host : {"app.test", "127.0.0.1", "::1"}) {
         const auto certificate = readCertificate(authority.certificateFor(host));
         ASSERT_TRUE(certificate) << host;
         EXPECT_EQ(X509_check_ca(certificate.get()), 0) << host;
-        EXPECT_EQ(X509_verify(certificate.get(), X509_get0_pubkey(issuer.get())), 1) << host;
-        const bool named =
-            std::string_view(host).find_first_not_of("0123456789.:") == std::string_view::npos
-                ? X509_check_ip_asc(certificate.get(), host, 0) == 1
-                : X509_check_host(certificate.get(), host, 0, 0, nullptr) == 1;
-        EXPECT_TRUE(named) << host;
+        std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> check(X509_STORE_CTX_new(),
+                                                                              X509_STORE_CTX_free);
+        X509_STORE_CTX_init(check.get(), store.get(), certificate.get(), nullptr);
+        X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(check.get());
+        X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
+        const bool address =
+            std::string_view(host).find_first_not_of("0123456789.:") == std::string_view::npos;
+        if (address)
+            X509_VERIFY_PARAM_set1_ip_asc(param, host);
+        else
+            X509_VERIFY_PARAM_set1_host(param, host, 0);
+        EXPECT_EQ(X509_verify_cert(check.get()), 1)
+            << host << ": " << X509_verify_cert_error_string(X509_STORE_CTX_get_error(check.get()));
         EXPECT_NE(X509_check_host(certificate.get(), "other.test", 0, 0, nullptr), 1) << host;
     }
-    // Every host's certificate carries the trusted key; a file of them yields it, once a host.
-    const auto file = std::filesystem::temp_directory_path() /
-                      fmt::format("veltra-proxy-authority-{}.pem", ::getpid());
-    std::ofstream(file) << authority.authorityCertificate() << authority.certificateFor("app.test")
-                        << authority.certificateFor("qx.example");
-    EXPECT_EQ(webpage::serverKeyHashesIn(file),
-              (std::vector<std::string>{authority.trustedKeyHash(), authority.trustedKeyHash()}));
-    std::filesystem::remove(file);
-    EXPECT_TRUE(webpage::serverKeyHashesIn("/nonexistent/veltra.pem").empty());
+    // Another run's authority has a name of its own: a browser given both tells them apart.
+    ProxyAuthority other;
+    const auto otherIssuer = readCertificate(other.authorityCertificate());
+    EXPECT_NE(X509_NAME_cmp(X509_get_subject_name(issuer.get()),
+                            X509_get_subject_name(otherIssuer.get())),
+              0);
 }
 
-// The browser's switch trusts a key only where a handshake must prove it: the proxy's, and the
-// server certificates of $VELTRA_EXTRA_CA_CERTS. An authority's key never joins it: the browser
-// would then trust any chain that merely contains the authority's certificate.
-TEST(ProxyAuthorityTest, TheBrowserIsToldToTrustServerKeysOnly) {
+// Any local process may ask for a tunnel to any name: the hosts whose certificates are kept
+// are bounded, the least recently used going first.
+TEST(ProxyAuthorityTest, TheCertificatesKeptAreBounded) {
+    ProxyAuthority authority;
+    const auto first = authority.serverContextFor("first.qx.example");
+    for (std::size_t i = 0; i < ProxyAuthority::keptHosts + 40; ++i) {
+        authority.serverContextFor(fmt::format("host{}.qx.example", i));
+        if (i % 16 == 0) {
+            EXPECT_EQ(authority.serverContextFor("first.qx.example"), first);
+        }
+    }
+    EXPECT_EQ(authority.keptCount(), ProxyAuthority::keptHosts);
+    EXPECT_EQ(authority.serverContextFor("first.qx.example"), first);
+    EXPECT_NE(authority.serverContextFor("host0.qx.example"), nullptr);
+}
+
+// What $VELTRA_EXTRA_CA_CERTS lists becomes the browser's anchors as it is: each authority as
+// an authority, each server certificate as its own anchor.
+TEST(BrowserTrustTest, AListedFileGivesEachCertificateAsItIs) {
     ProxyAuthority other;
     const auto file = std::filesystem::temp_directory_path() /
                       fmt::format("veltra-extra-authorities-{}.pem", ::getpid());
     std::ofstream(file) << other.authorityCertificate() << other.certificateFor("127.0.0.1");
-    const char* variable = URLSessionConfiguration::processCertificateAuthoritiesVariable;
-    const char* before = std::getenv(variable);
-    const std::optional<std::string> kept =
-        before ? std::optional<std::string>(before) : std::nullopt;
-    ::setenv(variable, file.c_str(), 1);
-    const auto& authority = ProxyAuthority::shared();
-    EXPECT_EQ(webpage::certificateTrustSwitch(authority),
-              "--ignore-certificate-errors-spki-list=" + authority.trustedKeyHash() + "," +
-                  other.trustedKeyHash());
-    std::ofstream(file) << other.authorityCertificate();
-    EXPECT_EQ(webpage::certificateTrustSwitch(authority),
-              "--ignore-certificate-errors-spki-list=" + authority.trustedKeyHash());
-    if (kept)
-        ::setenv(variable, kept->c_str(), 1);
-    else
-        ::unsetenv(variable);
+    const auto anchors = webpage::trustAnchorsIn(file);
     std::filesystem::remove(file);
+    ASSERT_EQ(anchors.size(), 2u);
+    EXPECT_TRUE(anchors[0].authority);
+    EXPECT_FALSE(anchors[1].authority);
+    EXPECT_TRUE(webpage::trustAnchorsIn("/nonexistent/veltra.pem").empty());
+    // The database is its owner's alone.
+    const auto home =
+        std::filesystem::temp_directory_path() / fmt::format("veltra-browser-trust-{}", ::getpid());
+    webpage::writeBrowserTrust(home, webpage::browserTrustAnchors());
+    EXPECT_TRUE(std::filesystem::exists(home / ".pki/nssdb/cert9.db"));
+    // Nothing of it stays open in this process (a browser launched next would inherit it).
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(entry.path(), ec).string();
+        EXPECT_EQ(target.find("nssdb"), std::string::npos) << target;
+    }
+    EXPECT_EQ(std::filesystem::status(home / ".pki/nssdb").permissions(),
+              std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(home);
 }
 
-// Inside a page's TLS tunnel the proxy shows the host's certificate, and a request there needs
-// the page's field as any other.
+// Inside the browser's TLS tunnel the proxy shows the host's certificate, and a request there
+// needs the page's field as any other.
 TEST(PageProxyTest, ATLSTunnelShowsTheHostsCertificateAndRefusesRequestsThatNameNoPage) {
     FileDescriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address{};
@@ -241,7 +670,8 @@ TEST(PageProxyTest, ATLSTunnelShowsTheHostsCertificateAndRefusesRequestsThatName
     ASSERT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     timeval timeout{10, 0};
     ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ASSERT_TRUE(sendAll(fd.get(), "CONNECT app.test:443 HTTP/1.1\r\nHost: app.test:443\r\n\r\n"));
+    ASSERT_TRUE(sendAll(fd.get(), "CONNECT app.test:443 HTTP/1.1\r\nHost: app.test:443\r\n" +
+                                      credential() + "\r\n"));
     std::string established;
     char byte;
     while (!established.ends_with("\r\n\r\n") && ::recv(fd.get(), &byte, 1, 0) == 1)
@@ -262,7 +692,7 @@ TEST(PageProxyTest, ATLSTunnelShowsTheHostsCertificateAndRefusesRequestsThatName
 
     const std::string request =
         "GET /qxCases HTTP/1.1\r\nHost: app.test\r\n"
-        "Content-Language: x-veltra-00000000000000000000000000000000\r\n\r\n";
+        "Width: 100000000000000000000000000000000000000\r\n\r\n";
     ASSERT_EQ(SSL_write(ssl.get(), request.data(), static_cast<int>(request.size())),
               static_cast<int>(request.size()));
     char answer[256] = {};

@@ -473,6 +473,8 @@ TEST_F(WebKitSavedLinkBrowserTest, ALinkRedirectedToAnotherOriginStaysADownload)
     EXPECT_EQ(contents(target), "qx,qv\n9,9\n");
     ASSERT_EQ(saving().responses.size(), 1u);
     EXPECT_EQ(saving().responses[0]->url()->absoluteString(), elsewhere);
+    // Named from its answer, as Chromium names another origin's file, not by the page's name.
+    EXPECT_EQ(saving().suggestedNames, std::vector<std::string>{"qx-export.csv"});
 
     fs::remove(target);
     saving().ends.clear();

@@ -12,11 +12,13 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -26,12 +28,14 @@
 
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
+#include "Platform/URLLoading/URLSession.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
 #include "Platform/WebKit/DevTools/ProxyAuthority.h"
 #include "Platform/WebKit/DevTools/ProxyChannel.h"
 #include "Platform/WebKit/DevTools/RequestHead.h"
+#include "TestSupport/PumpMainQueue.h"
 
 namespace json = boost::json;
 
@@ -73,16 +77,8 @@ TEST_F(WebKitSecureBrowserTest, AnHttpsPagesUploadReachesItsHandlerAsTheBrowserS
 // request with a page titled "trusted".
 class SecureServer {
   public:
-    explicit SecureServer(std::shared_ptr<SSL_CTX> context) : context_(std::move(context)) {
-        listener_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_.get(), 8);
-        ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+    explicit SecureServer(std::shared_ptr<SSL_CTX> context)
+        : context_(std::move(context)), listener_(listenOnLoopback(port_)) {
         thread_ = std::thread([this] { serve(); });
     }
     ~SecureServer() {
@@ -98,6 +94,10 @@ class SecureServer {
             FileDescriptor connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
             if (!connection)
                 return;
+            // One connection at a time: one the browser opens ahead and leaves idle, or whose
+            // handshake it gives up, must not hold up the next.
+            timeval patience{2, 0};
+            ::setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
             auto secure = webpage::acceptTLS(connection.get(), context_);
             if (!secure)
                 continue;
@@ -146,8 +146,8 @@ class SecureServer {
     }
 
     std::shared_ptr<SSL_CTX> context_;
+    int port_ = 0;  // before the listener, which sets it
     FileDescriptor listener_;
-    int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
@@ -178,63 +178,163 @@ class ExtraCertificates {
     std::optional<std::string> before_;
 };
 
-// What a browser launched as the web views' is, with the certificate switch of the moment,
-// shows for `url`: the page's title, or the browser's error.
-std::string loadedBy(const std::string& url) {
-    DevToolsConnection::Options options;
-    options.extraArguments.push_back(
-        webpage::certificateTrustSwitch(webpage::ProxyAuthority::shared()));
-    auto browser = DevToolsConnection::launch(options);
-    auto target = browser->sendAndWait("Target.createTarget", {{"url", "about:blank"}});
-    auto attached = browser->sendAndWait("Target.attachToTarget",
-                                         {{"targetId", target.at("targetId")}, {"flatten", true}});
+// What `browser` shows for `url` in a page of the default context: the page's title, or the
+// browser's error.
+std::string loadedBy(DevToolsConnection& browser, const std::string& url) {
+    auto target = browser.sendAndWait("Target.createTarget", {{"url", "about:blank"}});
+    auto attached = browser.sendAndWait("Target.attachToTarget",
+                                        {{"targetId", target.at("targetId")}, {"flatten", true}});
     const std::string session(attached.at("sessionId").as_string());
-    auto navigated = browser->sendAndWait("Page.navigate", {{"url", url}}, session);
+    auto navigated = browser.sendAndWait("Page.navigate", {{"url", url}}, session);
     std::string outcome;
     if (auto error = navigated.if_contains("errorText")) {
         outcome = std::string(error->as_string());
     } else {
         auto title =
-            browser->sendAndWait("Runtime.evaluate",
-                                 {{"expression",
-                                   "new Promise(done => document.readyState === 'complete' ? "
-                                   "done(document.title) : addEventListener('load', () => "
-                                   "done(document.title)))"},
-                                  {"awaitPromise", true},
-                                  {"returnByValue", true}},
-                                 session);
+            browser.sendAndWait("Runtime.evaluate",
+                                {{"expression",
+                                  "new Promise(done => document.readyState === 'complete' ? "
+                                  "done(document.title) : addEventListener('load', () => "
+                                  "done(document.title)))"},
+                                 {"awaitPromise", true},
+                                 {"returnByValue", true}},
+                                session);
         outcome = std::string(title.at("result").at("value").as_string());
     }
-    browser->close();
+    browser.sendAndWait("Target.closeTarget", {{"targetId", target.at("targetId")}});
     return outcome;
 }
 
-// A server whose own certificate the process trusts ($VELTRA_EXTRA_CA_CERTS) is trusted by the
-// browser too. An authority there is not enough: the browser's switch cannot check that it signed
-// a chain, only that the chain names it, so a server that merely sends the authority's
-// certificate along with its own would pass.
-TEST(WebKitTrustBrowserTest, APlainWebViewTrustsTheServerCertificatesTheProcessTrusts) {
+// What the SDK's sessions (which serve a served view's requests) get from `url`: "trusted", or
+// the error's code.
+std::string fetchedBySession(const std::string& url) {
+    auto session = URLSession::make(URLSessionConfiguration::ephemeralConfiguration());
+    // Answered on the session's delegate queue.
+    auto outcome = std::make_shared<std::promise<std::string>>();
+    auto answer = outcome->get_future();
+    session
+        ->dataTask(URLRequest(URL::make(url)),
+                   [outcome](std::optional<Bytes> body, URLResponsePtr, ErrorPtr error) {
+                       const bool page =
+                           body &&
+                           std::string(body->begin(), body->end()).find("<title>trusted</title>") !=
+                               std::string::npos;
+                       outcome->set_value(error  ? std::to_string(error->code())
+                                          : page ? "trusted"
+                                                 : "<other>");
+                   })
+        ->resume();
+    const bool answered = answer.wait_for(kTestWaitLimit) == std::future_status::ready;
+    session->invalidateAndCancel();
+    return answered ? answer.get() : "<none>";
+}
+
+// What a page's wss: socket to `port` meets on its way on from the proxy: whether its TLS
+// session to the server stands.
+bool secureSocketReaches(int port) {
+    FileDescriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return false;
+    return webpage::connectTLS(fd.get(), "127.0.0.1",
+                               URLSessionConfiguration().trustedCertificateAuthorities()) !=
+           nullptr;
+}
+
+std::shared_ptr<X509> certificateOf(const std::string& pem) {
+    BIO* input = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    std::shared_ptr<X509> certificate(PEM_read_bio_X509(input, nullptr, nullptr, nullptr),
+                                      X509_free);
+    BIO_free(input);
+    return certificate;
+}
+
+// Every client of the process trusts what $VELTRA_EXTRA_CA_CERTS lists as a real anchor: an
+// authority for the names it vouches for, a server certificate for its own names. A chain that
+// merely carries a certificate the program has shown (the page proxy's, which any local process
+// can have from it) or been given (its authority, a listed one) proves nothing: before, the
+// browser was told to overlook errors of any chain holding such a key, for any name.
+TEST(WebKitTrustBrowserTest, EveryClientRefusesAChainThatMerelyCarriesACertificateItTrusts) {
     webpage::ProxyAuthority servers;
-    SecureServer server(servers.serverContextFor("127.0.0.1"));
+    webpage::ProxyAuthority vouching;
+    const std::string listed = servers.certificateFor("127.0.0.1");
+    ExtraCertificates trusted(listed + servers.certificateFor("qx.example") +
+                              vouching.authorityCertificate());
+    auto& proxy = webpage::ProxyAuthority::shared();
+    struct Case {
+        const char* peer;
+        std::shared_ptr<SSL_CTX> context;
+        std::string addedToChain;  // PEM
+        const char* browser;       // what a plain web view shows
+        bool accepted;             // by the SDK's sessions and a page's wss: socket
+    };
+    std::vector<webpage::ProxyAuthority> impostors(4);
+    const std::string unauthorized = "net::ERR_CERT_AUTHORITY_INVALID";
+    std::vector<Case> cases = {
+        {"a listed server certificate", servers.serverContextFor("127.0.0.1"), {}, "trusted", true},
+        {"a listed authority's certificate",
+         vouching.serverContextFor("127.0.0.1"),
+         {},
+         "trusted",
+         true},
+        {"a listed server certificate of another name",
+         servers.serverContextFor("qx.example"),
+         {},
+         "net::ERR_CERT_COMMON_NAME_INVALID",
+         false},
+        {"a listed authority's certificate of another name",
+         vouching.serverContextFor("qx.example"),
+         {},
+         "net::ERR_CERT_COMMON_NAME_INVALID",
+         false},
+        {"an impostor with the proxy's certificate", impostors[0].serverContextFor("127.0.0.1"),
+         proxy.certificateFor("127.0.0.1"), unauthorized.c_str(), false},
+        {"an impostor with the proxy's authority", impostors[1].serverContextFor("127.0.0.1"),
+         proxy.authorityCertificate(), unauthorized.c_str(), false},
+        {"an impostor with a listed server certificate", impostors[2].serverContextFor("127.0.0.1"),
+         listed, unauthorized.c_str(), false},
+        {"an impostor with a listed authority", impostors[3].serverContextFor("127.0.0.1"),
+         vouching.authorityCertificate(), unauthorized.c_str(), false},
+    };
+    std::vector<std::unique_ptr<SecureServer>> peers;
+    for (const auto& entry : cases) {
+        if (!entry.addedToChain.empty()) {
+            ASSERT_EQ(SSL_CTX_add1_chain_cert(entry.context.get(),
+                                              certificateOf(entry.addedToChain).get()),
+                      1);
+        }
+        peers.push_back(std::make_unique<SecureServer>(entry.context));
+    }
+    auto browser = DevToolsConnection::launch({});
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string url = fmt::format("https://127.0.0.1:{}/", peers[i]->port());
+        EXPECT_EQ(loadedBy(*browser, url), cases[i].browser) << cases[i].peer;
+        EXPECT_EQ(fetchedBySession(url) == "trusted", cases[i].accepted) << cases[i].peer;
+        EXPECT_EQ(secureSocketReaches(peers[i]->port()), cases[i].accepted) << cases[i].peer;
+    }
+    browser->close();
+}
+
+// The browser of the web views (the sign-in's pages among them) trusts the page proxy's
+// authority for the proxy's tunnels, and so checks a chain to it as any other: a server that
+// shows the proxy's certificates along with its own is refused.
+TEST(WebKitTrustBrowserTest, TheWebViewsBrowserRefusesAChainThatCarriesTheProxysCertificates) {
+    auto& proxy = webpage::ProxyAuthority::shared();
     webpage::ProxyAuthority impostors;
     auto impostor = impostors.serverContextFor("127.0.0.1");
-    const std::string authority = servers.authorityCertificate();
-    BIO* input = BIO_new_mem_buf(authority.data(), static_cast<int>(authority.size()));
-    X509* named = PEM_read_bio_X509(input, nullptr, nullptr, nullptr);
-    BIO_free(input);
-    ASSERT_EQ(SSL_CTX_add0_chain_cert(impostor.get(), named), 1);
-    SecureServer impostorServer(impostor);
-    {
-        ExtraCertificates trusted(servers.certificateFor("127.0.0.1"));
-        EXPECT_EQ(loadedBy(fmt::format("https://127.0.0.1:{}/", server.port())), "trusted");
-    }
-    {
-        ExtraCertificates authorityOnly(authority);
-        EXPECT_EQ(loadedBy(fmt::format("https://127.0.0.1:{}/", server.port())),
-                  "net::ERR_CERT_AUTHORITY_INVALID");
-        EXPECT_EQ(loadedBy(fmt::format("https://127.0.0.1:{}/", impostorServer.port())),
-                  "net::ERR_CERT_AUTHORITY_INVALID");
-    }
+    ASSERT_EQ(SSL_CTX_add1_chain_cert(impostor.get(),
+                                      certificateOf(proxy.certificateFor("127.0.0.1")).get()),
+              1);
+    ASSERT_EQ(
+        SSL_CTX_add1_chain_cert(impostor.get(), certificateOf(proxy.authorityCertificate()).get()),
+        1);
+    SecureServer server(impostor);
+    EXPECT_EQ(loadedBy(*DevToolsConnection::shared(),
+                       fmt::format("https://127.0.0.1:{}/", server.port())),
+              "net::ERR_CERT_AUTHORITY_INVALID");
 }
 
 // A page's wss: socket goes on from the proxy's TLS tunnel to its server over TLS of the proxy's

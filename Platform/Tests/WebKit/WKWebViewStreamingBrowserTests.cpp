@@ -24,16 +24,7 @@ Bytes bytes(std::string_view text) {
 // WebSocket got as far as asking for its upgrade (a refused one may connect, then gives up).
 class SilentListener {
   public:
-    SilentListener() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_.get(), 8);
-        ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
+    SilentListener() : listener_(listenOnLoopback(port_, SOCK_NONBLOCK)) {}
     int port() const { return port_; }
     // How many connections sent a request so far.
     int requests() {
@@ -58,10 +49,10 @@ class SilentListener {
     }
 
   private:
+    int port_ = 0;  // before the listener, which sets it
     FileDescriptor listener_;
     std::vector<FileDescriptor> connections_;
     std::vector<std::string> received_;
-    int port_ = 0;
 };
 
 class WebKitStreamingBrowserTest : public WebKitBrowserTest {

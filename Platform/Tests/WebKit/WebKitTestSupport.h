@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/WebKit/WKWebView.h"
 #include "TestSupport/TestSupport.h"
 #include "TestSupport/WebViewDriver.h"
@@ -155,6 +156,10 @@ class WebKitBrowserTest : public VeltraTest {
     std::shared_ptr<WKWebView> webView;
     std::shared_ptr<WKWebView> opened;
 };
+
+// A socket listening on 127.0.0.1 at a port of the kernel's choice, which goes into `port`;
+// `flags` join the socket's type (SOCK_NONBLOCK).
+FileDescriptor listenOnLoopback(int& port, int flags = 0);
 
 // A compact text form of a property list for comparisons: 1, 1.5, "x", true, null,
 // date(<ms>), [..], {k: ..}.

@@ -19,6 +19,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/OSLog/OSLog.h"
+#include "Platform/URLLoading/SiteForCookies.h"
 #include "Platform/WebKit/DevTools/CommandQueue.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/DevTools/EventStreamIdTracker.h"
@@ -360,6 +361,15 @@ class ChromiumPage final : public WebPage,
     // The unique id of the frame's current document's own world, or empty.
     std::string documentOf(const Session& session, const std::string& frameId) const;
     std::optional<URL> mainFrameURL() const;
+    // The site for cookies of the requests of frame `frameId`'s document: the main document's
+    // site while that frame and every one above it are of it, else none (PageProxyRequests.cpp).
+    SiteForCookies siteForCookiesOfFrame(const std::string& frameId) const;
+    // The same for a request that names no frame (the page proxy's, a worker's): the main
+    // document's site while every frame is of it; else by the site that asks, as the browser's
+    // fields tell it (none where another site asks, where they do not tell, or where a frame of
+    // the main document's site sits below another site's, whose requests look like the main
+    // document's).
+    SiteForCookies siteForCookiesOfRequest(const URLRequest& request) const;
 
     template <class F>
     DevToolsConnection::ReplyHandler onMain(F f);

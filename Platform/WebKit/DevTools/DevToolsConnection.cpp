@@ -28,9 +28,9 @@
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/ProcessEnd.h"
 #include "Platform/UIKit/UIScreen.h"
+#include "Platform/WebKit/DevTools/BrowserTrust.h"
 #include "Platform/WebKit/DevTools/MessageReader.h"
 #include "Platform/WebKit/DevTools/PageProxy.h"
-#include "Platform/WebKit/DevTools/ProxyAuthority.h"
 #include "Platform/WebKit/DevTools/ResponseRelay.h"
 
 namespace json = boost::json;
@@ -347,11 +347,6 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
         // A page's request to another site goes with its cookies where its credentials mode
         // says so, as the SDK's session sends them; the browser would withhold them otherwise.
         options.preferences = R"({"profile": {"cookie_controls_mode": 0}})";
-        // The page proxy's certificates, made for this run, and the server certificates the
-        // process trusts besides the system's authorities (for plain web views too, on either
-        // road).
-        options.extraArguments.push_back(
-            webpage::certificateTrustSwitch(webpage::ProxyAuthority::shared()));
         // Whether a page may open a window is its UI delegate's decision, as on the platform.
         options.extraArguments.emplace_back("--disable-popup-blocking");
         auto launched = launch(options);
@@ -366,8 +361,15 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
                     {{"proxyServer", fmt::format("http://127.0.0.1:{}", proxy.port())},
                      {"proxyBypassList", fmt::format("<-loopback>;127.0.0.1:{}",
                                                      webpage::ResponseRelay::shared().port())}});
-                if (auto id = context.if_contains("browserContextId"); id && id->is_string())
-                    proxy.setServedContext(std::string(id->get_string()));
+                // Served there only once the browser holds the proxy's credential.
+                if (auto id = context.if_contains("browserContextId"); id && id->is_string()) {
+                    if (proxy.serveBrowser(launched, std::string(id->get_string())))
+                        proxy.setServedContext(std::string(id->get_string()));
+                    else
+                        std::fprintf(stderr,
+                                     "DevTools: pages are served without the page proxy: "
+                                     "the browser took no credential\n");
+                }
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "DevTools: pages are served without the page proxy: %s\n",
                              e.what());
@@ -390,6 +392,14 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
         std::ofstream(state->userDataDir / "Default" / "Preferences") << options.preferences;
     }
     std::vector<std::string> environment = browserEnvironment(state->userDataDir);
+    try {
+        // Every browser trusts what the process trusts, and the page proxy's authority.
+        webpage::writeBrowserTrust(state->userDataDir / "home", webpage::browserTrustAnchors());
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(state->userDataDir, ec);
+        throw;
+    }
     auto envp = pointers(environment);
 
     int toBrowser[2], fromBrowser[2];
@@ -459,7 +469,7 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
         state->lifeline.reset(lifeline[1]);
     }
     // A browser that dies must not kill us with SIGPIPE on the next write.
-    ::signal(SIGPIPE, SIG_IGN);
+    ignoreBrokenPipes();
     state->reader = std::thread([state] { state->readLoop(); });
     return std::make_shared<DevToolsConnection>(state);
 }

@@ -45,9 +45,8 @@ URLRequest ChromiumPage::requestFromPause(const json::object& request,
     if (auto headers = child(request, "headers")) {
         for (const auto& [name, value] : *headers) {
             // The field that names the page to the page proxy is no server's.
-            if (!value.is_string() ||
-                (equalsIgnoringCase(name, PageProxy::pageField) &&
-                 std::string_view(value.get_string()).starts_with(PageProxy::pageValuePrefix)))
+            if (!value.is_string() || (equalsIgnoringCase(name, PageProxy::pageField) &&
+                                       !proxyValue_.empty() && value.get_string() == proxyValue_))
                 continue;
             result.setValue(std::string(value.get_string()), name);
         }
@@ -220,6 +219,17 @@ void ChromiumPage::completeRequest(const Session& session, const json::object& p
     } else if (handlerFor(request.url())) {
         request.setHTTPShouldHandleCookies(
             CredentialsMarker::shared().takeFrom(request, type, connection_));
+    }
+    // The site by which the answer's SameSite cookies are kept: a top-level navigation's own,
+    // a frame's navigation that of the frame above it, any other request its frame's.
+    const auto frame = frames_.find(frameId);
+    if (type == "Document" && frameId == targetId_) {
+        request.setSiteForCookies(SiteForCookies::of(*request.url()));
+    } else if (frame == frames_.end()) {
+        request.setSiteForCookies(siteForCookiesOfRequest(request));
+    } else {
+        request.setSiteForCookies(
+            siteForCookiesOfFrame(type == "Document" ? frame->second.parentId : frameId));
     }
     if (isEventStreamRequest(request) && text(params, "redirectedRequestId").empty()) {
         auto found = eventStreamIds_.find(eventStreamKey(session.id, frameId, *request.url()));

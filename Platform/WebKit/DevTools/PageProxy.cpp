@@ -9,8 +9,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -18,16 +16,18 @@
 #include <future>
 #include <initializer_list>
 #include <map>
-#include <random>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include <openssl/crypto.h>
+
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/BodyBlocks.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
@@ -40,6 +40,7 @@
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 #include "Platform/WebKit/DevTools/ProxyAuthority.h"
 #include "Platform/WebKit/DevTools/ProxyChannel.h"
+#include "Platform/WebKit/DevTools/RandomToken.h"
 #include "Platform/WebKit/DevTools/RequestHead.h"
 
 namespace webpage {
@@ -68,27 +69,20 @@ bool isHopField(std::string_view name) {
         if (equalsIgnoringCase(name, field))
             return true;
     }
-    return equalsIgnoringCase(name, PageProxy::pageField);
+    return false;
 }
 
-std::string hexToken() {
-    static veltra::Mutex mutex;
-    static NoDestructor<std::random_device> device;
-    veltra::MutexLock lock(mutex);
-    std::string token;
-    for (int i = 0; i < 4; ++i)
-        token += fmt::format("{:08x}", (*device)());
-    return token;
-}
-
-// A CORS preflight as the browser sends it: it carries neither credentials nor a body, and the
-// browser gives it none of the page's fields, so it cannot name its page.
+// A CORS preflight: the browser gives it none of the page's fields, so it cannot name its page.
 bool isPreflight(const RequestHead& head) {
-    const auto length = head.contentLength();
     return head.method == "OPTIONS" && !head.field("Access-Control-Request-Method").empty() &&
-           !head.field("Origin").empty() && head.field("Cookie").empty() &&
-           head.field("Authorization").empty() && head.field("Upgrade").empty() &&
-           head.field(PageProxy::pageField).empty() && !head.isChunked() && length && *length == 0;
+           !head.field("Origin").empty() && head.field("Origin") != "null" &&
+           head.field("Upgrade").empty();
+}
+
+// Whether `given` is `expected`, in a time that does not tell how much of it matched.
+bool sameSecret(std::string_view given, std::string_view expected) {
+    return given.size() == expected.size() &&
+           CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
 }
 
 // Every answer ends its fields with this, so that the browser's cache keeps none and each
@@ -96,10 +90,12 @@ bool isPreflight(const RequestHead& head) {
 // takes it off again where the page reads the fields.
 constexpr std::string_view unstorable = "Cache-Control: no-store\r\n";
 
-// An answer the browser takes for a failed load, as it would no answer on a new connection;
-// after a connection it had used before closes without one, it would ask again.
-constexpr std::string_view unusableHead =
-    "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nContent-Length: 1\r\n\r\n";
+// An answer the browser refuses as a whole, and so takes for a failed load, as it would no answer
+// on a new connection (after a connection it had used before closes without any answer, it would
+// ask again): it says two things of how to show it. Its framing is plain, its length 0.
+constexpr std::string_view refusedHead =
+    "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nContent-Disposition: inline\r\n"
+    "Content-Disposition: attachment\r\nConnection: close\r\n\r\n";
 
 bool noBodyStatus(int status) {
     return status == 204 || status == 304 || (status >= 100 && status < 200);
@@ -154,6 +150,7 @@ ScriptModes ScriptModes::takeFrom(URLRequest& request) {
 
 void ProxyExchange::attach(const std::shared_ptr<WKURLSchemeTask>& task,
                            std::function<void()> stop) {
+    veltra::checkOnMainThread();
     stop_ = std::move(stop);
     veltra::MutexLock lock(mutex_);
     task_ = task;
@@ -171,10 +168,12 @@ void ProxyExchange::refuse(int status) {
 }
 
 void ProxyExchange::requireCredentialedAccess(std::string origin) {
+    veltra::checkOnMainThread();
     credentialedOrigin_ = std::move(origin);
 }
 
 bool ProxyExchange::allowed(const URLResponsePtr& response) const {
+    veltra::checkOnMainThread();
     if (credentialedOrigin_.empty())
         return true;
     auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
@@ -227,6 +226,7 @@ std::string headOf(int status, const boost::json::array& headers, std::string_vi
 
 void ProxyExchange::taskDidPerformRedirection(WKURLSchemeTask&, URLResponsePtr response,
                                               URLRequest newRequest) {
+    veltra::checkOnMainThread();
     if (!allowed(response)) {
         stop_ = nullptr;
         close(End::failed);
@@ -253,6 +253,7 @@ void ProxyExchange::taskWillPerformRedirection(WKURLSchemeTask& task, URLRespons
 }
 
 void ProxyExchange::taskDidReceiveResponse(WKURLSchemeTask&, URLResponsePtr response) {
+    veltra::checkOnMainThread();
     if (!allowed(response)) {
         // As a failed load: the browser's connection closes before any answer, and the task
         // stops.
@@ -287,11 +288,13 @@ void ProxyExchange::taskDidReceiveData(WKURLSchemeTask&, Bytes data) {
 }
 
 void ProxyExchange::taskDidFinish(WKURLSchemeTask&) {
+    veltra::checkOnMainThread();
     stop_ = nullptr;
     close(End::finished);
 }
 
 void ProxyExchange::taskDidFail(WKURLSchemeTask&, ErrorPtr) {
+    veltra::checkOnMainThread();
     stop_ = nullptr;
     close(End::failed);
 }
@@ -314,6 +317,7 @@ bool ProxyExchange::deliver(const std::function<bool(std::string_view)>& send,
         end_ = End::cancelled;
         lock.unlock();
         DispatchQueue::main()->async([self = shared_from_this()] {
+            veltra::checkOnMainThread();
             if (auto stop = std::exchange(self->stop_, nullptr))
                 stop();
         });
@@ -327,7 +331,7 @@ bool ProxyExchange::deliver(const std::function<bool(std::string_view)>& send,
         const bool failed = end_ == End::failed;
         lock.unlock();
         if (failed)
-            send(unusableHead);
+            send(refusedHead);
         return false;
     }
     std::string head = std::move(*head_);
@@ -378,23 +382,52 @@ bool ProxyExchange::deliver(const std::function<bool(std::string_view)>& send,
 // ---------------------------------------------------------------------------------------------
 // The proxy
 
+// Who a field value names: a page, or (for a shared worker) whichever live page shows a document
+// of an origin.
+struct Enrolled {
+    std::weak_ptr<ChromiumPage> page;
+    std::string origin;
+};
+
 struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
+    // "Basic " and the base64 of the credential the browser is given.
+    const std::string user = "veltra";
+    const std::string password = randomToken();
+    const std::string authorization = [this] {
+        const std::string pair = user + ":" + password;
+        return "Basic " + pagescripts::base64Encode(Bytes(pair.begin(), pair.end()));
+    }();
+
     mutable veltra::Mutex mutex;
-    std::map<std::string, std::weak_ptr<ChromiumPage>> pages GUARDED_BY(mutex);  // by field value
+    std::map<std::string, Enrolled> pages GUARDED_BY(mutex);  // by field value
     std::optional<std::string> servedContext GUARDED_BY(mutex);
+    std::map<std::string, std::string> workerSessions GUARDED_BY(mutex);  // field by session
+    bool admitted GUARDED_BY(mutex) = false;  // the browser sent its credential
+    std::condition_variable admission;
     std::atomic<std::uint64_t> bodyBytes{0};  // of the requests and answers so far
 
-    std::shared_ptr<ChromiumPage> pageFor(const std::string& value) const {
+    std::optional<Enrolled> enrolled(const std::string& value) const {
         veltra::MutexLock lock(mutex);
         auto found = pages.find(value);
-        return found == pages.end() ? nullptr : found->second.lock();
+        if (found == pages.end())
+            return std::nullopt;
+        return found->second;
+    }
+    std::shared_ptr<ChromiumPage> pageFor(const std::string& value) const {
+        auto found = enrolled(value);
+        return found ? found->page.lock() : nullptr;
     }
     std::vector<std::weak_ptr<ChromiumPage>> livePages() const {
         veltra::MutexLock lock(mutex);
         std::vector<std::weak_ptr<ChromiumPage>> all;
-        for (const auto& [_, page] : pages)
-            all.push_back(page);
+        for (const auto& [_, entry] : pages) {
+            if (entry.origin.empty())
+                all.push_back(entry.page);
+        }
         return all;
+    }
+    bool carriesCredential(const RequestHead& head) const {
+        return sameSecret(head.field("Proxy-Authorization"), authorization);
     }
     void countBody(std::uint64_t length) {
         const std::uint64_t before = bodyBytes.fetch_add(length);
@@ -407,10 +440,14 @@ struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
             }
         });
     }
-    void serve(int fd);
+    // One request of a connection (a whole tunnel for a CONNECT); true when the connection may
+    // carry the next one.
+    bool serve(ArrivedRequest& arrived);
+    // The browser sent its credential: it is taken from now on.
+    void admit(Channel& browser);
     // One request on the connection; true when the connection may carry the next one.
     bool serveRequest(Channel& browser, const RequestHead& head, std::string& rest,
-                      const std::string& origin);
+                      const std::string& tunnelOrigin);
     void tunnel(Channel& browser, const RequestHead& head, std::string& rest);
     void serveTunnelled(Channel& browser, const std::string& origin, std::string& rest);
     void relayWebSocket(Channel& browser, const RequestHead& head, const URL& url,
@@ -422,6 +459,14 @@ namespace {
 void answerAndClose(Channel& browser, int status) {
     browser.send(fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
                              status, reasonPhrase(status)));
+}
+
+// What anyone who is not the browser gets: the question for a credential they do not have.
+void askForCredential(Channel& browser) {
+    browser.send(
+        "HTTP/1.1 407 Proxy Authentication Required\r\n"
+        "Proxy-Authenticate: Basic realm=\"veltra\"\r\nContent-Length: 0\r\n"
+        "Connection: close\r\n\r\n");
 }
 
 // A TCP connection to `host`:`port`, or -1.
@@ -446,55 +491,94 @@ int connectTo(const std::string& host, int port) {
     return fd ? fd.release() : -1;
 }
 
+// Streams a chunked body into `upload` as the browser sends it; the bytes after it stay in
+// `rest`. True when the body came whole.
+bool takeChunkedBody(Channel& browser, std::string& rest, OutputStream& upload) {
+    ChunkedBody decoder;
+    std::string input = std::move(rest);
+    rest.clear();
+    std::string body;
+    bool taking = true;
+    char chunk[64 * 1024];
+    for (;;) {
+        if (!decoder.take(input, body))
+            break;
+        // A reader that stopped taking (its request ended) lets the rest go unread.
+        if (!body.empty() && taking)
+            taking = upload.writeBlock(Bytes(body.begin(), body.end())) >= 0;
+        body.clear();
+        if (decoder.finished())
+            break;
+        const long n = browser.receive(chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        input.append(chunk, static_cast<std::size_t>(n));
+    }
+    // A body cut short ends its stream without its end, which fails the handler's load.
+    upload.close();
+    rest = std::move(input);
+    return decoder.finished();
+}
+
 }  // namespace
 
-void PageProxy::State::serve(int fd) {
-    FileDescriptor connection(fd);
+bool PageProxy::State::serve(ArrivedRequest& arrived) {
+    const int fd = arrived.connection.get();
+    // A body, a tunnel's next request or a TLS handshake that stalls this long is given up.
     timeval timeout{idleSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    std::string rest;
     Channel browser(fd);
-    auto receive = [&](char* buffer, std::size_t count) { return browser.receive(buffer, count); };
-    for (;;) {
-        auto head = readRequestHead(receive, rest, maximumRequestHead);
-        if (!head)
-            return;
-        if (head->method == "CONNECT") {
-            tunnel(browser, *head, rest);
-            return;
-        }
-        if (!serveRequest(browser, *head, rest, {}))
-            return;
+    const RequestHead& head = arrived.head;
+    // Before anything else, and on each request: the browser's credential.
+    if (!carriesCredential(head)) {
+        askForCredential(browser);
+        return false;
     }
+    if (head.method == "CONNECT") {
+        tunnel(browser, head, arrived.rest);
+        return false;
+    }
+    if (auto url = URL::make(head.target); url && url->host() == admissionHost) {
+        admit(browser);
+        return true;
+    }
+    return serveRequest(browser, head, arrived.rest, {});
+}
+
+void PageProxy::State::admit(Channel& browser) {
+    {
+        veltra::MutexLock lock(mutex);
+        admitted = true;
+    }
+    admission.notify_all();
+    browser.send("HTTP/1.1 204 No Content\r\nCache-Control: no-store\r\n\r\n");
 }
 
 bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, std::string& rest,
-                                    const std::string& origin) {
+                                    const std::string& tunnelOrigin) {
     const std::string value = head.field(pageField);
-    auto page = value.empty() ? nullptr : pageFor(value);
-    // A preflight is served by a live page that has a document of its origin; anything else
-    // must name its page.
-    auto candidates = page ? std::vector<std::weak_ptr<ChromiumPage>>() : livePages();
-    const bool preflight =
-        !page && isPreflight(head) && head.field("Origin") != "null" && !candidates.empty();
-    if (!page && !preflight) {
+    const auto named = value.empty() ? std::nullopt : enrolled(value);
+    auto page = named ? named->page.lock() : nullptr;
+    // A shared worker's request is served by a live page that shows a document of its origin,
+    // and so is a preflight of its `Origin`; anything else must name its page.
+    const bool preflight = !named && isPreflight(head);
+    const std::string origin = named ? named->origin : preflight ? head.field("Origin") : "";
+    auto candidates =
+        page || origin.empty() ? std::vector<std::weak_ptr<ChromiumPage>>() : livePages();
+    if (!page && candidates.empty()) {
         answerAndClose(browser, 403);
         return false;
     }
     // To a proxy the browser names the whole address; through a tunnel, the path of its origin.
-    auto url = URL::make(origin.empty() ? head.target : origin + head.target);
-    const auto length = head.contentLength();
-    if (!url || !url->host() || !length) {
+    auto url = URL::make(tunnelOrigin.empty() ? head.target : tunnelOrigin + head.target);
+    if (!url || !url->host()) {
         answerAndClose(browser, 400);
         return false;
     }
-    if (head.isChunked()) {
-        // The browser streams a body only over HTTP/2; nothing else sends one here.
-        answerAndClose(browser, 411);
-        return false;
-    }
+    // A chunked body's length is known at its end only.
+    const std::uint64_t length = head.contentLength().value_or(0);
     if (equalsIgnoringCase(head.field("Upgrade"), "websocket")) {
         relayWebSocket(browser, head, *url, rest);
         return false;
@@ -502,7 +586,7 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
     URLRequest request(url);
     request.setHTTPMethod(head.method);
     for (const auto& [name, fieldValue] : head.fields) {
-        if (isHopField(name))
+        if (isHopField(name) || (equalsIgnoringCase(name, pageField) && named))
             continue;
         if (auto before = request.value(name))
             request.setValue(*before + ", " + fieldValue, name);
@@ -510,19 +594,20 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
             request.setValue(fieldValue, name);
     }
     ScriptModes modes = ScriptModes::takeFrom(request);
-    if (*length > 0)
-        countBody(*length);
+    if (length > 0)
+        countBody(length);
     std::shared_ptr<OutputStream> upload;
-    std::uint64_t toRead = *length;
-    if (*length > wholeBodyLimit) {
+    std::uint64_t toRead = length;
+    if (length > wholeBodyLimit || head.isChunked()) {
         auto [reader, writer] = Stream::getBoundStreams(uploadBuffer);
         request.setHTTPBodyStream(reader);
-        request.setValue(std::to_string(*length), "Content-Length");
+        if (!head.isChunked())
+            request.setValue(std::to_string(length), "Content-Length");
         upload = std::move(writer);
         upload->open();
-    } else if (*length > 0) {
+    } else if (length > 0) {
         // Received in place: a copy through a chunk of chars goes byte by byte.
-        Bytes body(static_cast<std::size_t>(*length));
+        Bytes body(static_cast<std::size_t>(length));
         std::size_t have = std::min<std::size_t>(rest.size(), body.size());
         std::memcpy(body.data(), rest.data(), have);
         rest.erase(0, have);
@@ -537,14 +622,14 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
         toRead = 0;
     }
     auto exchange = std::make_shared<ProxyExchange>(head.method == "HEAD");
-    if (preflight) {
-        DispatchQueue::main()->async([candidates = std::move(candidates), exchange,
-                                      origin = head.field("Origin"),
-                                      request = std::move(request)]() mutable {
+    if (!page) {
+        DispatchQueue::main()->async([candidates = std::move(candidates), exchange, origin,
+                                      request = std::move(request),
+                                      modes = std::move(modes)]() mutable {
             for (const auto& weak : candidates) {
                 auto owner = weak.lock();
                 if (owner && owner->hasDocumentOf(origin)) {
-                    owner->serveProxied(std::move(request), ScriptModes{}, exchange);
+                    owner->serveProxied(std::move(request), modes, exchange);
                     return;
                 }
             }
@@ -564,7 +649,9 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
     }
     page.reset();
     bool bodyWhole = toRead == 0;
-    if (upload) {
+    if (upload && head.isChunked()) {
+        bodyWhole = takeChunkedBody(browser, rest, *upload);
+    } else if (upload) {
         // The body goes on as the browser sends it, received into the blocks the handler's
         // reader takes at its pace (and gives back to be received into again).
         bool taking = true;
@@ -643,10 +730,22 @@ void PageProxy::State::tunnel(Channel& browser, const RequestHead& head, std::st
 
 void PageProxy::State::serveTunnelled(Channel& browser, const std::string& origin,
                                       std::string& rest) {
-    auto receive = [&](char* buffer, std::size_t count) { return browser.receive(buffer, count); };
+    char chunk[16 * 1024];
     for (;;) {
-        auto inner = readRequestHead(receive, rest, maximumRequestHead);
-        if (!inner || !serveRequest(browser, *inner, rest, origin))
+        auto inner = parseRequestHead(rest, maximumRequestHead);
+        if (inner.status == HeadStatus::incomplete) {
+            const long n = browser.receive(chunk, sizeof chunk);
+            if (n <= 0)
+                return;
+            rest.append(chunk, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (inner.status != HeadStatus::complete) {
+            answerAndClose(browser, inner.status == HeadStatus::tooLarge ? 431 : 400);
+            return;
+        }
+        rest.erase(0, inner.size);
+        if (!serveRequest(browser, inner.head, rest, origin))
             return;
     }
 }
@@ -656,6 +755,10 @@ void PageProxy::State::relayWebSocket(Channel& browser, const RequestHead& head,
     // Where the page's main document came from, asked of the page on the main queue (which
     // never waits for this thread).
     auto page = pageFor(head.field(pageField));
+    if (!page) {
+        answerAndClose(browser, 403);
+        return;
+    }
     auto asked = std::make_shared<std::promise<std::string>>();
     auto answer = asked->get_future();
     DispatchQueue::main()->async([weak = std::weak_ptr<ChromiumPage>(page), asked] {
@@ -735,9 +838,10 @@ bool PageProxy::isEnabled() {
 PageProxy::PageProxy() : state_(std::make_shared<State>()) {
     // A TLS session writes to its socket without MSG_NOSIGNAL: a browser that left must not end
     // the process.
-    ::signal(SIGPIPE, SIG_IGN);
-    port_ = serveOnLoopback("the page proxy's loopback endpoint",
-                            [state = state_](int connection) { state->serve(connection); });
+    ignoreBrokenPipes();
+    port_ = serveOnLoopback(
+        "the page proxy's loopback endpoint", LoopbackLimits{},
+        [state = state_](ArrivedRequest& request) { return state->serve(request); });
 }
 
 std::optional<std::string> PageProxy::runningContext() {
@@ -757,10 +861,44 @@ void PageProxy::setServedContext(std::string contextId) {
 }
 
 std::string PageProxy::enroll(std::weak_ptr<ChromiumPage> page) {
-    std::string value = std::string(pageValuePrefix) + hexToken();
+    std::string value = randomToken(TokenDigits::decimal);
     veltra::MutexLock lock(state_->mutex);
-    state_->pages[value] = std::move(page);
+    state_->pages[value] = Enrolled{std::move(page), {}};
     return value;
+}
+
+std::string PageProxy::enrollWorker(std::string origin) {
+    std::string value = randomToken(TokenDigits::decimal);
+    veltra::MutexLock lock(state_->mutex);
+    state_->pages[value] = Enrolled{{}, std::move(origin)};
+    return value;
+}
+
+std::string PageProxy::authorization() const {
+    return state_->authorization;
+}
+
+std::pair<std::string, std::string> PageProxy::credential() const {
+    return {state_->user, state_->password};
+}
+
+bool PageProxy::awaitAdmission(std::chrono::seconds limit) {
+    veltra::MutexLock lock(state_->mutex);
+    return lock.waitFor(state_->admission, limit,
+                        [this]() REQUIRES(state_->mutex) { return state_->admitted; });
+}
+
+void PageProxy::workerAttached(const std::string& session, const std::string& value) {
+    veltra::MutexLock lock(state_->mutex);
+    state_->workerSessions[session] = value;
+}
+
+void PageProxy::workerDetached(const std::string& session) {
+    veltra::MutexLock lock(state_->mutex);
+    if (auto found = state_->workerSessions.find(session); found != state_->workerSessions.end()) {
+        state_->pages.erase(found->second);
+        state_->workerSessions.erase(found);
+    }
 }
 
 void PageProxy::withdraw(const std::string& value) {

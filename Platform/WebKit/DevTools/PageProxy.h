@@ -1,18 +1,25 @@
 #pragma once
 // The loopback proxy through which the browser sends the requests of the pages that URL-scheme
 // handlers serve, so that none of them is paused: the browser keeps those pages in a browser
-// context of their own whose proxy this is, and gives each page's requests (its frames' and
-// workers' too) a field that names the page ("Content-Language: x-veltra-<token>", a field
-// the browser counts as simple, so that it asks no preflight for it; the page cannot read it,
-// and the proxy takes it off). The proxy answers only requests that carry the field of a page
-// that lives, and only on the loopback interface: a token is 128 random bits, made for one page
-// of one run and handed to the browser over its private command pipe. Each request becomes a
-// scheme task of its page on the main queue; its body streams into the task as the browser
-// sends it, and the answer streams back as the handler gives it, so that a large body is never
-// held whole and a page that reads slowly holds up no other. WebSocket handshakes are passed to
-// their server, without the page's field and without the web view's markers, and their frames
-// relayed both ways. Any thread.
+// context of their own whose proxy this is. Two proofs open it, neither of which a page can
+// read or forge:
+// - The browser's: a credential made for this run, which the browser learnt over its private
+//   command pipe when the proxy first asked it for one (a 407) and sends from then on with each
+//   request to the proxy and each CONNECT ("Proxy-Authorization", a field no page may set).
+//   Nothing without it is served, tunnelled or connected anywhere.
+// - The page's: "Width: <token>", a field the browser adds to each request of the page, its
+//   frames and its workers (a number there is a field the browser counts as simple, so that it
+//   asks no preflight for it), of a token of 126 random bits made for that page; a shared
+//   worker gets a token of its own, served by a page that shows its origin. A preflight, which
+//   carries no page field, is served by a page that shows its `Origin`.
+// The proxy takes both off: no handler or server sees them. Each request becomes a scheme task
+// of its page on the main queue; its body streams into the task as the browser sends it, and
+// the answer streams back as the handler gives it, so that a large body is never held whole and
+// a page that reads slowly holds up no other. WebSocket handshakes are passed to their server,
+// without the proofs and without the web view's markers, and their frames relayed both ways.
+// Any thread.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -24,11 +31,13 @@
 #include <string_view>
 
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/Observation.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
 #include "Platform/WebKit/WKURLSchemeHandler.h"
 
 template <class T>
 class NoDestructor;
+class DevToolsConnection;
 
 namespace webpage {
 
@@ -114,9 +123,10 @@ class ProxyExchange final : public WKURLSchemeTask::Client,
 
 class PageProxy {
   public:
-    // The field that names the page of a request, and the start of its value.
-    static constexpr std::string_view pageField = "Content-Language";
-    static constexpr std::string_view pageValuePrefix = "x-veltra-";
+    // The field that names the page of a request.
+    static constexpr std::string_view pageField = "Width";
+    // The host whose request the browser is first asked its credential for.
+    static constexpr std::string_view admissionHost = "veltra-proxy.invalid";
     // A request body up to this long reaches the handler whole; a longer one as a stream.
     static constexpr std::uint64_t wholeBodyLimit = 64 * 1024;
 
@@ -133,8 +143,19 @@ class PageProxy {
     static std::optional<std::string> runningContext();
     void setServedContext(std::string contextId);
 
+    // Gives `browser` the credential of the proxy for its context `contextId`, and each shared
+    // worker there a field of its own. Before any page of the context loads; false when the
+    // browser took no credential.
+    bool serveBrowser(const std::shared_ptr<DevToolsConnection>& browser,
+                      const std::string& contextId);
+    // What the browser sends in "Proxy-Authorization".
+    std::string authorization() const;
+
     // A page's field value; its requests are served until it withdraws it.
     std::string enroll(std::weak_ptr<ChromiumPage> page);
+    // A shared worker's field value: its requests are served by a live page that shows a
+    // document of `origin`, until it is withdrawn.
+    std::string enrollWorker(std::string origin);
     void withdraw(const std::string& value);
     // The page whose field value this is, if it lives.
     std::shared_ptr<ChromiumPage> pageFor(const std::string& value) const;
@@ -152,8 +173,18 @@ class PageProxy {
     friend class NoDestructor<PageProxy>;
     PageProxy();
 
+    // The user and password the browser is given.
+    std::pair<std::string, std::string> credential() const;
+    // Whether the browser sent its credential within `limit`.
+    bool awaitAdmission(std::chrono::seconds limit);
+    // The field of the shared worker of DevTools session `session`, until it goes.
+    void workerAttached(const std::string& session, const std::string& value);
+    void workerDetached(const std::string& session);
+
     std::shared_ptr<State> state_;
     std::uint16_t port_ = 0;
+    ObservationToken sharedWorkers_;
+    ObservationToken workersGone_;
 };
 
 }  // namespace webpage

@@ -167,6 +167,65 @@ bool ChromiumPage::hasDocumentOf(const std::string& origin) const {
     return false;
 }
 
+SiteForCookies ChromiumPage::siteForCookiesOfFrame(const std::string& frameId) const {
+    const auto top = mainFrameURL();
+    if (!top)
+        return {};
+    SiteForCookies site = SiteForCookies::of(*top);
+    std::string id = frameId;
+    for (std::size_t steps = 0; id != targetId_ && !site.isNull(); ++steps) {
+        auto found = frames_.find(id);
+        if (found == frames_.end() || steps > frames_.size())
+            return {};
+        // A frame that has shown no document yet has its parent's origin.
+        if (const std::string& origin = found->second.origin; !origin.empty() && origin != "://") {
+            const auto url = URL::make(origin);
+            site = url ? site.narrowedTo(*url) : SiteForCookies{};
+        }
+        id = found->second.parentId;
+    }
+    return site;
+}
+
+SiteForCookies ChromiumPage::siteForCookiesOfRequest(const URLRequest& request) const {
+    if (request.value("Sec-Fetch-Dest") == "document" && request.url())
+        return SiteForCookies::of(*request.url());
+    const auto top = mainFrameURL();
+    if (!top || !request.url())
+        return {};
+    const SiteForCookies site = SiteForCookies::of(*top);
+    bool anotherSite = false;
+    bool ownSiteBelowAnother = false;
+    for (const auto& [id, frame] : frames_) {
+        const auto origin = id == targetId_ ? std::nullopt : URL::make(frame.origin);
+        if (!origin)
+            continue;
+        const bool ownSite = site.isFirstPartyFor(*origin);
+        anotherSite = anotherSite || !ownSite;
+        ownSiteBelowAnother =
+            ownSiteBelowAnother || (ownSite && siteForCookiesOfFrame(id).isNull());
+    }
+    // Every document of the page is of the main document's site.
+    if (!anotherSite)
+        return site;
+    // Else the browser's fields tell which site's document asks (fields no script can set).
+    const auto fetchSite = request.value("Sec-Fetch-Site");
+    std::optional<URL> asking;
+    if (auto origin = request.value("Origin"); origin && *origin != "null") {
+        asking = URL::make(*origin);
+    } else if (fetchSite == "same-origin" || fetchSite == "same-site") {
+        asking = request.url();
+    } else if (auto referrer = request.value("Referer")) {
+        asking = URL::make(*referrer);
+    }
+    if (!asking) {
+        // A browser says nothing of a request to a plain http server elsewhere: taken as the
+        // main document's.
+        return fetchSite || request.value("Origin") ? SiteForCookies{} : site;
+    }
+    return site.isFirstPartyFor(*asking) && !ownSiteBelowAnother ? site : SiteForCookies{};
+}
+
 void ChromiumPage::stopProxied(const WKURLSchemeTask* key) {
     auto found = proxied_.find(key);
     if (found == proxied_.end())
@@ -208,6 +267,7 @@ void ChromiumPage::serveProxied(URLRequest request, const ScriptModes& modes,
     if (modes.cache)
         protocol::applyCacheMode(request, *modes.cache);
     request.setMainDocumentURL(mainFrameURL());
+    request.setSiteForCookies(siteForCookiesOfRequest(request));
     auto stopper = [weak = weak_from_this()](const WKURLSchemeTask* key) {
         return [weak, key] {
             if (auto page = weak.lock())
@@ -222,6 +282,9 @@ void ChromiumPage::serveProxied(URLRequest request, const ScriptModes& modes,
         if (entry == proxied_.end() || entry->second.task->isStopped())
             continue;
         followUps_.erase(it);
+        // A redirect leaves the request's frame as it was, though the browser now calls its
+        // request another site's.
+        request.setSiteForCookies(entry->second.task->request().siteForCookies());
         exchange->attach(entry->second.task, stopper(client->key));
         client->resume(exchange);
         if (auto decided = std::move(client->decision))

@@ -1,20 +1,17 @@
 #include "Platform/WebKit/DevTools/ProxyAuthority.h"
 
-#include <openssl/bn.h>
-#include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
+#include <fmt/format.h>
+
 #include "Platform/Foundation/NoDestructor.h"
-#include "Platform/URLLoading/URLSessionConfiguration.h"
-#include "Platform/WebKit/DevTools/PageScripts.h"
+#include "Platform/Security/OpenSSLHandles.h"
 
 namespace webpage {
 
@@ -41,11 +38,9 @@ void addName(X509_NAME* name, const char* field, const std::string& value) {
 void extend(X509* certificate, X509* issuer, int nid, const std::string& value) {
     X509V3_CTX context;
     X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
-    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str());
+    const openssl::Extension extension(X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str()));
     require(extension != nullptr, "an extension");
-    const int added = X509_add_ext(certificate, extension, -1);
-    X509_EXTENSION_free(extension);
-    require(added == 1, "adding an extension");
+    require(X509_add_ext(certificate, extension.get(), -1) == 1, "adding an extension");
 }
 
 bool isAddress(const std::string& host) {
@@ -62,12 +57,10 @@ std::shared_ptr<X509> issue(const std::string& commonName, EVP_PKEY* key, X509* 
     require(certificate != nullptr, "a certificate");
     X509* made = certificate.get();
     require(X509_set_version(made, 2) == 1, "a certificate's version");
-    BIGNUM* serial = BN_new();
-    const bool numbered = serial &&
-                          BN_rand(serial, 127, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) == 1 &&
-                          BN_to_ASN1_INTEGER(serial, X509_get_serialNumber(made)) != nullptr;
-    BN_free(serial);
-    require(numbered, "a serial number");
+    const openssl::BigNumber serial(BN_new());
+    require(serial && BN_rand(serial.get(), 127, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) == 1 &&
+                BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(made)) != nullptr,
+            "a serial number");
     // A day before now: a clock a little behind the process's still accepts it.
     require(X509_gmtime_adj(X509_getm_notBefore(made), -24 * 3600) != nullptr &&
                 X509_gmtime_adj(X509_getm_notAfter(made), days * 24 * 3600) != nullptr,
@@ -79,7 +72,9 @@ std::shared_ptr<X509> issue(const std::string& commonName, EVP_PKEY* key, X509* 
     require(X509_set_issuer_name(made, X509_get_subject_name(issuer ? issuer : made)) == 1,
             "an issuer");
     X509* signer = issuer ? issuer : made;
+    extend(made, signer, NID_subject_key_identifier, "hash");
     if (issuer) {
+        extend(made, signer, NID_authority_key_identifier, "keyid:always");
         extend(made, signer, NID_basic_constraints, "critical,CA:FALSE");
         extend(made, signer, NID_key_usage, "critical,digitalSignature");
         extend(made, signer, NID_ext_key_usage, "serverAuth");
@@ -89,33 +84,27 @@ std::shared_ptr<X509> issue(const std::string& commonName, EVP_PKEY* key, X509* 
         extend(made, signer, NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
         extend(made, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
     }
-    extend(made, signer, NID_subject_key_identifier, "hash");
     require(X509_sign(made, signerKey, EVP_sha256()) > 0, "signing a certificate");
     return certificate;
 }
 
-// The base64 SHA-256 of the key's SubjectPublicKeyInfo.
-std::string keyHashOf(const EVP_PKEY* key) {
-    unsigned char* der = nullptr;
-    const int length = i2d_PUBKEY(key, &der);
-    require(length > 0, "reading a key");
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    const bool hashed = EVP_Digest(der, static_cast<std::size_t>(length), digest, &size,
-                                   EVP_sha256(), nullptr) == 1;
-    OPENSSL_free(der);
-    require(hashed, "hashing a key");
-    return pagescripts::base64Encode(Bytes(digest, digest + size));
+std::string pemOf(X509* certificate) {
+    const openssl::Bio memory(BIO_new(BIO_s_mem()));
+    require(memory && PEM_write_bio_X509(memory.get(), certificate) == 1, "writing a certificate");
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(memory.get(), &data);
+    return std::string(data, static_cast<std::size_t>(length));
 }
 
-std::string pemOf(X509* certificate) {
-    BIO* memory = BIO_new(BIO_s_mem());
-    require(memory && PEM_write_bio_X509(memory, certificate) == 1, "writing a certificate");
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(memory, &data);
-    std::string text(data, static_cast<std::size_t>(length));
-    BIO_free(memory);
-    return text;
+// A name no other run's authority has, so that a browser given two never takes one for the
+// other.
+std::string authorityName() {
+    unsigned char bytes[8];
+    require(RAND_bytes(bytes, sizeof bytes) == 1, "a name");
+    std::string name = "Veltra web view proxy authority ";
+    for (unsigned char byte : bytes)
+        name += fmt::format("{:02x}", byte);
+    return name;
 }
 
 }  // namespace
@@ -132,18 +121,20 @@ ProxyAuthority& ProxyAuthority::shared() {
 
 ProxyAuthority::ProxyAuthority()
     : authorityKey_(newKey()),
-      authority_(issue("Veltra web view proxy authority", authorityKey_.get(), nullptr,
-                       authorityKey_.get(), 30)),
-      serverKey_(newKey()),
-      trustedKeyHash_(keyHashOf(serverKey_.get())) {}
+      authority_(issue(authorityName(), authorityKey_.get(), nullptr, authorityKey_.get(), 30)),
+      serverKey_(newKey()) {}
 
 ProxyAuthority::~ProxyAuthority() = default;
 
 std::shared_ptr<ProxyAuthority::Issued> ProxyAuthority::issuedFor(const std::string& host) {
-    veltra::MutexLock lock(mutex_);
-    auto& issued = issued_[host];
-    if (issued)
-        return issued;
+    {
+        veltra::MutexLock lock(mutex_);
+        if (auto found = issued_.find(host); found != issued_.end()) {
+            recent_.splice(recent_.begin(), recent_, found->second.second);
+            return found->second.first;
+        }
+    }
+    // Made outside the lock: a slow signature holds up no other host.
     auto made = std::make_shared<Issued>();
     made->certificate =
         issue(host, serverKey_.get(), authority_.get(), authorityKey_.get(), 30, host);
@@ -157,8 +148,16 @@ std::shared_ptr<ProxyAuthority::Issued> ProxyAuthority::issuedFor(const std::str
     // One connection a session: nothing of it outlives its connection.
     SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
     SSL_CTX_set_num_tickets(context, 0);
-    issued = std::move(made);
-    return issued;
+    veltra::MutexLock lock(mutex_);
+    if (auto found = issued_.find(host); found != issued_.end())
+        return found->second.first;
+    recent_.push_front(host);
+    issued_.emplace(host, std::make_pair(made, recent_.begin()));
+    while (issued_.size() > keptHosts) {
+        issued_.erase(recent_.back());
+        recent_.pop_back();
+    }
+    return made;
 }
 
 std::shared_ptr<SSL_CTX> ProxyAuthority::serverContextFor(const std::string& host) {
@@ -173,30 +172,9 @@ std::string ProxyAuthority::authorityCertificate() const {
     return pemOf(authority_.get());
 }
 
-std::vector<std::string> serverKeyHashesIn(const std::filesystem::path& file) {
-    std::vector<std::string> hashes;
-    BIO* input = BIO_new_file(file.c_str(), "r");
-    if (!input)
-        return hashes;
-    while (X509* certificate = PEM_read_bio_X509(input, nullptr, nullptr, nullptr)) {
-        // X509_check_ca: 0 for a certificate that is no authority.
-        if (X509_check_ca(certificate) == 0)
-            hashes.push_back(keyHashOf(X509_get0_pubkey(certificate)));
-        X509_free(certificate);
-    }
-    BIO_free(input);
-    return hashes;
-}
-
-std::string certificateTrustSwitch(const ProxyAuthority& authority) {
-    std::string hashes = authority.trustedKeyHash();
-    if (const char* extra =
-            std::getenv(URLSessionConfiguration::processCertificateAuthoritiesVariable);
-        extra && *extra) {
-        for (const auto& hash : serverKeyHashesIn(extra))
-            hashes += "," + hash;
-    }
-    return "--ignore-certificate-errors-spki-list=" + hashes;
+std::size_t ProxyAuthority::keptCount() const {
+    veltra::MutexLock lock(mutex_);
+    return issued_.size();
 }
 
 }  // namespace webpage

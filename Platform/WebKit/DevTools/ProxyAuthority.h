@@ -3,19 +3,17 @@
 // written anywhere, it issues the certificate that the proxy shows the browser for each https
 // host of a served page, so that the proxy can read the page's requests inside their TLS tunnel.
 //
-// Every certificate it issues carries one key of this run, and the browser is told to trust
-// that key ("--ignore-certificate-errors-spki-list"), not the authority's: the browser trusts a
-// chain that merely contains a listed key, checking neither signatures nor names. A listed
-// authority would let anyone who has seen its certificate vouch for any site to every page of
-// the browser; a listed server key must be proven in each handshake, and only this process
-// holds it. For the same reason only server certificates of $VELTRA_EXTRA_CA_CERTS, never its
-// authorities, join the switch. Any thread.
+// The browsers this process launches trust the authority's certificate as an anchor (see
+// BrowserTrust.h), and so check every chain that leads to it, its signatures and the host's
+// name, as any other. Its key and the key of the certificates it issues stay in this process's
+// memory: a certificate the proxy shows (anyone may ask it for one) vouches for nobody else.
+// Any thread.
 
-#include <filesystem>
+#include <cstddef>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "Platform/Foundation/Mutex.h"
 
@@ -27,17 +25,19 @@ namespace webpage {
 
 class ProxyAuthority {
   public:
+    // Hosts whose certificates are kept for the next tunnel; the oldest used goes first.
+    static constexpr std::size_t keptHosts = 256;
+
     static ProxyAuthority& shared();
 
-    // The base64 SHA-256 of the SubjectPublicKeyInfo that every issued certificate carries.
-    const std::string& trustedKeyHash() const { return trustedKeyHash_; }
-    // A TLS server context that shows a certificate for `host` (a name or an address), made
-    // once per host.
+    // A TLS server context that shows a certificate for `host` (a name or an address).
     std::shared_ptr<SSL_CTX> serverContextFor(const std::string& host);
     // The certificate issued for `host`, as PEM.
     std::string certificateFor(const std::string& host);
     // The authority's certificate, as PEM.
     std::string authorityCertificate() const;
+    // How many hosts' certificates are kept now.
+    std::size_t keptCount() const;
 
     ProxyAuthority(const ProxyAuthority&) = delete;
     ProxyAuthority& operator=(const ProxyAuthority&) = delete;
@@ -51,17 +51,10 @@ class ProxyAuthority {
     const std::shared_ptr<EVP_PKEY> authorityKey_;
     const std::shared_ptr<X509> authority_;
     const std::shared_ptr<EVP_PKEY> serverKey_;
-    const std::string trustedKeyHash_;
-    veltra::Mutex mutex_;
-    std::map<std::string, std::shared_ptr<Issued>> issued_ GUARDED_BY(mutex_);
+    mutable veltra::Mutex mutex_;
+    std::list<std::string> recent_ GUARDED_BY(mutex_);  // most recent first
+    std::map<std::string, std::pair<std::shared_ptr<Issued>, std::list<std::string>::iterator>>
+        issued_ GUARDED_BY(mutex_);
 };
-
-// The base64 SHA-256 hashes of the keys of the server certificates in a PEM file (those that are
-// no authority); nothing for a file that cannot be read.
-std::vector<std::string> serverKeyHashesIn(const std::filesystem::path& file);
-
-// The browser's switch that trusts the proxy's key and the server certificates of
-// $VELTRA_EXTRA_CA_CERTS.
-std::string certificateTrustSwitch(const ProxyAuthority& authority);
 
 }  // namespace webpage

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Security/OpenSSLHandles.h"
 
 namespace webpage {
 
@@ -66,42 +67,42 @@ bool TLSChannel::hasBuffered() const {
 }
 
 std::unique_ptr<TLSChannel> acceptTLS(int fd, const std::shared_ptr<SSL_CTX>& context) {
-    SSL* ssl = context ? SSL_new(context.get()) : nullptr;
-    if (!ssl)
+    openssl::TLSSession ssl(context ? SSL_new(context.get()) : nullptr);
+    if (!ssl || SSL_set_fd(ssl.get(), fd) != 1 || SSL_accept(ssl.get()) != 1)
         return nullptr;
-    if (SSL_set_fd(ssl, fd) != 1 || SSL_accept(ssl) != 1) {
-        SSL_free(ssl);
-        return nullptr;
-    }
-    return std::make_unique<TLSChannel>(fd, ssl);
+    auto channel = std::make_unique<TLSChannel>(fd, ssl.get());
+    ssl.release();
+    return channel;
 }
 
 std::unique_ptr<TLSChannel> connectTLS(int fd, const std::string& host,
                                        const std::vector<std::filesystem::path>& authorities) {
-    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
-                                                              SSL_CTX_free);
+    const openssl::TLSContext context(SSL_CTX_new(TLS_client_method()));
     if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1 ||
         SSL_CTX_set_default_verify_paths(context.get()) != 1)
         return nullptr;
     for (const auto& file : authorities)
         SSL_CTX_load_verify_locations(context.get(), file.c_str(), nullptr);
+    // A listed server certificate is an anchor by itself, as the SDK's sessions take it.
+    X509_STORE_set_flags(SSL_CTX_get_cert_store(context.get()), X509_V_FLAG_PARTIAL_CHAIN);
     SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
-    SSL* ssl = SSL_new(context.get());
+    openssl::TLSSession ssl(SSL_new(context.get()));
     if (!ssl)
         return nullptr;
     unsigned char address[16];
     const bool isAddress = ::inet_pton(AF_INET, host.c_str(), address) == 1 ||
                            ::inet_pton(AF_INET6, host.c_str(), address) == 1;
-    const bool named = isAddress
-                           ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1
-                           : SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 &&
-                                 SSL_set1_host(ssl, host.c_str()) == 1;
-    if (!named || SSL_set_fd(ssl, fd) != 1 || SSL_connect(ssl) != 1 ||
-        SSL_get_verify_result(ssl) != X509_V_OK) {
-        SSL_free(ssl);
+    // The server's name (or address) is checked, as the sessions check it.
+    const bool named =
+        isAddress ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), host.c_str()) == 1
+                  : SSL_set_tlsext_host_name(ssl.get(), host.c_str()) == 1 &&
+                        SSL_set1_host(ssl.get(), host.c_str()) == 1;
+    if (!named || SSL_set_fd(ssl.get(), fd) != 1 || SSL_connect(ssl.get()) != 1 ||
+        SSL_get_verify_result(ssl.get()) != X509_V_OK)
         return nullptr;
-    }
-    return std::make_unique<TLSChannel>(fd, ssl);
+    auto channel = std::make_unique<TLSChannel>(fd, ssl.get());
+    ssl.release();
+    return channel;
 }
 
 void splice(Channel& a, Channel& b) {

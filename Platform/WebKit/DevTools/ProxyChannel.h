@@ -39,6 +39,7 @@ class Channel {
 // A TLS session over a socket. Made only by the functions below, after its handshake.
 class TLSChannel final : public Channel {
   public:
+    // Takes `ssl`, whose handshake is done.
     TLSChannel(int fd, SSL* ssl);
     ~TLSChannel() override;
 

@@ -1,8 +1,12 @@
 #include "Platform/WebKit/DevTools/RequestHead.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include <map>
+
+#include <boost/beast/http.hpp>
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/NoDestructor.h"
@@ -26,18 +30,79 @@ bool RequestHead::has(std::string_view name) const {
     return false;
 }
 
-std::optional<std::uint64_t> RequestHead::contentLength() const {
-    if (!has("Content-Length"))
-        return 0;
-    const std::string length = field("Content-Length");
-    if (length.empty() || length.size() > 18 ||
-        length.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    return std::stoull(length);
-}
+namespace {
 
-bool RequestHead::isChunked() const {
-    return asciiLowercase(field("Transfer-Encoding")).find("chunked") != std::string::npos;
+namespace http = boost::beast::http;
+
+// A head that the parser reads alone: whatever body follows is the caller's.
+struct HeadParser : http::basic_parser<true> {
+    RequestHead head;
+    bool transferEncoded = false;
+
+    void on_request_impl(http::verb, boost::beast::string_view method,
+                         boost::beast::string_view target, int version,
+                         boost::beast::error_code& ec) override {
+        // HTTP/1.0 and 1.1 only.
+        if (version != 10 && version != 11) {
+            ec = http::error::bad_version;
+            return;
+        }
+        head.method = std::string(method);
+        head.target = std::string(target);
+    }
+    void on_response_impl(int, boost::beast::string_view, int, boost::beast::error_code&) override {
+    }
+    void on_field_impl(http::field name, boost::beast::string_view nameText,
+                       boost::beast::string_view value, boost::beast::error_code&) override {
+        if (name == http::field::transfer_encoding)
+            transferEncoded = true;
+        head.fields.emplace_back(std::string(nameText), std::string(value));
+    }
+    void on_header_impl(boost::beast::error_code&) override {}
+    void on_body_init_impl(const boost::optional<std::uint64_t>&,
+                           boost::beast::error_code&) override {}
+    std::size_t on_body_impl(boost::beast::string_view body, boost::beast::error_code&) override {
+        return body.size();
+    }
+    void on_chunk_header_impl(std::uint64_t, boost::beast::string_view,
+                              boost::beast::error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, boost::beast::string_view body,
+                                   boost::beast::error_code&) override {
+        return body.size();
+    }
+    void on_finish_impl(boost::beast::error_code&) override {}
+};
+
+}  // namespace
+
+ParsedHead parseRequestHead(std::string_view bytes, std::size_t limit) {
+    HeadParser parser;
+    parser.eager(false);
+    parser.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(limit, UINT32_MAX)));
+    parser.body_limit(boost::none);
+    boost::beast::error_code ec;
+    const std::size_t used = parser.put(boost::asio::buffer(bytes.data(), bytes.size()), ec);
+    ParsedHead parsed;
+    if (ec == http::error::need_more) {
+        parsed.status = bytes.size() > limit ? HeadStatus::tooLarge : HeadStatus::incomplete;
+        return parsed;
+    }
+    if (ec == http::error::header_limit) {
+        parsed.status = HeadStatus::tooLarge;
+        return parsed;
+    }
+    // A transfer coding other than chunked last leaves a request's length unknown: RFC 9112
+    // section 6.3 has it refused.
+    if (ec || !parser.is_header_done() || (parser.transferEncoded && !parser.chunked())) {
+        parsed.status = HeadStatus::malformed;
+        return parsed;
+    }
+    parsed.status = HeadStatus::complete;
+    parsed.head = std::move(parser.head);
+    parsed.head.chunked = parser.chunked();
+    parsed.head.length = parser.chunked() ? 0 : parser.content_length().value_or(0);
+    parsed.size = used;
+    return parsed;
 }
 
 std::optional<RequestHead> readRequestHead(const ReceiveBytes& receive, std::string& rest,
@@ -45,44 +110,66 @@ std::optional<RequestHead> readRequestHead(const ReceiveBytes& receive, std::str
     std::string buffer = std::move(rest);
     rest.clear();
     char chunk[4096];
-    std::size_t end;
-    while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
-        if (buffer.size() > limit)
+    for (;;) {
+        auto parsed = parseRequestHead(buffer, limit);
+        if (parsed.status == HeadStatus::complete) {
+            rest = buffer.substr(parsed.size);
+            return std::move(parsed.head);
+        }
+        if (parsed.status != HeadStatus::incomplete)
             return std::nullopt;
         const long n = receive(chunk, sizeof chunk);
         if (n <= 0)
             return std::nullopt;
         buffer.append(chunk, static_cast<std::size_t>(n));
     }
-    if (end > limit)
-        return std::nullopt;
-    rest = buffer.substr(end + 4);
-    RequestHead head;
-    std::string_view text(buffer.data(), end);
-    const auto lineEnd = text.find("\r\n");
-    const std::string_view requestLine = text.substr(0, lineEnd);
-    const auto firstSpace = requestLine.find(' ');
-    const auto lastSpace = requestLine.rfind(' ');
-    if (firstSpace == std::string_view::npos || lastSpace <= firstSpace)
-        return std::nullopt;
-    head.method = requestLine.substr(0, firstSpace);
-    head.target = requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1);
-    text = lineEnd == std::string_view::npos ? std::string_view() : text.substr(lineEnd + 2);
-    while (!text.empty()) {
-        const auto next = text.find("\r\n");
-        const std::string_view line = text.substr(0, next);
-        text = next == std::string_view::npos ? std::string_view() : text.substr(next + 2);
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos || colon == 0)
+}
+
+// The parser of a chunked body, started on a head of its own that says nothing but the framing.
+struct ChunkedBody::Parser {
+    http::request_parser<http::buffer_body> parser;
+    bool failed = false;
+};
+
+ChunkedBody::ChunkedBody() : parser_(std::make_unique<Parser>()) {
+    auto& parser = parser_->parser;
+    parser.eager(true);
+    parser.body_limit(boost::none);
+    constexpr std::string_view head = "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+    boost::beast::error_code ec;
+    parser.put(boost::asio::buffer(head.data(), head.size()), ec);
+    parser_->failed = !parser.is_header_done();
+}
+
+ChunkedBody::~ChunkedBody() = default;
+
+bool ChunkedBody::take(std::string& input, std::string& body) {
+    auto& parser = parser_->parser;
+    char buffer[64 * 1024];
+    while (!parser_->failed && !parser.is_done() && !input.empty()) {
+        parser.get().body().data = buffer;
+        parser.get().body().size = sizeof buffer;
+        boost::beast::error_code ec;
+        const std::size_t used = parser.put(boost::asio::buffer(input.data(), input.size()), ec);
+        const std::size_t produced = sizeof buffer - parser.get().body().size;
+        body.append(buffer, produced);
+        input.erase(0, used);
+        if (ec == http::error::need_buffer)
             continue;
-        std::string_view value = line.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-            value.remove_prefix(1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
-            value.remove_suffix(1);
-        head.fields.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+        if (ec == http::error::need_more)
+            break;
+        if (ec) {
+            parser_->failed = true;
+            break;
+        }
+        if (used == 0 && produced == 0)
+            break;
     }
-    return head;
+    return !parser_->failed;
+}
+
+bool ChunkedBody::finished() const {
+    return parser_->parser.is_done();
 }
 
 std::string reasonPhrase(int status) {

@@ -11,7 +11,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -23,26 +22,15 @@
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/Stream.h"
 #include "Platform/WebKit/DevTools/LoopbackListener.h"
+#include "Platform/WebKit/DevTools/RandomToken.h"
 #include "Platform/WebKit/DevTools/RequestHead.h"
 
 namespace webpage {
 
 namespace {
 
-// A connection that never sends its request (a browser's speculative one) is given up.
-constexpr int requestHeadTimeoutSeconds = 30;
+constexpr int bodyTimeoutSeconds = 30;
 constexpr std::size_t maximumRelayRequestHead = 64 * 1024;
-
-std::string randomToken() {
-    static veltra::Mutex mutex;
-    // Never destroyed, as the phrases: a response may be relayed while the process exits.
-    static NoDestructor<std::random_device> device;
-    veltra::MutexLock lock(mutex);
-    std::string token;
-    for (int i = 0; i < 4; ++i)
-        token += fmt::format("{:08x}", (*device)());
-    return token;
-}
 
 // Reads the request body: into `upload` (an exchange's, which may stop taking it), or nowhere, so
 // that closing the connection does not reset it under the answer.
@@ -147,7 +135,8 @@ struct ResponseRelay::State : std::enable_shared_from_this<ResponseRelay::State>
         auto node = waiting.extract(token);
         return node ? std::move(node.mapped()) : nullptr;
     }
-    void serve(int fd);
+    // Each connection carries one request.
+    void serve(ArrivedRequest& request);
 };
 
 void RelayedBody::cancel() {
@@ -242,29 +231,19 @@ void RelayedBody::answer(int fd, const RequestHead& head, std::string_view bodyS
     pieces.clear();
 }
 
-void ResponseRelay::State::serve(int fd) {
-    FileDescriptor connection(fd);
-    timeval timeout{requestHeadTimeoutSeconds, 0};
+void ResponseRelay::State::serve(ArrivedRequest& request) {
+    const int fd = request.connection.get();
+    // A body that stalls this long is given up.
+    timeval timeout{bodyTimeoutSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    std::string rest;
-    auto head = readRequestHead(
-        [fd](char* buffer, std::size_t count) -> long {
-            for (;;) {
-                const ssize_t n = ::recv(fd, buffer, count, 0);
-                if (n >= 0 || errno != EINTR)
-                    return n;
-            }
-        },
-        rest, maximumRelayRequestHead);
-    if (!head)
-        return;
-    const std::string token = head->target.substr(head->target.rfind('/') + 1);
+    const RequestHead& head = request.head;
+    const std::string token = head.target.substr(head.target.rfind('/') + 1);
     auto body = take(token);
     if (!body) {
         sendAll(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
     }
-    body->answer(fd, *head, rest);
+    body->answer(fd, head, request.rest);
 }
 
 ResponseRelay& ResponseRelay::shared() {
@@ -273,8 +252,15 @@ ResponseRelay& ResponseRelay::shared() {
 }
 
 ResponseRelay::ResponseRelay() : state_(std::make_shared<State>()) {
-    port_ = serveOnLoopback("the response relay's loopback endpoint",
-                            [state = state_](int connection) { state->serve(connection); });
+    // A connection that never sends its request (a browser's speculative one) is given up.
+    LoopbackLimits limits;
+    limits.firstHead = std::chrono::seconds(30);
+    limits.headLimit = maximumRelayRequestHead;
+    port_ = serveOnLoopback("the response relay's loopback endpoint", limits,
+                            [state = state_](ArrivedRequest& request) {
+                                state->serve(request);
+                                return false;
+                            });
 }
 
 std::shared_ptr<ResponseRelay::Body> ResponseRelay::openExchange(

@@ -92,6 +92,17 @@ TEST(ConfigurationDecoding, SnippetsDecodeToExactValues) {
          [](auto& c) { EXPECT_EQ(c.authentication()->pinLength, 7); }},
         {R"({"authentication": {"pinMode": "app", "pinLength": 1}})",
          [](auto& c) { EXPECT_EQ(c.authentication()->pinLength, 1); }},
+        // An application PIN of no digits decodes: its screen takes no digit, and only the
+        // log-off key (or biometrics) leaves it.
+        {R"({"authentication": {"pinMode": "app"}})",
+         [](auto& c) {
+             EXPECT_EQ(c.authentication()->pinMode, VKAPINMode::app);
+             EXPECT_EQ(c.authentication()->pinLength, 0);
+         }},
+        {R"({"authentication": {"pinMode": "appWithBiometrics", "pinLength": 0}})",
+         [](auto& c) { EXPECT_EQ(c.authentication()->pinLength, 0); }},
+        {R"({"authentication": {"pinMode": "app", "pinLength": -4}})",
+         [](auto& c) { EXPECT_EQ(c.authentication()->pinLength, -4); }},
         {R"({"authentication": {"pinLength": "+6"}})",
          [](auto& c) { EXPECT_EQ(c.authentication()->pinLength, 6); }},
         {R"({"authentication": {"pinLength": 6.0}})",
@@ -203,19 +214,6 @@ TEST(ConfigurationDecoding, SnippetsFailAtTheKeyPath) {
         {R"({"authentication": {"pinLength": "99999999999999999999"}})",
          {"authentication", "pinLength"}},
         {R"({"authentication": {"pinLength": 6.5}})", {"authentication", "pinLength"}},
-        // An application PIN of no digits could never be typed.
-        {R"({"authentication": {"pinMode": "app"}})",
-         {"authentication", "pinLength"},
-         Kind::dataCorrupted,
-         "The application PIN needs \"pinLength\" of 1 digit or more."},
-        {R"({"authentication": {"pinMode": "appWithBiometrics", "pinLength": 0}})",
-         {"authentication", "pinLength"},
-         Kind::dataCorrupted,
-         "The application PIN needs \"pinLength\" of 1 digit or more."},
-        {R"({"authentication": {"pinMode": "app", "pinLength": -4}})",
-         {"authentication", "pinLength"},
-         Kind::dataCorrupted,
-         "The application PIN needs \"pinLength\" of 1 digit or more."},
         {R"({"authentication": {"inactivityTimeout": " 300"}})",
          {"authentication", "inactivityTimeout"}},
         {R"({"authentication": {"loginTimeout": "300s"}})", {"authentication", "loginTimeout"}},

@@ -88,6 +88,7 @@ bool ProviderSignOutOperation::isSignOutPage(const URL& endpoint) {
 void ProviderSignOutOperation::execute() {
     auto self = std::static_pointer_cast<ProviderSignOutOperation>(shared_from_this());
     DispatchQueue::main()->async([self] {
+        veltra::checkOnMainThread();
         self->executing_ = true;
         if (!self->browser_ || self->hurried_)
             return self->forgetAndFinish();
@@ -180,6 +181,7 @@ void ProviderSignOutOperation::endAfter(Clock::Duration delay, bool evenShown) {
     std::weak_ptr<ProviderSignOutOperation> weak =
         std::static_pointer_cast<ProviderSignOutOperation>(shared_from_this());
     timer_ = DispatchQueue::main()->asyncAfter(delay, [weak, evenShown] {
+        veltra::checkOnMainThread();
         auto self = weak.lock();
         if (!self || self->forgetting_)
             return;
@@ -229,6 +231,7 @@ void ProviderSignOutOperation::cancel() {
     std::weak_ptr<ProviderSignOutOperation> weak =
         std::static_pointer_cast<ProviderSignOutOperation>(shared_from_this());
     DispatchQueue::main()->async([weak] {
+        veltra::checkOnMainThread();
         if (auto self = weak.lock(); self && self->visit_)
             self->visit_->close();
     });

@@ -378,6 +378,7 @@ void VKTAuthenticationSession::failAuthenticating(
 // --- Refresh
 
 std::shared_ptr<VKTOperation> VKTAuthenticationSession::runningRefresh() const {
+    VKTPreconditionIsMainThread();
     return pendingRefresh_;
 }
 
@@ -425,6 +426,7 @@ void VKTAuthenticationSession::refresh(ErrorCompletion completion) {
             auto self = weak.lock();
             if (!self)
                 return;
+            VKTPreconditionIsMainThread();
             if (self->pendingRefresh_ == finished)
                 self->pendingRefresh_.reset();
             const auto* refresh =

@@ -496,12 +496,12 @@ bool VKTHTTPSession::canSendAgain(const VKTAnyHTTPSessionTask& task) const {
 
 void VKTHTTPSession::reauthenticate(const std::shared_ptr<VKTAnyHTTPSessionTask>& task,
                                     const HTTPErrorPtr& unauthorizedError) {
+    veltra::dcheckOnQueue(*delegateQueue_);
     auto authenticator = VKTHTTPSessionAuthenticating::defaultAuthenticator();
     if (VKTVeltra::shared()->skyrampMode() || !authenticator || !canSendAgain(*task)) {
         finishAndUnregister(task, unauthorizedError);
         return;
     }
-    veltra::dcheckOnQueue(*delegateQueue_);
     awaitingReauthentication_.insert(task.get());
     auto self = shared_from_this();
     DispatchQueue::main()->async(

@@ -187,7 +187,7 @@ void HTTPResourceHandler::takeCookies(const PageLoad& load, std::vector<HTTPCook
         return;
     }
     proxy->cookieJar()->takeCookies(std::move(cookies), *url, load.request.mainDocumentURL(),
-                                    std::move(then));
+                                    load.request.siteForCookies(), std::move(then));
 }
 
 HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const PageLoad& load, bool resent) {

@@ -91,7 +91,10 @@ void VKTWebViewCookieJar::copyChanges(CompletionHandler<void()> completion) {
 
 void VKTWebViewCookieJar::takeCookies(std::vector<HTTPCookiePtr> cookies, const URL& url,
                                       const std::optional<URL>& mainDocumentURL,
+                                      const std::optional<SiteForCookies>& siteForCookies,
                                       CompletionHandler<void()> completion) {
+    // What another site's frame may not set, it may not remove from the page either.
+    cookies = HTTPCookieStorage::sameSiteAllowed(std::move(cookies), url, siteForCookies);
     queue_->async([self = shared_from_this(), cookies = std::move(cookies), url, mainDocumentURL,
                    completion = std::move(completion)]() mutable {
         veltra::dcheckOnQueue(*self->queue_);

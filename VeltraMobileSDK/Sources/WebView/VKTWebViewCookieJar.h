@@ -19,6 +19,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/URLLoading/HTTPCookie.h"
+#include "Platform/URLLoading/SiteForCookies.h"
 
 class HTTPCookieStorage;
 class WKHTTPCookieStore;
@@ -29,10 +30,12 @@ class VKTWebViewCookieJar : public std::enable_shared_from_this<VKTWebViewCookie
     static std::shared_ptr<VKTWebViewCookieJar> make(std::shared_ptr<HTTPCookieStorage> storage,
                                                      std::shared_ptr<WKHTTPCookieStore> store);
 
-    // Stores the cookies that an answer from `url` set; `completion` runs on the main queue once
-    // the web views' store has them too.
+    // Stores the cookies that an answer from `url` set, those its request's site for cookies
+    // allows (HTTPCookieStorage::sameSiteAllowed); `completion` runs on the main queue once the
+    // web views' store has them too.
     void takeCookies(std::vector<HTTPCookiePtr> cookies, const URL& url,
                      const std::optional<URL>& mainDocumentURL,
+                     const std::optional<SiteForCookies>& siteForCookies,
                      CompletionHandler<void()> completion);
 
     VKTWebViewCookieJar(std::shared_ptr<HTTPCookieStorage> storage,

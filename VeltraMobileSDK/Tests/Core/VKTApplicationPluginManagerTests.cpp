@@ -152,6 +152,15 @@ struct FetchCase {
     Fetch merged;
 };
 
+const char* fetchWord(Fetch fetch) {
+    return fetch == Fetch::newData ? "NewData" : fetch == Fetch::noData ? "NoData" : "Failed";
+}
+
+void PrintTo(const FetchCase& example, std::ostream* out) {
+    *out << fetchWord(example.first) << " and " << fetchWord(example.second) << " give "
+         << fetchWord(example.merged);
+}
+
 class FetchMerge : public VKTApplicationPluginManagerTest,
                    public ::testing::WithParamInterface<FetchCase> {};
 
@@ -177,13 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FetchMerge,
                                            FetchCase{Fetch::newData, Fetch::noData,
                                                      Fetch::newData}),
                          [](const ::testing::TestParamInfo<FetchCase>& info) {
-                             const auto word = [](Fetch fetch) {
-                                 return fetch == Fetch::newData  ? "NewData"
-                                        : fetch == Fetch::noData ? "NoData"
-                                                                 : "Failed";
-                             };
-                             return std::string(word(info.param.first)) + "Then" +
-                                    word(info.param.second);
+                             return std::string(fetchWord(info.param.first)) + "Then" +
+                                    fetchWord(info.param.second);
                          });
 
 TEST_F(VKTApplicationPluginManagerTest, BarriersWaitForEveryPluginAndAnswerAtOnceWithoutPlugins) {

@@ -11,6 +11,14 @@ struct FontCase {
     double size;
 };
 
+void PrintTo(const FontCase& example, std::ostream* out) {
+    for (const auto& [name, value] : example.style) {
+        const auto* text = std::any_cast<std::string>(&value);
+        *out << name << ": " << (text ? *text : std::string("(not a text)")) << "; ";
+    }
+    *out << "gives " << (example.fontName ? example.fontName : "no font") << ' ' << example.size;
+}
+
 class FontFromStyle : public ::testing::TestWithParam<FontCase> {};
 
 TEST_P(FontFromStyle, MapsTheAttributesToAnInstalledFace) {

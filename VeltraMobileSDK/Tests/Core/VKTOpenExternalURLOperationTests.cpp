@@ -111,6 +111,11 @@ struct CanOpenCase {
     bool outside;
 };
 
+void PrintTo(const CanOpenCase& example, std::ostream* out) {
+    *out << example.url << " with server " << example.server.value_or("(none)") << " and alias "
+         << example.alias.value_or("(none)") << (example.outside ? ": outside" : ": inside");
+}
+
 class CanOpen : public VeltraTest, public ::testing::WithParamInterface<CanOpenCase> {};
 
 TEST_P(CanOpen, TellsLinksOutsideTheApplication) {

@@ -10,6 +10,10 @@ struct Case {
     const char* expected;
 };
 
+void PrintTo(const Case& example, std::ostream* out) {
+    *out << example.url << " gives " << example.expected;
+}
+
 class RemovingActionQueryItems : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RemovingActionQueryItems, KeepsEverythingButTheMarkers) {

@@ -24,6 +24,10 @@ struct ComposeCase {
     const char* expected;
 };
 
+void PrintTo(const ComposeCase& example, std::ostream* out) {
+    *out << example.expected;
+}
+
 class UserAgentComposition : public ::testing::TestWithParam<ComposeCase> {};
 
 TEST_P(UserAgentComposition, IsTheExactText) {

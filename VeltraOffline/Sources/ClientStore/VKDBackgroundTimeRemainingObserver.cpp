@@ -80,6 +80,7 @@ void VKDBackgroundTimeRemainingObserver::startObserving() {
 }
 
 void VKDBackgroundTimeRemainingObserver::observe() {
+    VKTPreconditionIsMainThread();
     backgroundTask_.begin();
     auto stop = [this](const char* reason) {
         VKTLogDebug(timeObserverLogTag, reason);
@@ -104,6 +105,7 @@ void VKDBackgroundTimeRemainingObserver::observe() {
         auto self = weak.lock();
         if (!self)
             return;
+        VKTPreconditionIsMainThread();
         self->timer_ = nullptr;
         self->handlerQueue_->async([weak, handler = self->minTimeRemainingHandler_] {
             if (handler)
@@ -124,6 +126,7 @@ void VKDBackgroundTimeRemainingObserver::stopObserving() {
 }
 
 bool VKDBackgroundTimeRemainingObserver::isObserving() const {
+    VKTPreconditionIsMainThread();
     return timer_ && !timer_->isCancelled();
 }
 

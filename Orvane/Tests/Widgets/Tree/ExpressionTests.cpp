@@ -20,7 +20,11 @@ struct ExpressionCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const ExpressionCase& c) {
-    return os << "'" << c.text << "'";
+    os << veltra::testing::readableText(c.text);
+    for (const auto& [name, value] : c.arguments)
+        os << ", " << veltra::testing::readableText(name) << " = "
+           << veltra::testing::readableText(value);
+    return os;
 }
 
 Outcome outcomeOf(const ExpressionCase& c) {

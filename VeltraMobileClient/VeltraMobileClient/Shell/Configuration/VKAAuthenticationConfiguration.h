@@ -104,13 +104,6 @@ struct VKAAuthenticationConfiguration {
                           const configuration_coding::DecodingContainer& container) {
         if (!container.valueIfPresent("oauth2") && container.valueIfPresent(legacyOAuth2Key))
             configuration_coding::decodeFields(container.nested(legacyOAuth2Key), section.oauth2);
-        // A PIN of no digits can never be typed: the user would be locked out on its prompt.
-        const bool usesAppPIN =
-            section.pinMode == VKAPINMode::app || section.pinMode == VKAPINMode::appWithBiometrics;
-        if (usesAppPIN && section.pinLength < 1)
-            throw DecodingError(DecodingError::Kind::dataCorrupted,
-                                container.codingPath("pinLength"),
-                                "The application PIN needs \"pinLength\" of 1 digit or more.");
     }
     bool operator==(const VKAAuthenticationConfiguration&) const = default;
 };
