@@ -148,6 +148,13 @@ class ListComponentTest : public VeltraTest {
             [&](const OSLogEntry& entry) { return entry.message.find(text) != std::string::npos; },
             std::chrono::seconds(2));
     }
+    // What the log holds, one entry a line, for a failure's message.
+    std::string loggedText() const {
+        std::string text;
+        for (const auto& entry : sink->entries())
+            text += entry.message + "\n";
+        return text;
+    }
     void type(ListComponent& component, const std::string& text) {
         auto search = std::dynamic_pointer_cast<SearchController>(
             component.navigationItem()->searchController());
@@ -411,8 +418,9 @@ TEST_F(ListComponentTest, AFailedRenewalOfTheSignInSaysHowItFailed) {
     pages->setPage("qxCustomers", R"({"error":"invalid_token"})", 401);
     const auto component = open(customers);
     ASSERT_TRUE(component);
-    ASSERT_TRUE(pumpMainQueueUntil(
-        [&] { return component->errorView() && component->errorView()->superview(); }));
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        return component->errorView() && component->errorView()->superview();
+    })) << loggedText();
     VKTHTTPSessionAuthenticating::setDefaultAuthenticator(nullptr);
     const auto message = component->errorView()->message().value_or("");
     EXPECT_TRUE(message.starts_with("The sign-in server")) << message;

@@ -101,6 +101,10 @@ const std::shared_ptr<VKTAuthenticationSession>& VKTAuthenticationSession::defau
     });
 }
 
+std::shared_ptr<VKTAuthenticationSession> VKTAuthenticationSession::madeDefaultSession() {
+    return defaultInstance().current();
+}
+
 void resetDefaultAuthenticationSessionForTesting() {
     defaultInstance().reset();
 }

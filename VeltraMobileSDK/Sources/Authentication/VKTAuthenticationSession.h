@@ -87,6 +87,8 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
 
     // Made on first use from the keychain; registers itself as the HTTP session's authenticator.
     static const std::shared_ptr<VKTAuthenticationSession>& defaultSession();
+    // defaultSession() when it has been made, else nothing (nothing is read from the keychain).
+    static std::shared_ptr<VKTAuthenticationSession> madeDefaultSession();
     // A session restored from the keychain as a new process makes it; defaultSession() is the
     // one the process uses.
     static std::shared_ptr<VKTAuthenticationSession> restored();

@@ -105,7 +105,10 @@ std::optional<std::string> VKTRefreshFailureMessage(const Error& error,
 }
 
 std::optional<std::string> VKTRefreshFailureMessage(const Error& error) {
-    const auto configuration = VKTAuthenticationSession::defaultSession()->configuration();
+    // A refresh happened only if the session exists: a message makes none (it would read the
+    // keychain on the screen's turn).
+    const auto session = VKTAuthenticationSession::madeDefaultSession();
+    const auto configuration = session ? session->configuration() : nullptr;
     return VKTRefreshFailureMessage(
         error,
         configuration ? std::optional<URL>(configuration->tokenEndpointURL()) : std::nullopt);

@@ -16,7 +16,8 @@
 // the screens answer those by signing out.
 std::optional<std::string> VKTRefreshFailureMessage(const Error& error,
                                                     const std::optional<URL>& provider);
-// The same at the provider of the authentication session's configuration. Main thread.
+// The same at the provider of the authentication session's configuration, once the session has
+// been made. Any thread.
 std::optional<std::string> VKTRefreshFailureMessage(const Error& error);
 
 // "No available connection to <host>." for the server that the URL-loading failure in `error`
