@@ -84,6 +84,11 @@ class Tour : public ::testing::Test, protected DemoRun {
     ProgramProcess& client() const { return *client_; }
     ProgramProcess& server() const { return *server_; }
     std::string serverOrigin() const { return originOf(*server_); }
+    // What the screens say when the demo server cannot be reached: they name it.
+    std::string noConnectionText() const {
+        return "No available connection to " +
+               serverOrigin().substr(serverOrigin().find("://") + 3) + ".";
+    }
 
     // Until the client's or the server's log holds `line` (`times` times); else the step ends.
     void waitForLog(const std::string& line, std::size_t times = 1,

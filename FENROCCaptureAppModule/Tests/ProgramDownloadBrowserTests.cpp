@@ -41,7 +41,13 @@ TEST_F(ProgramBrowserTest, AnAttachmentThePortalSendsIsSavedInTheHomesDownloads)
     EXPECT_EQ(files, 1u);
     // The portal stays as it was: its navigation became the download, no failed load.
     EXPECT_EQ(program->occurrences("Loading the portal failed"), 0u) << program->output();
-    EXPECT_NE(screen->wait({{"text", "No available connection"}}, 2).status, 200);
+    EXPECT_NE(
+        screen
+            ->wait({{"text", "No available connection to " +
+                                 originOf(*server).substr(std::string("http://").size()) + "."}},
+                   2)
+            .status,
+        200);
     stop(*program, "Application will terminate.");
     stop(*server);
 }

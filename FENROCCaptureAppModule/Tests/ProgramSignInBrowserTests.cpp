@@ -199,8 +199,15 @@ TEST_F(ProgramBrowserTest, AStoredSessionIsUsedOnlyByItsOwnServerAndWayOfSigning
         auto program = startProgram();
         const auto screen = screenOf(*program);
         ASSERT_TRUE(screen);
-        EXPECT_EQ(screen->wait({{"text", "No available connection"}}, 30).status, 200)
-            << program->output();
+        // The login screen names the server it could not reach.
+        EXPECT_EQ(
+            screen
+                ->wait({{"text", "No available connection to " +
+                                     unreachable.substr(std::string("http://").size()) + "."}},
+                       30)
+                .status,
+            200)
+            << screen->command({{"action", "tree"}}).body << program->output();
         EXPECT_EQ(screen->wait({{"text", "Try again"}}, 5).status, 200)
             << screen->command({{"action", "tree"}}).body;
         EXPECT_NE(program->output().find("The stored session belongs to " + origin),

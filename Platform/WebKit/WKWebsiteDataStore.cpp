@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -304,6 +305,60 @@ std::set<std::string> WKWebsiteDataStore::allWebsiteDataTypes() {
 
 void WKWebsiteDataStore::noteOrigin(const std::string& origin) {
     origins_.insert(origin);
+}
+
+void WKWebsiteDataStore::removeDataOfOrigins(const std::vector<std::string>& origins,
+                                             CompletionHandler<void()> completionHandler) {
+    auto done = std::make_shared<CompletionHandler<void()>>(std::move(completionHandler));
+    const auto finish = [done] {
+        DispatchQueue::main()->async([done] {
+            if (*done)
+                (*done)();
+        });
+    };
+    std::shared_ptr<DevToolsConnection> connection;
+    try {
+        connection = origins.empty() ? nullptr : DevToolsConnection::shared();
+    } catch (const std::exception&) {
+    }
+    if (!connection)
+        return finish();
+    // The browser clears an origin's storage only for a page's session (its own has no storage
+    // to clear): a blank page of the default context is made for it, and closed after.
+    devtools::sendCommand(
+        connection, "Target.createTarget", {{"url", "about:blank"}}, {},
+        [connection, origins, finish](const json::object* created, ErrorPtr) mutable {
+            const std::string targetId = created ? protocol::text(*created, "targetId") : "";
+            if (targetId.empty())
+                return finish();
+            devtools::sendCommand(
+                connection, "Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}},
+                {},
+                [connection, origins, targetId, finish](const json::object* attached,
+                                                        ErrorPtr) mutable {
+                    const std::string session =
+                        attached ? protocol::text(*attached, "sessionId") : "";
+                    // The page goes once every origin's storage is cleared (a clearing replies
+                    // when it is done).
+                    auto close = [connection, targetId, finish] {
+                        devtools::sendCommand(
+                            connection, "Target.closeTarget", {{"targetId", targetId}}, {},
+                            [finish](const json::object*, ErrorPtr) { finish(); });
+                    };
+                    if (session.empty())
+                        return close();
+                    auto left = std::make_shared<std::atomic<std::size_t>>(origins.size());
+                    for (const auto& origin : origins) {
+                        devtools::sendCommand(connection, "Storage.clearDataForOrigin",
+                                              {{"origin", origin}, {"storageTypes", "all"}},
+                                              session,
+                                              [left, close](const json::object*, ErrorPtr) {
+                                                  if (--*left == 0)
+                                                      close();
+                                              });
+                    }
+                });
+        });
 }
 
 void WKWebsiteDataStore::removeData(const std::set<std::string>& dataTypes, Clock::Date,
