@@ -112,9 +112,6 @@ std::vector<std::string> alarms(const std::string& log, const std::vector<std::s
 
 // The removal of the documents at a first start is a warning by design, also when it succeeded.
 const std::vector<std::string> firstStartWarning{"Removed documents, error: nil."};
-// An alert's presentation warns while its context is worked on elsewhere (to go once it is).
-constexpr const char* alertContextWarning =
-    "Presentation context is outside of the view hierarchy.";
 
 // Answers the alert in front that asks `question` with its button `answer`.
 void answerTheAlert(const ScreenDriver& screen, const char* question, const char* answer) {
@@ -156,8 +153,7 @@ TEST_F(ProgramTerminalBrowserTest, ANormalRunShowsNoErrorOrWarning) {
             answerTheAlert(*screen, "Are you sure you want to log off?", "Cancel"));
         ASSERT_TRUE(program->waitForOutput("Portal log-off: ", 30s)) << program->output();
         stop(*program, "Application will terminate.");
-        auto declared = run == 0 ? firstStartWarning : std::vector<std::string>{};
-        declared.push_back(alertContextWarning);
+        const auto declared = run == 0 ? firstStartWarning : std::vector<std::string>{};
         EXPECT_EQ(alarms(program->output(), declared), std::vector<std::string>{})
             << program->output();
     }
@@ -215,9 +211,7 @@ TEST_F(ProgramTerminalBrowserTest, TheNativeLayoutsRoadsShowNoErrorOrWarning) {
         ASSERT_NO_FATAL_FAILURE(
             answerTheAlert(*screen, "Are you sure you want to log off?", "Cancel"));
         stop(*program, "Application will terminate.");
-        auto declared = firstStartWarning;
-        declared.push_back(alertContextWarning);
-        EXPECT_EQ(alarms(program->output(), declared), std::vector<std::string>{})
+        EXPECT_EQ(alarms(program->output(), firstStartWarning), std::vector<std::string>{})
             << program->output();
     }
     stop(*server);

@@ -516,6 +516,8 @@ class ChromiumPage final : public WebPage,
     // The browser closed the page's target (its opener's script closed the window).
     void onWindowGone();
     void onWindowOpen(const json::object& params);
+    // Sends the next waiting script once none is in the browser.
+    void sendNextScript();
     void onEvaluated(std::uint64_t id, const json::object* result, ErrorPtr error);
     void completeEvaluation(std::uint64_t id, Result<WKWebView::JavaScriptResult> result);
     void failEvaluations(WKErrorCode code, bool later);
@@ -588,6 +590,17 @@ class ChromiumPage final : public WebPage,
     CGFloat viewportScale_ = 1;
     std::map<std::uint64_t, WKWebView::EvaluationHandler> evaluations_;
     std::uint64_t nextEvaluation_ = 1;
+    // A page's scripts run one after the other, each once the one before has answered, as the
+    // platform runs them. While a page waits in window.open the browser holds the new window for
+    // a moment, and a script that reaches the page meanwhile runs as in a paused page: the events
+    // it dispatches reach no listener.
+    struct WaitingScript {
+        std::uint64_t id = 0;
+        json::object params;
+        bool targeted = false;  // at a document of its own
+    };
+    std::deque<WaitingScript> waitingScripts_;
+    std::uint64_t scriptInBrowser_ = 0;  // the evaluation in the browser, or 0
     std::uint64_t userScriptGeneration_ = 0;
 };
 

@@ -268,7 +268,9 @@ void VKTAuthenticationSession::finishAuthenticating(
     const auto* login = dynamic_cast<const AuthenticateOperation*>(operation.get());
     const auto tokens = login ? login->tokens() : nullptr;
     const auto claims = login ? login->claims() : nullptr;
-    if (!errors.empty()) {
+    // A cancelled login says so, whatever its step in flight made of being cut short (a request
+    // stopped midway fails as if the network had).
+    if (!errors.empty() && !operation->isCancelled()) {
         refuseSignIn(operation, tokens);
         return failAuthenticating(VKTAuthenticationError::converting(errors.front()), completion);
     }
