@@ -73,7 +73,8 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
         ASSERT_EQ(screen.key("return").status, 200);
         // The consent page has the login page's title: it is there once the provider has taken
         // the login and the sheet's spinner has stopped. Its "Continue" has the focus.
-        ASSERT_TRUE(providerSaw("interaction-ended:login", logins));
+        ASSERT_TRUE(providerSaw("interaction-ended:login", logins))
+            << screen.command({{"action", "tree"}}).body << program.output();
         ASSERT_EQ(screen
                       .command({{"action", "wait"},
                                 {"id", "veltra_web_authentication_loading"},

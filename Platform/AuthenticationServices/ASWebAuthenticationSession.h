@@ -40,6 +40,9 @@ class ASWebAuthenticationVisit {
     virtual void close() = 0;
     // Whether the person sees the page (an unseen visit's page that waited for them).
     virtual bool isShown() const = 0;
+    // Whether an unseen visit's page has loaded and rests, to be judged as one that waits for a
+    // person or not once its rest is over.
+    virtual bool isResting() const { return false; }
 };
 
 // A browser the sessions open their pages in.

@@ -46,6 +46,7 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
     }
     const std::shared_ptr<WKWebView>& webView() const { return webView_; }
     bool isShown() const override { return !unseen_ || sheet_ != nullptr; }
+    bool isResting() const override { return resting_; }
 
     void close() override {
         std::weak_ptr<Visit> weak = weak_from_this();
@@ -73,6 +74,7 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
     void didStartProvisionalNavigation(const WebViewPtr& webView, const NavigationPtr&) override {
         if (rest_)
             rest_->cancel();
+        resting_ = false;
         failure_.reset();
         if (!sheet_ || !webView)
             return;
@@ -126,6 +128,7 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
     void awaitRest() {
         if (rest_)
             rest_->cancel();
+        resting_ = true;
         rest_ = DispatchQueue::main()->asyncAfter(
             std::chrono::duration_cast<Clock::Duration>(restLimit), [weak = weak_from_this()] {
                 if (auto self = weak.lock())
@@ -146,6 +149,7 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
     // An unseen page rests: the person answers it in a sheet, when they may be asked and a
     // window is there to show it in; else nobody will, and the visit ends.
     void rested() {
+        resting_ = false;
         if (!webView_ || sheet_ || webView_->isLoading())
             return;
         if (failure_)
@@ -170,6 +174,7 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
             return;
         if (rest_)
             rest_->cancel();
+        resting_ = false;
         if (auto webView = std::move(webView_)) {
             webView->setNavigationDelegate({});
             webView->stopLoading();
@@ -192,6 +197,7 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
     std::shared_ptr<WKWebView> webView_;
     std::shared_ptr<WebAuthenticationSheet> sheet_;
     std::shared_ptr<DispatchWorkItem> rest_;
+    bool resting_ = false;  // rest_ runs
     ErrorPtr failure_;
 };
 

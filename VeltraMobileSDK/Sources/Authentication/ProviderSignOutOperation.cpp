@@ -187,6 +187,12 @@ void ProviderSignOutOperation::endAfter(Clock::Duration delay, bool evenShown) {
             return;
         if (self->visit_ && self->visit_->isShown() && !evenShown)
             return;
+        // The provider answered in time and its page is being judged: one that waits for the
+        // person is shown to them, one that does not ends the visit, within the rest. Once.
+        if (self->visit_ && self->visit_->isResting() && !evenShown && !self->judging_) {
+            self->judging_ = true;
+            return self->endAfter(judgeLimit, false);
+        }
         VKTLogInfo(signOutTag, "The provider's sign-out did not come back in time.");
         if (self->visit_)
             self->visit_->close();

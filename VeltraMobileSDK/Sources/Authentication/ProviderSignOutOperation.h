@@ -29,6 +29,8 @@ class ProviderSignOutOperation : public VKTOperation {
   public:
     // How long the discovery document and an unseen page each may take.
     static constexpr std::chrono::seconds stepLimit{10};
+    // How much longer an unseen page that came in time may take to be judged (it rests 1.5 s).
+    static constexpr std::chrono::seconds judgeLimit{2};
     // How much longer the sign-out may keep a sign-in that begins waiting.
     static constexpr std::chrono::seconds signInGrace{2};
 
@@ -87,5 +89,6 @@ class ProviderSignOutOperation : public VKTOperation {
     bool forgetting_ = false;
     bool executing_ = false;
     bool hastened_ = false;
+    bool judging_ = false;  // the time limit waited once for a resting page
     std::atomic<bool> hurried_{false};
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/URLLoading/HTTPCookie.h"
@@ -490,6 +491,86 @@ TEST_F(AuthenticationSessionIntegrationTest, ALogOffEndsTheProvidersSessionInThe
     // A login queues behind whatever the log-off left to do.
     ASSERT_TRUE(login());
     EXPECT_EQ(oauth_->count("end-session"), 2);
+}
+
+// A browser whose sign-out page the test holds: it loaded, rests to be judged, or is shown.
+class HeldSignOutBrowser : public ASWebAuthenticationBrowser {
+  public:
+    struct Visit : ASWebAuthenticationVisit {
+        void close() override {
+            closed = true;
+            if (completion)
+                std::exchange(completion, nullptr)(std::nullopt, makeError("qx.test", 1, "closed"));
+        }
+        bool isShown() const override { return shown; }
+        bool isResting() const override { return resting; }
+        Completion completion;
+        bool shown = false;
+        bool resting = false;
+        bool closed = false;
+    };
+
+    explicit HeldSignOutBrowser(std::shared_ptr<ASWebAuthenticationBrowser> inner)
+        : inner_(std::move(inner)) {}
+    std::shared_ptr<ASWebAuthenticationVisit> open(const URL& url,
+                                                   const std::string& callbackScheme,
+                                                   bool ephemeral, Completion completion) override {
+        return inner_->open(url, callbackScheme, ephemeral, std::move(completion));
+    }
+    std::shared_ptr<ASWebAuthenticationVisit> openUnseen(const URL&, const std::string&, bool,
+                                                         Completion completion) override {
+        visit = std::make_shared<Visit>();
+        visit->completion = std::move(completion);
+        return visit;
+    }
+    std::vector<URL> visitedSites() const override { return inner_->visitedSites(); }
+    void forgetSites(const std::vector<URL>& sites, UniqueFunction<void()> completion) override {
+        inner_->forgetSites(sites, std::move(completion));
+    }
+
+    std::shared_ptr<Visit> visit;
+
+  private:
+    std::shared_ptr<ASWebAuthenticationBrowser> inner_;
+};
+
+// A provider whose sign-out page loaded just before the log-off's time limit, on a busy device:
+// the page is judged first, and one that waits for the person is shown to them and not closed
+// under their eyes; one still resting once its judgement should have come is closed (before,
+// the limit closed either).
+TEST_F(AuthenticationSessionIntegrationTest, ASignOutPageThatCameInTimeIsJudgedBeforeTheLimit) {
+    oauth_->setNamesEndSessionEndpoint(true);
+    struct Case {
+        const char* name;
+        bool shownAfterItsRest;
+    };
+    for (const auto& page : {Case{"shown to the person after its rest", true},
+                             Case{"still resting after its rest", false}}) {
+        SCOPED_TRACE(page.name);
+        ASSERT_TRUE(login());
+        auto browser = std::make_shared<HeldSignOutBrowser>(browser_);
+        ASWebAuthenticationSession::setBrowser(browser);
+        session()->invalidate(nullptr, nullptr);
+        // The virtual clock stands still until the page is open: the limit counts from there.
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return browser->visit != nullptr; }));
+        const auto visit = browser->visit;
+        ASSERT_TRUE(fastForwardBy(std::chrono::seconds(9)));
+        ASSERT_FALSE(visit->closed);
+        visit->resting = true;
+        ASSERT_TRUE(fastForwardBy(std::chrono::milliseconds(1500)));
+        EXPECT_FALSE(visit->closed) << "closed while it was being judged";
+        visit->resting = !page.shownAfterItsRest;
+        visit->shown = page.shownAfterItsRest;
+        ASSERT_TRUE(fastForwardBy(std::chrono::seconds(3)));
+        EXPECT_EQ(visit->closed, !page.shownAfterItsRest);
+        // The person confirms on the shown page, which ends at the redirect URI.
+        if (visit->completion)
+            std::exchange(visit->completion, nullptr)(
+                URL::make("com.veltra.qxtest://redirect?state=x"), nullptr);
+        ASWebAuthenticationSession::setBrowser(browser_);
+    }
+    // The log-offs are over: a login queued behind them signs in.
+    ASSERT_TRUE(login());
 }
 
 // The provider's sign-out page is opened only over https, or over http on this device: one the
