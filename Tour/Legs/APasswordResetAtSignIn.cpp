@@ -1,6 +1,7 @@
 // A sign-in that the server ends by asking for a new password first: the client opens the
 // server's change-password page in a sheet of its own; once the new password is set, the login
-// screen says so, and the next sign-in reaches the portal.
+// screen says so, and the next sign-in, which asks for the password again (the sign-in that
+// ended without a session left nothing of the provider's behind), reaches the portal.
 
 #include "Tour/Tour.h"
 
@@ -35,10 +36,18 @@ TEST_F(Tour, APasswordResetAtSignIn) {
              },
          .shows = {viewText("Your password has been changed successfully"),
                    viewText("Log in again")}},
-        {.name = "signed-in-after-the-reset",
+        {.name = "password-asked-again",
          .run =
              [&] {
                  screen().tapText("Log in again");
+                 screen().waitFor(viewText("Sign in"));
+                 typeTheSignIn();
+             },
+         .shows = {viewText("Sign in"), viewId("veltra_web_authentication_page")}},
+        {.name = "signed-in-after-the-reset",
+         .run =
+             [&] {
+                 screen().key("return");
                  waitForLog(portalLoaded);
              },
          .shows = {viewKind("WKWebView")},
