@@ -368,6 +368,33 @@ class LayoutEngine {
     // once, and counts where it is first met still marked.
     std::vector<std::uint32_t> dirty_;
     std::vector<std::uint32_t> leaving_;
+    // What an update works with, kept from one update to the next: a long form's first layout
+    // fills lists of thousands of constraints, which made anew each time came from fresh pages
+    // (and left the caches cold) on every first layout. An update takes them, and hands them
+    // back empty at its end; one that runs inside another works with new ones.
+    struct Scratch {
+        std::vector<std::uint32_t> marked;  // dirty_ or leaving_ as they were taken
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> byActivation;
+        std::vector<std::uint32_t> sources, others;
+        std::vector<std::pair<std::size_t, SourceState>> before;
+        std::vector<Wanted> wanted;
+        std::vector<std::size_t> wantedEnds;
+        void clear() {
+            marked.clear();
+            byActivation.clear();
+            sources.clear();
+            others.clear();
+            before.clear();
+            wanted.clear();
+            wantedEnds.clear();
+        }
+    };
+    Scratch scratch_;
+    // A table that most of its elements left (a screen closed) is emptied and filled again with
+    // what stays: left as it is, erasing them one by one has it rehash into new storage soon
+    // after (boost's guard against drift), which a long form's next first layout paid for.
+    template <typename Map>
+    static void settle(Map& map);
     // Views whose solved frame is to be compared with their frame again, and stacks whose
     // views are all placed again.
     std::vector<const UIView*> recheck_;

@@ -644,10 +644,18 @@ void Solver::reset() {
 }
 
 void Solver::reserve(std::size_t constraints) {
-    // A constraint makes one row and names one or two symbols of its own.
-    rows_.reserve(rows_.size() + constraints);
-    basics_.reserve(basics_.size() + constraints);
-    records_.reserve(records_.size() + constraints);
+    // A constraint makes one row and names one or two symbols of its own. The tables only grow
+    // here, and by at least half: a boost table asked to hold fewer than it has room for moves
+    // into smaller storage (and the next long form back into larger), and a list that grows by
+    // exactly what one change adds is copied whole on each.
+    const auto grow = [](auto& list, std::size_t size) {
+        if (size > list.capacity())
+            list.reserve(std::max(size, list.capacity() + list.capacity() / 2));
+    };
+    grow(rows_, rows_.size() + constraints);
+    grow(basics_, basics_.size() + constraints);
+    if (const std::size_t size = records_.size() + constraints; size > records_.max_load())
+        records_.reserve(size);
 }
 
 bool Solver::contains(ConstraintId constraint) const {
