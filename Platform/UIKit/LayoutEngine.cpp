@@ -171,8 +171,48 @@ void LayoutEngine::settle(Map& map) {
         map.emplace(key, std::move(value));
 }
 
+void LayoutEngine::renameVariables() {
+    std::vector<cassowary::Variable*> held;
+    for (const auto& [view, node] : nodes_) {
+        if (ViewVariables& variables = node->variables; variables.x) {
+            for (auto* variable : {&variables.x, &variables.y, &variables.width, &variables.height})
+                held.push_back(variable);
+        }
+    }
+    for (auto* sizes : {&contentWidths_, &contentHeights_}) {
+        for (auto& [view, variable] : *sizes)
+            held.push_back(&variable);
+    }
+    for (auto& [key, entry] : entries_) {
+        for (auto& term : entry.constraint.expression.terms)
+            held.push_back(&term.variable);
+    }
+    std::sort(held.begin(), held.end(), [](const auto* a, const auto* b) { return a->id < b->id; });
+    cassowary::Variable was, now;
+    for (auto* variable : held) {
+        if (variable->id != was.id) {
+            was = *variable;
+            now = solver_.makeVariable();
+        }
+        *variable = now;
+    }
+    variableNodes_.clear();
+    laterVariableNodes_.clear();
+    for (const auto& [view, node] : nodes_) {
+        if (const ViewVariables& variables = node->variables; variables.x) {
+            for (const auto variable :
+                 {variables.x, variables.y, variables.width, variables.height})
+                setVariableNode(variable, node);
+        }
+    }
+}
+
 void LayoutEngine::rebuildSolver() {
-    solver_.clear();
+    // The solver starts its names again, and what stays is named anew in the same order: the
+    // tables by name stay as large as the tree is now, however many screens came and went, and
+    // the solver meets the same problem as before.
+    solver_.restart();
+    renameVariables();
     std::vector<std::pair<std::uint64_t, Entry*>> order;
     order.reserve(entries_.size());
     for (auto& [key, entry] : entries_) {

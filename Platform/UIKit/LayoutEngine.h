@@ -66,6 +66,7 @@ class LayoutEngine {
     // What the solver holds and how much was worked out again, for tests of incrementality.
     std::size_t constraintCount() const { return entries_.size(); }
     std::size_t pivotCount() const { return solver_.pivotCount(); }
+    std::uint32_t solverNames() const { return solver_.namesGiven(); }
     // Sources of constraints (a layout constraint, a view's intrinsic size, a stack's
     // arrangement) worked out since the engine was made.
     std::size_t collectedCount() const { return collected_; }
@@ -281,6 +282,9 @@ class LayoutEngine {
     void removeEntry(const void* owner, std::uint32_t tag);
     // Adds what stays to a fresh solver, in the order it was first added.
     void rebuildSolver();
+    // Gives the variables the engine keeps (its views', its scroll views' content sizes, those
+    // its constraints name) the restarted solver's first names, in the order of their old ones.
+    void renameVariables();
     void report(const Wanted& wanted, const std::vector<cassowary::ConstraintId>& blocking) const;
     void updateReads(std::uint32_t record, const SourceState& before, const SourceState& after);
     bool guidesMoved(const SourceState& state) const;
@@ -315,7 +319,7 @@ class LayoutEngine {
     std::vector<Node*> freeNodes_;
     // Which view each variable is one of, to find the frames a solution moved: by id in a table
     // for the first ids, an array access on each variable made or moved, and in a map past them
-    // (a long-lived engine never reuses ids, and the table stays bounded).
+    // (ids are reused only once the solver is made anew, and the table stays bounded).
     std::vector<const Node*> variableNodes_;
     boost::unordered_flat_map<std::uint32_t, const Node*> laterVariableNodes_;
     static constexpr std::uint32_t denseVariables = 1u << 20;

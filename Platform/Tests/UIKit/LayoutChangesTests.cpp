@@ -457,6 +457,23 @@ std::size_t sourcesWorkedOutForOneText(int rows) {
     return tree.window->layoutEngine().collectedCount() - before;
 }
 
+// A long-lived window whose screens come and go: its engine's solver names no more than the
+// screen it shows, whatever came before it.
+TEST_F(LayoutChanges, AWindowWhoseScreensComeAndGoNamesOnlyWhatItShows) {
+    Tree tree;
+    std::vector<std::uint32_t> names;
+    for (int opened = 0; opened < 4; ++opened) {
+        addScreen(tree, "screen", 150, 20);
+        tree.window->layoutIfNeeded();
+        names.push_back(tree.window->layoutEngine().solverNames());
+        tree.view("screen").removeFromSuperview();
+        tree.window->layoutIfNeeded();
+    }
+    EXPECT_GT(names[0], 600u);
+    EXPECT_EQ(names[1], names[0]);
+    EXPECT_EQ(names[3], names[0]);
+}
+
 TEST_F(LayoutChanges, AChangeIsWorkedOutAlikeInASmallAndALargeTree) {
     const std::size_t small = sourcesWorkedOutForOneText(10);
     const std::size_t large = sourcesWorkedOutForOneText(200);

@@ -620,12 +620,16 @@ bool Solver::remove(ConstraintId constraint) {
 void Solver::clear() {
     for (const Symbol basic : basics_)
         noteChanged(basic);
+    forgetConstraints();
+    std::fill(slots_.begin(), slots_.end(), Slots());
+}
+
+void Solver::forgetConstraints() {
     rows_.clear();
     basics_.clear();
     freeRows_.clear();
     columns_.clear();
     freeColumns_.clear();
-    std::fill(slots_.begin(), slots_.end(), Slots());
     laterSlots_.clear();
     records_.clear();
     edits_.clear();
@@ -634,13 +638,19 @@ void Solver::clear() {
     artificial_.reset();
 }
 
-void Solver::reset() {
-    clear();
+void Solver::restart() {
+    forgetConstraints();
+    // The names start again: the slots are made anew as they are reached.
+    slots_.clear();
     nextSerial_ = 1;
-    nextConstraint_ = 1;
-    pivots_ = 0;
     changed_.clear();
     changedMarks_.clear();
+}
+
+void Solver::reset() {
+    restart();
+    nextConstraint_ = 1;
+    pivots_ = 0;
 }
 
 void Solver::reserve(std::size_t constraints) {
