@@ -71,13 +71,25 @@ document.addEventListener('DOMContentLoaded', function () {
 
 // "Send the invoice": the file of order O-1's invoice, which the synchronisation stored, goes
 // into an item of the page's own with an action that refers to it; the synchronisation uploads
-// the file before it sends the action.
+// the file before it sends the action. The page says that it waits (amber) until a
+// synchronisation has taken it (blue).
 constexpr const char* invoiceScript = R"JS(<script>
 document.addEventListener('DOMContentLoaded', function () {
   var network = window.vkt.networkStatus, plugins = window.vkt.plugins;
   var button = document.getElementById('qx-send-invoice');
-  if (!network || !plugins || !plugins.clientstore || !button) return;
-  var store = plugins.clientstore;
+  var line = document.getElementById('qx-invoice');
+  if (!network || !plugins || !plugins.clientstore || !button || !line) return;
+  var store = plugins.clientstore, waiting = false;
+  function say(text, state) {
+    line.textContent = text;
+    line.className = state;
+    console.log('Portal invoice: ' + text);
+  }
+  store.addEventListener('synchronizationsucceeded', function () {
+    if (!waiting) return;
+    waiting = false;
+    say('invoice.txt was sent.', 'qx-sent');
+  });
   button.onclick = function () {
     store.getItem('DATA-WORKATTACH-FILE', 'DATA-WORKATTACH-FILE QX-ORDER-WORK O-1 NOTE1')
       .then(function (invoice) {
@@ -85,7 +97,8 @@ document.addEventListener('DOMContentLoaded', function () {
           url: invoice.url, actions: [{metadata: {qxAction: 'qxAttachFile'},
             data: {qxCase: 'QX-ORDER-WORK O-1', qxFileName: 'invoice.txt'}}]}]);
       }).then(function () {
-        console.log('Portal invoice: invoice.txt goes with the next synchronisation');
+        waiting = true;
+        say('invoice.txt is queued: it goes with the next synchronisation.', 'qx-queued');
         if (network.onLine) store.start();
       }).catch(function (error) {
         console.log('Portal invoice: ' + error.name + ': ' + error.message);
@@ -122,11 +135,15 @@ document.getElementById('qx-customers').onclick = function () {
 )JS";
 
 // "Log off" ends the session through the authentication plug-in, as a portal's own menu does: the
-// client revokes its tokens and shows its login screen.
+// client revokes its tokens and shows its login screen, unless the person cancels its question.
 constexpr const char* logOffScript = R"JS(<script>
 document.getElementById('qx-log-off').onclick = function () {
   var authentication = window.vkt && window.vkt.authentication;
-  if (authentication) authentication.invalidate();
+  if (!authentication) return;
+  // The person may answer the client's question with Cancel: the portal stays as it is.
+  Promise.resolve(authentication.invalidate()).catch(function (error) {
+    console.log('Portal log-off: ' + (error && error.message ? error.message : 'cancelled'));
+  });
 };
 </script>
 )JS";
@@ -207,7 +224,8 @@ std::string DemoPortalModule::portalPage() const {
            "/portal.js\"></script>\n</head><body>\n<header><h1 id=\"qx-heading\">" + heading +
            "</h1>" + payLink +
            "</header>\n<main><p id=\"qx-status\">Loading...</p>\n"
-           "<p id=\"qx-device\"></p>\n<p id=\"qx-queue\">Queued cases: none</p>\n" +
+           "<p id=\"qx-device\"></p>\n<p id=\"qx-queue\">Queued cases: none</p>\n"
+           "<p id=\"qx-invoice\"></p>\n" +
            payment +
            "<p>The portal of the demo server.</p>\n"
            "<p><a id=\"qx-cases\" class=\"qx-button\" href=\"" +

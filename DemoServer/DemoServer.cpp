@@ -62,8 +62,125 @@ std::string fontBytes() {
     return std::filesystem::exists(path, error) ? readFile(path) : std::string();
 }
 
-// A portal page's view as the store keeps it for the engine's offline case API.
+struct ListColumn {
+    const char* field;
+    const char* label;
+};
+
+// A page of the More menu: a native list of its data view's rows.
+struct MorePage {
+    const char* name;
+    const char* title;
+    const char* dataView;
+    std::vector<ListColumn> columns;
+    const char* rows;
+};
+
+const std::vector<MorePage>& morePages() {
+    static const std::vector<MorePage> pages{
+        {"Team",
+         "My team",
+         "D_qxTeam",
+         {{"qxName", "Name"}, {"qxUnit", "Unit"}, {"qxPosition", "Position"}},
+         R"([{"qxName": "Grace Hopper", "qxUnit": "Qx Org", "qxPosition": "Planner"},
+             {"qxName": "Alan Turing", "qxUnit": "Qx Fixers", "qxPosition": "Fixer"},
+             {"qxName": "Ada Lovelace", "qxUnit": "Qx Org", "qxPosition": "Reviewer"}])"},
+        {"Reports",
+         "Reports",
+         "D_qxReports",
+         {{"qxReport", "Report"}, {"qxPeriod", "Period"}, {"qxState", "State"}},
+         R"([{"qxReport": "Claims opened", "qxPeriod": "March 2024", "qxState": "Ready"},
+             {"qxReport": "Payments taken", "qxPeriod": "March 2024", "qxState": "Ready"},
+             {"qxReport": "Orders resolved", "qxPeriod": "Q1 2024", "qxState": "Pending"}])"},
+        {"Settings",
+         "Settings",
+         "D_qxSettings",
+         {{"qxSetting", "Setting"}, {"qxValue", "Value"}},
+         R"([{"qxSetting": "Language", "qxValue": "English"},
+             {"qxSetting": "Notifications", "qxValue": "On"},
+             {"qxSetting": "Offline work", "qxValue": "Off"}])"},
+    };
+    return pages;
+}
+
+// The view of a landing page that lists the rows of its data view natively, as Home does,
+// without a row action: its rows are no cases. The first column is the row's title, the last its
+// status.
+boost::json::object listView(const MorePage& page) {
+    auto document = boost::json::parse(CaseApiServerModule::fixture("page_list.json"));
+    auto view = document.at("uiResources").at("resources").at("views").at("qyHome").as_object();
+    view["name"] = page.name;
+    auto& config = view.at("config").as_object();
+    config["title"] = page.title;
+    config["referenceList"] = page.dataView;
+    config["urlPath"] = "/" + asciiLowercase(page.name);
+    // Required, and empty: a tapped row opens nothing.
+    config["rowClickAction"] = "";
+    config.erase("rightSwipeActions");
+    boost::json::array fields;
+    const auto& columns = page.columns;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        boost::json::object field{{"type", "TextInput"},
+                                  {"config",
+                                   {{"value", std::string("@P .") + columns[i].field},
+                                    {"label", std::string("@L ") + columns[i].label}}}};
+        if (i == 0)
+            field["name"] = "Primary";
+        else if (i + 1 == columns.size())
+            field["name"] = "Status";
+        fields.push_back(std::move(field));
+    }
+    view["children"] = boost::json::array{
+        boost::json::object{{"type", "Region"}, {"name", "Columns"}, {"children", fields}}};
+    return view;
+}
+
+// The page as the server answers it online.
+std::string listPage(const MorePage& page) {
+    auto document = boost::json::parse(CaseApiServerModule::fixture("page_list.json"));
+    auto& views = document.at("uiResources").at("resources").at("views").as_object();
+    views.clear();
+    views[page.name] = listView(page);
+    document.at("uiResources").at("root").at("config").as_object()["name"] = page.name;
+    return boost::json::serialize(document);
+}
+
+// The data view's metadata of the list's columns.
+std::string listMetadata(const std::string& dataView, const std::vector<ListColumn>& columns) {
+    boost::json::array fields;
+    for (const auto& column : columns)
+        fields.push_back({{"fieldID", column.field},
+                          {"name", column.label},
+                          {"dataType", "Text"},
+                          {"category", ""},
+                          {"isReadOnly", true}});
+    return boost::json::serialize(boost::json::object{{"classID", "Qx-App-Data-Demo"},
+                                                      {"className", "Demo"},
+                                                      {"structure", "list"},
+                                                      {"isQueryable", true},
+                                                      {"isSearchable", false},
+                                                      {"name", dataView},
+                                                      {"fields", std::move(fields)},
+                                                      {"parameters", boost::json::array{}}});
+}
+
+// The More menu's pages online: the team, the reports and the settings, each a native list.
+void serveMorePages(CaseApiServerModule& caseApi) {
+    for (const auto& page : morePages()) {
+        caseApi.dataViews().setMetadata(page.dataView, listMetadata(page.dataView, page.columns));
+        caseApi.dataViews().setRows(page.dataView, page.rows);
+        caseApi.setAnswer("GET", std::string("/pages/") + page.name, {200, listPage(page), {}});
+    }
+}
+
+// A portal page's view as the store keeps it for the engine's offline case API: an empty view,
+// or for a page of the More menu the same list as online, its rows asked of the server.
 std::string portalPageRule(const std::string& name) {
+    for (const auto& page : morePages())
+        if (page.name == name)
+            return "{\"qxViewMetadata\":" + jsonString(boost::json::serialize(listView(page))) +
+                   ",\"qxDependencies\":" +
+                   jsonString(R"({"components":["View","Region","TextInput"]})") + "}";
     const std::string view = "{\"name\":\"" + name +
                              "\",\"type\":\"View\",\"config\":{\"template\":\"DefaultForm\"},"
                              "\"children\":[]}";
@@ -251,105 +368,6 @@ std::string claimLike(const std::string& businessId, const std::string& name,
     content["qyName"] = name;
     content["qyStatusWork"] = status;
     return boost::json::serialize(document);
-}
-
-struct ListColumn {
-    const char* field;
-    const char* label;
-};
-
-// A landing page that lists the rows of its data view natively, as Home does, without a row
-// action: its rows are no cases. The first column is the row's title, the last its status.
-std::string listPage(const std::string& name, const std::string& title, const std::string& dataView,
-                     const std::vector<ListColumn>& columns) {
-    auto document = boost::json::parse(CaseApiServerModule::fixture("page_list.json"));
-    auto& views = document.at("uiResources").at("resources").at("views").as_object();
-    auto view = views.at("qyHome").as_object();
-    views.clear();
-    view["name"] = name;
-    auto& config = view.at("config").as_object();
-    config["title"] = title;
-    config["referenceList"] = dataView;
-    config["urlPath"] = "/" + asciiLowercase(name);
-    // Required, and empty: a tapped row opens nothing.
-    config["rowClickAction"] = "";
-    config.erase("rightSwipeActions");
-    boost::json::array fields;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        boost::json::object field{{"type", "TextInput"},
-                                  {"config",
-                                   {{"value", std::string("@P .") + columns[i].field},
-                                    {"label", std::string("@L ") + columns[i].label}}}};
-        if (i == 0)
-            field["name"] = "Primary";
-        else if (i + 1 == columns.size())
-            field["name"] = "Status";
-        fields.push_back(std::move(field));
-    }
-    view["children"] = boost::json::array{
-        boost::json::object{{"type", "Region"}, {"name", "Columns"}, {"children", fields}}};
-    views[name] = std::move(view);
-    document.at("uiResources").at("root").at("config").as_object()["name"] = name;
-    return boost::json::serialize(document);
-}
-
-// The data view's metadata of the list's columns.
-std::string listMetadata(const std::string& dataView, const std::vector<ListColumn>& columns) {
-    boost::json::array fields;
-    for (const auto& column : columns)
-        fields.push_back({{"fieldID", column.field},
-                          {"name", column.label},
-                          {"dataType", "Text"},
-                          {"category", ""},
-                          {"isReadOnly", true}});
-    return boost::json::serialize(boost::json::object{{"classID", "Qx-App-Data-Demo"},
-                                                      {"className", "Demo"},
-                                                      {"structure", "list"},
-                                                      {"isQueryable", true},
-                                                      {"isSearchable", false},
-                                                      {"name", dataView},
-                                                      {"fields", std::move(fields)},
-                                                      {"parameters", boost::json::array{}}});
-}
-
-// The More menu's pages online: the team, the reports and the settings, each a native list.
-void serveMorePages(CaseApiServerModule& caseApi) {
-    struct Page {
-        const char* name;
-        const char* title;
-        const char* dataView;
-        std::vector<ListColumn> columns;
-        const char* rows;
-    };
-    const Page pages[] = {
-        {"Team",
-         "My team",
-         "D_qxTeam",
-         {{"qxName", "Name"}, {"qxUnit", "Unit"}, {"qxPosition", "Position"}},
-         R"([{"qxName": "Grace Hopper", "qxUnit": "Qx Org", "qxPosition": "Planner"},
-             {"qxName": "Alan Turing", "qxUnit": "Qx Fixers", "qxPosition": "Fixer"},
-             {"qxName": "Ada Lovelace", "qxUnit": "Qx Org", "qxPosition": "Reviewer"}])"},
-        {"Reports",
-         "Reports",
-         "D_qxReports",
-         {{"qxReport", "Report"}, {"qxPeriod", "Period"}, {"qxState", "State"}},
-         R"([{"qxReport": "Claims opened", "qxPeriod": "March 2024", "qxState": "Ready"},
-             {"qxReport": "Payments taken", "qxPeriod": "March 2024", "qxState": "Ready"},
-             {"qxReport": "Orders resolved", "qxPeriod": "Q1 2024", "qxState": "Pending"}])"},
-        {"Settings",
-         "Settings",
-         "D_qxSettings",
-         {{"qxSetting", "Setting"}, {"qxValue", "Value"}},
-         R"([{"qxSetting": "Language", "qxValue": "English"},
-             {"qxSetting": "Notifications", "qxValue": "On"},
-             {"qxSetting": "Offline work", "qxValue": "Off"}])"},
-    };
-    for (const auto& page : pages) {
-        caseApi.dataViews().setMetadata(page.dataView, listMetadata(page.dataView, page.columns));
-        caseApi.dataViews().setRows(page.dataView, page.rows);
-        caseApi.setAnswer("GET", std::string("/pages/") + page.name,
-                          {200, listPage(page.name, page.title, page.dataView, page.columns), {}});
-    }
 }
 
 constexpr std::size_t largeItemSize = 512;
@@ -589,6 +607,9 @@ DemoServer::DemoServer(int port, Features features)
     // The client store's offline services: its preliminary data, the session's end and the
     // synchronisation, which answers every run with the demo's sample data.
     auto synchronization = std::make_shared<SynchronizationServerModule>(oauth_->servicePath());
+    // The demo's users work in the bundle's access group, which the client's bundling compares.
+    synchronization->setPreliminaryData(
+        R"({"isOfflineDownloadEstimationEnabled": false, "defaultAccessGroupName": "DemoApp:Users"})");
     synchronization->setStandingAnswer(SynchronizationServerModule::Answer{
         200, {}, demoSynchronizationStream(portal->offlinePages()), 0});
     // The server log names each queued action a synchronisation brings. A new request lets an
@@ -642,8 +663,9 @@ DemoServer::DemoServer(int port, Features features)
     // The demo's synchronisation switch: "fail" makes the next synchronisation meet a server
     // error (the client then sends a logbook of the failure); "large" has the synchronisations
     // answer the large data set from then on, the first of them stopping halfway until another
-    // synchronisation request comes (a client killed under it continues with that one); anything
-    // else is refused.
+    // synchronisation request comes (a client killed under it continues with that one);
+    // "forget" has the server forget the runs it answered, as one restarted (a continuation is
+    // then answered with a reset and the plan its stamp asks for); anything else is refused.
     std::weak_ptr<SynchronizationServerModule> weakSynchronization = synchronization;
     server_.on("POST", std::string(serverPath) + "/sync/scenario",
                [weakSynchronization](const LocalServer::Request& request,
@@ -659,8 +681,12 @@ DemoServer::DemoServer(int port, Features features)
                        return response.set_content(
                            "The synchronisations answer the large data set.\n", "text/plain");
                    }
+                   if (module && request.body == "forget") {
+                       module->forgetRuns();
+                       return response.set_content("The server forgot its runs.\n", "text/plain");
+                   }
                    response.status = 400;
-                   response.set_content("Scenarios: fail, large\n", "text/plain");
+                   response.set_content("Scenarios: fail, large, forget\n", "text/plain");
                });
     server_.on("POST", oauth_->servicePath() + "/mobile/v1/push/tokens",
                LocalServer::reply(200, "{}", "application/json"));

@@ -108,7 +108,10 @@ int main(int argc, char** argv) {
         return windows;
     });
     if (!screen) {
-        std::fprintf(stderr, "veltra: cannot listen on 127.0.0.1:%d for the screen\n", *port);
+        std::fprintf(stderr,
+                     "veltra: cannot listen on 127.0.0.1:%d for the screen (another program "
+                     "uses the port)\n",
+                     *port);
         return 1;
     }
     registerFrameworkBundles();

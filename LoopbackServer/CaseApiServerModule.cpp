@@ -663,6 +663,9 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
 
     if (method == "GET" && is({"channels", "*"}))
         return json(fixture("channel.json"));
+    // A form left without its submit gives up the case's lock.
+    if (method == "DELETE" && is({"cases", "*", "updates"}))
+        return withETag(json("{}"));
     if (method == "GET" && is({"portals", "*"}))
         return json(fixture("portal.json"));
     if (method == "GET" && is({"environmentInfo"}))

@@ -228,6 +228,17 @@ void GatewayServerModule::authorize(const LocalServer::Request& request,
             answerJSON["expressResponseMessage"] = "Approved";
             break;
     }
+    // What a later query of this reference answers.
+    const auto* transaction = object->if_contains("transaction");
+    const auto* reference = transaction && transaction->is_object()
+                                ? transaction->get_object().if_contains("referenceNumber")
+                                : nullptr;
+    if (reference && reference->is_string()) {
+        veltra::MutexLock lock(mutex_);
+        outcomes_[std::string(reference->get_string())] = {
+            std::string(answerJSON["transactionId"].get_string()),
+            std::string(answerJSON["expressResponseMessage"].get_string())};
+    }
     response.set_content(boost::json::serialize(answerJSON), "application/json");
 }
 
@@ -249,20 +260,32 @@ void GatewayServerModule::report(const LocalServer::Request& request,
         return;
     }
     QueryAnswer answer;
+    std::optional<Outcome> outcome;
     {
         veltra::MutexLock lock(mutex_);
         queries_.push_back(*query);
         answer = queryAnswer_;
+        if (const auto found = outcomes_.find(query->referenceNumber); found != outcomes_.end())
+            outcome = found->second;
     }
     const std::string reference = xmlEscaped(query->referenceNumber);
     switch (answer) {
         case QueryAnswer::xml200:
+            if (!outcome) {
+                xmlReply(response, 200,
+                         "<TransactionQueryResponse><ExpressResponseCode>1</ExpressResponseCode>"
+                         "<ExpressResponseMessage>No transaction</ExpressResponseMessage>"
+                         "<ReferenceNumber>" +
+                             reference + "</ReferenceNumber></TransactionQueryResponse>");
+                return;
+            }
             xmlReply(response, 200,
                      "<TransactionQueryResponse><ExpressResponseCode>0</ExpressResponseCode>"
                      "<ReferenceNumber>" +
-                         reference +
-                         "</ReferenceNumber><TransactionStatus>Approved</TransactionStatus>"
-                         "</TransactionQueryResponse>");
+                         reference + "</ReferenceNumber><TransactionID>" +
+                         xmlEscaped(outcome->transactionId) +
+                         "</TransactionID><TransactionStatus>" + xmlEscaped(outcome->status) +
+                         "</TransactionStatus></TransactionQueryResponse>");
             return;
         case QueryAnswer::xml500:
             xmlReply(response, 500,

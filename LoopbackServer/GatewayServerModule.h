@@ -14,6 +14,7 @@
 // clients trust through $VELTRA_EXTRA_CA_CERTS (URLSessionConfiguration.h).
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,6 +67,8 @@ class GatewayServerModule {
     void setAuthorizationAnswer(Authorization answer, Clock::Duration delay = {});
     // Nothing: 503.
     void setHealthMessage(std::optional<std::string> message);
+    // A TransactionQuery answers the outcome of the authorization it names by its reference
+    // number (the last one under that reference), or that the gateway knows no such transaction.
     void setQueryAnswer(QueryAnswer answer);
 
     std::vector<TransactionQuery> transactionQueries() const;
@@ -90,6 +93,12 @@ class GatewayServerModule {
     std::optional<std::string> healthMessage_ GUARDED_BY(mutex_) = std::string("ONLINE");
     QueryAnswer queryAnswer_ GUARDED_BY(mutex_) = QueryAnswer::xml200;
     std::vector<TransactionQuery> queries_ GUARDED_BY(mutex_);
+    // Each answered authorization by its reference number: its transaction id and status.
+    struct Outcome {
+        std::string transactionId;
+        std::string status;
+    };
+    std::map<std::string, Outcome> outcomes_ GUARDED_BY(mutex_);
     int issued_ GUARDED_BY(mutex_) = 0;
     bool released_ GUARDED_BY(mutex_) = false;
     // Set at construction, read-only after: not guarded.

@@ -16,7 +16,12 @@
 #include <system_error>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/ListeningSocket.h"
 #include "Platform/Foundation/Mutex.h"
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 
 namespace {
 
@@ -121,6 +126,14 @@ LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads,
     // httplib's own limit of five made every fifth request of a client open a new connection.
     server_->set_keep_alive_max_count(1000);
     server_->set_keep_alive_timeout(keepAliveTimeout.count());
+#ifdef RUNNING_ON_VALGRIND
+    // Under valgrind (a benchmark counted by callgrind) the process runs tens of times slower: a
+    // client's reading would outlast httplib's time-outs of 5 s.
+    if (RUNNING_ON_VALGRIND) {
+        server_->set_read_timeout(600);
+        server_->set_write_timeout(600);
+    }
+#endif
     if (servingThreads > 0) {
         server_->new_task_queue = [servingThreads] {
             return new httplib::ThreadPool(servingThreads);
@@ -146,15 +159,17 @@ LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads,
     // would have some of them dropped and retried by TCP a second or three later. The listening
     // socket is seen here when made, and listens again with the system's backlog once bound.
     int listening = -1;
+    // A port that another server listens on stays its: this one then fails to bind.
     server_->set_socket_options([&listening](socket_t socket) {
-        httplib::default_socket_options(socket);
+        setListeningSocketOptions(socket);
         listening = socket;
     });
     if (port > 0)
         port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
     else
         port_ = server_->bind_to_any_port("127.0.0.1");
-    server_->set_socket_options(httplib::default_socket_options);  // `listening` is local
+    server_->set_socket_options(
+        [](socket_t socket) { setListeningSocketOptions(socket); });  // `listening` is local
     if (port_ <= 0 || listening < 0)
         throw std::runtime_error("LocalServer: cannot bind 127.0.0.1");
     ::listen(listening, SOMAXCONN);

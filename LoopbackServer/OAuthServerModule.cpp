@@ -34,6 +34,7 @@ using providerpages::value;
 using providerpages::withQuery;
 
 constexpr const char* signingKeyID = "qx-key-1";
+constexpr const char* rotatedKeyID = "qx-key-2";
 
 // The process's signing keys, made once: RSA key generation is slow.
 EVP_PKEY* signingKey(bool own) {
@@ -100,18 +101,20 @@ void OAuthServerModule::install(LocalServer& server) {
     server.on("GET", service + "/api/v1/items/*", bind(&OAuthServerModule::resource));
     server.on("GET", keySetPath(), bind(&OAuthServerModule::keySet));
     // The discovery document, where a client that names no key set finds it.
-    server.on("GET", serverPath_ + "/.well-known/openid-configuration",
-              [this](const Request&, Response& response) {
-                  boost::json::object document{
-                      {"issuer", issuer()},
-                      {"authorization_endpoint", baseURL_ + servicePath() + "/oauth2/v1/authorize"},
-                      {"token_endpoint", baseURL_ + servicePath() + "/oauth2/v1/token"},
-                      {"jwks_uri", baseURL_ + keySetPath()}};
-                  veltra::MutexLock lock(mutex_);
-                  if (namesEndSession_)
-                      document["end_session_endpoint"] = baseURL_ + endSessionPath();
-                  response.set_content(boost::json::serialize(document), "application/json");
-              });
+    server.on("GET", discoveryPath(), [this](const Request&, Response& response) {
+        boost::json::object document{
+            {"issuer", issuer()},
+            {"authorization_endpoint", baseURL_ + servicePath() + "/oauth2/v1/authorize"},
+            {"token_endpoint", baseURL_ + servicePath() + "/oauth2/v1/token"},
+            {"jwks_uri", baseURL_ + keySetPath()}};
+        veltra::MutexLock lock(mutex_);
+        if (namesEndSession_)
+            document["end_session_endpoint"] =
+                endSessionEndpoint_.value_or(baseURL_ + endSessionPath());
+        if (keyCacheControl_)
+            response.set_header("Cache-Control", *keyCacheControl_);
+        response.set_content(boost::json::serialize(document), "application/json");
+    });
     server.on("GET", endSessionPath(), bind(&OAuthServerModule::endSession));
     server.on("GET", serverPath_ + "/changePassword", bind(&OAuthServerModule::passwordChange));
     server.on("POST", serverPath_ + "/changePassword", bind(&OAuthServerModule::passwordChange));
@@ -197,6 +200,21 @@ void OAuthServerModule::setGrantedScope(std::optional<std::string> scope) {
 void OAuthServerModule::setOmitsRefreshTokensOnRefresh(bool omits) {
     veltra::MutexLock lock(mutex_);
     omitsRefreshTokens_ = omits;
+}
+
+void OAuthServerModule::setEndSessionEndpoint(std::optional<std::string> endpoint) {
+    veltra::MutexLock lock(mutex_);
+    endSessionEndpoint_ = std::move(endpoint);
+}
+
+void OAuthServerModule::setKeyCacheControl(std::optional<std::string> cacheControl) {
+    veltra::MutexLock lock(mutex_);
+    keyCacheControl_ = std::move(cacheControl);
+}
+
+void OAuthServerModule::setRefreshAnswer(std::optional<Answer> answer) {
+    veltra::MutexLock lock(mutex_);
+    refreshAnswer_ = std::move(answer);
 }
 
 void OAuthServerModule::setNamesEndSessionEndpoint(bool names) {
@@ -375,16 +393,22 @@ std::string OAuthServerModule::signedIDToken(const std::string& subject, int ser
     for (const auto& [name, raw] : claims)
         payload += (payload.size() > 1 ? "," : "") + jsonString(name) + ":" + raw;
     payload += "}";
-    const std::string input =
-        base64URL(std::string(R"({"alg":"RS256","typ":"JWT","kid":")") + signingKeyID + "\"}") +
-        "." + base64URL(payload);
+    const bool rotated = signing_ == Signing::rotated;
+    const std::string input = base64URL(std::string(R"({"alg":"RS256","typ":"JWT","kid":")") +
+                                        (rotated ? rotatedKeyID : signingKeyID) + "\"}") +
+                              "." + base64URL(payload);
     return input + "." + rs256(signingKey(signing_ == Signing::own), input);
 }
 
 void OAuthServerModule::keySet(const Request&, Response& response) {
-    EVP_PKEY* key = signingKey(true);
+    veltra::MutexLock lock(mutex_);
+    // The rotated key is the one the foreign key stands for, now published.
+    const bool rotated = signing_ == Signing::rotated;
+    EVP_PKEY* key = signingKey(!rotated);
+    if (keyCacheControl_)
+        response.set_header("Cache-Control", *keyCacheControl_);
     response.set_content(std::string(R"({"keys":[{"kty":"RSA","use":"sig","alg":"RS256","kid":")") +
-                             signingKeyID + R"(","n":")" +
+                             (rotated ? rotatedKeyID : signingKeyID) + R"(","n":")" +
                              bigNumberParameter(key, OSSL_PKEY_PARAM_RSA_N) + R"(","e":")" +
                              bigNumberParameter(key, OSSL_PKEY_PARAM_RSA_E) + "\"}]}",
                          "application/json");
@@ -574,6 +598,11 @@ void OAuthServerModule::token(const Request& request, Response& response) {
         ++verified_;
         response.set_content(issueTokens(pending.username, true, true, pending.nonce),
                              "application/json");
+        return;
+    }
+    if (grant == "refresh_token" && refreshAnswer_) {
+        response.status = refreshAnswer_->status;
+        response.set_content(refreshAnswer_->body, refreshAnswer_->contentType);
         return;
     }
     if (grant == "refresh_token") {

@@ -57,9 +57,13 @@ class OAuthServerModule : public LocalServerModule {
     // Token answers without an ID token.
     void setIssuesIDTokens(bool issue);
     // ID tokens are RS256-signed with the key the key set publishes; `foreign` signs them with a
-    // key it does not publish (under the same key identifier).
-    enum class Signing { own, foreign };
+    // key it does not publish (under the same key identifier); `rotated` signs them with a new key
+    // under a new identifier, which the key set then publishes instead of the old one.
+    enum class Signing { own, foreign, rotated };
     void setIDTokenSigning(Signing signing);
+    // The Cache-Control of the discovery document's and the key set's answers (none by default).
+    void setKeyCacheControl(std::optional<std::string> cacheControl);
+    std::string discoveryPath() const { return serverPath_ + "/.well-known/openid-configuration"; }
     // The next ID token issued carries these claims (raw JSON values) instead of its own.
     void setNextIDTokenClaims(std::map<std::string, std::string> claims);
     // The "iss" of the ID tokens: the server's URL with the server path.
@@ -77,12 +81,24 @@ class OAuthServerModule : public LocalServerModule {
     void setGrantedScope(std::optional<std::string> scope);
     // Refresh answers leave the refresh token out (it stays good, as RFC 6749 section 6 allows).
     void setOmitsRefreshTokensOnRefresh(bool omits);
+    // Every refresh is answered with `status` and `body` (of `contentType`) instead, its refresh
+    // token left as it was: a provider's failure (a 500, a 502 of a proxy, a 400 with no body, a
+    // 200 whose JSON breaks off). Nothing answers refreshes again.
+    struct Answer {
+        int status = 200;
+        std::string body;
+        std::string contentType = "application/json";
+    };
+    void setRefreshAnswer(std::optional<Answer> answer);
     // Anonymous operators already handed out are forgotten (password grant: invalid_grant).
     void forgetAnonymousOperators();
     // The discovery document names an end_session_endpoint (RP-Initiated Logout): a browser
     // sent there forgets the sign-in and comes back to the post-logout redirect URI. Off by
     // default, as the platform server names none.
     void setNamesEndSessionEndpoint(bool names);
+    // The end_session_endpoint the discovery document names instead of the module's own (any
+    // text: another host's page, a script's URL).
+    void setEndSessionEndpoint(std::optional<std::string> endpoint);
     std::string endSessionPath() const { return servicePath() + "/oauth2/v1/logout"; }
 
     // --- Across restarts
@@ -176,11 +192,14 @@ class OAuthServerModule : public LocalServerModule {
     std::optional<std::string> responseIssuer_ GUARDED_BY(mutex_);
     bool issuesIDTokens_ GUARDED_BY(mutex_) = true;
     Signing signing_ GUARDED_BY(mutex_) = Signing::own;
+    std::optional<std::string> keyCacheControl_ GUARDED_BY(mutex_);
     std::map<std::string, std::string> nextIDTokenClaims_ GUARDED_BY(mutex_);
     bool refusesRefresh_ GUARDED_BY(mutex_) = false;
     std::optional<std::string> grantedScope_ GUARDED_BY(mutex_);
     bool omitsRefreshTokens_ GUARDED_BY(mutex_) = false;
+    std::optional<Answer> refreshAnswer_ GUARDED_BY(mutex_);
     bool namesEndSession_ GUARDED_BY(mutex_) = false;
+    std::optional<std::string> endSessionEndpoint_ GUARDED_BY(mutex_);
     bool refusalInHeader_ GUARDED_BY(mutex_) = false;
     int verified_ GUARDED_BY(mutex_) = 0;
     int serial_ GUARDED_BY(mutex_) = 0;

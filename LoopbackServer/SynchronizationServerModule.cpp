@@ -54,8 +54,20 @@ struct SynchronizationServerModule::Body {
         }
     }
 
+    // A body made beforehand, sent from where it lies.
+    Body(std::shared_ptr<const std::string> made, Delivery delivery)
+        : generator(SynchronizationGenerator::Plan{}),
+          delivery(std::move(delivery)),
+          made(std::move(made)),
+          sourceDone(true) {}
+
+    // What is ready to go, from `offset` on.
+    std::string_view ready() const { return made ? std::string_view(*made) : pending; }
+
     // Makes at least `want` bytes ready unless the stream ends first.
     void fill(std::size_t want) {
+        if (made)
+            return;
         if (offset > 0 && offset * 2 > pending.size()) {
             pending.erase(0, offset);
             offset = 0;
@@ -74,6 +86,7 @@ struct SynchronizationServerModule::Body {
     Delivery delivery;
     std::unique_ptr<StreamingGzip> gzip;
     std::string pending;
+    std::shared_ptr<const std::string> made;
     std::size_t offset = 0;
     bool sourceDone = false;
     std::size_t sent = 0;
@@ -243,11 +256,34 @@ void SynchronizationServerModule::setGeneratedPlans(
     veltra::MutexLock lock(mutex_);
     fullPlan_ = std::move(full);
     deltaPlan_ = std::move(delta);
+    fullPlanMade_.reset();
+}
+
+std::size_t SynchronizationServerModule::makeFullPlanBeforehand() {
+    std::optional<SynchronizationGenerator::Plan> plan;
+    {
+        veltra::MutexLock lock(mutex_);
+        plan = fullPlan_;
+    }
+    if (!plan)
+        return 0;
+    auto made = std::make_shared<std::string>();
+    SynchronizationGenerator generator(std::move(*plan));
+    while (!generator.atEnd())
+        *made += generator.next();
+    veltra::MutexLock lock(mutex_);
+    fullPlanMade_ = std::move(made);
+    return fullPlanMade_->size();
 }
 
 void SynchronizationServerModule::setUnknownContinuationAnswer(UnknownContinuation answer) {
     veltra::MutexLock lock(mutex_);
     unknownContinuation_ = answer;
+}
+
+void SynchronizationServerModule::forgetRuns() {
+    veltra::MutexLock lock(mutex_);
+    answeredPlans_.clear();
 }
 
 void SynchronizationServerModule::enqueueDelivery(Delivery delivery) {
@@ -275,6 +311,7 @@ void SynchronizationServerModule::answerGenerated(const LocalServer::Request& re
     std::optional<Generator::Plan> plan;
     std::optional<Generator::Resume> resume;
     std::string prefix;
+    std::shared_ptr<const std::string> made;
     {
         veltra::MutexLock lock(mutex_);
         if (!deliveries_.empty()) {
@@ -321,9 +358,10 @@ void SynchronizationServerModule::answerGenerated(const LocalServer::Request& re
                                         "text/plain");
         } else {
             // A run whose first request never reached this server (the client went down with it
-            // in flight): it starts afresh under its id. The reset has the client drop what it
-            // staged and queue again the actions it sent, which this server never saw.
-            full = !stamped;
+            // in flight), or one it forgot: it starts afresh under its id. The reset has the
+            // client drop what it staged and queue again the actions it sent, which this server
+            // never saw.
+            full = !stamped && unknownContinuation_ == UnknownContinuation::reset;
             answeredPlans_[synchronizationId] = full;
             prefix =
                 SynchronizationStream()
@@ -331,12 +369,16 @@ void SynchronizationServerModule::answerGenerated(const LocalServer::Request& re
                     .text();
         }
         plan = full ? fullPlan_ : deltaPlan_;
+        if (full && !resume && prefix.empty() && delivery.contentEncoding.empty())
+            made = fullPlanMade_;
         if (!plan) {
             plan.emplace();
             plan->fullSync = false;
         }
     }
     response.status = 200;
+    if (made)
+        return sendBody(std::make_shared<Body>(std::move(made), std::move(delivery)), response);
     sendBody(std::make_shared<Body>(Generator(std::move(*plan), std::move(resume)),
                                     std::move(delivery), prefix),
              response);
@@ -351,7 +393,8 @@ void SynchronizationServerModule::sendBody(std::shared_ptr<Body> body,
             auto& delivery = body->delivery;
             const auto chunk = std::max<std::size_t>(1, delivery.chunkSize);
             body->fill(chunk);
-            auto count = std::min(chunk, body->pending.size() - body->offset);
+            const auto ready = body->ready();
+            auto count = std::min(chunk, ready.size() - body->offset);
             if (count == 0) {
                 sink.done();
                 return true;
@@ -369,7 +412,7 @@ void SynchronizationServerModule::sendBody(std::shared_ptr<Body> body,
                     count = std::min(count, *delivery.holdAfter - body->sent);
                 }
             }
-            if (!sink.write(body->pending.data() + body->offset, count))
+            if (!sink.write(ready.data() + body->offset, count))
                 return false;
             body->offset += count;
             body->sent += count;

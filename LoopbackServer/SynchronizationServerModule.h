@@ -18,9 +18,10 @@
 // continuation gets the plan its synchronisation id was answered with, resumed after
 // "numberOfItemsCompleted" (at "numberOfCharactersSaved" into an item, after the batchCUD record
 // of "keysOfTheLastRecordSaved", without the initial part), or the whole of it without that key.
-// A continuation of an id the server never answered (the run's first request was lost) starts
-// that run afresh: a reset, then the plan its stamp asks for; or, as servers that know no reset
-// for it do, fails with 500 "Unknown synchronization <id>".
+// A continuation of an id the server never answered (the run's first request was lost, or the
+// server forgot its runs) starts that run afresh: a reset, then the plan its stamp asks for, or
+// the delta plan whatever it says (a server that keeps the stamp it last sent the installation);
+// or, as servers that know no reset for it do, fails with 500 "Unknown synchronization <id>".
 
 #include <chrono>
 #include <condition_variable>
@@ -28,6 +29,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -96,14 +98,23 @@ class SynchronizationServerModule : public LocalServerModule {
     std::string binaryUploadPath() const;
     BinaryUploadService& binaryUploads() { return binaryUploads_; }
 
-    // How a continuation of an id the server never answered is answered.
-    enum class UnknownContinuation { reset, error };
+    // How a continuation of an id the server never answered is answered: a reset and the plan
+    // the request's stamp asks for, a reset and the delta plan (an empty delta without one), or
+    // 500.
+    enum class UnknownContinuation { reset, resetToDelta, error };
     void setUnknownContinuationAnswer(UnknownContinuation answer);
+    // The server restarts and knows none of the runs it answered: their continuations are
+    // answered as above.
+    void forgetRuns();
 
     // Generated answers once no scripted one is queued; without a delta plan a stamped
     // forwarding gets an empty delta.
     void setGeneratedPlans(SynchronizationGenerator::Plan full,
                            std::optional<SynchronizationGenerator::Plan> delta = std::nullopt);
+    // Makes the full plan's answer now and keeps it: the full plan from its start then goes out
+    // as made (uncoded), with no generation while it is sent, as a benchmark whose baseline
+    // makes its rows before its clock starts needs. Answers the size of the text.
+    std::size_t makeFullPlanBeforehand();
     // How the next generated answers go out, in order; after them each goes whole in pieces of
     // 64 KiB. `cutAfter` ends the connection after so many bytes (of the coded body).
     struct Delivery {
@@ -144,6 +155,7 @@ class SynchronizationServerModule : public LocalServerModule {
     std::function<void(const RecordedRequest&)> requestListener_ GUARDED_BY(mutex_);
     std::optional<SynchronizationGenerator::Plan> fullPlan_ GUARDED_BY(mutex_);
     std::optional<SynchronizationGenerator::Plan> deltaPlan_ GUARDED_BY(mutex_);
+    std::shared_ptr<const std::string> fullPlanMade_ GUARDED_BY(mutex_);
     // Whether each synchronisation id was answered with the full plan.
     std::map<std::string, bool> answeredPlans_ GUARDED_BY(mutex_);
     UnknownContinuation unknownContinuation_ GUARDED_BY(mutex_) = UnknownContinuation::reset;

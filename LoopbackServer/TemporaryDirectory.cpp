@@ -1,6 +1,9 @@
 #include "LoopbackServer/TemporaryDirectory.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/NumberText.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +54,68 @@ void sweepLeftovers(const fs::path& parent) {
     });
 }
 
+// Removes the folders it is given once this process has ended, however it ends: a shell of its
+// own reads their paths from a socket until this process's end closes it, then removes them. It
+// lives in a session of its own, so that a terminal's interrupt of this process spares it.
+class FolderRemoverAtExit {
+  public:
+    static FolderRemoverAtExit& shared() {
+        // Never destroyed: the socket stays open to the process's end.
+        static auto* remover = new FolderRemoverAtExit;
+        return *remover;
+    }
+
+    // False when no remover could be started (the folder then waits for a later sweep).
+    bool add(const fs::path& folder) {
+        const std::string line = folder.string() + "\n";
+        if (socket_ < 0 || folder.string().find('\n') != std::string::npos)
+            return false;
+        // One send of a short line is never interleaved with another's; a remover that is gone
+        // is no reason to stop this process.
+        return ::send(socket_, line.data(), line.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(line.size());
+    }
+
+  private:
+    FolderRemoverAtExit() {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            return;
+        FileDescriptor ours(pair[1]);
+        const FileDescriptor theirs(pair[0]);  // the remover's end, closed here once it has it
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, theirs.get(), 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        // Nothing else of this process's: a pipe's end held by the remover would keep its
+        // reader waiting until this process ended.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+        // Paths one a line, split on line ends alone and never globbed.
+        char shell[] = "/bin/sh";
+        char option[] = "-c";
+        char script[] =
+            "set -f; IFS='\n'; folders=$(cat); [ -z \"$folders\" ] || exec rm -rf -- $folders";
+        char* arguments[] = {shell, option, script, nullptr};
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, shell, &actions, &attributes, arguments, environ);
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return;
+        ::shutdown(ours.get(), SHUT_RD);
+        socket_ = ours.release();
+    }
+
+    int socket_ = -1;
+};
+
 // Whether this process holds a file below `folder` open.
 bool holdsFileBelow(const fs::path& folder) {
     const std::string prefix = folder.string() + "/";
@@ -76,12 +142,18 @@ TemporaryDirectory::TemporaryDirectory(const std::string& prefix) {
     path_ = pattern;
 }
 
+void TemporaryDirectory::removeAtProcessEnd() const {
+    FolderRemoverAtExit::shared().add(path_);
+}
+
 TemporaryDirectory::~TemporaryDirectory() {
     // A file still open here belongs to something that outlives the test (the process-wide log
-    // database, which would re-create a deleted file at once): the folder stays until a later
-    // process sweeps it.
-    if (holdsFileBelow(path_))
+    // database, which would re-create a deleted file at once): the folder goes once the process
+    // has ended (or, when that cannot be arranged, when a later process sweeps it).
+    if (holdsFileBelow(path_)) {
+        FolderRemoverAtExit::shared().add(path_);
         return;
+    }
     // Moved aside first: something that re-creates a deleted file inside then builds a fresh
     // folder at the old path instead of racing the removal.
     fs::path removed = path_;

@@ -21,6 +21,8 @@ class TemporaryHome {
     TemporaryHome& operator=(const TemporaryHome&) = delete;
 
     const std::filesystem::path& root() const { return directory_.path(); }
+    // See TemporaryDirectory::removeAtProcessEnd.
+    void removeAtProcessEnd() const { directory_.removeAtProcessEnd(); }
 
   private:
     // Restores one environment variable to what it was before.

@@ -3,13 +3,20 @@
 // "--gtest_list_tests --gtest_filter=...", and the filter names the label as a negative pattern
 // "VeltraLabel.<label>" that matches no test; the suites of the other labels join the negative
 // patterns here. A test then runs with $VELTRA_TEST_LABEL set to its label.
+//
+// A test that skips itself (GTEST_SKIP) passed nothing: with $VELTRA_SKIPPED_TESTS_FILE set, its
+// name and reason are appended there as a line, whichever way the executable was started (ctest,
+// a suite at a time, whole), so that scripts/test and CI can say how many did not run. ctest
+// itself reports them as skipped (SKIP_REGULAR_EXPRESSION, cmake/VeltraTargets.cmake).
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "Platform/Foundation/FileDescriptor.h"
 #include "TestSupport/TestHooks.h"
 #include "TestSupport/TestLabels.h"
 
@@ -24,6 +31,35 @@ std::string labelNamedBy(std::string_view filter) {
     const std::size_t begin = at + marker.size();
     return std::string(filter.substr(begin, filter.find(':', begin) - begin));
 }
+
+class SkippedTestsRecorder : public ::testing::EmptyTestEventListener {
+  public:
+    explicit SkippedTestsRecorder(std::string path) : path_(std::move(path)) {}
+
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        const auto* result = test.result();
+        if (!result || !result->Skipped())
+            return;
+        std::string line = std::string(test.test_suite_name()) + "." + test.name();
+        for (int i = 0; i < result->total_part_count(); ++i) {
+            const auto& part = result->GetTestPartResult(i);
+            if (part.skipped() && part.message() && *part.message()) {
+                line += ": ";
+                for (const char* c = part.message(); *c; ++c)
+                    line += *c == '\n' ? ' ' : *c;
+            }
+        }
+        line += "\n";
+        // One write of one line: the processes of a parallel run append to the same file.
+        const FileDescriptor file(
+            ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+        if (file) [[maybe_unused]]
+            const bool written = file.writeAll(line);
+    }
+
+  private:
+    std::string path_;
+};
 
 }  // namespace
 
@@ -43,5 +79,7 @@ int main(int argc, char** argv) {
     }
     if (const char* running = std::getenv("VELTRA_TEST_LABEL"))
         test_labels::setRunningLabel(running);
+    if (const char* skipped = std::getenv("VELTRA_SKIPPED_TESTS_FILE"); skipped && *skipped)
+        ::testing::UnitTest::GetInstance()->listeners().Append(new SkippedTestsRecorder(skipped));
     return RUN_ALL_TESTS();
 }

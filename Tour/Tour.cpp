@@ -208,7 +208,19 @@ Views Tour::arrive(const Step& step, std::string& picture) const {
                 fmt::format("step \"{}\": the picture no longer shows #{:06x}", step.name, colour));
     }
     requireNothingCovered(step, views);
+    requireAWayBack(step);
     return views;
+}
+
+void Tour::requireAWayBack(const Step& step) const {
+    const auto look = screen().driver().command({{"action", "back"}, {"look", true}});
+    if (look.status == 200)
+        return;
+    const auto answer = boost::json::parse(look.body);
+    const auto* root = answer.is_object() ? answer.as_object().if_contains("root") : nullptr;
+    require(look.status == 409 && root && root->is_bool() && (root->get_bool() || step.noWayBack),
+            fmt::format("step \"{}\": a dead end: neither Escape nor Back leaves this screen ({})",
+                        step.name, look.body));
 }
 
 void Tour::requireNothingCovered(const Step& step, const Views& views) {

@@ -3,7 +3,8 @@
 // channel as a person would, along the system's roads, one leg (a test) a file under Legs/.
 // Every step does what a person does, then the tour waits for what its screen must show (bounded,
 // never a sleep), finds all of it in one look at the view tree, and fails the step when the screen
-// shows an error it is not about, the keyboard with nothing edited or the status bar over a page.
+// shows an error it is not about, the keyboard with nothing edited, the status bar over a page or
+// no way back (Escape or Back) from a screen that is not a first one.
 // It keeps the screen's picture and view tree as NN-name.png and
 // NN-name.json in the tour's folder ($VELTRA_TOUR_DIR, by default "tour-pictures"); index.html
 // shows them in order. The first step that fails ends the tour with its name, its last picture and
@@ -39,6 +40,10 @@ struct Step {
     std::vector<std::uint32_t> colours = {};
     // A step about an error may show one; on any other step's screen an error fails the step.
     bool aboutAnError = false;
+    // A screen that is no dead end although Escape and Back do not leave it: one that the person
+    // leaves only by what it asks (a PIN to create). Any other screen that is not the first
+    // one shown fails the step.
+    bool noWayBack = false;
 };
 
 // The portal's colours, found on the picture: its header, its Pay link; the payment page's ready
@@ -49,6 +54,9 @@ inline constexpr std::uint32_t reminderButton = 0x5e35b1, newCaseButton = 0x2e7d
 inline constexpr std::uint32_t helpButton = 0xc2185b, activityButton = 0x0277bd,
                                helpHeader = 0x00695c;
 inline constexpr std::uint32_t declineSwitch = 0x8e24aa, disconnectSwitch = 0x6d4c41;
+// The cases page's export button; the portal's line of the invoice queued, and sent.
+inline constexpr std::uint32_t exportButton = 0x6d4c41;
+inline constexpr std::uint32_t invoiceQueued = 0x8d5b00, invoiceSent = 0x1565c0;
 inline constexpr std::uint32_t approvedBanner = 0x1e8e3e, declinedBanner = 0xc5221f,
                                failedBanner = 0xb26a00;
 inline constexpr std::uint32_t queryButton = 0xad1457, storedButton = 0x37474f,
@@ -76,6 +84,11 @@ class Tour : public ::testing::Test, protected DemoRun {
     ProgramProcess& client() const { return *client_; }
     ProgramProcess& server() const { return *server_; }
     std::string serverOrigin() const { return originOf(*server_); }
+    // What the screens say when the demo server cannot be reached: they name it.
+    std::string noConnectionText() const {
+        return "No available connection to " +
+               serverOrigin().substr(serverOrigin().find("://") + 3) + ".";
+    }
 
     // Until the client's or the server's log holds `line` (`times` times); else the step ends.
     void waitForLog(const std::string& line, std::size_t times = 1,
@@ -109,6 +122,9 @@ class Tour : public ::testing::Test, protected DemoRun {
     // Fails the step when what the phone's system draws covers the screen where it must not:
     // the keyboard with nothing being edited, the status bar over a page's top.
     static void requireNothingCovered(const Step& step, const Views& views);
+    // Fails the step when its screen is a dead end: not the window's first screen (with no
+    // search on), and neither Escape nor Back would leave it.
+    void requireAWayBack(const Step& step) const;
 
     ProgramProcess* server_ = nullptr;
     std::unique_ptr<ProgramProcess> client_;

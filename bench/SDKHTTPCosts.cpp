@@ -163,16 +163,23 @@ int countInChild(std::string_view argument) {
 namespace {
 
 // The header fields the session sends, for a child's raw handles, in a file of their lines.
+// The file goes when the program ends.
 std::string headerFieldsForChildren() {
-    static const std::string path = [] {
-        const auto file = std::filesystem::temp_directory_path() /
-                          ("sdk_http_bench.headers." + std::to_string(::getpid()));
-        std::ofstream out(file);
-        for (const curl_slist* field = sessionHeaderFields(); field; field = field->next)
-            out << field->data << "\n";
-        return file.string();
-    }();
-    return path;
+    struct File {
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("sdk_http_bench.headers." + std::to_string(::getpid()));
+        File() {
+            std::ofstream out(path);
+            for (const curl_slist* field = sessionHeaderFields(); field; field = field->next)
+                out << field->data << "\n";
+        }
+        ~File() {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    };
+    static const File file;
+    return file.path.string();
 }
 
 // The child's command line for one count.
@@ -274,8 +281,12 @@ void printPerRequestCosts(const char* self) {
         const auto what = [inFlight](const char* measure) {
             return fmt::format("{} in flight, {}", inFlight, measure);
         };
+        // Not counted (negative) on either side: not measured, never a ratio of 1.
         const auto beyond = [](double ours, double theirs) {
             return ours >= 0 && theirs >= 0 ? ours - theirs : 0;
+        };
+        const auto ratio = [](double ours, double theirs) {
+            return ours > 0 && theirs > 0 ? ours / theirs : 0;
         };
         const PerRequestGoals& goals = inFlight == 1 ? kOneInFlight : kManyInFlight;
         sidebyside::printGoal(
@@ -283,7 +294,7 @@ void printPerRequestCosts(const char* self) {
             beyond(session.process, raw.process), sidebyside::Goal::atMost(goals.allocations),
             "allocations");
         sidebyside::printRatio(what("instructions against raw multi's, every thread"),
-                               sessionInstructions / rawInstructions,
+                               ratio(sessionInstructions, rawInstructions),
                                sidebyside::Goal::atMost(goals.instructions));
         sidebyside::printGoal(
             what("the session's heap allocations beyond raw multi's, partial: the transfers' "
@@ -292,7 +303,8 @@ void printPerRequestCosts(const char* self) {
             sidebyside::Goal::atMost(kLoadingThreadAllocationsGoal), "allocations");
         sidebyside::printRatio(
             what("instructions against raw multi's, partial: the transfers' thread alone"),
-            sessionLoading / rawLoading, sidebyside::Goal::atMost(kLoadingThreadInstructionsGoal));
+            ratio(sessionLoading, rawLoading),
+            sidebyside::Goal::atMost(kLoadingThreadInstructionsGoal));
     }
 }
 

@@ -24,8 +24,12 @@
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #define SIDEBYSIDE_TOGGLE_COLLECT CALLGRIND_TOGGLE_COLLECT
+#define SIDEBYSIDE_ZERO_STATS CALLGRIND_ZERO_STATS
+#define SIDEBYSIDE_DUMP_STATS CALLGRIND_DUMP_STATS_AT("counted region")
 #else
 #define SIDEBYSIDE_TOGGLE_COLLECT
+#define SIDEBYSIDE_ZERO_STATS
+#define SIDEBYSIDE_DUMP_STATS
 #endif
 
 namespace sidebyside {
@@ -140,6 +144,19 @@ class Collecting {
     Collecting& operator=(const Collecting&) = delete;
 };
 
+// The same for work that other threads do: callgrind collects per thread, so a Collecting
+// region counts its own thread's instructions alone. Run the program with collection on,
+//     valgrind --tool=callgrind --collect-atstart=yes ./x_bench --benchmark_filter=BM_X --rounds=1
+// and each region writes a dump of every thread's costs since it began (x.out.1, .2, ...); their
+// sum is the work's: grep -h '^totals:' x.out.* | awk '{ n += $2 } END { print n }'.
+class CountedOnEveryThread {
+  public:
+    CountedOnEveryThread() { SIDEBYSIDE_ZERO_STATS; }
+    ~CountedOnEveryThread() { SIDEBYSIDE_DUMP_STATS; }
+    CountedOnEveryThread(const CountedOnEveryThread&) = delete;
+    CountedOnEveryThread& operator=(const CountedOnEveryThread&) = delete;
+};
+
 // The number of rounds in turns: `fallback`, or N from a "--rounds=N" argument, which is taken
 // out of the arguments (0 skips the turns, as for a run under callgrind).
 inline int roundsFromArguments(int& argc, char** argv, int fallback) {
@@ -195,6 +212,23 @@ inline std::string goalLine(const std::string& what, double figure, Goal goal,
            " (goal: " + (goal.bound == Goal::Bound::atMost ? "at most " : "at least ") +
            number(goal.value) + ", " + (goal.metBy(figure) ? "met" : "NOT met") + "); " +
            describe(load);
+}
+
+// A figure's text for lines without a goal: seconds as "12.3 ms", a ratio as "1.23x", and "not
+// measured" where its benchmark failed or did not run (0 seconds, a ratio over it).
+inline std::string milliseconds(double seconds, int decimals = 1) {
+    if (!Goal::measured(seconds))
+        return "not measured";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f ms", decimals, seconds * 1000);
+    return text;
+}
+inline std::string times(double ratio) {
+    if (!Goal::measured(ratio))
+        return "not measured";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2fx", ratio);
+    return text;
 }
 
 // Prints a goal's line; answers whether the goal was met.

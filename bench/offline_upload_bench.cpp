@@ -99,7 +99,12 @@ struct Rig {
 };
 
 Rig& rig() {
-    static auto* made = new Rig();
+    // Never destroyed: its home goes once the program has ended.
+    static auto* made = [] {
+        auto* rig = new Rig();
+        rig->home.removeAtProcessEnd();
+        return rig;
+    }();
     return *made;
 }
 
@@ -203,14 +208,16 @@ int main(int argc, char** argv) {
     TimeReporter reporter;
     if (!runBenchmarks(argc, argv, reporter))
         return 1;
+    // Empty where the benchmark did not run or failed: its goal reads "not measured".
     const auto& turns = reporter.counters["BM_UploadInTurns"];
     if (turns.contains("ratio")) {
         std::printf(
             "256 MiB upload: through the controller %.0f MB/s, raw libcurl %.0f MB/s "
             "(medians of 5 rounds in turns)\n",
             turns.at("upload_MBps"), turns.at("raw_MBps"));
-        sidebyside::printRatio("the controller's rate against raw libcurl", turns.at("ratio"),
-                               sidebyside::Goal::atLeast(0.8));
     }
+    sidebyside::printRatio("the controller's rate against raw libcurl",
+                           turns.contains("ratio") ? turns.at("ratio") : 0,
+                           sidebyside::Goal::atLeast(0.8));
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -108,15 +109,22 @@ int main(int argc, char** argv) {
         auto found = reporter.rates.find(std::string(name) + "/min_time:2.000/real_time");
         return found == reporter.rates.end() ? 0.0 : found->second;
     };
-    double logged = rate("BM_LogFunctionsToDatabase");
-    double raw = rate("BM_RawPreparedInserts");
-    double batched = rate("BM_RawPreparedInsertsBatched");
-    if (logged > 0 && raw > 0 && batched > 0) {
-        std::printf(
-            "\nlog functions to the database: %.0f messages/s\n"
-            "raw prepared inserts, one per transaction: %.0f rows/s (ratio %.2f)\n"
-            "raw prepared inserts, 256 per transaction: %.0f rows/s (ratio %.2f)\n",
-            logged, raw, logged / raw, batched, logged / batched);
+    const double logged = rate("BM_LogFunctionsToDatabase");
+    // A rate that is missing (its benchmark did not run) reads "not measured".
+    const auto figure = [](double value, const char* format) {
+        char text[64];
+        if (!(value > 0) || !std::isfinite(value))
+            return std::string("not measured");
+        std::snprintf(text, sizeof text, format, value);
+        return std::string(text);
+    };
+    std::printf("\nlog functions to the database: %s\n", figure(logged, "%.0f messages/s").c_str());
+    for (const auto& [what, name] :
+         {std::pair{"one per transaction", "BM_RawPreparedInserts"},
+          std::pair{"256 per transaction", "BM_RawPreparedInsertsBatched"}}) {
+        const double raw = rate(name);
+        std::printf("raw prepared inserts, %s: %s (%s)\n", what, figure(raw, "%.0f rows/s").c_str(),
+                    figure(logged > 0 ? logged / raw : 0, "ratio %.2f").c_str());
     }
     benchmark::Shutdown();
     return 0;

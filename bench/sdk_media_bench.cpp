@@ -77,7 +77,10 @@ void BM_ProcessImageOperation(benchmark::State& state) {
                                  UIImage::imageWithEncodedData(jpeg), std::nullopt});
         operation->setImageSize(limit);
         operation->setImageQuality(0.8);
-        runOperation(operation);
+        {
+            sidebyside::CountedOnEveryThread counted;
+            runOperation(operation);
+        }
         if (!operation->errors().empty())
             state.SkipWithError("the photo was not processed");
         std::error_code ignored;
@@ -129,8 +132,10 @@ std::size_t rawPipeline(const std::vector<std::uint8_t>& jpeg, bool scaledDecode
 // The goal's baseline: decoded at the scaled size.
 void BM_RawScaledDecodeScaleEncode(benchmark::State& state) {
     const auto& jpeg = photo();
-    for (auto _ : state)
+    for (auto _ : state) {
+        sidebyside::CountedOnEveryThread counted;
         benchmark::DoNotOptimize(rawPipeline(jpeg, true));
+    }
 }
 
 // Decoded whole, as the baseline was first written: a figure.

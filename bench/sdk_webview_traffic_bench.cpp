@@ -3,16 +3,21 @@
 //   photo or a PDF is) by fetch(), served natively (page proxy, HTTP handler, HTTP session)
 //   against the same upload by a plain web view whose Chromium sends it itself; with the growth
 //   of this program's peak memory and of the browser's during the largest native one;
-// - while a 100 MB upload of one web view is under way, another web view's page load (against
-//   the same on an idle browser after a pause as long as an upload takes to get under way, and
-//   back to back, a figure) and script evaluations asked back to back throughout it (against
-//   the same on the idle browser just before each upload, and in a benchmark of their own),
-//   each also beside the same upload by the plain web
-//   view (what the browser's own work for an upload costs the other view); with the browser's
+// - while a 100 MB upload of one web view is under way, another web view's page load and script
+//   evaluations asked back to back throughout it, each against the same on the idle browser just
+//   before each upload (a load after a pause as long as an upload takes to get under way) and in
+//   a benchmark of their own (loads also back to back, a figure), each also beside the same
+//   upload by the plain web view (what the browser's own work for an upload costs the other
+//   view); with the browser's
 //   growth during the plain upload too (the page's own body, which it holds either way), and,
 //   both ways, the browser's growth while it sends a body the page made beforehand;
 // - a small fetch while another request's 200 MB answer sits unread in another page, against the
-//   same fetch on an idle web view.
+//   same fetch on an idle web view;
+// - an idle served web view's evaluations against an idle plain web view's, back to back and each
+//   after a pause;
+// - Blobs past the browser's memory for them, served and by Chromium itself: 10 new 200 MiB Blobs
+//   uploaded in a row, and the same while the page holds 1.5 GiB of others alive, with how many
+//   arrived and the browser's peak over its memory before the first upload.
 // The sides take turns (that answer sits unread from the start, for all of them alike); prints
 // each ratio of medians with its goal and the load average.
 
@@ -25,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -132,6 +138,7 @@ class BrowserMemorySampler {
         thread_.join();
     }
     long growth() const { return peak_ - idle_; }
+    long peak() const { return peak_; }
 
   private:
     std::string profile_;
@@ -162,14 +169,29 @@ struct Fixture {
                 "i += 65536) crypto.getRandomValues(b.subarray(i, i + 65536)); window.block = "
                 "b; return 'ready'; })()");
         }
+        // Each browser's memory with its pages loaded, before any upload.
+        servedBrowserStart =
+            browserResidentKilobytes(DevToolsConnection::served()->profileFolder().string());
+        plainBrowserStart =
+            browserResidentKilobytes(DevToolsConnection::shared()->profileFolder().string());
         unreadStarted = unread.await(
                             "fetch('/KXAuth/bench/large').then(r => "
                             "(window.held = r).status)") == "200";
     }
     bool unreadStarted = false;
+    long servedBrowserStart = 0;
+    long plainBrowserStart = 0;
 };
 
 Fixture* fixture = nullptr;
+
+// The profile of the browser `page` lives in: served pages have a browser of their own.
+std::string profileOf(const BenchPage& page) {
+    const auto browser =
+        &page == &fixture->plain ? DevToolsConnection::shared() : DevToolsConnection::served();
+    return browser->profileFolder().string();
+}
+
 long uploadPeakGrowth = -1;
 long browserPeakGrowth = -1;
 // The browser's growth while it sends the same upload itself: what the page's own body costs it.
@@ -188,7 +210,7 @@ void upload(benchmark::State& state, BenchPage& page, std::size_t bytes, bool me
         const long before = peakResidentKilobytes();
         std::optional<BrowserMemorySampler> browser;
         if (measureMemory)
-            browser.emplace(DevToolsConnection::shared()->profileFolder().string());
+            browser.emplace(profileOf(page));
         const std::string received = page.await(uploadScript(bytes));
         if (received != std::to_string(bytes)) {
             state.SkipWithError(("the upload did not arrive whole: " + received).c_str());
@@ -203,14 +225,8 @@ void upload(benchmark::State& state, BenchPage& page, std::size_t bytes, bool me
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-// The browser's peak growth while it sends a 100 MB body the page made beforehand, above its
-// memory once it holds that body: what sending costs, without the page's own Blob.
-long sendingGrowth(BenchPage& page) {
-    const std::string profile = DevToolsConnection::shared()->profileFolder().string();
-    if (page.await("(() => { window.body = new Blob(Array(100).fill(window.block)); "
-                   "return 'made'; })()") != "made")
-        return -1;
-    // The Blob's bytes reach the browser's blob storage after the constructor returns.
+// Waits until the browser's memory stays within 1 MB for a tenth of a second (at most 5 s).
+void settle(const std::string& profile) {
     long settled = browserResidentKilobytes(profile);
     for (int round = 0; round < 50; ++round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -219,6 +235,17 @@ long sendingGrowth(BenchPage& page) {
             break;
         settled = now;
     }
+}
+
+// The browser's peak growth while it sends a 100 MB body the page made beforehand, above its
+// memory once it holds that body: what sending costs, without the page's own Blob.
+long sendingGrowth(BenchPage& page) {
+    const std::string profile = profileOf(page);
+    if (page.await("(() => { window.body = new Blob(Array(100).fill(window.block)); "
+                   "return 'made'; })()") != "made")
+        return -1;
+    // The Blob's bytes reach the browser's blob storage after the constructor returns.
+    settle(profile);
     BrowserMemorySampler browser(profile);
     const std::string received = page.await(
         "fetch('/KXAuth/bench/upload', {method: 'POST', body: window.body}).then(r => r.text())");
@@ -252,14 +279,22 @@ std::vector<double>* firstNine = nullptr;
 // Whether the measurement under way is beside an upload.
 bool besideUpload = false;
 
-// Each measurement of evaluations beside an upload against the same evaluations on the idle
-// browser just before that upload started, by benchmark: the browser's own speed drifts by a
-// fifth between minutes of one run (medians of idle repetitions 0.49-0.64 ms), more than what an
-// upload costs, and a ratio of medians taken minutes apart carries that drift.
+// Each measurement beside an upload against the same work on the idle browser just before that
+// upload started, by benchmark: the browser's own speed drifts by a fifth between minutes of one
+// run (medians of idle repetitions 0.49-0.64 ms an evaluation), more than what an upload costs,
+// and a ratio of medians taken minutes apart carries that drift. `idleWork` takes the idle side.
 std::map<std::string, std::vector<double>> pairedRatios;
 std::vector<double>* paired = nullptr;
+std::optional<double> (*idleWork)() = nullptr;
 
 std::optional<double> evaluateBackToBack();
+std::optional<double> loadOther();
+
+// A page load on the idle browser after the pause the idle benchmark takes.
+std::optional<double> loadOnTheIdleBrowser() {
+    runMainUntil([] { return false; }, idlePause());
+    return loadOther();
+}
 
 // The median of evaluations back to back on an idle browser, as the idle benchmark takes them.
 std::optional<double> evaluateOnTheIdleBrowser() {
@@ -282,7 +317,7 @@ void besideAnUpload(benchmark::State& state, BenchPage* uploader, bool pause,
             runMainUntil([] { return false; }, idlePause());
         std::optional<double> idleJustBefore;
         if (uploading && paired) {
-            idleJustBefore = evaluateOnTheIdleBrowser();
+            idleJustBefore = idleWork();
             if (!idleJustBefore) {
                 state.SkipWithError("the other web view did not answer");
                 return;
@@ -345,6 +380,27 @@ std::optional<double> evaluateBackToBack() {
     return medianOf(std::move(seconds));
 }
 
+// An idle web view's evaluations: the median of 300 asked back to back, or of 20 each asked after
+// `pause` (a script's call now and then, which finds the browser's threads asleep).
+void idleEvaluations(benchmark::State& state, BenchPage& page, std::chrono::milliseconds pause) {
+    const int count = pause.count() > 0 ? 20 : 300;
+    for (auto _ : state) {
+        std::vector<double> seconds;
+        for (int i = 0; i < count; ++i) {
+            if (pause.count() > 0)
+                runMainUntil([] { return false; }, pause);
+            const auto start = std::chrono::steady_clock::now();
+            if (!page.evaluateOnce()) {
+                state.SkipWithError("the web view did not answer");
+                return;
+            }
+            seconds.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        state.SetIterationTime(medianOf(std::move(seconds)));
+    }
+}
+
 void smallFetch(benchmark::State& state, BenchPage& page) {
     for (auto _ : state) {
         if (page.await("fetch('/KXAuth/bench/small').then(r => r.text())") != R"({"answer":42})") {
@@ -401,12 +457,35 @@ void registerAll() {
             beside.name,
             [beside](benchmark::State& state) {
                 firstNine = &firstNineEvaluations[beside.name];
-                paired = beside.work == &evaluateBackToBack && beside.uploader
-                             ? &pairedRatios[beside.name]
-                             : nullptr;
+                paired = beside.uploader ? &pairedRatios[beside.name] : nullptr;
+                idleWork = beside.work == &evaluateBackToBack ? &evaluateOnTheIdleBrowser
+                                                              : &loadOnTheIdleBrowser;
                 besideAnUpload(state, beside.uploader ? &(fixture->*beside.uploader) : nullptr,
                                beside.pause, beside.work);
             })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Repetitions(repetitions);
+    }
+    struct Idle {
+        const char* name;
+        BenchPage Fixture::*page;
+        int pauseMilliseconds;
+    };
+    static constexpr Idle idle[] = {
+        {"BM_EvaluationOfAnIdleServedView", &Fixture::other, 0},
+        {"BM_EvaluationOfAnIdlePlainView", &Fixture::plain, 0},
+        {"BM_EvaluationOfAnIdleServedViewAfterAPause", &Fixture::other, 100},
+        {"BM_EvaluationOfAnIdlePlainViewAfterAPause", &Fixture::plain, 100},
+    };
+    for (const Idle& view : idle) {
+        benchmark::RegisterBenchmark(view.name,
+                                     [view](benchmark::State& state) {
+                                         idleEvaluations(
+                                             state, fixture->*view.page,
+                                             std::chrono::milliseconds(view.pauseMilliseconds));
+                                     })
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(3)
@@ -435,6 +514,102 @@ void registerAll() {
 
 }  // namespace
 
+using sidebyside::milliseconds;
+using sidebyside::times;
+
+// A page's Blobs past the browser's memory for them (2 GiB), which the browser pages to disk: 10
+// new Blobs of 200 MiB uploaded in a row and let go (the page's collector has no reason to free
+// them), with or without 1.5 GiB of others held alive meanwhile (16 of 96 MiB), which must stay
+// whole.
+struct BlobCase {
+    int arrived = 0;
+    bool heldWhole = false;
+    double seconds = 0;
+    long growth = -1;  // the browser's peak over its memory before the first upload, in KiB
+};
+
+BlobCase blobUploads(BenchPage& page, bool holding) {
+    const std::string profile = profileOf(page);
+    BlobCase result;
+    // A new document: the Blobs that earlier work let go (its collector may not have freed them)
+    // go with the old one, so that both browsers start from the same.
+    const std::string base =
+        &page == &fixture->plain ? fixture->server.plainBaseURL() : fixture->server.baseURL();
+    if (!page.load(base + "/KXAuth/bench/page.html"))
+        return result;
+    settle(profile);
+    // The browser sizes its memory for Blobs a moment after it starts, and makes their folder
+    // then; before, it holds at most 500 MB of them, in memory only.
+    if (!runMainUntil([&] { return std::filesystem::exists(profile + "/Default/blob_storage"); },
+                      std::chrono::minutes(1)))
+        return result;
+    BrowserMemorySampler browser(profile);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string outcome = page.await(fmt::format(R"((async () => {{
+        const block = new Uint8Array(1 << 20);
+        for (let i = 0; i < block.length; i += 65536)
+            crypto.getRandomValues(block.subarray(i, i + 65536));
+        window.heldBlobs = {};
+        let arrived = 0;
+        for (let i = 0; i < 10; ++i) {{
+            const body = new Blob(Array(200).fill(block));
+            const text = await fetch('/KXAuth/bench/upload', {{method: 'POST', body}})
+                .then(r => r.text(), () => '');
+            if (text === String(body.size))
+                ++arrived;
+        }}
+        const ends = await Promise.all(
+            heldBlobs.map(b => b.slice(b.size - 1).arrayBuffer().catch(() => new ArrayBuffer(0))));
+        const whole = ends.every(e => e.byteLength === 1 && new Uint8Array(e)[0] === block[block.length - 1]);
+        window.heldBlobs = null;
+        return arrived + ' ' + whole;
+    }})())",
+                                                       holding ? "Array.from({length: 16}, () => "
+                                                                 "new Blob(Array(96).fill(block)))"
+                                                               : "[]"));
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.growth = browser.peak() - (&page == &fixture->plain ? fixture->plainBrowserStart
+                                                               : fixture->servedBrowserStart);
+    const auto space = outcome.find(' ');
+    if (space == std::string::npos)
+        return result;
+    result.arrived = std::atoi(outcome.c_str());
+    result.heldWhole = outcome.substr(space + 1) == "true";
+    return result;
+}
+
+void printBlobCases() {
+    for (const bool holding : {false, true}) {
+        const std::string what = holding ? "10 new 200 MiB Blobs uploaded in a row while the page "
+                                           "holds 1.5 GiB of others alive"
+                                         : "10 new 200 MiB Blobs uploaded in a row";
+        const BlobCase served = blobUploads(fixture->served, holding);
+        const BlobCase plain = blobUploads(fixture->plain, holding);
+        std::printf(
+            "\n%s: served natively %d of 10 arrived in %.1f s%s, the browser's peak %.0f MB over "
+            "its memory before the first upload; sent by Chromium itself %d of 10 in %.1f s%s, "
+            "%.0f MB\n",
+            what.c_str(), served.arrived, served.seconds,
+            holding ? (served.heldWhole ? ", the held ones whole" : ", the held ones NOT whole")
+                    : "",
+            served.growth / 1024.0, plain.arrived, plain.seconds,
+            holding ? (plain.heldWhole ? ", the held ones whole" : ", the held ones NOT whole")
+                    : "",
+            plain.growth / 1024.0);
+        sidebyside::printGoal(what + ", served natively, uploads that arrived",
+                              holding && !served.heldWhole ? 0 : served.arrived,
+                              sidebyside::Goal::atLeast(10), "of 10");
+        sidebyside::printRatio(what +
+                                   ", the browser's peak served natively against Chromium's "
+                                   "own",
+                               served.growth > 0 && plain.growth > 0
+                                   ? static_cast<double>(served.growth) / plain.growth
+                                   : 0.0,
+                               sidebyside::Goal::atMost(1.2));
+    }
+}
+
 int main(int argc, char** argv) {
     TemporaryHome home;
     // Built on the main thread before the first request asks for it.
@@ -450,9 +625,8 @@ int main(int argc, char** argv) {
     for (const int size : {1, 10, 100}) {
         const double native = time(fmt::format("BM_UploadServedNatively_{}MB", size));
         const double plain = time(fmt::format("BM_UploadByChromium_{}MB", size));
-        std::printf(
-            "\nUpload of %d MB of binary data: served natively %.1f ms, by Chromium %.1f ms\n",
-            size, native * 1000, plain * 1000);
+        std::printf("\nUpload of %d MB of binary data: served natively %s, by Chromium %s\n", size,
+                    milliseconds(native).c_str(), milliseconds(plain).c_str());
         sidebyside::printRatio(
             fmt::format("Upload of {} MB served natively against Chromium", size),
             ratio(native, plain), sidebyside::Goal::atMost(1.5));
@@ -490,51 +664,80 @@ int main(int argc, char** argv) {
             what, growth / 1024.0, growth <= 64 * 1024 ? "met" : "NOT met");
     }
     std::printf(
-        "\nAnother web view beside a 100 MB upload: a page load %.1f ms (idle %.1f ms), "
-        "an evaluation %.2f ms (idle %.2f ms)\n",
-        time("BM_LoadBesideAnUpload") * 1000, time("BM_LoadOnAnIdleBrowser") * 1000,
-        time("BM_EvaluationBesideAnUpload") * 1000, time("BM_EvaluationOnAnIdleBrowser") * 1000);
-    sidebyside::printRatio("Page load beside an upload against an idle browser",
-                           ratio(time("BM_LoadBesideAnUpload"), time("BM_LoadOnAnIdleBrowser")),
-                           sidebyside::Goal::atMost(1.2));
-    sidebyside::printRatio(
-        "Evaluation beside an upload against the idle browser just before it (the median of "
-        "each upload's ratio)",
-        medianOf(pairedRatios["BM_EvaluationBesideAnUpload"]), sidebyside::Goal::atMost(1.2));
-    std::printf(
-        "The same beside the upload sent by Chromium itself: %.2fx. Against the idle "
-        "benchmark's median: beside the upload %.2fx, beside Chromium's own %.2fx\n",
-        medianOf(pairedRatios["BM_EvaluationBesideAPlainUpload"]),
-        ratio(time("BM_EvaluationBesideAnUpload"), time("BM_EvaluationOnAnIdleBrowser")),
-        ratio(time("BM_EvaluationBesideAPlainUpload"), time("BM_EvaluationOnAnIdleBrowser")));
+        "\nAnother web view beside a 100 MB upload: a page load %s (idle %s), an evaluation %s "
+        "(idle %s)\n",
+        milliseconds(time("BM_LoadBesideAnUpload")).c_str(),
+        milliseconds(time("BM_LoadOnAnIdleBrowser")).c_str(),
+        milliseconds(time("BM_EvaluationBesideAnUpload"), 2).c_str(),
+        milliseconds(time("BM_EvaluationOnAnIdleBrowser"), 2).c_str());
+    // Each beside an upload of ours against the idle browser just before it, the goal's figure;
+    // beside Chromium's own the same way, and against the idle benchmark's median.
+    const auto pairedMedian = [&](const std::string& name) {
+        return time(name) > 0 ? medianOf(pairedRatios[name]) : 0.0;
+    };
+    for (const auto& [what, work] :
+         {std::pair{"Page load", "Load"}, std::pair{"Evaluation", "Evaluation"}}) {
+        const std::string beside = fmt::format("BM_{}BesideAnUpload", work);
+        const std::string besidePlain = fmt::format("BM_{}BesideAPlainUpload", work);
+        const std::string idle = fmt::format("BM_{}OnAnIdleBrowser", work);
+        sidebyside::printRatio(fmt::format("{} beside an upload against the idle browser just "
+                                           "before it (the median of each upload's ratio)",
+                                           what),
+                               pairedMedian(beside), sidebyside::Goal::atMost(1.2));
+        std::printf(
+            "The same beside the upload sent by Chromium itself: %s. Against the idle "
+            "benchmark's median: beside the upload %s, beside Chromium's own %s\n",
+            times(pairedMedian(besidePlain)).c_str(),
+            times(ratio(time(beside), time(idle))).c_str(),
+            times(ratio(time(besidePlain), time(idle))).c_str());
+    }
     std::printf(
         "Idle page loads after a pause as long as an upload took to get under way (%.0f ms, the "
-        "median); back to back %.1f ms. Evaluations: the median of all asked back to back while "
-        "the upload went on (idle: 300)\n",
-        medianOf(underWayMilliseconds), time("BM_LoadOnAnIdleBrowserBackToBack") * 1000);
+        "median); back to back %s. Evaluations: the median of all asked back to back while the "
+        "upload went on (idle: 300)\n",
+        medianOf(underWayMilliseconds),
+        milliseconds(time("BM_LoadOnAnIdleBrowserBackToBack")).c_str());
     const auto firstNineOf = [](const char* name) { return medianOf(firstNineEvaluations[name]); };
     std::printf(
-        "The first nine evaluations of each (the median of their medians): beside the upload "
-        "%.2f ms (%.2fx idle), beside the plain upload %.2f ms (%.2fx idle), idle %.2f ms\n",
-        firstNineOf("BM_EvaluationBesideAnUpload") * 1000,
-        ratio(firstNineOf("BM_EvaluationBesideAnUpload"),
-              firstNineOf("BM_EvaluationOnAnIdleBrowser")),
-        firstNineOf("BM_EvaluationBesideAPlainUpload") * 1000,
-        ratio(firstNineOf("BM_EvaluationBesideAPlainUpload"),
-              firstNineOf("BM_EvaluationOnAnIdleBrowser")),
-        firstNineOf("BM_EvaluationOnAnIdleBrowser") * 1000);
+        "The first nine evaluations of each (the median of their medians): beside the upload %s "
+        "(%s idle), beside the plain upload %s (%s idle), idle %s\n",
+        milliseconds(firstNineOf("BM_EvaluationBesideAnUpload"), 2).c_str(),
+        times(ratio(firstNineOf("BM_EvaluationBesideAnUpload"),
+                    firstNineOf("BM_EvaluationOnAnIdleBrowser")))
+            .c_str(),
+        milliseconds(firstNineOf("BM_EvaluationBesideAPlainUpload"), 2).c_str(),
+        times(ratio(firstNineOf("BM_EvaluationBesideAPlainUpload"),
+                    firstNineOf("BM_EvaluationOnAnIdleBrowser")))
+            .c_str(),
+        milliseconds(firstNineOf("BM_EvaluationOnAnIdleBrowser"), 2).c_str());
     std::printf(
-        "Beside the same upload sent by Chromium itself (a plain web view): a page load %.1f ms "
-        "(%.2fx idle), an evaluation %.2f ms (%.2fx idle)\n",
-        time("BM_LoadBesideAPlainUpload") * 1000,
-        ratio(time("BM_LoadBesideAPlainUpload"), time("BM_LoadOnAnIdleBrowser")),
-        time("BM_EvaluationBesideAPlainUpload") * 1000,
-        ratio(time("BM_EvaluationBesideAPlainUpload"), time("BM_EvaluationOnAnIdleBrowser")));
+        "Beside the same upload sent by Chromium itself (a plain web view): a page load %s (%s "
+        "idle), an evaluation %s (%s idle)\n",
+        milliseconds(time("BM_LoadBesideAPlainUpload")).c_str(),
+        times(ratio(time("BM_LoadBesideAPlainUpload"), time("BM_LoadOnAnIdleBrowser"))).c_str(),
+        milliseconds(time("BM_EvaluationBesideAPlainUpload"), 2).c_str(),
+        times(ratio(time("BM_EvaluationBesideAPlainUpload"), time("BM_EvaluationOnAnIdleBrowser")))
+            .c_str());
+    std::printf(
+        "\nIdle web views' evaluations: served natively %s, plain %s back to back; after "
+        "a pause of 100 ms %s and %s\n",
+        milliseconds(time("BM_EvaluationOfAnIdleServedView"), 2).c_str(),
+        milliseconds(time("BM_EvaluationOfAnIdlePlainView"), 2).c_str(),
+        milliseconds(time("BM_EvaluationOfAnIdleServedViewAfterAPause"), 2).c_str(),
+        milliseconds(time("BM_EvaluationOfAnIdlePlainViewAfterAPause"), 2).c_str());
+    sidebyside::printRatio(
+        "An idle served view's evaluation against a plain view's, back to back",
+        ratio(time("BM_EvaluationOfAnIdleServedView"), time("BM_EvaluationOfAnIdlePlainView")),
+        sidebyside::Goal::atMost(1.5));
+    sidebyside::printRatio("An idle served view's evaluation against a plain view's, after a pause",
+                           ratio(time("BM_EvaluationOfAnIdleServedViewAfterAPause"),
+                                 time("BM_EvaluationOfAnIdlePlainViewAfterAPause")),
+                           sidebyside::Goal::atMost(1.5));
     const double beside = time("BM_SmallFetchBesideAnUnreadAnswer");
     const double idle = time("BM_SmallFetchOnAnIdleWebView");
-    std::printf(
-        "\nSmall fetch beside an unread 200 MB answer: %.2f ms, on an idle web view %.2f ms\n",
-        beside * 1000, idle * 1000);
+    std::printf("\nSmall fetch beside an unread 200 MB answer: %s, on an idle web view %s\n",
+                milliseconds(beside, 2).c_str(), milliseconds(idle, 2).c_str());
+    printBlobCases();
     sidebyside::printRatio("Small fetch beside an unread answer against an idle web view",
                            ratio(beside, idle), sidebyside::Goal::atMost(2));
     fixture = nullptr;

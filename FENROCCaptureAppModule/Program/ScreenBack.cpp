@@ -40,6 +40,11 @@ constexpr const char* pageBackScript =
     " var can = n && 'canGoBack' in n ? n.canGoBack : history.length > 1;"
     " if (can) history.back(); return can; })()";
 
+// Whether the page has a page before the current one, going nowhere.
+constexpr const char* pageCanGoBackScript =
+    "(function () { var n = window.navigation;"
+    " return n && 'canGoBack' in n ? n.canGoBack : history.length > 1; })()";
+
 // Whether one of the page's fields has the focus (Escape then belongs to it).
 constexpr const char* pageEditingScript =
     "(function () { var e = document.activeElement;"
@@ -110,6 +115,22 @@ std::vector<BackStep> backSteps(const std::shared_ptr<UIWindow>& window) {
     return steps;
 }
 
+// A screen that needs no way back: the window's first screen with nothing over it, none of its
+// navigation bars given up to a search.
+bool isRootScreen(const std::shared_ptr<UIWindow>& window) {
+    const auto root = window->rootViewController();
+    if (!root || root->presentedViewController())
+        return false;
+    std::vector<std::shared_ptr<UIView>> bars;
+    collect(
+        window,
+        [](UIView& view) { return isVisible(view) && dynamic_cast<UINavigationBar*>(&view); },
+        bars);
+    return std::none_of(bars.begin(), bars.end(), [](const auto& bar) {
+        return !static_cast<const UINavigationBar&>(*bar).showsItems();
+    });
+}
+
 }  // namespace
 
 bool ScreenCommands::Context::escapesToBack(const json::object& command) {
@@ -141,7 +162,7 @@ void ScreenCommands::Context::escape(UniqueFunction<void(ScreenAnswer)> reply) {
     });
 }
 
-void ScreenCommands::Context::back(UniqueFunction<void(ScreenAnswer)> reply) {
+void ScreenCommands::Context::back(UniqueFunction<void(ScreenAnswer)> reply, bool look) {
     std::shared_ptr<UIWindow> window;
     try {
         window = keyWindow();
@@ -151,34 +172,51 @@ void ScreenCommands::Context::back(UniqueFunction<void(ScreenAnswer)> reply) {
     if (auto alert = shownAlert(window);
         alert && alert->presentingViewController() && !alert->isBeingDismissed()) {
         for (const auto& action : alert->actions()) {
-            if (action->style() == UIAlertAction::Style::cancel && action->isEnabled() &&
-                alert->tapAction(action->title().value_or("")))
+            if (action->style() != UIAlertAction::Style::cancel || !action->isEnabled())
+                continue;
+            if (look)
+                return reply(answer({{"ok", true}, {"back", "alert"}, {"look", true}}));
+            if (alert->tapAction(action->title().value_or("")))
                 return reply(answer({{"ok", true}, {"back", "alert"}}));
         }
         return reply(
             failure(409, "The alert in front has no cancel button: choose one of its buttons."));
     }
-    goBack(window, backSteps(window), std::move(reply));
+    goBack(window, backSteps(window), std::move(reply), look);
 }
 
 void ScreenCommands::Context::goBack(std::shared_ptr<UIWindow> window, std::vector<BackStep> steps,
-                                     UniqueFunction<void(ScreenAnswer)> reply) {
+                                     UniqueFunction<void(ScreenAnswer)> reply, bool look) {
+    const auto seen = [](const std::string& way) {
+        return answer({{"ok", true}, {"back", way}, {"look", true}});
+    };
     while (!steps.empty()) {
         auto step = std::move(steps.back());
         steps.pop_back();
+        if (look && step.kind == BackStep::Kind::stack)
+            return reply(seen("stack"));
+        if (look && step.kind == BackStep::Kind::control)
+            return reply(seen(step.title));
+        if (look && step.kind == BackStep::Kind::sheet) {
+            if (step.controller->presentationController()->canDismissBySwipe())
+                return reply(seen("sheet"));
+            continue;
+        }
         switch (step.kind) {
             case BackStep::Kind::page: {
                 // Answers after the page said whether its history had a page to go back to.
                 auto page = std::static_pointer_cast<WKWebView>(step.view);
                 return page->evaluateJavaScript(
-                    pageBackScript, [self = shared_from_this(), window, steps = std::move(steps),
-                                     reply = std::move(reply)](auto result) mutable {
+                    look ? pageCanGoBackScript : pageBackScript,
+                    [self = shared_from_this(), window, steps = std::move(steps),
+                     reply = std::move(reply), look, seen](auto result) mutable {
                         const bool wentBack = result && result.value() &&
                                               result.value()->boolValue() &&
                                               *result.value()->boolValue();
                         if (wentBack)
-                            return reply(answer({{"ok", true}, {"back", "page"}}));
-                        self->goBack(std::move(window), std::move(steps), std::move(reply));
+                            return reply(look ? seen("page")
+                                              : answer({{"ok", true}, {"back", "page"}}));
+                        self->goBack(std::move(window), std::move(steps), std::move(reply), look);
                     });
             }
             case BackStep::Kind::stack:
@@ -194,7 +232,11 @@ void ScreenCommands::Context::goBack(std::shared_ptr<UIWindow> window, std::vect
                 break;
         }
     }
-    reply(failure(409,
-                  "No way back from this screen: it shows no earlier page, no close button "
-                  "and is no sheet."));
+    const char* reason =
+        "No way back from this screen: it shows no earlier page, no close button and is no "
+        "sheet.";
+    if (!look)
+        return reply(failure(409, reason));
+    reply({409, "application/json",
+           json::serialize(json::object{{"error", reason}, {"root", isRootScreen(window)}})});
 }

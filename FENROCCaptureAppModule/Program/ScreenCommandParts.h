@@ -146,11 +146,13 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
 
     // The system's way back from the screen in front, as a person finds it: the frontmost of a
     // page's history, a navigation stack and a close button of that screen, else a sheet swiped
-    // down. An alert takes its cancel action.
-    void back(UniqueFunction<void(ScreenAnswer)> reply);
+    // down. An alert takes its cancel action. `look` only says which way it would take; where
+    // there is none, its refusal says whether the screen is a root one (nothing presented over
+    // the window's first screen, no search on), which needs none.
+    void back(UniqueFunction<void(ScreenAnswer)> reply, bool look = false);
 
     void goBack(std::shared_ptr<UIWindow> window, std::vector<screen_commands::BackStep> steps,
-                UniqueFunction<void(ScreenAnswer)> reply);
+                UniqueFunction<void(ScreenAnswer)> reply, bool look);
 
     ScreenAnswer control(const boost::json::object& command);
 

@@ -200,6 +200,12 @@ void ScreenCommands::run(const std::string& body, UniqueFunction<void(ScreenAnsw
         else if (*action == "key" && !context_->escapesToBack(command))
             result = context_->key(command);
         else if (*action == "key" || *action == "back") {
+            // A look at the way back acts on nothing.
+            const auto* look = command.if_contains("look");
+            if (look && !look->is_bool())
+                return reply(failure(400, "\"look\" must be true or false."));
+            if (*action == "back" && look && look->get_bool())
+                return context_->back(std::move(reply), true);
             auto acted = [reply = std::move(reply),
                           didAct = context_->device.didAct](ScreenAnswer result) mutable {
                 if (didAct)

@@ -17,6 +17,7 @@
 #include "FENROCCaptureAppModule/Program/ScreenPage.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/JSONString.h"
+#include "Platform/Foundation/ListeningSocket.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
 #include "Platform/UIKit/UIImage.h"
@@ -203,6 +204,8 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
     auto& http = state->http;
     http.set_payload_max_length(bodyLimit);
     http.new_task_queue = [] { return new httplib::ThreadPool(viewerLimit + answeringThreads); };
+    // A port another program listens on stays its: the start fails and says so.
+    http.set_socket_options([](socket_t socket) { setListeningSocketOptions(socket); });
     if (port == 0) {
         state->port = http.bind_to_any_port("127.0.0.1");
         if (state->port <= 0)

@@ -1,6 +1,7 @@
 #include "FENROCCaptureAppModule/Program/TerminalLines.h"
 
 #include "Platform/Foundation/UTF8.h"
+#include "Platform/OSLog/OSLog.h"
 
 std::string terminalLines(std::string_view message) {
     std::string shown;
@@ -20,4 +21,18 @@ std::string terminalLines(std::string_view message) {
             shown += '\n';
     }
     return shown;
+}
+
+std::string terminalLine(const OSLogEntry& entry) {
+    const std::string_view message = entry.message;
+    // "I:(tag) ...": the level letter and the tag say what the entry is.
+    const bool tagged = message.size() > 3 && message[1] == ':' && message[2] == '(';
+    std::string line = OSLogTimeOfDay(entry.date) + " ";
+    if (!tagged) {
+        line += OSLogTypeName(entry.type);
+        line += ": ";
+    }
+    line += OSLogIndentedText(terminalLines(message));
+    line += '\n';
+    return line;
 }

@@ -10,3 +10,9 @@
 inline constexpr std::size_t terminalLineLimit = 300;
 
 std::string terminalLines(std::string_view message);
+
+struct OSLogEntry;
+
+// The terminal's line of an entry: its time of day and its message, which names its level and
+// tag ("I:(Startup) ..."); an entry without that form names its level. Further lines indented.
+std::string terminalLine(const OSLogEntry& entry);

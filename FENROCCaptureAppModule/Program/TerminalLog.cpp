@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -36,9 +37,9 @@ class TerminalSink final : public OSLogSink {
             return;  // NSLog writes its line to the terminal itself
         OSLogWriteToSystemLog(entry);
         if (TerminalLog::shows(entry)) {
-            OSLogEntry shown = entry;
-            shown.message = terminalLines(entry.message);
-            OSLogWriteToConsole(shown);
+            const auto line = terminalLine(entry);
+            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fflush(stderr);
         }
     }
 };

@@ -2,7 +2,8 @@
 // The program's terminal shows a person what the client does and what they can do next: the
 // system log's entries go to syslog(3) as ever, and to the terminal unless they are the card
 // reader's trace, which shows there only while the log's level is debug or more (the log's store
-// keeps it at every level that lets it through).
+// keeps it at every level that lets it through). A terminal line is short: the time of day, then
+// the entry's level, tag and text.
 
 #include "Platform/OSLog/OSLog.h"
 

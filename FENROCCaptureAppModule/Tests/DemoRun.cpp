@@ -37,6 +37,22 @@ std::string lineStarting(const std::string& text, const std::string& start) {
     return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
 }
 
+bool showsTextBelow(const std::string& png, CGFloat top) {
+    const auto picture = UIImage::imageWithData(std::vector<std::uint8_t>(png.begin(), png.end()));
+    if (!picture || !picture->bitmap())
+        return false;
+    const auto& bitmap = *picture->bitmap();
+    const double scale = double(bitmap.width) / 390;
+    const auto first = std::size_t(top * scale);
+    std::size_t dark = 0;
+    for (std::size_t y = first; y < first + std::size_t(40 * scale) && y < bitmap.height; ++y)
+        for (std::size_t x = 0; x < bitmap.width; ++x) {
+            const auto& pixel = bitmap.at(x, y);
+            dark += pixel.red + pixel.green + pixel.blue < 200;
+        }
+    return dark > 50;
+}
+
 std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb) {
     const auto image = UIImage::imageWithData(std::vector<std::uint8_t>(png.begin(), png.end()));
     if (!image)

@@ -37,6 +37,9 @@ std::string lineStarting(const std::string& text, const std::string& start);
 // The middle, in window points, of the patch of one colour in a picture of the 390-point window,
 // when it is large enough for a finger.
 std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb);
+// Whether the picture of the 390-point window shows text (dark pixels on a light page) in the
+// 40 points below `top`.
+bool showsTextBelow(const std::string& png, CGFloat top);
 // Takes pictures of the screen until one shows the colour; its patch's middle.
 std::optional<CGPoint> waitForPatch(const ScreenDriver& screen, std::uint32_t rgb,
                                     std::chrono::milliseconds limit = demoStartLimit);

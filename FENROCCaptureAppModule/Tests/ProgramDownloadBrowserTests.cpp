@@ -1,5 +1,6 @@
 // A file the portal sends to be saved, or one its page makes: the program keeps it in the home's
-// downloads, its user's alone, and says so in one line.
+// downloads, its user's alone, says so in one line, and on the screen with the file's name, from
+// where it opens.
 // Each test starts the real `veltra` and demo server processes (ProgramBrowserFixture.h).
 
 #include <gtest/gtest.h>
@@ -40,7 +41,13 @@ TEST_F(ProgramBrowserTest, AnAttachmentThePortalSendsIsSavedInTheHomesDownloads)
     EXPECT_EQ(files, 1u);
     // The portal stays as it was: its navigation became the download, no failed load.
     EXPECT_EQ(program->occurrences("Loading the portal failed"), 0u) << program->output();
-    EXPECT_NE(screen->wait({{"text", "No available connection"}}, 2).status, 200);
+    EXPECT_NE(
+        screen
+            ->wait({{"text", "No available connection to " +
+                                 originOf(*server).substr(std::string("http://").size()) + "."}},
+                   2)
+            .status,
+        200);
     stop(*program, "Application will terminate.");
     stop(*server);
 }
@@ -72,6 +79,29 @@ TEST_F(ProgramBrowserTest, AnExportThePortalsPageMakesIsSavedInTheHomesDownloads
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_EQ(program->occurrences("Loading the portal failed"), 0u) << program->output();
+
+    // The screen says it arrived, and opens it: its preview, which Escape closes.
+    const auto& screen = *run.screen;
+    ASSERT_EQ(screen.wait({{"text", "Downloaded qx-open-cases.csv"}}).status, 200)
+        << screen.command({{"action", "tree"}}).body;
+    ASSERT_TRUE(waitUntil([&] { return screen.tapText("Open").status == 200; }, 20s,
+                          [&] {
+                              return screen.command({{"action", "tree"}}).body;
+                          }));
+    ASSERT_EQ(screen.wait({{"text", "Done"}}).status, 200)
+        << screen.command({{"action", "tree"}}).body;
+    EXPECT_EQ(gone(screen, {{"text", "Downloaded qx-open-cases.csv"}}), 200);
+    const auto preview = webViewInTree(screen);
+    ASSERT_TRUE(preview);
+    EXPECT_GT(preview->size.height, 400) << "the file's page fills the preview";
+    // Its text, dark on the page's light ground, in the preview's first lines.
+    EXPECT_TRUE(waitForPicture(screen, [&](const std::string& png) {
+        return showsTextBelow(png, preview->origin.y);
+    })) << "no text in the preview";
+    const auto closed = screen.key("escape");
+    ASSERT_EQ(closed.status, 200) << closed.body;
+    EXPECT_EQ(closed.json().as_object().at("back"), "Done") << closed.body;
+    EXPECT_EQ(gone(screen, {{"text", "Done"}}), 200);
     stop(*program, "Application will terminate.");
     stop(*server);
     // Made by the page: the server was asked for the cases page once, and for nothing after it.

@@ -1,5 +1,6 @@
 // The native layout's pages under a finger: a drag over a case's page or over the form in the
-// bottom drawer scrolls it, quickly or slowly, also when it starts on a field or a label.
+// bottom drawer scrolls it, quickly or slowly, also when it starts on a field or a label; the
+// tab bar stays where the layout keeps it while a case scrolls.
 // Each test starts the real `veltra` and demo server processes (ProgramBrowserFixture.h).
 
 #include <gtest/gtest.h>
@@ -53,6 +54,16 @@ bool movedAbove(const ScreenDriver& screen, const std::string& text, double abov
         });
 }
 
+// Home's claim opened from its row, once its Details tab shows the claim's parts.
+void openTheClaim(const ScreenDriver& screen, ProgramProcess& program) {
+    ASSERT_EQ(screen.wait({{"text", "Claim nine"}}).status, 200) << program.output();
+    ASSERT_EQ(screen.tapText("Claim nine").status, 200);
+    ASSERT_EQ(screen.wait({{"text", "Details"}}).status, 200) << program.output();
+    ASSERT_EQ(screen.tapText("Details").status, 200);
+    ASSERT_EQ(screen.wait({{"text", "4 result(s)"}}).status, 200)
+        << screen.command({{"action", "tree"}}).body;
+}
+
 TEST_F(ProgramBrowserTest, AFingerScrollsTheCasesPageAndTheFormInTheDrawer) {
     auto server = startServer();
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
@@ -61,12 +72,8 @@ TEST_F(ProgramBrowserTest, AFingerScrollsTheCasesPageAndTheFormInTheDrawer) {
     ASSERT_TRUE(screen);
 
     // The claim's Details: a quick drag up from its read-only values moves them.
-    ASSERT_EQ(screen->wait({{"text", "Claim nine"}}).status, 200) << program->output();
-    ASSERT_EQ(screen->tapText("Claim nine").status, 200);
-    ASSERT_EQ(screen->wait({{"text", "Details"}}).status, 200) << program->output();
-    ASSERT_EQ(screen->tapText("Details").status, 200);
+    ASSERT_NO_FATAL_FAILURE(openTheClaim(*screen, *program));
     const auto parts = screen->wait({{"text", "4 result(s)"}});
-    ASSERT_EQ(parts.status, 200) << screen->command({{"action", "tree"}}).body;
     ASSERT_EQ(drag(*screen, middleOf(parts), -200, 0.2), 200);
     EXPECT_TRUE(movedAbove(*screen, "4 result(s)", topOf(parts) - 10));
     // And down again, slowly, to the page's top.
@@ -98,6 +105,46 @@ TEST_F(ProgramBrowserTest, AFingerScrollsTheCasesPageAndTheFormInTheDrawer) {
     ASSERT_EQ(drag(*screen, middleOf(website), -200, 0.2), 200);
     EXPECT_TRUE(movedAbove(*screen, "Website", topOf(website) - 150));
 
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// The demo's layout keeps its bars while content scrolls: a case dragged up far, and down to its
+// top again, leaves the tab bar where it was, whole in the window, with the page reaching it.
+TEST_F(ProgramBrowserTest, TheTabBarStaysInTheWindowWhileACaseScrollsUpAndBack) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_NO_FATAL_FAILURE(openTheClaim(*screen, *program));
+    const auto assignments = screen->wait({{"text", "Assignments (2)"}});
+    ASSERT_EQ(assignments.status, 200) << program->output();
+    const auto bar = firstOfKind(*screen, "UITabBar");
+    ASSERT_TRUE(bar) << screen->command({{"action", "tree"}}).body;
+    ASSERT_EQ(bar->origin.y + bar->size.height, 844) << "the tab bar ends at the window's bottom";
+    const auto tabBarNow = [&] { return firstOfKind(*screen, "UITabBar"); };
+
+    ASSERT_EQ(drag(*screen, {195, 600}, -400, 1), 200);
+    EXPECT_TRUE(movedAbove(*screen, "4 result(s)", 300));
+    EXPECT_EQ(tabBarNow(), bar) << screen->command({{"action", "tree"}}).body;
+    // The page goes on under the bar: no band between them.
+    const auto page = firstOfKind(*screen, "UIScrollView");
+    ASSERT_TRUE(page);
+    EXPECT_GE(page->origin.y + page->size.height, bar->origin.y)
+        << screen->command({{"action", "tree"}}).body;
+
+    ASSERT_EQ(drag(*screen, {195, 300}, 500, 1), 200);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return topOf(screen->wait({{"text", "Assignments (2)"}}, 1)) == topOf(assignments);
+        },
+        20s,
+        [&] {
+            return "the case's top does not come back: " +
+                   screen->command({{"action", "tree"}}).body;
+        }));
+    EXPECT_EQ(tabBarNow(), bar) << screen->command({{"action", "tree"}}).body;
     stop(*program, "Application will terminate.");
     stop(*server);
 }

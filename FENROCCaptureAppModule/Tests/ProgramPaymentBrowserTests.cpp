@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FENROCCaptureAppModule/Tests/ProgramBrowserFixture.h"
+#include "Platform/UIKit/UIImage.h"
 #include "TestSupport/FileModes.h"
 #include "TestSupport/WindowTouches.h"
 
@@ -92,6 +93,33 @@ TEST_F(ProgramBrowserTest,
     ASSERT_EQ(tapAt(*link), 200);
     const auto pay = waitForPatch(*screen, readyPay);
     ASSERT_TRUE(pay) << "no ready Pay button:\n" << program->output();
+    // The heading keeps clear of the "Portal" link: no white of its letters in the 12 points
+    // before the link's left edge, along the link's height.
+    {
+        const auto backLink = waitForPatch(*screen, 0x3d4a7a);
+        ASSERT_TRUE(backLink);
+        const auto shot = screen->command({{"action", "shot"}}).body;
+        const auto picture =
+            UIImage::imageWithData(std::vector<std::uint8_t>(shot.begin(), shot.end()));
+        ASSERT_TRUE(picture && picture->bitmap());
+        const auto& bitmap = *picture->bitmap();
+        const auto colourAt = [&](std::size_t x, std::size_t y) {
+            const auto& pixel = bitmap.at(x, y);
+            return std::uint32_t(pixel.red) << 16 | std::uint32_t(pixel.green) << 8 | pixel.blue;
+        };
+        // From the link's middle (its letters) left to the header's own blue.
+        const auto y = std::size_t(backLink->y * 2);
+        auto left = std::size_t(backLink->x * 2);
+        while (left > 24 && colourAt(left - 1, y) != 0x1b2654)
+            --left;
+        std::size_t ink = 0;
+        for (std::size_t row = y - 40; row < y + 40; ++row)
+            for (std::size_t x = left - 24; x < left - 2; ++x) {
+                const auto& pixel = bitmap.at(x, row);
+                ink += pixel.red > 200 && pixel.green > 200 && pixel.blue > 200;
+            }
+        EXPECT_EQ(ink, 0u) << "the heading runs into the Portal link";
+    }
     // Pays after the page's switch of that colour (none: as it stands), then waits for the
     // outcome's colour on the picture and its line in the output.
     const auto payAfter = [&](std::optional<std::uint32_t> control, std::uint32_t banner,

@@ -49,11 +49,14 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
             [&] { return "the provider never saw " + event + "\n" + provider_->output(); });
     }
 
+    // What the person does on the provider's consent page.
+    enum class Consent { given, refused, left };
+
     // "Get started" (or `button`), then the provider's login page in the sheet: a tap on the page,
-    // the user name
-    // and password typed into its fields, and on its consent page "Continue" (or, with `deny`,
-    // its "[ Cancel ]" link), each by the keys a person uses.
-    void signInOnTheScreen(const ScreenDriver& screen, ProgramProcess& program, bool deny = false,
+    // the user name and password typed into its fields, and on its consent page "Continue" (or
+    // its "[ Cancel ]" link, or the sheet's "Cancel"), each by the keys a person uses.
+    void signInOnTheScreen(const ScreenDriver& screen, ProgramProcess& program,
+                           Consent consent = Consent::given,
                            const std::string& button = "Get started") const {
         ASSERT_EQ(screen.wait({{"text", button}}, 30).status, 200) << program.output();
         ASSERT_EQ(screen.tapText(button).status, 200);
@@ -80,17 +83,53 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
                   200)
             << program.output();
         ASSERT_EQ(screen.wait({{"text", "Sign-in"}}, 30).status, 200) << program.output();
-        if (deny) {
+        if (consent == Consent::left) {
+            ASSERT_EQ(screen.tap({{"id", "veltra_web_authentication_cancel"}}).status, 200);
+        } else {
             // Past "Continue", the page's first link.
-            ASSERT_EQ(screen.key("tab").status, 200);
+            if (consent == Consent::refused) {
+                ASSERT_EQ(screen.key("tab").status, 200);
+            }
+            ASSERT_EQ(screen.key("return").status, 200);
         }
-        ASSERT_EQ(screen.key("return").status, 200);
-        ASSERT_EQ(screen
-                      .command({{"action", "wait"},
-                                {"id", "veltra_web_authentication_sheet"},
-                                {"gone", true},
-                                {"seconds", 30}})
-                      .status,
+        ASSERT_NO_FATAL_FAILURE(sheetGone(screen, program));
+    }
+
+    // The portal's "Log off", confirmed in its alert.
+    static void logOffOnTheScreen(const ScreenDriver& screen, ProgramProcess& program,
+                                  const CGRect& page) {
+        ASSERT_EQ(screen.command(tapOnPageButton(page, 304)).status, 200);
+        ASSERT_EQ(screen.wait({{"text", "Are you sure you want to log off?"}}, 30).status, 200)
+            << program.output();
+        ASSERT_EQ(screen.tapText("Log off").status, 200);
+    }
+    // A run signed in on the screen that has just logged off at the portal; `logins` is how
+    // often the provider had taken a password before the log-off.
+    struct LoggedOff {
+        std::unique_ptr<ProgramProcess> server;
+        std::unique_ptr<ProgramProcess> program;
+        std::optional<ScreenDriver> screen;
+        int logins = 0;
+    };
+    // The provider set up first with its switch `control` (a /qx-control/ path) and `value`.
+    void signInAndLogOff(LoggedOff& run, const std::string& control,
+                         const std::string& value) const {
+        ASSERT_TRUE(provider_->listening());
+        provider_->post(control, value);
+        run.server = startServerAtProvider();
+        run.program = startProgram();
+        run.screen = screenOf(*run.program);
+        ASSERT_TRUE(run.screen);
+        ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*run.screen, *run.program));
+        const auto page = portalOnScreen(*run.program, *run.screen);
+        ASSERT_TRUE(page);
+        run.logins = count("interaction-ended:login");
+        ASSERT_NO_FATAL_FAILURE(logOffOnTheScreen(*run.screen, *run.program, *page));
+    }
+    // Until the sign-in sheet has gone.
+    static void sheetGone(const ScreenDriver& screen, ProgramProcess& program) {
+        ASSERT_EQ(program_browser::gone(
+                      screen, {{"id", "veltra_web_authentication_sheet"}, {"seconds", 30}}),
                   200)
             << program.output();
     }
@@ -154,10 +193,7 @@ TEST_F(ProgramPeerBrowserTest, SignsInRestartsRefreshesAndRevokesAtLogOff) {
     const auto page = portalOnScreen(*program, *screen);
     ASSERT_TRUE(page);
     EXPECT_EQ(count("token:refresh_token"), 1);
-    ASSERT_EQ(screen->command(tapOnPageButton(*page, 304)).status, 200);
-    ASSERT_EQ(screen->wait({{"text", "Are you sure you want to log off?"}}, 30).status, 200)
-        << program->output();
-    ASSERT_EQ(screen->tapText("Log off").status, 200);
+    ASSERT_NO_FATAL_FAILURE(logOffOnTheScreen(*screen, *program, *page));
     EXPECT_EQ(screen->wait({{"id", "vka_login_button"}}, 30).status, 200) << program->output();
     EXPECT_TRUE(providerSaw("revoked:AccessToken", 0));
     EXPECT_TRUE(providerSaw("revoked:RefreshToken", 0));
@@ -195,14 +231,21 @@ TEST_F(ProgramPeerBrowserTest, AReplayedRefreshTokenEndsTheSession) {
 }
 
 // A refresh that the token endpoint fails (a 500, then a 200 whose JSON breaks off) keeps the
-// user signed in: a restart with tokens that ran out offers "Try again", never the login screen,
+// user signed in: a restart with tokens that ran out says how the renewal failed and offers "Try
+// again", never the login screen,
 // and no token is revoked. Consent refused on the provider's page leaves the login screen, and no
 // token is asked for; a 500 at the code exchange says so on the login screen.
 TEST_F(ProgramPeerBrowserTest, FailuresAtTheProviderSayWhatHappened) {
     ASSERT_TRUE(provider_->listening());
     auto server = startServerAtProvider();
     ASSERT_NO_FATAL_FAILURE(signInAndStop());
-    for (const char* kind : {"500", "malformed"}) {
+    // The retry screen says how the renewal failed, naming the provider.
+    const std::string provider =
+        "The sign-in server " + provider_->origin().substr(std::string("http://").size());
+    const std::pair<const char*, std::string> failures[] = {
+        {"500", provider + " answered 500 (internal server error)."},
+        {"malformed", provider + " answered, but its answer could not be read: "}};
+    for (const auto& [kind, words] : failures) {
         SCOPED_TRACE(kind);
         fault(std::string("refresh_token ") + kind);
         expire();
@@ -211,6 +254,9 @@ TEST_F(ProgramPeerBrowserTest, FailuresAtTheProviderSayWhatHappened) {
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->wait({{"text", "Try again"}}, 30).status, 200)
             << screen->command({{"action", "tree"}}).body << program->output();
+        const auto shown = screen->command({{"action", "tree"}}).body;
+        EXPECT_NE(shown.find(words), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("No available connection"), std::string::npos) << shown;
         EXPECT_GE(count(std::string("fault:refresh_token:") + kind), 1);
         EXPECT_EQ(count("revoked:RefreshToken"), 0);
         // Signed in still: no login screen under the offer.
@@ -227,7 +273,7 @@ TEST_F(ProgramPeerBrowserTest, FailuresAtTheProviderSayWhatHappened) {
         const auto screen = screenOf(*program);
         ASSERT_TRUE(screen);
         const int exchanges = count("token:authorization_code");
-        ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, true));
+        ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::refused));
         // The login screen again, with the refusal in its error line.
         EXPECT_EQ(screen->wait({{"id", "vka_login_error"}}, 30).status, 200) << program->output();
         EXPECT_EQ(count("authorization-error:access_denied"), 1);
@@ -260,28 +306,74 @@ TEST_F(ProgramPeerBrowserTest, FailuresAtTheProviderSayWhatHappened) {
 // the sheet, so that "Log in again" asks for the user name and password, here at a provider that
 // revokes tokens only for clients that authenticate.
 TEST_F(ProgramPeerBrowserTest, AfterLogOffTheNextSignInAsksForThePassword) {
+    LoggedOff run;
+    ASSERT_NO_FATAL_FAILURE(signInAndLogOff(run, "/qx-control/revocation", "authenticated"));
+    const auto& [server, program, screen, logins] = run;
+    // The provider refused the revocations; its sign-out page ended its session all the same.
+    EXPECT_TRUE(providerSaw("refused:revocation", 0));
+    EXPECT_TRUE(providerSaw("end-session", 0));
+    // The log-off's alert showed over the screen that asked for it, without a warning.
+    EXPECT_EQ(program->output().find("Presentation context"), std::string::npos)
+        << program->output();
+    // The whole sign-in again, the password page first.
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::given, "Log in again"));
+    EXPECT_EQ(count("interaction-ended:login"), logins + 1);
+    // The first run's heading is in the output already: the portal loaded a second time.
+    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit, 2));
+    ASSERT_TRUE(portalOnScreen(*program, *screen));
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// A provider whose sign-out page asks the person to confirm (the package's own page): "Log off"
+// shows it in the sheet, the person confirms with its "Yes, sign me out" (Tab, Return), the sheet
+// goes, and "Log in again" asks for the password at once, the sign-out having ended with the
+// person's answer and not at its time limit.
+TEST_F(ProgramPeerBrowserTest, AConfirmingSignOutPageIsShownAtLogOff) {
+    LoggedOff run;
+    ASSERT_NO_FATAL_FAILURE(signInAndLogOff(run, "/qx-control/logout-page", "confirm"));
+    const auto& [server, program, screen, logins] = run;
+    ASSERT_TRUE(providerSaw("logout-page:confirm", 0));
+    ASSERT_EQ(screen->wait({{"id", "veltra_web_authentication_sheet"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body << program->output();
+    ASSERT_EQ(screen->wait({{"text", "Logout Request"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body << program->output();
+    // A tap on the page, Tab to its first button, Return.
+    ASSERT_EQ(screen->tap({{"id", "veltra_web_authentication_page"}}).status, 200);
+    ASSERT_EQ(screen->key("tab").status, 200);
+    ASSERT_EQ(screen->key("return").status, 200);
+    EXPECT_TRUE(providerSaw("end-session", 0));
+    ASSERT_NO_FATAL_FAILURE(sheetGone(*screen, *program));
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::given, "Log in again"));
+    EXPECT_EQ(count("interaction-ended:login"), logins + 1);
+    EXPECT_EQ(program->output().find("did not come back in time"), std::string::npos);
+    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit, 2));
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// A sign-in that ends without a session leaves the next person at the provider's password page:
+// one the client refuses (an authorization response naming another issuer), and one the person
+// leaves on the consent page with the sheet's "Cancel". Each time, "Log in again" asks for the
+// user name and password.
+TEST_F(ProgramPeerBrowserTest, AfterARefusedSignInTheNextOneAsksForThePassword) {
     ASSERT_TRUE(provider_->listening());
-    provider_->post("/qx-control/revocation", "authenticated");
     auto server = startServerAtProvider();
     auto program = startProgram();
     const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
+    provider_->post("/qx-control/authorization-fault", "iss");
     ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program));
-    const auto page = portalOnScreen(*program, *screen);
-    ASSERT_TRUE(page);
-    const int logins = count("interaction-ended:login");
-    ASSERT_EQ(screen->command(tapOnPageButton(*page, 304)).status, 200);
-    ASSERT_EQ(screen->wait({{"text", "Are you sure you want to log off?"}}, 30).status, 200)
-        << program->output();
-    ASSERT_EQ(screen->tapText("Log off").status, 200);
-    // The provider refused the revocations; its sign-out page ended its session all the same.
-    EXPECT_TRUE(providerSaw("refused:revocation", 0));
+    EXPECT_EQ(screen->wait({{"id", "vka_login_error"}}, 30).status, 200) << program->output();
+    EXPECT_EQ(count("fault:authorization:iss"), 1);
     EXPECT_TRUE(providerSaw("end-session", 0));
-    // The whole sign-in again, the password page first.
-    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, false, "Log in again"));
+    const int logins = count("interaction-ended:login");
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::left, "Log in again"));
     EXPECT_EQ(count("interaction-ended:login"), logins + 1);
-    // The first run's heading is in the output already: the portal loaded a second time.
-    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit, 2));
+    EXPECT_EQ(count("token:authorization_code"), 0);
+    // The whole sign-in again, the password page first; the portal.
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::given, "Log in again"));
+    EXPECT_EQ(count("interaction-ended:login"), logins + 2);
     ASSERT_TRUE(portalOnScreen(*program, *screen));
     stop(*program, "Application will terminate.");
     stop(*server);

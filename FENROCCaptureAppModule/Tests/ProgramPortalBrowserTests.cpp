@@ -49,14 +49,17 @@ TEST_F(ProgramBrowserTest, TheErrorViewCoversThePageItReplaces) {
 
     ASSERT_EQ(postToSwitch(*server, "/kxweb/portal/scenario", "fail"), 200);
     ASSERT_EQ(screen->command(tapOnPageButton(*page, 16)).status, 200);
-    ASSERT_EQ(screen->wait({{"text", "No available connection"}}, 30).status, 200)
+    // The screen names the server.
+    const auto noConnection = "No available connection to " +
+                              originOf(*server).substr(std::string("http://").size()) + ".";
+    ASSERT_EQ(screen->wait({{"text", noConnection}}, 30).status, 200)
         << screen->command({{"action", "tree"}}).body << program->output();
     ASSERT_EQ(screen->wait({{"text", "Try again"}}, 10).status, 200);
     EXPECT_FALSE(headerShows()) << "the page shows through the error view";
     // Its button answers: the portal is back.
     ASSERT_EQ(postToSwitch(*server, "/kxweb/portal/scenario", "plain"), 200);
     ASSERT_EQ(screen->tapText("Try again").status, 200);
-    EXPECT_EQ(gone(*screen, {{"text", "No available connection"}}), 200);
+    EXPECT_EQ(gone(*screen, {{"text", noConnection}}), 200);
     stop(*program, "Application will terminate.");
     stop(*server);
 }

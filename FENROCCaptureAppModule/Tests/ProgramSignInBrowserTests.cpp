@@ -199,8 +199,15 @@ TEST_F(ProgramBrowserTest, AStoredSessionIsUsedOnlyByItsOwnServerAndWayOfSigning
         auto program = startProgram();
         const auto screen = screenOf(*program);
         ASSERT_TRUE(screen);
-        EXPECT_EQ(screen->wait({{"text", "No available connection"}}, 30).status, 200)
-            << program->output();
+        // The login screen names the server it could not reach.
+        EXPECT_EQ(
+            screen
+                ->wait({{"text", "No available connection to " +
+                                     unreachable.substr(std::string("http://").size()) + "."}},
+                       30)
+                .status,
+            200)
+            << screen->command({{"action", "tree"}}).body << program->output();
         EXPECT_EQ(screen->wait({{"text", "Try again"}}, 5).status, 200)
             << screen->command({{"action", "tree"}}).body;
         EXPECT_NE(program->output().find("The stored session belongs to " + origin),
@@ -322,6 +329,11 @@ TEST_F(ProgramBrowserTest, SignsInByTypingIntoTheLoginPageInASheetOnTheScreen) {
     ASSERT_EQ(screen->wait({{"text", "Sign in"}}, 30).status, 200) << program->output();
     ASSERT_EQ(screen->tap({{"id", "veltra_web_authentication_page"}}).status, 200);
     EXPECT_EQ(screen->key("tab").status, 200);
+    // The page's field in front brings the software keyboard up, as a native field does.
+    const auto keyboardShows = [](const std::string& tree) {
+        return tree.find(R"("id":"veltra_keyboard")") != std::string::npos;
+    };
+    EXPECT_TRUE(waitForTree(*screen, keyboardShows));
     EXPECT_EQ(screen->type("qx-demo").status, 200);
     EXPECT_EQ(screen->key("tab").status, 200);
     EXPECT_EQ(screen->type("qx-demo-password").status, 200);
@@ -334,6 +346,9 @@ TEST_F(ProgramBrowserTest, SignsInByTypingIntoTheLoginPageInASheetOnTheScreen) {
                   .status,
               200)
         << program->output();
+    // And goes with the sheet.
+    EXPECT_TRUE(
+        waitForTree(*screen, [&](const std::string& tree) { return !keyboardShows(tree); }));
     ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
         << program->output();
     EXPECT_NE(program->output().find("Login state waitingForAuthentication -> complete"),

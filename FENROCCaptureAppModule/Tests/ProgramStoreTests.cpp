@@ -68,6 +68,32 @@ TEST_F(ProgramStoreBrowserTest,
     }
 }
 
+// A first synchronisation stopped with Ctrl-C while it stores a batch, and a server that restarts
+// meanwhile and forgets the run: the next start's continuation is answered with a reset and a
+// full synchronisation, never with a delta onto a store that never got the first one, and the run
+// that succeeds is a full one.
+TEST_F(ProgramStoreBrowserTest, AFirstSynchronisationTheRestartedServerForgotEndsWhole) {
+    auto server = startServer();
+    ASSERT_EQ(postToSwitch(*server, "/kxweb/sync/scenario", "large"), 200);
+    editConfiguration({debugLog});
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitForOutput("Increasing number of processed items to: ", demoStartLimit))
+        << program->output();
+    program->signal(SIGINT);
+    EXPECT_EQ(program->wait(demoStopLimit), 0) << program->output();
+    ASSERT_EQ(postToSwitch(*server, "/kxweb/sync/scenario", "forget"), 200);
+
+    auto next = startProgram();
+    ASSERT_TRUE(next->waitForOutput("Continue synchronization.", demoStartLimit)) << next->output();
+    ASSERT_TRUE(next->waitForOutput(firstRun, demoStartLimit)) << next->output();
+    stop(*next, "Application will terminate.");
+    EXPECT_EQ(next->output().find("Synchronization succeeded.\n"), std::string::npos)
+        << next->output();
+    EXPECT_EQ(next->output().find("Data Synchronization failed"), std::string::npos)
+        << next->output();
+    stop(*server);
+}
+
 // A store whose file was cut in half: the next start sets it aside, says so, and synchronises
 // an empty store afresh.
 TEST_F(ProgramStoreBrowserTest, ADamagedStoreIsSetAsideAndSynchronisedAfresh) {

@@ -10,6 +10,7 @@
 
 #include "FENROCCaptureAppModule/Program/TerminalLines.h"
 #include "FENROCCaptureAppModule/Tests/DemoRun.h"
+#include "Platform/OSLog/OSLog.h"
 
 namespace {
 
@@ -72,6 +73,26 @@ TEST(TerminalLines, ALongLineShowsItsStartAndTheRestStaysInTheLog) {
     EXPECT_EQ(terminalLines(""), "");
 }
 
+// A terminal line is the entry's time of day and its message, which names its level and tag:
+// no date, process or subsystem before it; an entry of another form names its level; further
+// lines stay under the first.
+TEST(TerminalLines, AnEntryShowsItsTimeOfDayAndItsMessage) {
+    OSLogEntry entry{OSLogEntry::Source::osLog,
+                     "com.veltra.demo",
+                     "logs",
+                     OSLogType::info,
+                     "I:(Startup) Portal loaded: http://127.0.0.1:8917/kxweb/KXAuth",
+                     std::chrono::system_clock::now()};
+    const std::string time = OSLogTimeOfDay(entry.date);
+    ASSERT_EQ(time.size(), 12u) << time;
+    EXPECT_EQ(time[2], ':');
+    EXPECT_EQ(time[8], '.');
+    EXPECT_EQ(terminalLine(entry), time + " " + entry.message + "\n");
+    entry.type = OSLogType::error;
+    entry.message = "The reader is gone\n  since 10:00\n\n";
+    EXPECT_EQ(terminalLine(entry), time + " error: The reader is gone\n      since 10:00\n");
+}
+
 // The lines of a run's terminal that report an error or a warning ("E:(tag) ...", "W:(tag) ..."),
 // but those `expected`.
 std::vector<std::string> alarms(const std::string& log, const std::vector<std::string>& expected) {
@@ -91,6 +112,17 @@ std::vector<std::string> alarms(const std::string& log, const std::vector<std::s
 
 // The removal of the documents at a first start is a warning by design, also when it succeeded.
 const std::vector<std::string> firstStartWarning{"Removed documents, error: nil."};
+
+// Answers the alert in front that asks `question` with its button `answer`.
+void answerTheAlert(const ScreenDriver& screen, const char* question, const char* answer) {
+    ASSERT_EQ(screen.wait({{"text", question}}).status, 200)
+        << screen.command({{"action", "tree"}}).body;
+    // Tapped once it has come to rest.
+    const auto start = std::chrono::steady_clock::now();
+    while (screen.tapText(answer).status != 200)
+        ASSERT_LT(std::chrono::steady_clock::now() - start, 20s) << "no " << answer;
+    ASSERT_EQ(screen.wait({{"text", question}, {"gone", true}}).status, 200);
+}
 
 // A normal run alarms nobody: a first start on the portal, its pages opened and left again, and
 // the next start, show no error or warning on the terminal.
@@ -115,10 +147,71 @@ TEST_F(ProgramTerminalBrowserTest, ANormalRunShowsNoErrorOrWarning) {
             ASSERT_TRUE(program->waitForOutput("Portal loaded: ", 30s, loads + 2))
                 << program->output();
         }
+        // The portal's "Log off", answered Cancel: the portal stays, its page unharmed.
+        ASSERT_EQ(screen->command(tapOnPageButton(*onThePortal.page, 304)).status, 200);
+        ASSERT_NO_FATAL_FAILURE(
+            answerTheAlert(*screen, "Are you sure you want to log off?", "Cancel"));
+        ASSERT_TRUE(program->waitForOutput("Portal log-off: ", 30s)) << program->output();
         stop(*program, "Application will terminate.");
-        EXPECT_EQ(
-            alarms(program->output(), run == 0 ? firstStartWarning : std::vector<std::string>{}),
-            std::vector<std::string>{})
+        const auto declared = run == 0 ? firstStartWarning : std::vector<std::string>{};
+        EXPECT_EQ(alarms(program->output(), declared), std::vector<std::string>{})
+            << program->output();
+    }
+    stop(*server);
+}
+
+// The native layout's roads alarm nobody either: a case with a tab the engine draws on the web,
+// its review's form refused by the server's checks and discarded, the log-off question answered
+// Cancel; offline, the stored order and the More menu's pages.
+TEST_F(ProgramTerminalBrowserTest, TheNativeLayoutsRoadsShowNoErrorOrWarning) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+    struct Road {
+        const char* name;
+        bool offline;
+    };
+    for (const auto& road : {Road{"online", false}, Road{"offline", true}}) {
+        SCOPED_TRACE(road.name);
+        const std::pair<std::string, std::string> offlineMode{
+            R"("offline": { "clientStore")", R"("offline": { "enabled": true, "clientStore")"};
+        if (road.offline) {
+            ASSERT_NO_FATAL_FAILURE(editConfiguration({offlineMode}));
+        }
+        auto program = startProgram({"--clear-app-data"});
+        const auto screen = screenOf(*program);
+        ASSERT_TRUE(screen);
+        const auto tree = [&] { return screen->command({{"action", "tree"}}).body; };
+        ASSERT_EQ(screen->wait({{"text", "Claim nine"}}).status, 200) << program->output();
+        if (!road.offline) {
+            ASSERT_EQ(screen->tapText("Claim nine").status, 200);
+            ASSERT_EQ(screen->wait({{"text", "Summary"}}).status, 200) << program->output();
+            ASSERT_EQ(screen->tapText("History").status, 200);
+            ASSERT_EQ(screen->tapText("Go").status, 200);
+            ASSERT_EQ(screen->wait({{"text", "Submit"}}).status, 200) << tree();
+            ASSERT_EQ(screen->tapText("Submit").status, 200);
+            ASSERT_EQ(screen->wait({{"text", "Fix the form"}}).status, 200) << tree();
+            ASSERT_EQ(screen->tap({{"id", "vka_drawer_close_button"}}).status, 200);
+            ASSERT_NO_FATAL_FAILURE(answerTheAlert(*screen, "Unsaved changes", "Discard"));
+        } else {
+            ASSERT_EQ(screen->tapText("Work").status, 200);
+            ASSERT_EQ(screen->wait({{"text", "Order O-1"}}).status, 200) << tree();
+            ASSERT_EQ(screen->tapText("Order O-1").status, 200);
+            ASSERT_EQ(screen->wait({{"text", "Summary"}}).status, 200) << tree();
+            for (const auto& [page, row] :
+                 {std::pair{"Reports", "Claims opened"}, std::pair{"Team", "Grace Hopper"},
+                  std::pair{"Settings", "Notifications"}}) {
+                ASSERT_EQ(screen->tapText("More").status, 200);
+                ASSERT_EQ(screen->wait({{"text", page}}).status, 200) << tree();
+                ASSERT_EQ(screen->tapText(page).status, 200);
+                ASSERT_EQ(screen->wait({{"text", row}}).status, 200) << page << "\n" << tree();
+                ASSERT_EQ(screen->tapText("Home").status, 200);
+            }
+        }
+        ASSERT_EQ(screen->tapText("Log off").status, 200);
+        ASSERT_NO_FATAL_FAILURE(
+            answerTheAlert(*screen, "Are you sure you want to log off?", "Cancel"));
+        stop(*program, "Application will terminate.");
+        EXPECT_EQ(alarms(program->output(), firstStartWarning), std::vector<std::string>{})
             << program->output();
     }
     stop(*server);

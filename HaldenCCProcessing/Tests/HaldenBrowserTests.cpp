@@ -184,6 +184,39 @@ TEST_F(HaldenBrowserTest, CardAuthorizeAnswersEveryOutcome) {
     EXPECT_EQ(call(view, "IsDevConnected()"), "ok:false");
 }
 
+// The gateway's query tells each transaction's own outcome by its reference, and that it knows
+// none for a reference it never authorized.
+TEST_F(HaldenBrowserTest, TheGatewaysQueryAnswersEachTransactionsOwnOutcome) {
+    auto& view = open();
+    connectThroughPage(view);
+    struct Case {
+        GatewayServerModule::Authorization answer;
+        const char* reference;
+        const char* status;
+    };
+    const Case cases[] = {
+        {GatewayServerModule::Authorization::approve, "Q1", "Approved"},
+        {GatewayServerModule::Authorization::decline, "Q2", "Declined"},
+        {GatewayServerModule::Authorization::needsReversal, "Q3", "Needs reversal"}};
+    for (const auto& c : cases) {
+        gateway.setAuthorizationAnswer(c.answer);
+        ASSERT_EQ(text(view, std::string("CardAuthorize('") + c.reference + "')").find("Error"),
+                  std::string::npos);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        const auto answer = text(view, std::string("queryExpressGWY('") + c.reference + "')");
+        EXPECT_NE(
+            answer.find(std::string("<TransactionStatus>") + c.status + "</TransactionStatus>"),
+            std::string::npos)
+            << answer;
+        EXPECT_NE(answer.find("<ExpressResponseCode>0</ExpressResponseCode>"), std::string::npos);
+    }
+    const auto unknown = text(view, "queryExpressGWY('Q9')");
+    EXPECT_NE(unknown.find("No transaction"), std::string::npos) << unknown;
+    EXPECT_EQ(unknown.find("<TransactionStatus>"), std::string::npos) << unknown;
+}
+
 TEST_F(HaldenBrowserTest, AnUninitialisableReaderAnswersTheSDKsError) {
     auto& view = open();
     auto script = PaymentDeviceSimulator::script();

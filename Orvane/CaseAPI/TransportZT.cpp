@@ -67,11 +67,15 @@ InternalFailure internalFailure(const std::exception_ptr& failure) {
 HttpFailure httpFailure(const ApiTransport& transport, const ApiRequest& request,
                         const ApiReply& reply) {
     std::optional<JsonElement> element = parseOrNone(reply.body);
-    Logger::companion().error(kCallLayerTag,
-                              std::string(methodName(request.endpoint.method)) +
-                                  " call failed with HTTP " + std::to_string(reply.status) +
-                                  "\n path: " + transport.pathOf(request) +
-                                  "\n error: " + (element ? element->toString() : "null"));
+    const std::string text = std::string(methodName(request.endpoint.method)) +
+                             " call failed with HTTP " + std::to_string(reply.status) +
+                             "\n path: " + transport.pathOf(request) +
+                             "\n error: " + (element ? element->toString() : "null");
+    // Input the server's checks refused is the form's to show, field by field: no fault here.
+    if (reply.status == 422)
+        Logger::companion().info(kCallLayerTag, text);
+    else
+        Logger::companion().error(kCallLayerTag, text);
     return HttpFailure(reply.status, std::move(element));
 }
 

@@ -68,6 +68,10 @@ std::optional<LabelledTask> toAdvanceTask(const ActionButton& button, const std:
         task = AdvanceTask{
             AdvanceAssignment{eTag, assignment.id, flowActionOf(assignment).id, std::nullopt, {}},
             true};
+    } else if (js == "cancelAssignment") {
+        // The native form's own close control leaves the assignment as it is.
+        Logger::companion().debug(kTag, "The form's close control serves the " +
+                                            trimmed(button.name) + " button (" + js + ").");
     } else {
         Logger::companion().warn(
             kTag, "Unsupported actionID: " + button.actionID + " and jsAction: " + js);

@@ -1,5 +1,6 @@
 #include "Orvane/Engine/Engine.h"
 
+#include "Orvane/Host/ResponseException.h"
 #include "Orvane/Runtime/Exceptions.h"
 
 namespace orvane {
@@ -9,10 +10,15 @@ void logEngineError(const ViewId& viewId, const ErrorPtr& error) {
     const std::string message = throwable
                                     ? throwable->message().value_or("null")
                                     : (error ? error->localizedDescription() : std::string("null"));
-    Logger::companion().error("Engine",
-                              "Error during handling task for view with id: " + viewId.toString() +
-                                  ".\nMessage: " + message,
-                              error);
+    const std::string text = "Error during handling task for view with id: " + viewId.toString() +
+                             ".\nMessage: " + message;
+    // Input the server's checks refused goes back to the form, which shows why: no fault.
+    const auto* refused = dynamic_cast<const ClientErrorException*>(error.get());
+    const auto* http = refused ? std::get_if<HttpFailure>(&refused->failure()) : nullptr;
+    if (http && http->code == 422)
+        Logger::companion().info("Engine", text, error);
+    else
+        Logger::companion().error("Engine", text, error);
 }
 
 }  // namespace orvane

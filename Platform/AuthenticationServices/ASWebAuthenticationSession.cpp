@@ -19,6 +19,11 @@ ErrorPtr makeWebAuthenticationSessionError(ASWebAuthenticationSessionErrorCode c
                                          static_cast<std::int64_t>(code), UserInfo{});
 }
 
+ErrorPtr makeWaitsForPersonError(const std::string& page) {
+    return makeError(ASWebAuthenticationWaitsForPersonDomain, 1,
+                     "The page waits for a person, who does not see it: " + page);
+}
+
 std::shared_ptr<ASWebAuthenticationSession> ASWebAuthenticationSession::make(
     URL url, std::optional<std::string> callbackURLScheme, CompletionHandler completion) {
     return std::shared_ptr<ASWebAuthenticationSession>(new ASWebAuthenticationSession(
@@ -97,4 +102,19 @@ bool cookieDomainMatchesHost(std::string_view domain, std::string_view host) {
     return lowerHost == lowerDomain ||
            (lowerHost.size() > lowerDomain.size() && lowerHost.ends_with(lowerDomain) &&
             lowerHost[lowerHost.size() - lowerDomain.size() - 1] == '.');
+}
+
+std::optional<std::string> webSiteOf(const URL& url) {
+    const auto scheme = asciiLowercase(url.scheme().value_or(""));
+    const auto host = url.host();
+    if ((scheme != "http" && scheme != "https") || !host || host->empty())
+        return std::nullopt;
+    // An IPv6 address is written in brackets, as an origin names it.
+    const auto name = asciiLowercase(*host);
+    std::string site =
+        scheme + "://" +
+        (name.find(':') != std::string::npos && !name.starts_with('[') ? "[" + name + "]" : name);
+    if (const auto port = url.port())
+        site += ":" + std::to_string(*port);
+    return site;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Mutex.h"
@@ -26,6 +27,10 @@ enum class ASWebAuthenticationSessionErrorCode : std::int64_t {
 };
 
 ErrorPtr makeWebAuthenticationSessionError(ASWebAuthenticationSessionErrorCode code);
+// An unseen visit's page waits for a person whom it is not shown to.
+ErrorPtr makeWaitsForPersonError(const std::string& page);
+inline constexpr const char* ASWebAuthenticationWaitsForPersonDomain =
+    "ASWebAuthenticationBrowser.WaitsForPerson";
 
 // One page shown by a browser driver until it reaches the callback scheme or is closed.
 class ASWebAuthenticationVisit {
@@ -33,6 +38,8 @@ class ASWebAuthenticationVisit {
     virtual ~ASWebAuthenticationVisit() = default;
     // Ends the visit with canceledLogin unless it has ended already.
     virtual void close() = 0;
+    // Whether the person sees the page (an unseen visit's page that waited for them).
+    virtual bool isShown() const = 0;
 };
 
 // A browser the sessions open their pages in.
@@ -47,16 +54,27 @@ class ASWebAuthenticationBrowser {
                                                            const std::string& callbackScheme,
                                                            bool ephemeral,
                                                            Completion completion) = 0;
-    // Loads `url` with the cookies the visits share but shows it to nobody (a page that needs
-    // no person, such as a provider ending its session); ends as open() does.
+    // Loads `url` with the cookies the visits share but shows it to nobody while its pages move
+    // on by themselves (a provider ending its session); ends as open() does. A page that rests,
+    // waiting for a person (a confirmation), is shown to the person as open() shows its pages
+    // when `showWhenWaiting`, else it ends the visit with waitsForPersonError.
     virtual std::shared_ptr<ASWebAuthenticationVisit> openUnseen(const URL& url,
                                                                  const std::string& callbackScheme,
+                                                                 bool showWhenWaiting,
                                                                  Completion completion) = 0;
-    // Forgets the cookies the visits share for `url`'s host and the domains above it (a
-    // provider's remembered sign-in), so that the next visit there starts signed out.
-    // `completion` runs once, on the main queue.
-    virtual void forgetSite(const URL& url, UniqueFunction<void()> completion) = 0;
+    // The sites (scheme, host and port) of every page and redirect that the visits sharing
+    // cookies loaded since those sites were last forgotten: where a sign-in may have left
+    // something. Main thread.
+    virtual std::vector<URL> visitedSites() const = 0;
+    // Forgets what the visits share of each site: the cookies for its host and the domains above
+    // it, and the storage of its origin (a provider's remembered sign-in), so that the next visit
+    // there starts signed out. `completion` runs once, on the main queue. Main thread.
+    virtual void forgetSites(const std::vector<URL>& sites, UniqueFunction<void()> completion) = 0;
 };
+
+// The site of `url` ("scheme://host[:port]"): what the browsers keep data by. Nothing for a URL
+// without a web scheme or a host.
+std::optional<std::string> webSiteOf(const URL& url);
 
 // Whether a cookie of `domain` (as a cookie names it, a leading "." or not) goes to `host`.
 bool cookieDomainMatchesHost(std::string_view domain, std::string_view host);

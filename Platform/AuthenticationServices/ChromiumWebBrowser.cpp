@@ -2,6 +2,7 @@
 
 #include "Platform/AuthenticationServices/WebAuthenticationSheet.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -19,26 +20,32 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
                                   public WKNavigationDelegate,
                                   public std::enable_shared_from_this<Visit> {
   public:
-    Visit(std::string callbackScheme, Completion completion)
-        : callbackScheme_(asciiLowercase(callbackScheme)), completion_(std::move(completion)) {}
+    // How long an unseen page must rest, loaded and going nowhere, to count as waiting for a
+    // person: a page that moves on by itself (a form its script submits) does so at once.
+    static constexpr auto restLimit = std::chrono::milliseconds(1500);
+
+    // An unseen visit (`showWhenWaiting` counts only for one) shows its page only once the page
+    // waits for a person.
+    Visit(std::string callbackScheme, std::shared_ptr<std::set<std::string>> sites, bool unseen,
+          bool showWhenWaiting, Completion completion)
+        : callbackScheme_(asciiLowercase(callbackScheme)),
+          sites_(std::move(sites)),
+          unseen_(unseen),
+          showWhenWaiting_(showWhenWaiting),
+          completion_(std::move(completion)) {}
 
     void show(const URL& url, bool inSheet) {
+        if (const auto site = webSiteOf(url))
+            sites_->insert(*site);
         webView_ = WKWebView::make();
         webView_->configuration()->setWebsiteDataStore(WKWebsiteDataStore::defaultDataStore());
         webView_->setNavigationDelegate(weak_from_this());
-        if (inSheet) {
-            auto sheet =
-                std::make_shared<WebAuthenticationSheet>(webView_, [weak = weak_from_this()] {
-                    if (auto self = weak.lock())
-                        self->close();
-                });
-            sheet->setTitleText(url.host().value_or(""));
-            if (sheet->presentInKeyWindow())
-                sheet_ = std::move(sheet);
-        }
+        if (inSheet)
+            presentSheet(url.host().value_or(""));
         webView_->load(URLRequest(url));
     }
     const std::shared_ptr<WKWebView>& webView() const { return webView_; }
+    bool isShown() const override { return !unseen_ || sheet_ != nullptr; }
 
     void close() override {
         std::weak_ptr<Visit> weak = weak_from_this();
@@ -53,6 +60,9 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
         const WebViewPtr&, const WKNavigationAction& action,
         CompletionHandler<void(WKNavigationActionPolicy)> decisionHandler) override {
         const auto& url = action.request().url();
+        // Every site a page or a redirect of the visit went to may keep a sign-in.
+        if (const auto site = url ? webSiteOf(*url) : std::nullopt)
+            sites_->insert(*site);
         if (!url || asciiLowercase(url->scheme().value_or("")) != callbackScheme_)
             return decisionHandler(WKNavigationActionPolicy::allow);
         decisionHandler(WKNavigationActionPolicy::cancel);
@@ -61,23 +71,33 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
 
     // While a page loads, the bar names its host and its spinner turns, as a browser's does.
     void didStartProvisionalNavigation(const WebViewPtr& webView, const NavigationPtr&) override {
+        if (rest_)
+            rest_->cancel();
+        failure_.reset();
         if (!sheet_ || !webView)
             return;
         sheet_->setLoading(true);
         if (const auto& url = webView->url())
             sheet_->setTitleText(url->host().value_or(""));
     }
-    void didFailProvisionalNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr) override {
-        if (sheet_)
-            sheet_->setLoading(false);
+    // An unseen page that cannot be had ends the visit once nothing else loads (a navigation the
+    // page's own form replaced fails too): the browser's error page is nothing for a person to
+    // answer.
+    void didFailProvisionalNavigation(const WebViewPtr&, const NavigationPtr&,
+                                      ErrorPtr error) override {
+        failed(std::move(error));
     }
-    void didFailNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr) override {
-        if (sheet_)
-            sheet_->setLoading(false);
+    void didFailNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr error) override {
+        failed(std::move(error));
     }
 
-    // The sheet's bar names the page a person is on, as a browser's does.
+    // The sheet's bar names the page a person is on, as a browser's does. An unseen page that
+    // then rests waits for a person.
     void didFinishNavigation(const WebViewPtr& webView, const NavigationPtr&) override {
+        if (unseen_ && !sheet_) {
+            failure_.reset();
+            return awaitRest();
+        }
         if (!sheet_ || !webView)
             return;
         sheet_->setLoading(false);
@@ -94,6 +114,51 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
     }
 
   private:
+    void failed(ErrorPtr error) {
+        if (sheet_) {
+            sheet_->setLoading(false);
+        } else if (unseen_) {
+            failure_ = std::move(error);
+            awaitRest();
+        }
+    }
+
+    void awaitRest() {
+        if (rest_)
+            rest_->cancel();
+        rest_ = DispatchQueue::main()->asyncAfter(
+            std::chrono::duration_cast<Clock::Duration>(restLimit), [weak = weak_from_this()] {
+                if (auto self = weak.lock())
+                    self->rested();
+            });
+    }
+
+    void presentSheet(const std::string& title) {
+        auto sheet = std::make_shared<WebAuthenticationSheet>(webView_, [weak = weak_from_this()] {
+            if (auto self = weak.lock())
+                self->close();
+        });
+        sheet->setTitleText(title);
+        if (sheet->presentInKeyWindow())
+            sheet_ = std::move(sheet);
+    }
+
+    // An unseen page rests: the person answers it in a sheet, when they may be asked and a
+    // window is there to show it in; else nobody will, and the visit ends.
+    void rested() {
+        if (!webView_ || sheet_ || webView_->isLoading())
+            return;
+        if (failure_)
+            return end(std::nullopt, failure_);
+        const auto url = webView_->url();
+        const auto host = url ? url->host().value_or("") : std::string();
+        if (showWhenWaiting_)
+            presentSheet(host);
+        if (!sheet_)
+            return end(std::nullopt, makeWaitsForPersonError(host));
+        didFinishNavigation(webView_, nullptr);
+    }
+
     // Main thread; the first end counts.
     void end(std::optional<URL> url, ErrorPtr error) {
         Completion completion;
@@ -103,6 +168,8 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
         }
         if (!completion)
             return;
+        if (rest_)
+            rest_->cancel();
         if (auto webView = std::move(webView_)) {
             webView->setNavigationDelegate({});
             webView->stopLoading();
@@ -116,11 +183,16 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
     }
 
     const std::string callbackScheme_;
+    const std::shared_ptr<std::set<std::string>> sites_;
+    const bool unseen_;
+    const bool showWhenWaiting_;
     veltra::Mutex mutex_;
     Completion completion_ GUARDED_BY(mutex_);
     // Main thread only, as the web view is: not guarded.
     std::shared_ptr<WKWebView> webView_;
     std::shared_ptr<WebAuthenticationSheet> sheet_;
+    std::shared_ptr<DispatchWorkItem> rest_;
+    ErrorPtr failure_;
 };
 
 std::shared_ptr<ChromiumWebBrowser> ChromiumWebBrowser::inSheets() {
@@ -141,7 +213,8 @@ ChromiumWebBrowser::ChromiumWebBrowser(bool windowWhenDisplayPresent) {
 std::shared_ptr<ASWebAuthenticationVisit> ChromiumWebBrowser::open(
     const URL& url, const std::string& callbackScheme, bool /*ephemeral*/, Completion completion) {
     veltra::checkOnMainThread();
-    auto visit = std::make_shared<Visit>(callbackScheme, std::move(completion));
+    auto visit =
+        std::make_shared<Visit>(callbackScheme, visitedSites_, false, false, std::move(completion));
     visit->show(url, sheets_);
     current_ = visit;
     return visit;
@@ -153,22 +226,49 @@ std::shared_ptr<WKWebView> ChromiumWebBrowser::currentWebView() const {
 }
 
 std::shared_ptr<ASWebAuthenticationVisit> ChromiumWebBrowser::openUnseen(
-    const URL& url, const std::string& callbackScheme, Completion completion) {
+    const URL& url, const std::string& callbackScheme, bool showWhenWaiting,
+    Completion completion) {
     veltra::checkOnMainThread();
-    auto visit = std::make_shared<Visit>(callbackScheme, std::move(completion));
+    auto visit = std::make_shared<Visit>(callbackScheme, visitedSites_, true,
+                                         showWhenWaiting && sheets_, std::move(completion));
     visit->show(url, false);
     return visit;
 }
 
-void ChromiumWebBrowser::forgetSite(const URL& url, UniqueFunction<void()> completion) {
+std::vector<URL> ChromiumWebBrowser::visitedSites() const {
     veltra::checkOnMainThread();
-    const auto store = WKWebsiteDataStore::defaultDataStore()->httpCookieStore();
+    std::vector<URL> sites;
+    for (const auto& site : *visitedSites_)
+        if (auto url = URL::make(site))
+            sites.push_back(std::move(*url));
+    return sites;
+}
+
+void ChromiumWebBrowser::forgetSites(const std::vector<URL>& sites,
+                                     UniqueFunction<void()> completion) {
+    veltra::checkOnMainThread();
+    std::vector<std::string> hosts;
+    std::vector<std::string> origins;
+    for (const auto& site : sites) {
+        if (const auto host = site.host())
+            hosts.push_back(*host);
+        if (const auto origin = webSiteOf(site)) {
+            origins.push_back(*origin);
+            visitedSites_->erase(*origin);
+        }
+    }
+    const auto dataStore = WKWebsiteDataStore::defaultDataStore();
+    const auto store = dataStore->httpCookieStore();
     auto done = std::make_shared<UniqueFunction<void()>>(std::move(completion));
-    store->getAllCookies(
-        [store, host = url.host().value_or(""), done](std::vector<HTTPCookiePtr> cookies) {
+    // The origins' storage first; then the cookies of their hosts and of the domains above them,
+    // which the browser keeps by domain rather than by origin.
+    dataStore->removeDataOfOrigins(origins, [store, hosts = std::move(hosts), done] {
+        store->getAllCookies([store, hosts, done](std::vector<HTTPCookiePtr> cookies) {
             std::vector<HTTPCookiePtr> forgotten;
             for (auto& cookie : cookies) {
-                if (cookieDomainMatchesHost(cookie->domain(), host))
+                if (std::any_of(hosts.begin(), hosts.end(), [&](const std::string& host) {
+                        return cookieDomainMatchesHost(cookie->domain(), host);
+                    }))
                     forgotten.push_back(std::move(cookie));
             }
             // The last deletion's completion ends it.
@@ -182,4 +282,5 @@ void ChromiumWebBrowser::forgetSite(const URL& url, UniqueFunction<void()> compl
                 });
             }
         });
+    });
 }

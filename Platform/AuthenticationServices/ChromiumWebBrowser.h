@@ -7,6 +7,9 @@
 // share the browser's cookies: the browser has one profile.
 
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "Platform/AuthenticationServices/ASWebAuthenticationSession.h"
 
@@ -25,11 +28,14 @@ class ChromiumWebBrowser : public ASWebAuthenticationBrowser,
     std::shared_ptr<ASWebAuthenticationVisit> open(const URL& url,
                                                    const std::string& callbackScheme,
                                                    bool ephemeral, Completion completion) override;
-    // A page of its own, never a sheet. Main thread.
+    // A page of its own, and a sheet (for visits in sheets) once the page waits for the person.
+    // Main thread.
     std::shared_ptr<ASWebAuthenticationVisit> openUnseen(const URL& url,
                                                          const std::string& callbackScheme,
+                                                         bool showWhenWaiting,
                                                          Completion completion) override;
-    void forgetSite(const URL& url, UniqueFunction<void()> completion) override;
+    std::vector<URL> visitedSites() const override;
+    void forgetSites(const std::vector<URL>& sites, UniqueFunction<void()> completion) override;
     // The page of the visit under way, for a test that fills it in. Main thread.
     std::shared_ptr<WKWebView> currentWebView() const;
 
@@ -37,4 +43,7 @@ class ChromiumWebBrowser : public ASWebAuthenticationBrowser,
     class Visit;
     std::weak_ptr<Visit> current_;
     bool sheets_ = false;
+    // Main thread only, as the visits that add to it.
+    const std::shared_ptr<std::set<std::string>> visitedSites_ =
+        std::make_shared<std::set<std::string>>();
 };

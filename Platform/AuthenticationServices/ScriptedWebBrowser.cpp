@@ -218,18 +218,35 @@ std::vector<URL> ScriptedWebBrowser::history() const {
     return history_;
 }
 
-void ScriptedWebBrowser::record(const URL& url) {
+void ScriptedWebBrowser::record(const URL& url, bool shared) {
     veltra::MutexLock lock(mutex_);
     history_.push_back(url);
+    if (const auto site = webSiteOf(url); site && shared)
+        visitedSites_.insert(*site);
+}
+
+std::vector<URL> ScriptedWebBrowser::visitedSites() const {
+    veltra::MutexLock lock(mutex_);
+    std::vector<URL> sites;
+    for (const auto& site : visitedSites_)
+        if (auto url = URL::make(site))
+            sites.push_back(std::move(*url));
+    return sites;
 }
 
 class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
                                   public std::enable_shared_from_this<Visit> {
   public:
+    // An `unseen` visit shows its pages to the script only once one waits for a person, and
+    // then only when `showWhenWaiting`.
     Visit(std::shared_ptr<ScriptedWebBrowser> browser, std::string callbackScheme,
-          std::shared_ptr<HTTPCookieStorage> jar, Completion completion)
+          std::shared_ptr<HTTPCookieStorage> jar, bool unseen, bool showWhenWaiting,
+          Completion completion)
         : browser_(std::move(browser)),
           callbackScheme_(asciiLowercase(std::move(callbackScheme))),
+          shared_(jar == browser_->cookieJar_),
+          showWhenWaiting_(showWhenWaiting),
+          shown_(!unseen),
           completion_(std::move(completion)) {
         auto configuration = URLSessionConfiguration::ephemeralConfiguration();
         configuration->setHTTPCookieStorage(std::move(jar));
@@ -240,7 +257,7 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
         if (done_)
             return;
         const auto& url = *request.url();
-        browser_->record(url);
+        browser_->record(url, shared_);
         if (asciiLowercase(url.scheme().value_or("")) == callbackScheme_)
             return end(url, nullptr);
         if (step > maximumSteps)
@@ -259,6 +276,7 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
         end(std::nullopt,
             makeWebAuthenticationSessionError(ASWebAuthenticationSessionErrorCode::canceledLogin));
     }
+    bool isShown() const override { return shown_; }
 
   private:
     void received(const URL& url, std::optional<Bytes> body, URLResponsePtr response,
@@ -277,25 +295,37 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
             return load(URLRequest(*target), step + 1);
         }
         const std::string text = body ? std::string(body->begin(), body->end()) : std::string();
-        const auto action =
-            browser_->script()(ScriptedWebPage{url, http->statusCode(), text, submittedForms_});
-        switch (action.kind) {
+        const ScriptedWebPage page{url, http->statusCode(), text, submittedForms_};
+        std::optional<ScriptedWebAction> action;
+        if (!shown_) {
+            // Unseen, a page goes on only by itself: one whose script submits its first form.
+            const auto form = HTMLForm::first(text, url);
+            if (form && text.find("document.forms[0].submit()") != std::string::npos)
+                action = form->submitted({});
+            else if (!showWhenWaiting_)
+                return end(std::nullopt, makeWaitsForPersonError(page.summary()));
+            else
+                shown_ = true;
+        }
+        if (!action)
+            action = browser_->script()(page);
+        switch (action->kind) {
             case ScriptedWebAction::Kind::close:
                 return close();
             case ScriptedWebAction::Kind::fail:
                 return end(std::nullopt,
-                           makeError(ScriptedWebBrowser::errorDomain, 4, action.message));
+                           makeError(ScriptedWebBrowser::errorDomain, 4, action->message));
             case ScriptedWebAction::Kind::navigate:
-                return load(URLRequest(*action.url), step + 1);
+                return load(URLRequest(*action->url), step + 1);
             case ScriptedWebAction::Kind::submit: {
-                submittedForms_.push_back(*action.url);
-                const std::string form = encodedForm(action.form);
-                if (action.method == "GET") {
-                    URLComponents components(*action.url);
+                submittedForms_.push_back(*action->url);
+                const std::string form = encodedForm(action->form);
+                if (action->method == "GET") {
+                    URLComponents components(*action->url);
                     components.setPercentEncodedQuery(form);
                     return load(URLRequest(*components.url()), step + 1);
                 }
-                URLRequest request(*action.url);
+                URLRequest request(*action->url);
                 request.setHTTPMethod("POST");
                 request.setValue("application/x-www-form-urlencoded", "Content-Type");
                 request.setHTTPBody(Bytes(form.begin(), form.end()));
@@ -319,6 +349,9 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
 
     const std::shared_ptr<ScriptedWebBrowser> browser_;
     const std::string callbackScheme_;
+    const bool shared_;
+    const bool showWhenWaiting_;
+    std::atomic<bool> shown_;
     // Set by the constructor, read-only after: not guarded.
     std::shared_ptr<URLSession> session_;
     std::atomic<bool> done_{false};
@@ -331,22 +364,32 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
 std::shared_ptr<ASWebAuthenticationVisit> ScriptedWebBrowser::open(
     const URL& url, const std::string& callbackScheme, bool ephemeral, Completion completion) {
     auto jar = ephemeral ? HTTPCookieStorage::make() : cookieJar_;
-    auto visit = std::make_shared<Visit>(shared_from_this(), callbackScheme, std::move(jar),
-                                         std::move(completion));
+    auto visit = std::make_shared<Visit>(shared_from_this(), callbackScheme, std::move(jar), false,
+                                         false, std::move(completion));
     visit->load(URLRequest(url), 0);
     return visit;
 }
 
 std::shared_ptr<ASWebAuthenticationVisit> ScriptedWebBrowser::openUnseen(
-    const URL& url, const std::string& callbackScheme, Completion completion) {
-    return open(url, callbackScheme, false, std::move(completion));
+    const URL& url, const std::string& callbackScheme, bool showWhenWaiting,
+    Completion completion) {
+    auto visit = std::make_shared<Visit>(shared_from_this(), callbackScheme, cookieJar_, true,
+                                         showWhenWaiting, std::move(completion));
+    visit->load(URLRequest(url), 0);
+    return visit;
 }
 
-void ScriptedWebBrowser::forgetSite(const URL& url, UniqueFunction<void()> completion) {
-    const auto host = url.host().value_or("");
-    for (const auto& cookie : cookieJar_->cookies()) {
-        if (cookieDomainMatchesHost(cookie->domain(), host))
-            cookieJar_->deleteCookie(*cookie);
+void ScriptedWebBrowser::forgetSites(const std::vector<URL>& sites,
+                                     UniqueFunction<void()> completion) {
+    for (const auto& site : sites) {
+        const auto host = site.host().value_or("");
+        for (const auto& cookie : cookieJar_->cookies()) {
+            if (cookieDomainMatchesHost(cookie->domain(), host))
+                cookieJar_->deleteCookie(*cookie);
+        }
+        veltra::MutexLock lock(mutex_);
+        if (const auto name = webSiteOf(site))
+            visitedSites_.erase(*name);
     }
     DispatchQueue::main()->async(std::move(completion));
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,19 +105,25 @@ class ScriptedWebBrowser : public ASWebAuthenticationBrowser,
     std::shared_ptr<ASWebAuthenticationVisit> open(const URL& url,
                                                    const std::string& callbackScheme,
                                                    bool ephemeral, Completion completion) override;
+    // Unseen, a page moves on by itself only through a script that submits its first form
+    // ("document.forms[0].submit()"); any other page waits for a person, the script.
     std::shared_ptr<ASWebAuthenticationVisit> openUnseen(const URL& url,
                                                          const std::string& callbackScheme,
+                                                         bool showWhenWaiting,
                                                          Completion completion) override;
-    void forgetSite(const URL& url, UniqueFunction<void()> completion) override;
+    std::vector<URL> visitedSites() const override;
+    void forgetSites(const std::vector<URL>& sites, UniqueFunction<void()> completion) override;
 
   private:
     class Visit;
     friend class Visit;
     Script script() const;
-    void record(const URL& url);
+    // `shared`: a visit with the kept cookie jar.
+    void record(const URL& url, bool shared);
 
     mutable veltra::Mutex mutex_;
     Script script_ GUARDED_BY(mutex_);
     std::vector<URL> history_ GUARDED_BY(mutex_);
+    std::set<std::string> visitedSites_ GUARDED_BY(mutex_);
     const std::shared_ptr<HTTPCookieStorage> cookieJar_ = HTTPCookieStorage::make();
 };

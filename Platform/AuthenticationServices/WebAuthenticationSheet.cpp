@@ -3,9 +3,14 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "Platform/WebKit/WKScriptMessage.h"
+#include "Platform/WebKit/WKUserContentController.h"
+#include "Platform/WebKit/WKUserScript.h"
 #include "Platform/WebKit/WKWebView.h"
+#include "Platform/WebKit/WKWebViewConfiguration.h"
 
 namespace {
 
@@ -13,7 +18,45 @@ constexpr CGFloat sideMargin = 16;
 constexpr CGFloat cancelWidth = 72;
 constexpr CGFloat spinnerSide = 20;
 
+// Tells the sheet whether a field of the page has the focus, each time that may have changed.
+constexpr const char* focusScript = R"JS((function () {
+  function editing() {
+    var e = document.activeElement;
+    return !!e && (e.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(e.tagName));
+  }
+  function tell() {
+    window.webkit.messageHandlers.veltraSheetFieldFocus.postMessage(editing());
+  }
+  // A headless browser's page that is not in front hears no focus events: a key or a finger
+  // that lifts may have moved the focus as well.
+  function later() { setTimeout(tell, 0); }
+  document.addEventListener('focusin', tell, true);
+  document.addEventListener('focusout', later, true);
+  document.addEventListener('keyup', later, true);
+  document.addEventListener('pointerup', later, true);
+})();)JS";
+
 }  // namespace
+
+// The page's field focus, as the keyboard follows it while the sheet shows.
+class WebAuthenticationSheet::FocusHandler final : public WKScriptMessageHandler {
+  public:
+    explicit FocusHandler(std::weak_ptr<WKWebView> page) : page_(std::move(page)) {}
+    void userContentController(const std::shared_ptr<WKUserContentController>&,
+                               const WKScriptMessage& message) override {
+        const bool* editing = message.body().boolValue();
+        const auto page = page_.lock();
+        if (!editing || !page || !page->window())
+            return;
+        if (*editing)
+            UIKeyboard::show();
+        else
+            UIKeyboard::hide();
+    }
+
+  private:
+    std::weak_ptr<WKWebView> page_;
+};
 
 // The bar on top and the page filling the rest.
 class WebAuthenticationSheet::SheetView final : public UIView {
@@ -53,6 +96,17 @@ WebAuthenticationSheet::WebAuthenticationSheet(std::shared_ptr<WKWebView> webVie
                                                std::function<void()> cancel)
     : webView_(std::move(webView)), cancel_(std::move(cancel)) {
     setModalPresentationStyle(UIModalPresentationStyle::pageSheet);
+    const auto& content = webView_->configuration()->userContentController();
+    content->add(std::make_shared<FocusHandler>(webView_), focusMessageName);
+    content->addUserScript(
+        WKUserScript::make(focusScript, WKUserScriptInjectionTime::atDocumentEnd, true));
+}
+
+void WebAuthenticationSheet::viewWillDisappear(bool animated) {
+    UIViewController::viewWillDisappear(animated);
+    // The keyboard the page's field brought up goes with the sheet.
+    if (UIKeyboard::frameInScreen())
+        UIKeyboard::hide();
 }
 
 void WebAuthenticationSheet::loadView() {

@@ -1,7 +1,9 @@
 #pragma once
 // The sheet a sign-in page is shown in over the application's window, as the platform shows it:
 // a bar with "Cancel", the page's title and, while a page loads, a spinner, above the page itself.
-// The person types into the page; "Cancel" ends the sign-in as closed.
+// The person types into the page; "Cancel" ends the sign-in as closed. A field of the page that
+// takes the focus brings the software keyboard up, as a native field does, and the keyboard goes
+// when no field of the page has it, or with the sheet.
 
 #include <functional>
 #include <memory>
@@ -33,8 +35,13 @@ class WebAuthenticationSheet : public UIViewController {
     void setLoading(bool loading);
 
     void loadView() override;
+    void viewWillDisappear(bool animated) override;
+
+    // The name of the page's message that a field took or gave up the focus.
+    static constexpr const char* focusMessageName = "veltraSheetFieldFocus";
 
   private:
+    class FocusHandler;
     class SheetView;
     std::shared_ptr<WKWebView> webView_;
     std::shared_ptr<UILabel> title_;

@@ -33,8 +33,10 @@ struct Progress::State {
     std::vector<Child> children GUARDED_BY(mutex);
     // Counts changes, so that a parent can drop a report that was overtaken by a later one.
     std::uint64_t version GUARDED_BY(mutex) = 0;
-    // Thread-safe itself (it takes its own lock), and told outside this one.
-    veltra::CallbackList<double, double> observers;
+    // Thread-safe itself (it takes its own lock), and told outside this one; in this block, so
+    // that a progress nobody observes costs no allocation for it.
+    using Observers = veltra::CallbackRegistry<double, double>;
+    Observers observers;
 
     double fractionLocked() const REQUIRES(mutex) {
         if (total <= 0 || completed < 0)
@@ -210,5 +212,6 @@ void Progress::setCancellationHandler(std::function<void()> handler) {
 }
 
 ObservationToken Progress::observeFractionCompleted(std::function<void(double, double)> observer) {
-    return state_->observers.add(std::move(observer));
+    return State::Observers::add(std::shared_ptr<State::Observers>(state_, &state_->observers),
+                                 std::move(observer));
 }

@@ -133,7 +133,7 @@ std::optional<std::string> percentDecodedBytes(std::string_view text) {
 
 std::string decodedOrRaw(std::string_view text) {
     auto plain = percentDecodedBytes(text);
-    return plain ? *plain : std::string(text);
+    return plain ? std::move(*plain) : std::string(text);
 }
 
 std::string_view withoutTrailingSlash(std::string_view path) {
@@ -435,8 +435,16 @@ std::vector<std::string> URL::pathComponents() const {
 }
 
 std::string URL::lastPathComponent() const {
-    const auto components = pathComponents();
-    return components.empty() ? std::string() : components.back();
+    // The last of pathComponents(), without making the others.
+    const auto view = parsed(*string_);
+    const std::string_view whole = view->encoded_path();
+    std::string_view path = whole;
+    while (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
+    if (path.empty())
+        return whole.starts_with('/') ? "/" : "";
+    const auto slash = path.rfind('/');
+    return decodedOrRaw(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 std::string URL::pathExtension() const {

@@ -42,7 +42,8 @@ int syslogPriority(OSLogType type) {
     return LOG_NOTICE;
 }
 
-std::string consoleDate(std::chrono::system_clock::time_point date) {
+// The local time of `date` in strftime's `pattern`, and its milliseconds.
+std::string localTime(std::chrono::system_clock::time_point date, const char* pattern) {
     auto seconds = std::chrono::system_clock::to_time_t(date);
     auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count() %
@@ -50,8 +51,12 @@ std::string consoleDate(std::chrono::system_clock::time_point date) {
     std::tm local{};
     localtime_r(&seconds, &local);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    std::strftime(text, sizeof text, pattern, &local);
     return fmt::format("{}.{:03}", text, millis < 0 ? millis + 1000 : millis);
+}
+
+std::string consoleDate(std::chrono::system_clock::time_point date) {
+    return localTime(date, "%Y-%m-%d %H:%M:%S");
 }
 
 class DefaultSink final : public OSLogSink {
@@ -123,9 +128,7 @@ void OSLogWriteToSystemLog(const OSLogEntry& entry) {
              static_cast<int>(entry.message.size()), entry.message.data());
 }
 
-void OSLogWriteConsoleLine(std::string_view message, std::chrono::system_clock::time_point date) {
-    // A message of several lines stays one entry to the eye: its further lines are indented
-    // under the first, and the empty ones left out.
+std::string OSLogIndentedText(std::string_view message) {
     std::string text;
     text.reserve(message.size());
     for (std::size_t start = 0; start <= message.size();) {
@@ -140,8 +143,17 @@ void OSLogWriteConsoleLine(std::string_view message, std::chrono::system_clock::
         }
         start = end + 1;
     }
+    return text;
+}
+
+std::string OSLogTimeOfDay(std::chrono::system_clock::time_point date) {
+    return localTime(date, "%H:%M:%S");
+}
+
+void OSLogWriteConsoleLine(std::string_view message, std::chrono::system_clock::time_point date) {
     auto line = fmt::format("{} {}[{}:{}] {}\n", consoleDate(date), program_invocation_short_name,
-                            ::getpid(), static_cast<long>(::syscall(SYS_gettid)), text);
+                            ::getpid(), static_cast<long>(::syscall(SYS_gettid)),
+                            OSLogIndentedText(message));
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }

@@ -59,6 +59,11 @@ void OSLogWriteToConsole(const OSLogEntry& entry);
 // One console line on stderr, "<date> <process>[<pid>:<thread>] <message>": the message's
 // further lines indented under the first, empty ones left out.
 void OSLogWriteConsoleLine(std::string_view message, std::chrono::system_clock::time_point date);
+// A message of several lines as one entry to the eye: its further lines indented under the first,
+// the empty ones left out.
+std::string OSLogIndentedText(std::string_view message);
+// The local time of day of `date`, to the millisecond ("19:01:19.617").
+std::string OSLogTimeOfDay(std::chrono::system_clock::time_point date);
 
 // One line to the console log: stderr ("<date> <process>[<pid>:<thread>] <message>") and the sink.
 void NSLog(std::string_view message);

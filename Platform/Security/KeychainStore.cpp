@@ -23,8 +23,8 @@
 #include <fmt/core.h>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/DurableFile.h"
 #include "Platform/Foundation/FileDescriptor.h"
-#include "Platform/Foundation/FolderSync.h"
 #include "Platform/Foundation/Mutex.h"
 
 namespace fs = std::filesystem;
@@ -105,69 +105,51 @@ std::optional<std::vector<std::uint8_t>> readFile(const fs::path& path, std::siz
     return bytes;
 }
 
-void syncDirectory(const fs::path& dir) {
-    if (const int error = syncFolderToDisk(dir)) {
-        errno = error;
-        failIO("Cannot sync", dir);
-    }
+[[noreturn]] void failWith(int number, const char* what, const fs::path& path) {
+    errno = number;
+    failIO(what, path);
 }
 
-// A new file of mode 0600 beside `target`, holding `bytes` on disk; the caller moves it in place.
-class TemporaryFile {
-  public:
-    TemporaryFile(const fs::path& target, const std::uint8_t* bytes, std::size_t size) {
-        std::string name = target.string() + ".XXXXXX";
-        // mkostemp opens with O_EXCL and mode 0600.
-        FileDescriptor fd(::mkostemp(name.data(), O_CLOEXEC));
-        if (!fd)
-            failIO("Cannot create", name);
-        path_ = name;
-        try {
-            if (!fd.writeAll(bytes, size))
-                failIO("Cannot write", path_);
-            if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0)
-                failIO("Cannot protect", path_);
-            if (::fsync(fd.get()) != 0)
-                failIO("Cannot sync", path_);
-        } catch (...) {
-            // The destructor does not run for an object whose constructor throws.
-            ::unlink(path_.c_str());
-            throw;
-        }
+// `bytes` become the whole of `target`, mode 0600, through a temporary file beside it that is
+// synced before it takes the name, and the folder synced after. With `exclusive` naming, false
+// when another writer got there first.
+bool writeDurably(const fs::path& target, const std::uint8_t* bytes, std::size_t size,
+                  DurableFile::Naming naming) {
+    int error = 0;
+    auto file = DurableFile::createUnique(target.string() + ".", error);
+    if (!file)
+        failWith(error, "Cannot create", target.string() + ".XXXXXX");
+    if (const int failure = file->append(bytes, size))
+        failWith(failure, "Cannot write", file->temporaryPath());
+    if (const int failure = file->setMode(S_IRUSR | S_IWUSR))
+        failWith(failure, "Cannot protect", file->temporaryPath());
+    const auto named = file->name(target, naming);
+    switch (named.failed) {
+        case DurableFile::Step::none:
+            return true;
+        case DurableFile::Step::sync:
+            failWith(named.error, "Cannot sync", file->temporaryPath());
+        case DurableFile::Step::close:
+            failWith(named.error, "Cannot write", file->temporaryPath());
+        case DurableFile::Step::rename:
+            if (naming == DurableFile::Naming::exclusive && named.error == EEXIST)
+                return false;
+            failWith(named.error,
+                     naming == DurableFile::Naming::exclusive ? "Cannot create" : "Cannot replace",
+                     target);
+        case DurableFile::Step::folderSync:
+            failWith(named.error, "Cannot sync", target.parent_path());
     }
-    ~TemporaryFile() {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const fs::path& path() const { return path_; }
-    void release() { path_.clear(); }
-
-  private:
-    fs::path path_;
-};
+    return true;
+}
 
 void replaceFile(const fs::path& target, const std::vector<std::uint8_t>& bytes) {
-    TemporaryFile temporary(target, bytes.data(), bytes.size());
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0)
-        failIO("Cannot replace", target);
-    temporary.release();
-    syncDirectory(target.parent_path());
+    writeDurably(target, bytes.data(), bytes.size(), DurableFile::Naming::replace);
 }
 
-// Publishes the file only when complete: link(2) fails when another writer got there first.
-// Returns false in that case.
+// Publishes the file only when complete: false when another writer got there first.
 bool createFileExclusively(const fs::path& target, const Secret& bytes) {
-    TemporaryFile temporary(target, bytes.data(), bytes.size());
-    if (::link(temporary.path().c_str(), target.c_str()) != 0) {
-        if (errno == EEXIST)
-            return false;
-        failIO("Cannot create", target);
-    }
-    syncDirectory(target.parent_path());
-    return true;
+    return writeDurably(target, bytes.data(), bytes.size(), DurableFile::Naming::exclusive);
 }
 
 void ensureDirectory(const fs::path& dir) {

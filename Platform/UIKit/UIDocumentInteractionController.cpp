@@ -58,7 +58,8 @@ void UIDocumentPreviewController::loadView() {
     webView_->setAccessibilityIdentifier("DocumentPreview");
     sheet->setContent(webView_);
     setView(sheet);
-    webView_->load(URLRequest(URL::fileURL(url_)));
+    // The file alone, under an origin of its own, with a text shown as text.
+    webView_->loadFileURL(URL::fileURL(url_), URL::fileURL(url_));
 }
 
 UIDocumentInteractionController::UIDocumentInteractionController(std::filesystem::path url)

@@ -30,6 +30,10 @@ fs::path UIDocumentPickerViewController::deviceFilesFolder() {
     return folder;
 }
 
+fs::path UIDocumentPickerViewController::copiesFolder() {
+    return ApplicationHome::temporaryDirectory() / "Inbox";
+}
+
 std::vector<fs::path> UIDocumentPickerViewController::listedFiles() const {
     std::vector<fs::path> files;
     std::error_code error;
@@ -58,7 +62,7 @@ bool UIDocumentPickerViewController::pick(const std::vector<fs::path>& files) {
             continue;
         }
         // One folder per file: two picked files may share a name.
-        const auto folder = ApplicationHome::temporaryDirectory() / "Inbox" / UUIDString();
+        const auto folder = copiesFolder() / UUIDString();
         // The device's file is the user's; the copy is the application's.
         if (!createPrivateDirectories(folder, error) ||
             !copyFilePrivately(file, folder / file.filename(), error))

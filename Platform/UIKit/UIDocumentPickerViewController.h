@@ -29,6 +29,9 @@ class UIDocumentPickerDelegate {
 class UIDocumentPickerViewController : public UIViewController {
   public:
     static constexpr const char* openTitle = "Open";
+    // Where an import puts its copies of the picked files: the application's, which clears them
+    // with its data.
+    static std::filesystem::path copiesFolder();
     static constexpr const char* cancelTitle = "Cancel";
 
     UIDocumentPickerViewController(std::vector<std::string> documentTypes,

@@ -41,9 +41,17 @@ std::shared_ptr<UIImage> defaultCameraPicture() {
     return UIImage::make(std::move(card), 1);
 }
 
+}  // namespace
+
+std::filesystem::path UIImagePickerController::copiesFolder() {
+    return ApplicationHome::temporaryDirectory() / "ImagePicker";
+}
+
+namespace {
+
 // A copy of the resource's bytes that the picker hands over, in a folder of its own.
 std::optional<std::filesystem::path> temporaryCopy(const PHAssetResource& resource) {
-    const auto folder = ApplicationHome::temporaryDirectory() / "ImagePicker" / UUIDString();
+    const auto folder = UIImagePickerController::copiesFolder() / UUIDString();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const auto path = folder / std::filesystem::path(resource.originalFilename()).filename();

@@ -6,6 +6,7 @@
 // delegate hears of the choice or of the cancel on the main thread, while the picker is still
 // shown: it dismisses the picker. Tests answer for the user with finishPicking() or tapCancel().
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ class UIImagePickerControllerDelegate {
 class UIImagePickerController : public UIViewController {
   public:
     enum class SourceType { photoLibrary = 0, camera = 1, savedPhotosAlbum = 2 };
+    // Where the picker puts the copies of the files it hands over: the application's, which
+    // clears them with its data.
+    static std::filesystem::path copiesFolder();
     enum class QualityType { high = 0, medium = 1, low = 2 };
     enum class ImageURLExportPreset { compatible = 0, current = 1 };
 

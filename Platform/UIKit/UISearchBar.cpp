@@ -86,3 +86,59 @@ CGRect UISearchTextField::textRect(CGRect bounds) {
         end = right.origin.x - textGap;
     return CGRect::make(start, 0, std::max<CGFloat>(end - start, 0), bounds.size.height);
 }
+
+UISearchBar::UISearchBar()
+    : searchTextField_(UISearchTextField::make()), cancelButton_(UIButton::make()) {
+    // The platform's field: a light grey rounded fill until a tint replaces it.
+    searchTextField_->setBackgroundColor(UIColor::white(0.46, 0.12));
+    searchTextField_->layer().cornerRadius = 10;
+    cancelButton_->setTitle("Cancel");
+    cancelButton_->setHidden(true);
+}
+
+void UISearchBar::adoptCancelButton() {
+    addSubview(cancelButton_);
+    std::weak_ptr<UISearchBar> weak = std::static_pointer_cast<UISearchBar>(shared_from_this());
+    cancelButton_->addTarget(weak, "cancel", UIControlEvent::touchUpInside, [weak](UIControl&) {
+        if (auto bar = weak.lock())
+            bar->cancelButtonTapped();
+    });
+}
+
+void UISearchBar::cancelButtonTapped() {
+    auto keep = shared_from_this();
+    if (auto delegate = delegate_.lock())
+        delegate->searchBarCancelButtonClicked(*this);
+    if (cancelAction_) {
+        auto action = cancelAction_;
+        action();
+    }
+}
+
+void UISearchBar::setShowsCancelButton(bool shows, bool animated) {
+    (void)animated;
+    if (showsCancelButton_ == shows)
+        return;
+    showsCancelButton_ = shows;
+    setNeedsLayout();
+}
+
+void UISearchBar::layoutSubviews() {
+    UIView::layoutSubviews();
+    const CGRect bounds = this->bounds();
+    const CGFloat height = std::max<CGFloat>(bounds.size.height - 2 * margin, 0);
+    const CGFloat top = margin;
+    cancelButton_->setHidden(!showsCancelButton_);
+    CGFloat end = bounds.size.width - margin;
+    if (showsCancelButton_) {
+        const CGFloat width = std::ceil(cancelButton_->intrinsicContentSize().width);
+        end = std::max<CGFloat>(end - width, margin);
+        if (cancelButton_->translatesAutoresizingMaskIntoConstraints())
+            cancelButton_->setFrame(CGRect::make(end, top, width, height));
+        end -= margin;
+    }
+    if (searchTextField_->superview().get() == this &&
+        searchTextField_->translatesAutoresizingMaskIntoConstraints())
+        searchTextField_->setFrame(
+            CGRect::make(margin, top, std::max<CGFloat>(end - margin, 0), height));
+}

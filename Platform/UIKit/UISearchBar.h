@@ -1,9 +1,10 @@
 #pragma once
 // The search bar: its styles and colours, its background images and its search text field with
 // the magnifier and the clear button; the field fills the bar less a margin, as the platform's
-// does.
+// does, and leaves room at the end for the Cancel button while the bar shows it.
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,16 +37,21 @@ class UISearchTextField : public UITextField {
     CGRect textRect(CGRect bounds) override;
 };
 
+class UISearchBar;
+
+// Told what the person does with the bar's own buttons.
+class UISearchBarDelegate {
+  public:
+    virtual ~UISearchBarDelegate() = default;
+    virtual void searchBarCancelButtonClicked(UISearchBar& bar) { (void)bar; }
+};
+
 class UISearchBar : public UIView {
   public:
     // As tall as the platform's bar under a navigation bar's title, around a 36-point field.
     static constexpr CGFloat barHeight = 52;
 
-    UISearchBar() : searchTextField_(UISearchTextField::make()) {
-        // The platform's field: a light grey rounded fill until a tint replaces it.
-        searchTextField_->setBackgroundColor(UIColor::white(0.46, 0.12));
-        searchTextField_->layer().cornerRadius = 10;
-    }
+    UISearchBar();
     std::string kind() const override { return "UISearchBar"; }
     void drawContent(_cairo* context, CGRect bounds) override;
     // The text field joins the bar once the bar is held by a shared pointer.
@@ -73,12 +79,17 @@ class UISearchBar : public UIView {
     }
     const std::shared_ptr<UIImage>& backgroundImage() const { return backgroundImage_; }
     void setBackgroundImage(std::shared_ptr<UIImage> image) { backgroundImage_ = std::move(image); }
-    // The bar's own cancel button beside the field; the owner answers its tap.
+    // The bar's own Cancel button at the field's end, titled in the bar's tint; a tap tells the
+    // delegate, then the search controller that owns the bar (which ends its search).
     bool showsCancelButton() const { return showsCancelButton_; }
-    void setShowsCancelButton(bool shows, bool animated) {
-        (void)animated;
-        showsCancelButton_ = shows;
+    void setShowsCancelButton(bool shows, bool animated);
+    const std::shared_ptr<UIButton>& cancelButton() const { return cancelButton_; }
+    std::shared_ptr<UISearchBarDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<UISearchBarDelegate> delegate) {
+        delegate_ = std::move(delegate);
     }
+    // What the owning search controller does on the Cancel button, after the delegate heard.
+    void setCancelAction(std::function<void()> action) { cancelAction_ = std::move(action); }
     // The image behind the search field for a control state (raw values as UIControlState).
     std::shared_ptr<UIImage> searchFieldBackgroundImage(unsigned state) const {
         const auto found = searchFieldBackgroundImages_.find(state);
@@ -87,25 +98,26 @@ class UISearchBar : public UIView {
     void setSearchFieldBackgroundImage(std::shared_ptr<UIImage> image, unsigned state) {
         searchFieldBackgroundImages_[state] = std::move(image);
     }
-    void layoutSubviews() override {
-        UIView::layoutSubviews();
-        const CGRect bounds = this->bounds();
-        if (searchTextField_->superview().get() == this &&
-            searchTextField_->translatesAutoresizingMaskIntoConstraints())
-            searchTextField_->setFrame(CGRect::make(8, 8,
-                                                    std::max<CGFloat>(bounds.size.width - 16, 0),
-                                                    std::max<CGFloat>(bounds.size.height - 16, 0)));
-    }
+    // The field fills the bar less a margin, the Cancel button's room at its end while shown.
+    void layoutSubviews() override;
+    static constexpr CGFloat margin = 8;
 
   protected:
     template <class Bar>
     static std::shared_ptr<Bar> adopt(std::shared_ptr<Bar> bar) {
         bar->addSubview(bar->searchTextField_);
+        bar->adoptCancelButton();
         return bar;
     }
 
   private:
+    void adoptCancelButton();
+    void cancelButtonTapped();
+
     std::shared_ptr<UISearchTextField> searchTextField_;
+    std::shared_ptr<UIButton> cancelButton_;
+    std::weak_ptr<UISearchBarDelegate> delegate_;
+    std::function<void()> cancelAction_;
     UISearchBarStyle searchBarStyle_ = UISearchBarStyle::defaultStyle;
     UIBarStyle barStyle_ = UIBarStyle::defaultStyle;
     std::optional<UIColor> barTintColor_;

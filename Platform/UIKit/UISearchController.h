@@ -2,7 +2,9 @@
 // A controller that owns a search bar and tells its results updater what the user types. The
 // navigation bar shows the bar of its top item's controller; while that search is active and
 // hides the navigation bar during its presentation, the bar keeps only the search bar (no title,
-// no buttons) at the top. The background flag is recorded for the screens that set it.
+// no buttons) at the top. While active, the bar shows its Cancel button (unless told not to),
+// which ends the search: the way back to the title and buttons it hid. The background flag is
+// recorded for the screens that set it.
 
 #include <memory>
 #include <string>
@@ -35,10 +37,12 @@ class UISearchController : public UIViewController {
     }
     // Whether the search is presented; the navigation controller showing its bar lays out anew.
     bool isActive() const { return active_; }
-    virtual void setActive(bool active) {
-        active_ = active;
-        relayOutNavigationBar();
-    }
+    virtual void setActive(bool active);
+    // Whether the bar's Cancel button shows while the search is active; true, as the platform's.
+    bool automaticallyShowsCancelButton() const { return automaticallyShowsCancelButton_; }
+    void setAutomaticallyShowsCancelButton(bool shows) { automaticallyShowsCancelButton_ = shows; }
+    // The bar's Cancel button: the typed text goes, the keyboard too, and the search ends.
+    virtual void cancelSearch();
     bool obscuresBackgroundDuringPresentation() const { return obscuresBackground_; }
     void setObscuresBackgroundDuringPresentation(bool obscures) { obscuresBackground_ = obscures; }
     std::shared_ptr<UISearchResultsUpdating> searchResultsUpdater() const {
@@ -58,6 +62,7 @@ class UISearchController : public UIViewController {
 
     std::shared_ptr<UISearchBar> searchBar_;
     bool active_ = false;
+    bool automaticallyShowsCancelButton_ = true;
     bool hidesNavigationBar_ = true;
     bool obscuresBackground_ = true;
     std::weak_ptr<UISearchResultsUpdating> updater_;

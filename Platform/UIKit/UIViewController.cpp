@@ -274,7 +274,7 @@ const std::shared_ptr<UIPresentationController>& UIViewController::presentationC
     return presentationController_;
 }
 
-bool UIPresentationController::dismissBySwipe() {
+bool UIPresentationController::canDismissBySwipe() {
     requireMainThread();
     auto presented = presentedViewController();
     if (!presented || !presented->presentingViewController() || presented->isBeingDismissed() ||
@@ -284,9 +284,15 @@ bool UIPresentationController::dismissBySwipe() {
     if (style == UIModalPresentationStyle::fullScreen ||
         style == UIModalPresentationStyle::overFullScreen)
         return false;
-    if (auto delegate = this->delegate();
-        delegate && !delegate->presentationControllerShouldDismiss(*this))
+    const auto delegate = this->delegate();
+    return !delegate || delegate->presentationControllerShouldDismiss(*this);
+}
+
+bool UIPresentationController::dismissBySwipe() {
+    requireMainThread();
+    if (!canDismissBySwipe())
         return false;
+    auto presented = presentedViewController();
     presented->dismiss(true, [presented] {
         auto& controller = presented->presentationController();
         if (auto delegate = controller->delegate())

@@ -237,6 +237,8 @@ class UIPresentationController {
     // screen, is modal in presentation or its delegate refuses, it is dismissed and the delegate
     // told once the dismissal ended. False when the swipe took nothing down.
     bool dismissBySwipe();
+    // Whether a swipe would take the sheet down, asking the delegate.
+    bool canDismissBySwipe();
 
   private:
     std::weak_ptr<UIViewController> presented_;

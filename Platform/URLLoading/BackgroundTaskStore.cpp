@@ -12,32 +12,15 @@
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/FileSystemCalls.h"
 #include "Platform/Foundation/FolderSync.h"
-#include "Platform/Foundation/Mutex.h"
-#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/Hashing.h"
 #include "Platform/URLLoading/RequestCoding.h"
 
 namespace {
 
-struct UnlinkSeam {
-    veltra::Mutex mutex;
-    BackgroundTaskStore::UnlinkCall call GUARDED_BY(mutex);
-};
-
-UnlinkSeam& unlinkSeam() {
-    static NoDestructor<UnlinkSeam> seam;
-    return *seam;
-}
-
 int unlinkRecord(const std::filesystem::path& path) {
-    BackgroundTaskStore::UnlinkCall call;
-    {
-        auto& seam = unlinkSeam();
-        veltra::MutexLock lock(seam.mutex);
-        call = seam.call;
-    }
-    return call ? call(path.c_str()) : ::unlink(path.c_str());
+    return FileSystemCalls::current().unlink(path.c_str());
 }
 
 // What a record that cannot go says instead, in place (its folder may take no new name) and
@@ -189,12 +172,6 @@ BackgroundTaskStore::Removal BackgroundTaskStore::remove(std::uint64_t taskIdent
         removal.failure = syncFolderToDisk(directory_);
     }
     return removal;
-}
-
-void BackgroundTaskStore::setUnlinkCallForTesting(UnlinkCall call) {
-    auto& seam = unlinkSeam();
-    veltra::MutexLock lock(seam.mutex);
-    seam.call = std::move(call);
 }
 
 std::vector<std::string> BackgroundTaskStore::identifiersWithRecords() {

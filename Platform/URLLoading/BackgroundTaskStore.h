@@ -59,11 +59,6 @@ class BackgroundTaskStore {
     };
     [[nodiscard]] Removal remove(std::uint64_t taskIdentifier) const;
 
-    // unlink(2) of a record, or a test's stand-in for it (a read-only folder); null for the
-    // real call.
-    using UnlinkCall = std::function<int(const char* path)>;
-    static void setUnlinkCallForTesting(UnlinkCall call);
-
     // Identifiers that have records, from every session folder.
     static std::vector<std::string> identifiersWithRecords();
 

@@ -84,6 +84,16 @@ std::shared_ptr<WKNavigation> WKWebView::load(const URLRequest& request) {
 
 namespace {
 
+// A text that a browser would save rather than show (comma- or tab-separated values, a calendar,
+// a script) shows as the plain text it is; pages, pictures and style sheets keep their type.
+std::string shownType(std::string type) {
+    static constexpr std::string_view shown[] = {"text/html", "text/plain", "text/css", "text/xml"};
+    if (!type.starts_with("text/") ||
+        std::find(std::begin(shown), std::end(shown), type) != std::end(shown))
+        return type;
+    return "text/plain; charset=utf-8";
+}
+
 // Serves the files of one grant under the local-file host: the granted file, or the files below
 // a granted folder; 404 for any other path.
 class LocalFileSchemeHandler final : public WKURLSchemeHandler {
@@ -110,9 +120,9 @@ class LocalFileSchemeHandler final : public WKURLSchemeHandler {
         const int status = path ? 200 : 404;
         std::string type = "text/plain";
         if (path)
-            type = mimeTypeForExtension(
-                       path->extension().string().substr(path->extension().empty() ? 0 : 1))
-                       .value_or("application/octet-stream");
+            type = shownType(mimeTypeForExtension(path->extension().string().substr(
+                                                      path->extension().empty() ? 0 : 1))
+                                 .value_or("application/octet-stream"));
         auto response = HTTPURLResponse::make(
             *url, status, "HTTP/1.1",
             HTTPURLResponse::HeaderLines{{"Content-Type", type},

@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -13,27 +14,45 @@
 #include "Platform/WebKit/DevTools/CommandQueue.h"
 #include "Platform/WebKit/DevTools/CredentialsMarker.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
-#include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 
 namespace json = boost::json;
 
 namespace {
 
-// Runs `handler` on the main queue with the reply of a browser-wide command.
-template <class F>
-void sendToBrowser(const std::string& method, json::object params, F handler) {
-    std::shared_ptr<DevToolsConnection> connection;
+using Kind = DevToolsConnection::Kind;
+constexpr Kind everyBrowser[] = {Kind::plain, Kind::served};
+
+// The browsers that run; when none does, the one a web view of the SDK's starts, started.
+std::vector<std::shared_ptr<DevToolsConnection>> runningBrowsers() {
+    std::vector<std::shared_ptr<DevToolsConnection>> running;
+    for (const Kind kind : everyBrowser) {
+        if (auto browser = DevToolsConnection::ifRunning(kind))
+            running.push_back(std::move(browser));
+    }
+    if (!running.empty())
+        return running;
     try {
-        connection = DevToolsConnection::shared();
+        auto browser = DevToolsConnection::served();
+        running.push_back(browser ? browser : DevToolsConnection::shared());
     } catch (const std::exception&) {
+    }
+    return running;
+}
+
+// Runs `handler` on the main queue with the reply of a browser-wide command to `browser` (none
+// when there is no browser).
+template <class F>
+void sendToBrowser(const std::shared_ptr<DevToolsConnection>& browser, const std::string& method,
+                   json::object params, F handler) {
+    if (!browser) {
         DispatchQueue::main()->async([handler = std::move(handler)]() mutable {
             handler(static_cast<const json::object*>(nullptr));
         });
         return;
     }
     devtools::sendCommand(
-        connection, method, std::move(params), {},
+        browser, method, std::move(params), {},
         [handler = std::move(handler)](const json::object* result, ErrorPtr) mutable {
             std::optional<json::object> copy;
             if (result)
@@ -43,6 +62,17 @@ void sendToBrowser(const std::string& method, json::object params, F handler) {
                     handler(copy ? &*copy : nullptr);
                 });
         });
+}
+
+// Sends the command to each browser that runs, and `done` after the reply of the last one.
+template <class F>
+void sendToEveryBrowser(const std::string& method, const json::object& params, F done) {
+    auto browsers = runningBrowsers();
+    if (browsers.empty())
+        browsers.push_back(nullptr);
+    for (std::size_t i = 0; i + 1 < browsers.size(); ++i)
+        sendToBrowser(browsers[i], method, params, [](const json::object*) {});
+    sendToBrowser(browsers.back(), method, params, std::move(done));
 }
 
 HTTPCookiePtr cookieFromBrowser(const json::object& cookie) {
@@ -101,24 +131,14 @@ json::object cookieForBrowser(const HTTPCookie& cookie) {
     return param;
 }
 
-// The browser's default context and, while the page proxy runs, the context of served pages: the
-// web views share one store, as on the platform.
-std::vector<json::object> inEveryContext(const json::object& params) {
-    std::vector<json::object> all{params};
-    if (auto context = webpage::PageProxy::runningContext()) {
-        json::object served = params;
-        served["browserContextId"] = *context;
-        all.push_back(std::move(served));
-    }
-    return all;
-}
-
-// Cookies set before the browser runs, as the browser will have them once it does: they reach it
-// before any page of it can ask for them.
+// Cookies set before a browser runs, as that browser will have them once it does: they reach it
+// before any page of it can ask for them. Each browser of the process has the store's cookies
+// (the web views share one store, as on the platform).
 struct WaitingCookies {
     veltra::Mutex mutex;
-    bool browserRuns GUARDED_BY(mutex) = false;
-    std::map<std::string, json::object> cookies GUARDED_BY(mutex);  // the last of each identity
+    bool browserRuns[2] GUARDED_BY(mutex) = {false, false};
+    // The last of each identity, for each browser that does not run yet.
+    std::map<std::string, json::object> cookies[2] GUARDED_BY(mutex);
 
     static WaitingCookies& shared() {
         static NoDestructor<WaitingCookies> waiting;
@@ -126,35 +146,47 @@ struct WaitingCookies {
     }
 };
 
+int indexOf(Kind kind) {
+    return kind == Kind::plain ? 0 : 1;
+}
+
 std::string identityOf(const json::object& cookie) {
     return protocol::text(cookie, "name") + '\n' + protocol::text(cookie, "domain") + '\n' +
            protocol::text(cookie, "url") + '\n' + protocol::text(cookie, "path");
 }
 
-// Sets (or, with an expiry in the past, removes) one cookie in the browser's store; the browser is
-// not started for it.
+// Sets (or, with an expiry in the past, removes) one cookie in each browser's store; no browser
+// is started for it.
 void setInBrowser(json::object cookie, CompletionHandler<void()> completionHandler) {
     static std::once_flag watching;
     std::call_once(watching, [] {
-        DevToolsConnection::whenSharedStarts(
-            [](const std::shared_ptr<DevToolsConnection>& browser) {
-                auto& waiting = WaitingCookies::shared();
-                veltra::MutexLock lock(waiting.mutex);
-                waiting.browserRuns = true;
-                json::array cookies;
-                for (auto& [_, waitingCookie] : waiting.cookies)
-                    cookies.push_back(std::move(waitingCookie));
-                waiting.cookies.clear();
-                if (!cookies.empty()) {
-                    for (auto& params : inEveryContext({{"cookies", std::move(cookies)}}))
-                        devtools::sendCommand(browser, "Storage.setCookies", std::move(params), {});
-                }
-            });
+        for (const Kind kind : everyBrowser) {
+            DevToolsConnection::whenStarts(
+                kind, [kind](const std::shared_ptr<DevToolsConnection>& browser) {
+                    auto& waiting = WaitingCookies::shared();
+                    veltra::MutexLock lock(waiting.mutex);
+                    waiting.browserRuns[indexOf(kind)] = true;
+                    json::array cookies;
+                    for (auto& [_, waitingCookie] : waiting.cookies[indexOf(kind)])
+                        cookies.push_back(std::move(waitingCookie));
+                    waiting.cookies[indexOf(kind)].clear();
+                    if (!cookies.empty()) {
+                        devtools::sendCommand(browser, "Storage.setCookies",
+                                              {{"cookies", std::move(cookies)}}, {});
+                    }
+                });
+        }
     });
     auto& waiting = WaitingCookies::shared();
     veltra::MutexLock lock(waiting.mutex);
-    if (!waiting.browserRuns) {
-        waiting.cookies.insert_or_assign(identityOf(cookie), std::move(cookie));
+    std::vector<std::shared_ptr<DevToolsConnection>> running;
+    for (const Kind kind : everyBrowser) {
+        if (waiting.browserRuns[indexOf(kind)])
+            running.push_back(DevToolsConnection::ifRunning(kind));
+        else
+            waiting.cookies[indexOf(kind)].insert_or_assign(identityOf(cookie), cookie);
+    }
+    if (running.empty()) {
         lock.unlock();
         DispatchQueue::main()->async([completionHandler = std::move(completionHandler)]() mutable {
             if (completionHandler)
@@ -164,14 +196,24 @@ void setInBrowser(json::object cookie, CompletionHandler<void()> completionHandl
     }
     // Under the lock, so that no cookie overtakes one that waited for the browser. Commands run
     // in order, so the reply to the last one means the cookie is everywhere.
-    auto all = inEveryContext({{"cookies", json::array{std::move(cookie)}}});
-    for (std::size_t i = 0; i + 1 < all.size(); ++i)
-        sendToBrowser("Storage.setCookies", std::move(all[i]), [](const json::object*) {});
-    sendToBrowser("Storage.setCookies", std::move(all.back()),
+    for (std::size_t i = 0; i + 1 < running.size(); ++i) {
+        sendToBrowser(running[i], "Storage.setCookies", {{"cookies", json::array{cookie}}},
+                      [](const json::object*) {});
+    }
+    sendToBrowser(running.back(), "Storage.setCookies",
+                  {{"cookies", json::array{std::move(cookie)}}},
                   [completionHandler = std::move(completionHandler)](const json::object*) mutable {
                       if (completionHandler)
                           completionHandler();
                   });
+}
+
+// The cookies waiting for browsers that do not run yet go: the store has none any more.
+void forgetWaitingCookies() {
+    auto& waiting = WaitingCookies::shared();
+    veltra::MutexLock lock(waiting.mutex);
+    for (auto& cookies : waiting.cookies)
+        cookies.clear();
 }
 
 }  // namespace
@@ -185,32 +227,33 @@ void WKHTTPCookieStore::getAllCookies(
     };
     auto gathered = std::make_shared<Gathered>();
     gathered->done = std::move(completionHandler);
-    auto contexts = inEveryContext({});
-    gathered->waiting = contexts.size();
-    for (auto& params : contexts) {
-        sendToBrowser(
-            "Storage.getCookies", std::move(params), [gathered](const json::object* result) {
-                auto list = result ? result->if_contains("cookies") : nullptr;
-                if (list && list->is_array()) {
-                    for (const auto& cookie : list->get_array()) {
-                        // The web view's own markers are no page's cookies.
-                        if (!cookie.is_object() || webpage::CredentialsMarker::isMarker(
-                                                       protocol::text(cookie.get_object(), "name")))
-                            continue;
-                        if (auto made = cookieFromBrowser(cookie.get_object())) {
-                            gathered->cookies.insert_or_assign(
-                                made->name() + '\n' + made->domain() + '\n' + made->path(),
-                                std::move(made));
-                        }
+    auto browsers = runningBrowsers();
+    if (browsers.empty())
+        browsers.push_back(nullptr);
+    gathered->waiting = browsers.size();
+    for (const auto& browser : browsers) {
+        sendToBrowser(browser, "Storage.getCookies", {}, [gathered](const json::object* result) {
+            auto list = result ? result->if_contains("cookies") : nullptr;
+            if (list && list->is_array()) {
+                for (const auto& cookie : list->get_array()) {
+                    // The web view's own markers are no page's cookies.
+                    if (!cookie.is_object() || webpage::CredentialsMarker::isMarker(
+                                                   protocol::text(cookie.get_object(), "name")))
+                        continue;
+                    if (auto made = cookieFromBrowser(cookie.get_object())) {
+                        gathered->cookies.insert_or_assign(
+                            made->name() + '\n' + made->domain() + '\n' + made->path(),
+                            std::move(made));
                     }
                 }
-                if (--gathered->waiting > 0)
-                    return;
-                std::vector<HTTPCookiePtr> cookies;
-                for (auto& [_, cookie] : gathered->cookies)
-                    cookies.push_back(std::move(cookie));
-                gathered->done(std::move(cookies));
-            });
+            }
+            if (--gathered->waiting > 0)
+                return;
+            std::vector<HTTPCookiePtr> cookies;
+            for (auto& [_, cookie] : gathered->cookies)
+                cookies.push_back(std::move(cookie));
+            gathered->done(std::move(cookies));
+        });
     }
 }
 
@@ -264,6 +307,60 @@ void WKWebsiteDataStore::noteOrigin(const std::string& origin) {
     origins_.insert(origin);
 }
 
+void WKWebsiteDataStore::removeDataOfOrigins(const std::vector<std::string>& origins,
+                                             CompletionHandler<void()> completionHandler) {
+    auto done = std::make_shared<CompletionHandler<void()>>(std::move(completionHandler));
+    const auto finish = [done] {
+        DispatchQueue::main()->async([done] {
+            if (*done)
+                (*done)();
+        });
+    };
+    std::shared_ptr<DevToolsConnection> connection;
+    try {
+        connection = origins.empty() ? nullptr : DevToolsConnection::shared();
+    } catch (const std::exception&) {
+    }
+    if (!connection)
+        return finish();
+    // The browser clears an origin's storage only for a page's session (its own has no storage
+    // to clear): a blank page of the default context is made for it, and closed after.
+    devtools::sendCommand(
+        connection, "Target.createTarget", {{"url", "about:blank"}}, {},
+        [connection, origins, finish](const json::object* created, ErrorPtr) mutable {
+            const std::string targetId = created ? protocol::text(*created, "targetId") : "";
+            if (targetId.empty())
+                return finish();
+            devtools::sendCommand(
+                connection, "Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}},
+                {},
+                [connection, origins, targetId, finish](const json::object* attached,
+                                                        ErrorPtr) mutable {
+                    const std::string session =
+                        attached ? protocol::text(*attached, "sessionId") : "";
+                    // The page goes once every origin's storage is cleared (a clearing replies
+                    // when it is done).
+                    auto close = [connection, targetId, finish] {
+                        devtools::sendCommand(
+                            connection, "Target.closeTarget", {{"targetId", targetId}}, {},
+                            [finish](const json::object*, ErrorPtr) { finish(); });
+                    };
+                    if (session.empty())
+                        return close();
+                    auto left = std::make_shared<std::atomic<std::size_t>>(origins.size());
+                    for (const auto& origin : origins) {
+                        devtools::sendCommand(connection, "Storage.clearDataForOrigin",
+                                              {{"origin", origin}, {"storageTypes", "all"}},
+                                              session,
+                                              [left, close](const json::object*, ErrorPtr) {
+                                                  if (--*left == 0)
+                                                      close();
+                                              });
+                    }
+                });
+        });
+}
+
 void WKWebsiteDataStore::removeData(const std::set<std::string>& dataTypes, Clock::Date,
                                     CompletionHandler<void()> completionHandler) {
     static const std::map<std::string, std::string> storageTypes = {
@@ -288,19 +385,20 @@ void WKWebsiteDataStore::removeData(const std::set<std::string>& dataTypes, Cloc
     // Commands run in order, so the reply to the last one means all are done.
     if (!joined.empty()) {
         for (const auto& origin : origins_) {
-            sendToBrowser("Storage.clearDataForOrigin",
-                          {{"origin", origin}, {"storageTypes", joined}},
-                          [](const json::object*) {});
+            sendToEveryBrowser("Storage.clearDataForOrigin",
+                               {{"origin", origin}, {"storageTypes", joined}},
+                               [](const json::object*) {});
         }
     }
     if (dataTypes.contains(WKWebsiteDataTypeCookies)) {
-        for (auto& params : inEveryContext({}))
-            sendToBrowser("Storage.clearCookies", std::move(params), [](const json::object*) {});
+        forgetWaitingCookies();
+        sendToEveryBrowser("Storage.clearCookies", {}, [](const json::object*) {});
         webpage::CredentialsMarker::shared().forgetAll();
     }
-    sendToBrowser("Browser.getVersion", {},
-                  [completionHandler = std::move(completionHandler)](const json::object*) mutable {
-                      if (completionHandler)
-                          completionHandler();
-                  });
+    sendToEveryBrowser(
+        "Browser.getVersion", {},
+        [completionHandler = std::move(completionHandler)](const json::object*) mutable {
+            if (completionHandler)
+                completionHandler();
+        });
 }

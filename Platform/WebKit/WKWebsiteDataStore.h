@@ -46,6 +46,12 @@ class WKWebsiteDataStore {
     void removeData(const std::set<std::string>& dataTypes, Clock::Date modifiedSince,
                     CompletionHandler<void()> completionHandler);
 
+    // Removes what the browser keeps for each of `origins` ("https://host:port"): its local
+    // storage, IndexedDB, cache storage, service workers and the cookies it set for its own host.
+    // Other origins keep theirs.
+    void removeDataOfOrigins(const std::vector<std::string>& origins,
+                             CompletionHandler<void()> completionHandler);
+
     // For web views: the origins whose storage a removal has to clear.
     void noteOrigin(const std::string& origin);
 

@@ -20,10 +20,18 @@
 //                                     body, "invalid_request" and "unauthorized_client" as
 //                                     400s with that OAuth error); "none" clears
 //   POST /qx-control/authorization-fault  body "iss": the next authorization response names
-//                                     another issuer (a mix-up); "none" clears
+//                                     another issuer (a mix-up); "state": it carries another
+//                                     state; "error-page": the provider shows an error page
+//                                     instead of it (after the person signed in); "none" clears
+//   POST /qx-control/refresh-id-token body "omit": refresh answers carry no id_token (as OpenID
+//                                     Connect allows); "keep" gives them one again
+//   POST /qx-control/logout-page      body "confirm": the sign-out page is the package's own,
+//                                     which asks the person to confirm; "auto" submits itself
 //   POST /qx-control/revocation       body "authenticated": revocation refuses clients that do
 //                                     not authenticate (401 invalid_client), as providers that
-//                                     revoke only for confidential clients do; "public" allows
+//                                     revoke only for confidential clients do; "none": the
+//                                     provider has no revocation (404, and its discovery
+//                                     document names none); "public" allows
 //   POST /qx-control/expire           every access token issued so far is gone
 //   GET  /qx-control/refresh-tokens   the refresh tokens issued, one a line, oldest first
 
@@ -39,6 +47,9 @@ if (!modulesDir || !clientId || !redirectUri) {
 }
 const { default: Provider } = await import(
   pathToFileURL(path.join(modulesDir, 'oidc-provider', 'lib', 'index.js')).href);
+// The package's own pages, for the switches that put them back.
+const { defaults: packageDefaults } = await import(
+  pathToFileURL(path.join(modulesDir, 'oidc-provider', 'lib', 'helpers', 'defaults.js')).href);
 
 const events = [];
 const record = (event) => { events.push(event); };
@@ -76,6 +87,9 @@ let provider;
 let tokenFault = null;  // { grant, kind }
 let authorizationFault = null;  // 'iss'
 let revocationNeedsClientAuthentication = false;
+let withoutRevocation = false;
+let refreshWithoutIDToken = false;
+let confirmingLogoutPage = false;
 
 // The provider's signing key, made for this run: RSA, used for RSASSA-PSS.
 const { privateKey } = crypto.generateKeyPairSync('rsa', { modulusLength: 2048 });
@@ -102,6 +116,10 @@ const configuration = {
       enabled: true,
       // A provider that ends its session when the client asks, without a question to the person.
       async logoutSource(ctx, form) {
+        if (confirmingLogoutPage) {
+          record('logout-page:confirm');
+          return packageDefaults.features.rpInitiatedLogout.logoutSource(ctx, form);
+        }
         const submitted = form.replace('</form>',
           '<input type="hidden" name="logout" value="yes"/></form>');
         ctx.body = `<!DOCTYPE html><html><head><meta charset="utf-8"><title>Signing out</title>
@@ -150,7 +168,15 @@ async function control(ctx) {
     authorizationFault = kind === 'none' ? null : kind;
     ctx.body = 'ok\n';
   } else if (ctx.method === 'POST' && ctx.path === '/qx-control/revocation') {
-    revocationNeedsClientAuthentication = (await readBody(ctx.req)).trim() === 'authenticated';
+    const kind = (await readBody(ctx.req)).trim();
+    revocationNeedsClientAuthentication = kind === 'authenticated';
+    withoutRevocation = kind === 'none';
+    ctx.body = 'ok\n';
+  } else if (ctx.method === 'POST' && ctx.path === '/qx-control/refresh-id-token') {
+    refreshWithoutIDToken = (await readBody(ctx.req)).trim() === 'omit';
+    ctx.body = 'ok\n';
+  } else if (ctx.method === 'POST' && ctx.path === '/qx-control/logout-page') {
+    confirmingLogoutPage = (await readBody(ctx.req)).trim() === 'confirm';
     ctx.body = 'ok\n';
   } else {
     ctx.status = 404;
@@ -178,17 +204,46 @@ function start() {
       }
       return next();
     }
-    if (ctx.method === 'GET' && ctx.path.startsWith('/auth/') && authorizationFault === 'iss') {
+    if (ctx.method === 'GET' && ctx.path.startsWith('/auth/') && authorizationFault) {
       await next();
       const location = ctx.response.get('Location');
       if (ctx.status >= 300 && ctx.status < 400 && location.startsWith(redirectUri)) {
+        const kind = authorizationFault;
         authorizationFault = null;
+        record(`fault:authorization:${kind}`);
+        if (kind === 'error-page') {
+          ctx.status = 400;
+          ctx.type = 'text/html';
+          ctx.body = '<!DOCTYPE html><html><head><title>Sign-in failed</title></head>' +
+            '<body><h1>Sign-in failed</h1><p>The request cannot be completed.</p></body></html>';
+          return undefined;
+        }
         const answer = new URL(location);
-        answer.searchParams.set('iss', 'https://qx-intruder.example');
+        if (kind === 'iss') answer.searchParams.set('iss', 'https://qx-intruder.example');
+        if (kind === 'state') answer.searchParams.set('state', 'qx-another-state');
         ctx.redirect(answer.href);
         ctx.status = 303;
-        record('fault:authorization:iss');
       }
+      return undefined;
+    }
+    if (ctx.path === '/session/end') {
+      const params = ctx.method === 'POST' ? new URLSearchParams(await readBody(ctx.req)) :
+        new URLSearchParams(ctx.querystring);
+      if (ctx.method === 'POST') ctx.req.body = params.toString();
+      record(`end-session-request:hint=${params.get('id_token_hint') ? 'yes' : 'no'}`);
+      return next();
+    }
+    if (ctx.method === 'GET' && ctx.path === '/.well-known/openid-configuration' &&
+        withoutRevocation) {
+      await next();
+      if (ctx.body) delete ctx.body.revocation_endpoint;
+      return undefined;
+    }
+    if (ctx.method === 'POST' && ctx.path === '/token/revocation' && withoutRevocation) {
+      record('refused:revocation:none');
+      ctx.status = 404;
+      ctx.type = 'text/html';
+      ctx.body = '<html><body>Not Found</body></html>';
       return undefined;
     }
     if (ctx.method === 'POST' && ctx.path === '/token/revocation') {
@@ -209,12 +264,21 @@ function start() {
       if (kind && ctx.status === 200 && !stores.get(kind).has(token)) record(`revoked:${kind}`);
       return undefined;
     }
-    if (ctx.method !== 'POST' || ctx.path !== '/token' || !tokenFault) return next();
+    if (ctx.method !== 'POST' || ctx.path !== '/token' || (!tokenFault && !refreshWithoutIDToken)) {
+      return next();
+    }
     // The body is read here to learn the grant; the provider reads it from req.body then.
     const body = await readBody(ctx.req);
     ctx.req.body = body;
     const grant = new URLSearchParams(body).get('grant_type');
-    if (grant !== tokenFault.grant) return next();
+    if (!tokenFault || grant !== tokenFault.grant) {
+      await next();
+      if (grant === 'refresh_token' && refreshWithoutIDToken && ctx.status === 200 && ctx.body) {
+        delete ctx.body.id_token;
+        record('refresh:without-id-token');
+      }
+      return undefined;
+    }
     record(`fault:${grant}:${tokenFault.kind}`);
     if (tokenFault.kind === '500') {
       ctx.status = 500;

@@ -2,7 +2,7 @@
 // network back the synchronisation sends it to the server and the queue empties. A
 // synchronisation the server fails keeps the next case queued and sends the server a logbook of
 // the failure; the one after sends both. A file the store holds goes up with an action that
-// refers to it.
+// refers to it, the page saying that it waits while the network is off and that it went.
 
 #include "Tour/Tour.h"
 
@@ -71,17 +71,28 @@ TEST_F(Tour, ACaseCreatedOffline) {
              },
          .shows = {viewKind("WKWebView")},
          .colours = {newCaseButton}},
+        // With the network off the page says the invoice waits; back online, that it went.
+        {.name = "stored-file-queued",
+         .run =
+             [&] {
+                 screen().network(false);
+                 waitForLog("Portal network: offline", 2);
+                 screen().tapPatch(sendInvoiceButton);
+                 waitForLog("Portal invoice: invoice.txt is queued");
+             },
+         .shows = {viewKind("WKWebView")},
+         .colours = {invoiceQueued}},
         {.name = "stored-file-sent",
          .run =
              [&] {
-                 screen().tapPatch(sendInvoiceButton);
-                 waitForLog("Portal invoice: invoice.txt goes with the next synchronisation");
+                 screen().network(true);
                  // The file went up before the synchronisation that carried its action.
                  waitForServer("Demo sync: received the action qxAttachFile with the file ");
                  EXPECT_EQ(server().occurrences(" (0 bytes)"), 0u);
+                 waitForLog("Portal invoice: invoice.txt was sent.");
              },
          .shows = {viewKind("WKWebView")},
-         .colours = {sendInvoiceButton}},
+         .colours = {invoiceSent}},
     });
     finish();
 }

@@ -1,8 +1,8 @@
 // Every screen the native layout offers, walked into and back out of by taps alone, as a person
 // finds the way: each case of Home and its tabs, the Work tab and a case of it, each page of the
-// More menu, the case search and a case it found, the Create sheet, the form it opens in the drawer
-// and the log-off question. Back is the back button the bar shows or the screen's own close
-// control; a screen without one, or one that shows an error, ends the leg.
+// More menu, the case search, a case it found and the search ended by Escape, the Create sheet, the
+// form it opens in the drawer and the log-off question. Back is the back button the bar shows or
+// the screen's own close control; a screen without one, or one that shows an error, ends the leg.
 
 #include "Tour/Tour.h"
 
@@ -120,7 +120,7 @@ TEST_F(Tour, EveryNativeScreenAndBack) {
                  s.tap(viewId("vka_case_search_field"));
                  s.type("Claim");
              },
-         .shows = {viewText("Claim for the qxorder window")}},
+         .shows = {viewText("Claim for the qxorder window"), viewText("Cancel")}},
         {.name = "search-result",
          .run = [&] { s.tapText("Claim for the qxorder window"); },
          .shows = {viewText("Claim nine"), viewText("Summary")}},
@@ -136,12 +136,19 @@ TEST_F(Tour, EveryNativeScreenAndBack) {
         {.name = "search-result-again",
          .run = [&] { s.tapText("Claim for the qxorder window"); },
          .shows = {viewText("Claim nine"), viewText("Summary")}},
-        {.name = "search-again-back",
+        // The search ends by Escape: the typing first, then the search.
+        {.name = "search-escaped",
          .run =
              [&] {
                  tapBack(s, viewText("Summary"));
-                 backHome(s);
+                 s.tap(viewId("vka_case_search_field"));
+                 s.key("escape");
+                 s.key("escape");
+                 s.waitForGone(viewText("Cancel"));
              },
+         .shows = {viewId("vka_case_search_field"), {{"text", "More"}, {"selected", true}}}},
+        {.name = "search-again-back",
+         .run = [&] { backHome(s); },
          .shows = {{{"text", "Home"}, {"selected", true}}, viewText("Claim nine")}},
         // The Create sheet, closed by its Cancel; then its form in the drawer, closed by the
         // drawer's close button.

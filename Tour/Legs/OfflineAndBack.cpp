@@ -1,7 +1,8 @@
 // The portal under a native tab bar with the client store: its Home tab shows the page the
 // hidden portal opens there; the network switched off shows the offline indicator and the page's
 // device line says so; switched on again, the indicator goes. The Cases tab's page offers a
-// floating button, whose tap the page hears.
+// floating button, whose tap the page hears, and an export that the screen says arrived and
+// that opens from there.
 
 #include "Tour/Tour.h"
 
@@ -52,6 +53,38 @@ TEST_F(Tour, OfflineAndBack) {
              [&] {
                  screen().tap(viewId("vka_fab_view"));
                  waitForLog(R"(Cases tab: the button asks for {"qxCreate":"QX-Order"})");
+             },
+         .shows = {{{"text", "Cases"}, {"selected", true}}, viewId("vka_fab_view")}},
+        // The page's export arrives in the downloads, which the screen says, and opens there.
+        {.name = "cases-exported",
+         .run =
+             [&] {
+                 screen().tapPatch(exportButton);
+                 waitForLog("Downloaded ");
+                 screen().waitFor(viewText("Downloaded qx-open-cases.csv"));
+                 // The toast slides in on the device's clock.
+                 screen().sleep(1);
+             },
+         .shows = {viewText("Downloaded qx-open-cases.csv"), viewText("Open"), viewText("Share")}},
+        {.name = "export-opened",
+         .run =
+             [&] {
+                 screen().tapText("Open");
+                 screen().waitFor(viewText("Done"));
+                 // The file's text, once its page has drawn.
+                 const auto page = screen().views().last("kind", "WKWebView");
+                 require(page && waitForPicture(screen().driver(),
+                                                [&](const std::string& png) {
+                                                    return showsTextBelow(png, page->origin.y);
+                                                }),
+                         "the preview shows no text");
+             },
+         .shows = {viewText("Done"), viewKind("WKWebView")}},
+        {.name = "export-closed",
+         .run =
+             [&] {
+                 screen().key("escape");
+                 screen().waitForGone(viewText("Done"));
              },
          .shows = {{{"text", "Cases"}, {"selected", true}}, viewId("vka_fab_view")}},
     });

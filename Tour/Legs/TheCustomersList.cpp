@@ -1,5 +1,5 @@
-// The portal's "Customers" button opens the native list of a data page; a tapped row reaches
-// the page.
+// The portal's "Customers" button opens the native list of a data page, whose search narrows the
+// rows and ends by Escape, the bar whole again; a tapped row reaches the page.
 
 #include "Tour/Tour.h"
 
@@ -14,6 +14,21 @@ TEST_F(Tour, TheCustomersList) {
                  tapPageButton(88);
              },
          .shows = {viewText("qx item 0"), viewText("qx item 2")}},
+        {.name = "customers-searched",
+         .run =
+             [&] {
+                 screen().tapText("Search Customers");
+                 screen().type("item 1");
+                 screen().key("escape");
+             },
+         .shows = {viewText("qx item 10"), viewText("Cancel")}},
+        {.name = "customers-search-ended",
+         .run =
+             [&] {
+                 screen().key("escape");
+                 screen().waitForGone(viewText("Cancel"));
+             },
+         .shows = {viewText("Close"), viewText("qx item 0"), viewText("qx item 2")}},
         {.name = "customer-chosen",
          .run =
              [&] {

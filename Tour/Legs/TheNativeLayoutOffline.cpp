@@ -26,11 +26,11 @@ TEST_F(Tour, TheNativeLayoutOffline) {
          .run =
              [&] {
                  screen().tapText("Order");
-                 screen().waitFor(viewText("No available connection"));
+                 screen().waitFor(viewText(noConnectionText()));
                  // The device's clock moves on past the toast's slide.
                  screen().sleep(1);
              },
-         .shows = {viewText("No available connection")},
+         .shows = {viewText(noConnectionText())},
          .aboutAnError = true},
         // The Work tab lists the orders of a data view the store keeps.
         {.name = "offline-stored-orders",
@@ -39,7 +39,7 @@ TEST_F(Tour, TheNativeLayoutOffline) {
                  // The refusal's toast goes on the device's clock.
                  waitUntil(
                      "the refusal's toast gone",
-                     [&] { return !screen().views().shows(viewText("No available connection")); },
+                     [&] { return !screen().views().shows(viewText(noConnectionText())); },
                      std::chrono::seconds(30), [&] { screen().sleep(1); });
                  screen().tapText("Work");
              },

@@ -15,8 +15,7 @@ TEST_F(Tour, ThePortalFailsToLoad) {
                  // One error view, not one over the other.
                  EXPECT_EQ(screen().views().count("kind", "VKTErrorView"), 1u);
              },
-         .shows = {viewKind("VKTErrorView"), viewText("No available connection"),
-                   viewText("Try again")},
+         .shows = {viewKind("VKTErrorView"), viewText(noConnectionText()), viewText("Try again")},
          .aboutAnError = true},
         {.name = "portal-after-try-again",
          .run =

@@ -73,11 +73,8 @@ TEST_F(Tour, TheWebPortal) {
          .run =
              [&] {
                  screen().tapPatch(queryButton);
-                 waitForLog(
-                     "Payment page: Query QX-PAY-1: <TransactionQueryResponse>"
-                     "<ExpressResponseCode>0</ExpressResponseCode>"
-                     "<ReferenceNumber>QX-PAY-1</ReferenceNumber>"
-                     "<TransactionStatus>Approved</TransactionStatus>");
+                 // The gateway's answer, as a person reads it.
+                 waitForLog("Payment page: Query QX-PAY-1: Approved (GW-");
              },
          .shows = {viewKind("WKWebView")},
          .colours = {approvedBanner}},
@@ -102,6 +99,9 @@ TEST_F(Tour, TheWebPortal) {
                  screen().tapPatch(declineSwitch);
                  screen().tapPatch(readyPay);
                  waitForLog("transactionStatus Declined, uniqueID");
+                 // The gateway tells this payment's own outcome.
+                 screen().tapPatch(queryButton);
+                 waitForLog("Payment page: Query QX-PAY-2: Declined (GW-");
              },
          .shows = {viewKind("WKWebView")},
          .colours = {declinedBanner}},

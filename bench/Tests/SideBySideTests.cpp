@@ -12,11 +12,12 @@ namespace {
 
 using sidebyside::Goal;
 
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
 // A side that did not run leaves 0 seconds; a ratio over it is infinite or NaN. None of them may
 // read as a goal met.
 TEST(SideBySideGoal, MetOnlyByAMeasuredFigureWithinItsBound) {
-    const double infinity = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         Goal goal;
         double figure;
@@ -31,6 +32,29 @@ TEST(SideBySideGoal, MetOnlyByAMeasuredFigureWithinItsBound) {
     };
     for (const auto& each : cases)
         EXPECT_EQ(each.goal.metBy(each.figure), each.met) << each.figure;
+}
+
+// A figure without a goal line reads "not measured" where its side did not run, never 0.0 ms or
+// 0.00x.
+TEST(SideBySideGoal, AFigureOfASideThatDidNotRunReadsNotMeasured) {
+    struct Case {
+        double seconds;
+        int decimals;
+        const char* text;
+    } times[] = {{0.0123, 1, "12.3 ms"},
+                 {0.00034, 2, "0.34 ms"},
+                 {0, 1, "not measured"},
+                 {-1, 1, "not measured"},
+                 {nan, 2, "not measured"}};
+    for (const auto& each : times)
+        EXPECT_EQ(sidebyside::milliseconds(each.seconds, each.decimals), each.text) << each.seconds;
+    struct Ratio {
+        double ratio;
+        const char* text;
+    } ratios[] = {
+        {1.234, "1.23x"}, {0, "not measured"}, {infinity, "not measured"}, {nan, "not measured"}};
+    for (const auto& each : ratios)
+        EXPECT_EQ(sidebyside::times(each.ratio), each.text) << each.ratio;
 }
 
 TEST(SideBySideGoal, LineShowsFigureGoalVerdictLoadAndCores) {

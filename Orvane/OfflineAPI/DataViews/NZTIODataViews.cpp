@@ -218,8 +218,8 @@ Task<DataViewsPostResponse> postDataView(NZTIOContext io, std::string name,
         auto answer = co_await answerQuery(io, name, request);
         co_return Success(std::move(answer));
     } catch (const ClientStoreNotFoundException&) {
-        io->logger->warn("Insufficient data to process POST dataViews.id(" + name + ")",
-                         offline::currentError());
+        io->logger->debug("Insufficient data to process POST dataViews.id(" + name + ")",
+                          offline::currentError());
     } catch (...) {
         if (isCancellation(std::current_exception()))
             throw;
@@ -253,7 +253,7 @@ Task<SinglePageResponse> getSinglePage(NZTIOContext io, std::string name,
         auto page = co_await offline::getSinglePageDataView(io->bridge, name);
         co_return Success(offline::copy(*page, {}, keysToRemove()));
     } catch (const ClientStoreNotFoundException&) {
-        io->logger->warn("Insufficient data to process GET dataViews.id(" + name + ")", nullptr);
+        io->logger->debug("Insufficient data to process GET dataViews.id(" + name + ")", nullptr);
     } catch (...) {
         if (isCancellation(std::current_exception()))
             throw;
@@ -290,7 +290,7 @@ Task<MetadataResponse> getDataViewMetadata(NZTIOContext io, std::string name,
         std::string text = co_await offline::getJsonPageListDataViewMetadata(io->bridge, name);
         co_return Success(decodeDataViewMetadata(text));
     } catch (const ClientStoreNotFoundException&) {
-        io->logger->warn("Insufficient data to process " + request, offline::currentError());
+        io->logger->debug("Insufficient data to process " + request, offline::currentError());
     } catch (const SerializationException&) {
         const std::string message = "Unable to parse DataPage Metadata while processing " + request;
         ErrorPtr error = offline::currentError();

@@ -167,7 +167,7 @@ Task<CaseViewResponse> readStoredCaseView(
         auto response = co_await offline::ZTCaseResponseBuilder(workItem, viewId).build();
         co_return Success(std::move(response));
     } catch (const ClientStoreNotFoundException&) {
-        io->logger->warn("Insufficient data to process " + request, offline::currentError());
+        io->logger->debug("Insufficient data to process " + request, offline::currentError());
         missing = true;
     } catch (...) {
         if (isCancellation(std::current_exception()))

@@ -73,13 +73,18 @@ TEST(ActionButtonsTest, WarningsForButtonsWithoutATask) {
     InstalledLogger logger;
     toAdvanceTask(button("navigateToStep", "next", "n", "qxOut"), "E", assignment());
     toAdvanceTask(button("qxCustom", "qxDo"), "E", assignment());
+    // The form's own close control cancels: that button is no warning, only a debug line.
+    EXPECT_FALSE(
+        toAdvanceTask(button("cancelAssignment", "cancel", " Cancel "), "E", assignment()));
     EXPECT_EQ(logger->lines(),
               (std::vector<std::string>{
                   "WARN ActionButton: The `outcomeID` parameter defined for other than "
                   "`finishAssignment` action.",
                   "WARN ActionButton: Unexpected actionID: next is found for navigateToStep "
                   "jsAction.",
-                  "WARN ActionButton: Unsupported actionID: qxDo and jsAction: qxCustom"}));
+                  "WARN ActionButton: Unsupported actionID: qxDo and jsAction: qxCustom",
+                  "DEBUG ActionButton: The form's close control serves the Cancel button "
+                  "(cancelAssignment)."}));
 }
 
 TEST(ActionButtonsTest, PrimaryAndSecondaryTasks) {

@@ -158,6 +158,8 @@ TEST_F(CaseApiErrorsIntegrationTest, EachFailedCallLogsOneLine) {
     caseApi->enqueueAnswer("GET", "/cases/O-500",
                            {500, "not json", {{"Content-Type", "text/plain"}}});
     caseApi->enqueueAnswer("GET", "/cases/O-bad", {200, R"(["not a case"])", {}});
+    caseApi->enqueueAnswer("GET", "/cases/O-422",
+                           {422, R"({"localizedValue":"Check the fields"})", {}});
     const auto read = [this](std::string id) {
         return test::awaitTask(client->call2([id](std::shared_ptr<ZT> zt) {
             return zt->cases()->id(id)->get(viewType(std::nullopt));
@@ -166,6 +168,7 @@ TEST_F(CaseApiErrorsIntegrationTest, EachFailedCallLogsOneLine) {
     EXPECT_EQ(read("O-404").httpFailure()->code, 404);
     EXPECT_EQ(read("O-500").httpFailure()->code, 500);
     EXPECT_TRUE(read("O-bad").internalFailure());
+    EXPECT_EQ(read("O-422").httpFailure()->code, 422);
     const std::string base = caseApi->apiPath();
     EXPECT_EQ(logger->lines(),
               (std::vector<std::string>{
@@ -173,7 +176,10 @@ TEST_F(CaseApiErrorsIntegrationTest, EachFailedCallLogsOneLine) {
                       "/cases/O-404\n error: {\"localizedValue\":\"No such case\"}",
                   "ERROR NZTHttpClientAdapter: GET call failed with HTTP 500\n path: " + base +
                       "/cases/O-500\n error: null",
-                  "ERROR NZTHttpClientAdapter: Internal error during API call"}));
+                  "ERROR NZTHttpClientAdapter: Internal error during API call",
+                  // Refused input is the form's to show: said, no error.
+                  "INFO NZTHttpClientAdapter: GET call failed with HTTP 422\n path: " + base +
+                      "/cases/O-422\n error: {\"localizedValue\":\"Check the fields\"}"}));
 }
 
 TEST_F(CaseApiErrorsIntegrationTest, IdsTravelAsOneSegment) {

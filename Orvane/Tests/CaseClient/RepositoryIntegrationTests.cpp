@@ -53,7 +53,7 @@ TEST_F(RepositoryIntegrationTest, AdvanceFormSendsEachFormWithIfMatch) {
 TEST_F(RepositoryIntegrationTest, OtherRequestsAndTheirViewTypes) {
     ASSERT_TRUE(test::awaitTask(storage.openAssignment("/assignments/A-1")).isSuccess());
     EXPECT_EQ(last("GET", "/assignments/A-1").query, "viewType=form");
-    ASSERT_TRUE(test::awaitTask(storage.releaseLock("O-1001")).httpFailure());
+    ASSERT_TRUE(test::awaitTask(storage.releaseLock("O-1001")).isSuccess());
     EXPECT_EQ(last("DELETE", "/cases/O-1001/updates").query, "viewType=none");
     const auto created = test::awaitTask(storage.createCase("Org-App-Work-Order", "qyStartCase"));
     ASSERT_TRUE(created.isSuccess());

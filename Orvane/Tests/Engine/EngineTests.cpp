@@ -6,6 +6,7 @@
 
 #include "Orvane/Engine/CommonHandler.h"
 #include "Orvane/Engine/Engine.h"
+#include "Orvane/Host/ResponseException.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/Runtime/RuntimeTestSupport.h"
 #include "TestSupport/TestSupport.h"
@@ -38,7 +39,7 @@ struct Effect {
 using TestEngine = EngineImpl<State, Effect, Select>;
 using Request = HandlerRequest<Select>;
 
-// Records each request; item 99 throws.
+// Records each request; item 99 throws, item 422 fails as input the server refused.
 class RecordingHandler final : public Handler<State, Effect, Select> {
   public:
     void handle(const std::shared_ptr<StateViewModelHost<State, Effect, Select>>&,
@@ -46,6 +47,8 @@ class RecordingHandler final : public Handler<State, Effect, Select> {
         log.add(request.text());
         if (const Select* task = request.designated(); task && task->item == 99)
             throw IllegalStateException("cannot select 99");
+        if (const Select* task = request.designated(); task && task->item == 422)
+            throw ClientErrorException(HttpFailure(422));
     }
     testing::EventLog log;
 };
@@ -114,6 +117,19 @@ TEST_F(EngineTest, ARepeatWithinOneWindowIsHandledOnce) {
                              "Designated(task=Select(1))", "Designated(task=Select(1))",
                              "Designated(task=Select(2))", "Designated(task=Select(1))",
                              "Common(task=Back(viewId=Root(id=1, navigationId=Id(id=1))))"}));
+}
+
+// Input the server's checks refused is no fault of the engine's: said at the info level, and the
+// error handler (the form) still hears of it.
+TEST_F(EngineTest, RefusedInputIsReportedButLoggedAsNoError) {
+    engine->sendTask(Select{422});
+    pumpMainQueueUntil([&] { return errorHandler->calls.size() == 1; });
+    EXPECT_EQ(logger->count("INFO Engine: Error during handling task for view with id: "
+                            "Root(id=1, navigationId=Id(id=1)).\nMessage: http failure: 422, null"),
+              1u);
+    EXPECT_EQ(logger->count("ERROR Engine: Error during handling task for view with id: "
+                            "Root(id=1, navigationId=Id(id=1)).\nMessage: http failure: 422, null"),
+              0u);
 }
 
 TEST_F(EngineTest, AFailedRequestIsReportedWithARetryThatSkipsTheWindow) {

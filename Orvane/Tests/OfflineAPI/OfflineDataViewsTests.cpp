@@ -44,7 +44,10 @@ TEST_F(OfflineDataViewsTest, FollowedCasesAreNoneAndMissingMetadataAsksTheServer
     post("D_qxUnknown", DataViewsRequest());
     ASSERT_EQ(tree.server->seen().size(), 1u);
     EXPECT_EQ(tree.server->seen()[0].request, "POST /data_views/D_qxUnknown");
+    // Asking the server for what the store lacks is the offline API's way: no warning.
     EXPECT_TRUE(tree.logger->has(
+        "DEBUG Insufficient data to process POST dataViews.id(D_qxUnknown) [error]"));
+    EXPECT_FALSE(tree.logger->has(
         "WARN Insufficient data to process POST dataViews.id(D_qxUnknown) [error]"));
     EXPECT_EQ(tree.store->synchronizations(), 1);
 }

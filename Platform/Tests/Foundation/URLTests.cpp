@@ -189,6 +189,15 @@ TEST(URL, PathComponents) {
     EXPECT_EQ(URL::make("http://h/a/b%2Fc/")->lastPathComponent(), "b/c");
     EXPECT_EQ(URL::make("http://h/")->lastPathComponent(), "/");
     EXPECT_EQ(URL::make("http://h")->lastPathComponent(), "");
+    // The last of the components, whatever the path.
+    for (const char* text : {"http://h/a/b%2Fc/", "http://h//", "http://h/a//b//", "rel/x", "rel",
+                             "http://h/%41b", "file:///tmp/c%25d.txt"}) {
+        SCOPED_TRACE(text);
+        const auto url = URL::make(text);
+        ASSERT_TRUE(url);
+        const auto components = url->pathComponents();
+        EXPECT_EQ(url->lastPathComponent(), components.empty() ? "" : components.back());
+    }
     EXPECT_EQ(URL::make("rel/x")->pathComponents(), (std::vector<std::string>{"rel", "x"}));
 }
 

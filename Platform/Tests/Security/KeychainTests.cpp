@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "Platform/Foundation/FolderSync.h"
 #include "Platform/Security/Keychain.h"
 #include "Platform/Security/KeychainStore.h"
+#include "TestSupport/ScriptedFileSystemCalls.h"
 #include "TestSupport/TestProcess.h"
 #include "TestSupport/VeltraTest.h"
 
@@ -374,32 +374,41 @@ TEST_F(KeychainTest, FilesAreOwnerOnlyAndNoTemporaryFilesRemain) {
     EXPECT_EQ(fs::file_size(dir / KeychainStore::keyFileName), 32u);
 }
 
-// A write whose names may not survive a crash is not a write: the key file's and the store's
-// folder sync both fail the call, and the keychain serves again once the disk does.
-TEST_F(KeychainTest, AFolderThatCannotBeSyncedFailsTheWrite) {
-    struct FailingFolderSync {
-        FailingFolderSync() {
-            setFolderSyncCallForTesting([](int) {
-                errno = EIO;
-                return -1;
+// A write whose bytes or names may not survive a crash is not a write: a failing sync of the
+// key file's or the store's bytes, or of their folder, fails the call, leaves no temporary file,
+// and the keychain serves again once the disk does.
+TEST_F(KeychainTest, AWriteWhoseSyncFailsFailsAndTheKeychainServesAgainAfter) {
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "the folder's sync" : "the file's sync");
+        const auto failing = [folder] {
+            return std::make_unique<ScriptedFileSystemCalls>([folder](auto& calls) {
+                (folder ? calls.onFsync : calls.onFdatasync) = failingWith(EIO);
             });
+        };
+        const auto account = std::string(folder ? "alice" : "carol");
+        const auto other = std::string(folder ? "bob" : "dave");
+        // The first write makes the key file; the second round's finds it.
+        ::unsetenv(KeychainStore::keyEnvironmentVariable);
+        {
+            const auto disk = failing();
+            EXPECT_EQ(SecItemAdd(password(account, "a")), errSecIO);
         }
-        ~FailingFolderSync() { setFolderSyncCallForTesting(nullptr); }
-    };
-    ::unsetenv(KeychainStore::keyEnvironmentVariable);  // the first write makes the key file
-    {
-        FailingFolderSync failing;
-        EXPECT_EQ(SecItemAdd(password("alice", "a")), errSecIO);
+        ASSERT_EQ(SecItemAdd(password(account, "a")), errSecSuccess);
+        {
+            const auto disk = failing();
+            EXPECT_EQ(SecItemAdd(password(other, "b")), errSecIO);
+            EXPECT_EQ(SecItemUpdate(accountQuery(account), {}, bytesOf("changed")), errSecIO);
+        }
+        std::vector<SecItem> found;
+        ASSERT_EQ(SecItemCopyMatching(accountQuery(account), &found), errSecSuccess);
+        ASSERT_EQ(found.size(), 1u);
+        for (const auto& entry : fs::directory_iterator(KeychainStore::directory())) {
+            const auto name = entry.path().filename().string();
+            EXPECT_TRUE(name == KeychainStore::storeFileName ||
+                        name == KeychainStore::keyFileName || name == KeychainStore::lockFileName)
+                << "a temporary file stayed: " << name;
+        }
     }
-    ASSERT_EQ(SecItemAdd(password("alice", "a")), errSecSuccess);
-    {
-        FailingFolderSync failing;
-        EXPECT_EQ(SecItemAdd(password("bob", "b")), errSecIO);
-        EXPECT_EQ(SecItemUpdate(accountQuery("alice"), {}, bytesOf("changed")), errSecIO);
-    }
-    std::vector<SecItem> found;
-    ASSERT_EQ(SecItemCopyMatching(accountQuery("alice"), &found), errSecSuccess);
-    ASSERT_EQ(found.size(), 1u);
 }
 
 TEST_F(KeychainTest, KeyFileServesLaterCallsAndReadsCreateNothing) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <iterator>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +56,53 @@ TEST(TemporaryHomeTest, PointsTheProcessAtAFreshHomeAndRestoresEverything) {
         ::setenv("XDG_DATA_HOME", previousData->c_str(), 1);
     else
         ::unsetenv("XDG_DATA_HOME");
+}
+
+// A folder that a file held open to the process's end keeps from going goes once the process has
+// ended, also when it was killed.
+TEST(TemporaryDirectoryTest, AFolderHeldOpenGoesOnceItsProcessHasEnded) {
+    TemporaryDirectory reports("reports");
+    // Ended, killed, and one whose object is never destroyed and asks for the removal itself.
+    for (const std::string how : {"ended", "killed", "kept"}) {
+        SCOPED_TRACE(how);
+        const auto report = reports.path() / how;
+        // Its folders in a base of their own, which no other process sweeps.
+        TestProcess child("TemporaryDirectoryChild.DISABLED_LeavesAFolderHeldOpen",
+                          {{"QX_FOLDER_REPORT", report.string()},
+                           {"QX_HOW", how},
+                           {"VELTRA_TEST_BINARY_DIR", reports.path().string()}});
+        EXPECT_EQ(child.wait(), how == "killed" ? 128 + SIGKILL : 0);
+        std::string folder;
+        std::ifstream(report) >> folder;
+        ASSERT_FALSE(folder.empty());
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return !fs::exists(folder); }));
+    }
+}
+
+TEST(TemporaryDirectoryChild, DISABLED_LeavesAFolderHeldOpen) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP();
+    const auto how = environment("QX_HOW").value_or("");
+    if (how == "kept") {
+        static const auto* kept = new TemporaryDirectory("kept");
+        kept->removeAtProcessEnd();
+        std::ofstream(kept->path() / "file") << "content";
+        std::ofstream(std::getenv("QX_FOLDER_REPORT")) << kept->path().string();
+        return;
+    }
+    std::optional<std::ofstream> held;
+    fs::path path;
+    {
+        TemporaryDirectory folder("held");
+        path = folder.path();
+        held.emplace(path / "open");
+        ASSERT_TRUE(held->is_open());
+        std::ofstream(std::getenv("QX_FOLDER_REPORT")) << path.string();
+    }
+    // Kept while the process runs: something still writes there.
+    EXPECT_TRUE(fs::exists(path / "open"));
+    if (how == "killed")
+        ::raise(SIGKILL);
 }
 
 TEST(VeltraTestFixtureTest, InstallsAVirtualClockOnlyForTheTest) {
@@ -220,6 +270,32 @@ TEST(TestProcessTest, ReportsTheChildsStatusAndPassesTheEnvironment) {
         EXPECT_EQ(child.wait(), status);
     }
     EXPECT_FALSE(TestProcess::isChild());
+}
+
+// Skips itself with a reason, as a test does where it cannot run.
+TEST(SkippingChild, DISABLED_SkipsWithAReason) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP();
+    GTEST_SKIP() << "qx cannot run here";
+}
+
+// A test that skips itself passed nothing: with $VELTRA_SKIPPED_TESTS_FILE set, its name and
+// reason are added to that file, a line each, which scripts/test and CI count.
+TEST(TestProcessTest, ATestThatSkipsItselfIsRecordedAsSkipped) {
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("qx-skipped-" + std::to_string(::getpid()) + ".txt");
+    std::filesystem::remove(file);
+    for (int run = 0; run < 2; ++run) {
+        TestProcess child("SkippingChild.DISABLED_SkipsWithAReason",
+                          {{"VELTRA_SKIPPED_TESTS_FILE", file.string()}});
+        EXPECT_EQ(child.wait(), 0);
+    }
+    std::ifstream in(file);
+    const std::string recorded((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(file);
+    EXPECT_EQ(recorded,
+              "SkippingChild.DISABLED_SkipsWithAReason: qx cannot run here\n"
+              "SkippingChild.DISABLED_SkipsWithAReason: qx cannot run here\n");
 }
 
 }  // namespace

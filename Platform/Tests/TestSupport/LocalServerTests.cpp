@@ -14,6 +14,7 @@
 
 #include "LoopbackServer/BoundedWait.h"
 #include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/SynchronizationServerModule.h"
 #include "Platform/Foundation/FileDescriptor.h"
 
 namespace {
@@ -42,6 +43,34 @@ TEST(LocalServerIntegrationTest, RecordsEveryPartOfEachRequest) {
     EXPECT_EQ(request.header("x-trace"), "42");
     EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(request.body, "code=xyz");
+}
+
+// The full plan made beforehand goes out as generating it while sending gives it, and counts as
+// sent alike; a continuation is still generated.
+TEST(LocalServerIntegrationTest, AFullPlanMadeBeforehandGoesOutAsGenerated) {
+    using G = SynchronizationGenerator;
+    G::Plan plan;
+    plan.seed = 11;
+    plan.segments.push_back(G::Items{"qxCase", "C-", 0, 300, 200});
+    LocalServer server;
+    auto module = std::make_shared<SynchronizationServerModule>("/kx");
+    module->setGeneratedPlans(plan);
+    server.install(module);
+    const auto synchronize = [&](const std::string& id, const std::string& body) {
+        auto response =
+            clientFor(server).Post(module->synchronizationPath(),
+                                   {{"Veltra-Synchronization-Id", id}}, body, "application/json");
+        EXPECT_TRUE(response);
+        EXPECT_EQ(response ? response->status : 0, 200);
+        return response ? response->body : std::string();
+    };
+    const auto generated = synchronize("a", R"({"clientStoreContent":[]})");
+    ASSERT_FALSE(generated.empty());
+    EXPECT_EQ(module->makeFullPlanBeforehand(), generated.size());
+    EXPECT_EQ(synchronize("b", R"({"clientStoreContent":[]})"), generated);
+    EXPECT_EQ(module->generatedBytesSent(), 2 * generated.size());
+    const auto continued = synchronize("b", R"({"numberOfItemsCompleted":100})");
+    EXPECT_LT(continued.size(), generated.size());
 }
 
 TEST(LocalServerIntegrationTest, RoutesByMethodExactPathAndLongestPrefix) {

@@ -281,8 +281,9 @@ TEST_F(SystemPickersBrowserTest, TheOptionsMenuOffersWhatTheDeviceDoesAndAPrevie
               UIModalPresentationStyle::fullScreen);
     ASSERT_TRUE(
         pumpMainQueueUntil([&] { return !picture->previewController()->isBeingPresented(); }));
-    EXPECT_EQ(picture->previewController()->webView()->url(),
-              URL::fileURL(folder.path() / "photo.png"));
+    const auto shown = picture->previewController()->webView()->url();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->path(), std::filesystem::weakly_canonical(folder.path() / "photo.png"));
     ASSERT_TRUE(TouchDriver::tap(*window, UIDocumentPreviewController::doneTitle));
     ASSERT_TRUE(gone());
     EXPECT_EQ(delegate->events, (std::vector<std::string>{"menu gone", "begin", "end"}));

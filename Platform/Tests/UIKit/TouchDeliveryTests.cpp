@@ -252,6 +252,41 @@ TEST_F(TouchDelivery, ATappedTextFieldTakesTypedTextAndBringsTheKeyboardUp) {
 
 // The clear button shows at the field's right end as its mode says, once there is text, and a
 // tap on it empties the field and announces the change; a tap on the text keeps it.
+// A field being edited that leaves the window (its screen popped, a row reused) ends its editing
+// and takes the keyboard down with it; what is typed next reaches no field. A field that stays
+// keeps it when a screen beside it goes.
+TEST_F(TouchDelivery, AFieldLeavingTheWindowWhileEditedTakesTheKeyboardDown) {
+    struct Case {
+        const char* what;
+        bool removeTheField;  // else a container holding it
+    };
+    for (const auto& c : {Case{"the field", true}, Case{"its screen", false}}) {
+        SCOPED_TRACE(c.what);
+        auto screen = UIView::make(CGRect::make(0, 0, 390, 400));
+        auto field = UITextField::make();
+        field->setFrame(CGRect::make(20, 100, 300, 44));
+        screen->addSubview(field);
+        content->addSubview(screen);
+        auto beside = UIView::make(CGRect::make(0, 400, 390, 100));
+        content->addSubview(beside);
+        finger().tap({40, 220});  // the content lies 100 points down the window
+        ASSERT_TRUE(field->isFirstResponder());
+        ASSERT_TRUE(UIKeyboard::frameInScreen());
+
+        beside->removeFromSuperview();
+        EXPECT_TRUE(field->isFirstResponder()) << "a view beside it went";
+        EXPECT_TRUE(UIKeyboard::frameInScreen());
+
+        (c.removeTheField ? field : screen)->removeFromSuperview();
+        EXPECT_FALSE(field->isFirstResponder());
+        EXPECT_FALSE(window->firstResponder());
+        EXPECT_FALSE(UIKeyboard::frameInScreen()) << "the keyboard stays for a field gone";
+        EXPECT_FALSE(UIKeyboard::typeText("qx"));
+        EXPECT_EQ(field->text(), "");
+        screen->removeFromSuperview();
+    }
+}
+
 TEST_F(TouchDelivery, AFieldsClearButtonShowsWithTextAndATapOnItEmptiesTheField) {
     auto field = UITextField::make();
     field->setFrame(CGRect::make(20, 100, 300, 44));

@@ -7,14 +7,15 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 
-#include "Platform/Foundation/FolderSync.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/Tests/URLLoading/URLSessionTestSupport.h"
 #include "Platform/URLLoading/BackgroundTaskStore.h"
 #include "Platform/URLLoading/URLSessionTesting.h"
 #include "TestSupport/FastForward.h"
 #include "TestSupport/FileModes.h"
+#include "TestSupport/ScriptedFileSystemCalls.h"
 
 namespace {
 
@@ -129,17 +130,11 @@ TEST_F(URLSessionBackgroundIntegrationTest, CompletedTasksAreForgotten) {
 
 TEST_F(URLSessionBackgroundIntegrationTest, ATaskWhoseRecordCannotBeSavedIsSaidAndGoesOn) {
     // The disk takes the record's bytes but not its name: after a crash the task is gone.
-    setFolderSyncCallForTesting([](int) {
-        errno = EIO;
-        return -1;
-    });
+    const ScriptedFileSystemCalls failing([](auto& calls) { calls.onFsync = failingWith(EIO); });
     auto sink = CapturingOSLogSink::install();
     const struct Restore {
         std::shared_ptr<CapturingOSLogSink> sink;
-        ~Restore() {
-            setFolderSyncCallForTesting(nullptr);
-            sink->uninstall();
-        }
+        ~Restore() { sink->uninstall(); }
     } restore{sink};
     auto session = makeBackgroundSession(delegate_);
     auto task = session->downloadTask(url("/download/big"));
@@ -194,15 +189,15 @@ TEST_F(URLSessionBackgroundIntegrationTest, AnEndedTaskWhoseRecordStaysIsSaidAnd
              return task;
          }},
     };
-    const struct Restore {
-        ~Restore() { BackgroundTaskStore::setUnlinkCallForTesting(nullptr); }
-    } restore;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string session = std::string("qx-") + c.name;
-        BackgroundTaskStore::setUnlinkCallForTesting([](const char*) {
-            errno = EACCES;
-            return -1;
+        std::optional<ScriptedFileSystemCalls> readOnly;
+        readOnly.emplace([](auto& calls) {
+            calls.onUnlink = [](const char*) {
+                errno = EACCES;
+                return -1;
+            };
         });
         auto sink = CapturingOSLogSink::install();
         auto delegate = std::make_shared<RecordingDelegate>();
@@ -241,7 +236,7 @@ TEST_F(URLSessionBackgroundIntegrationTest, AnEndedTaskWhoseRecordStaysIsSaidAnd
         EXPECT_TRUE(URLSession::pendingBackgroundSessionIdentifiers().empty());
         simulateProcessExitForTesting(*second);
         // One that can takes the record away.
-        BackgroundTaskStore::setUnlinkCallForTesting(nullptr);
+        readOnly.reset();
         auto third = URLSession::make(URLSessionConfiguration::background(session));
         sessions_.push_back(third);
         EXPECT_TRUE(allTasks(*third).empty());

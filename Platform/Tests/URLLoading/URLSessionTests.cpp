@@ -9,14 +9,15 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "Platform/Foundation/ApplicationHome.h"
-#include "Platform/Foundation/FolderSync.h"
 #include "Platform/URLLoading/BackgroundTaskStore.h"
 #include "Platform/URLLoading/RequestCoding.h"
 #include "Platform/URLLoading/URLError.h"
+#include "TestSupport/ScriptedFileSystemCalls.h"
 #include "TestSupport/TestSupport.h"
 
 namespace {
@@ -257,13 +258,10 @@ TEST_F(URLSessionTest, ABackgroundRecordThatDoesNotReachTheDiskIsAFailedSave) {
     record.request = URLRequest(*URL::make("https://h/down"));
     {
         // Its name may not survive a crash.
-        setFolderSyncCallForTesting([](int) {
-            errno = EIO;
-            return -1;
-        });
+        const ScriptedFileSystemCalls failing(
+            [](auto& calls) { calls.onFsync = failingWith(EIO); });
         const BackgroundTaskStore store("qx-unsynced");
         EXPECT_EQ(store.save(record), EIO);
-        setFolderSyncCallForTesting(nullptr);
     }
     {
         // Its folder cannot be made.
@@ -283,26 +281,20 @@ TEST_F(URLSessionTest, AnEndedTasksRecordThatStaysSaysTheTaskEnded) {
     namespace fs = std::filesystem;
     struct Case {
         const char* name;
-        std::function<void()> breakDisk;
+        std::function<void(ScriptedFileSystemCalls::Calls&)> breakDisk;
         int failure;
     };
     const Case cases[] = {
         {"a read-only folder",
-         [] {
-             BackgroundTaskStore::setUnlinkCallForTesting([](const char*) {
+         [](auto& calls) {
+             calls.onUnlink = [](const char*) {
                  errno = EACCES;
                  return -1;
-             });
+             };
          },
          EACCES},
         // Its name is gone, but may come back after a crash.
-        {"a folder that cannot be synced",
-         [] {
-             setFolderSyncCallForTesting([](int) {
-                 errno = EIO;
-                 return -1;
-             });
-         },
+        {"a folder that cannot be synced", [](auto& calls) { calls.onFsync = failingWith(EIO); },
          EIO},
     };
     for (const auto& c : cases) {
@@ -318,7 +310,8 @@ TEST_F(URLSessionTest, AnEndedTasksRecordThatStaysSaysTheTaskEnded) {
         // The same file under a second name: what a crash brings back of a name not yet synced.
         const fs::path kept = store.directory() / "5.kept";
         fs::create_hard_link(file, kept);
-        c.breakDisk();
+        std::optional<ScriptedFileSystemCalls> broken;
+        broken.emplace(c.breakDisk);
         const auto removal = store.remove(5);
         EXPECT_EQ(removal.failure, c.failure);
         EXPECT_TRUE(removal.markedEnded);
@@ -326,8 +319,7 @@ TEST_F(URLSessionTest, AnEndedTasksRecordThatStaysSaysTheTaskEnded) {
             fs::rename(kept, file);  // the crash
         EXPECT_TRUE(BackgroundTaskStore::identifiersWithRecords().empty());
         EXPECT_TRUE(store.load().empty());
-        BackgroundTaskStore::setUnlinkCallForTesting(nullptr);
-        setFolderSyncCallForTesting(nullptr);
+        broken.reset();
         EXPECT_TRUE(store.load().empty());
         EXPECT_FALSE(fs::exists(file));
         fs::remove(kept);

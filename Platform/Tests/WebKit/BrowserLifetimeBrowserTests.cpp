@@ -1,5 +1,6 @@
-// The browser lives and dies with the test process: its profile, HOME and XDG folders lie in the
-// test's temporary folder, and a test process that aborts leaves neither browser nor folder.
+// The browsers live and die with the test process: their profiles (0700), HOME and XDG folders
+// lie in the test's temporary folder, and a test process that aborts leaves neither browser nor
+// folder (their singleton folders in the temporary folder neither).
 
 #include <gtest/gtest.h>
 
@@ -58,28 +59,37 @@ std::optional<std::string> environmentOf(const std::string& pid, const std::stri
 
 class BrowserLifetimeBrowserTest : public VeltraTest {};
 
-// Child only: starts the browser, notes its profile and the HOME it runs with, then aborts.
+// Child only: starts both browsers (plain pages' and served pages'), notes of each its profile,
+// the profile's permissions, the HOME and XDG_CONFIG_HOME it runs with and its singleton folder,
+// then aborts.
 TEST_F(BrowserLifetimeBrowserTest, DISABLED_StartsTheBrowserAndAborts) {
     if (!TestProcess::isChild())
         GTEST_SKIP();
-    auto connection = DevToolsConnection::shared();
-    connection->sendAndWait("Browser.getVersion");
-    const std::string profile = connection->profileFolder().string();
-    const auto browsers = processesMentioning("--user-data-dir=" + profile);
-    ASSERT_FALSE(browsers.empty());
-    // The browser's own helpers come and go: one that ended after it was listed shows no
-    // environment, so the first whose environment can still be read is the one noted.
-    std::string pid = browsers.front();
-    for (const auto& browser : browsers) {
-        if (environmentOf(browser, "HOME")) {
-            pid = browser;
-            break;
+    std::ofstream note(std::getenv(kNoteVariable));
+    for (const auto& connection : {DevToolsConnection::shared(), DevToolsConnection::served()}) {
+        ASSERT_TRUE(connection);
+        connection->sendAndWait("Browser.getVersion");
+        const std::string profile = connection->profileFolder().string();
+        const auto browsers = processesMentioning("--user-data-dir=" + profile);
+        ASSERT_FALSE(browsers.empty());
+        // The browser's own helpers come and go: one that ended after it was listed shows no
+        // environment, so the first whose environment can still be read is the one noted.
+        std::string pid = browsers.front();
+        for (const auto& browser : browsers) {
+            if (environmentOf(browser, "HOME")) {
+                pid = browser;
+                break;
+            }
         }
+        std::error_code error;
+        const fs::path singleton = fs::read_symlink(fs::path(profile) / "SingletonSocket", error);
+        note << profile << '\n'
+             << static_cast<int>(fs::status(profile).permissions() & fs::perms::all) << '\n'
+             << environmentOf(pid, "HOME").value_or("") << '\n'
+             << environmentOf(pid, "XDG_CONFIG_HOME").value_or("") << '\n'
+             << singleton.parent_path().string() << '\n';
     }
-    std::ofstream(std::getenv(kNoteVariable))
-        << profile << '\n'
-        << environmentOf(pid, "HOME").value_or("") << '\n'
-        << environmentOf(pid, "XDG_CONFIG_HOME").value_or("") << '\n';
+    note.close();
     std::abort();
 }
 
@@ -90,21 +100,29 @@ TEST_F(BrowserLifetimeBrowserTest, AnAbortedTestProcessLeavesNoBrowserAndNoProfi
     EXPECT_EQ(child.wait(), 128 + SIGABRT);
 
     std::istringstream lines(readFile(note));
-    std::string profile, home, config;
-    std::getline(lines, profile);
-    std::getline(lines, home);
-    std::getline(lines, config);
-    ASSERT_FALSE(profile.empty());
-    EXPECT_TRUE(fs::path(profile).string().starts_with(TemporaryDirectory::base().string()))
-        << profile;
-    EXPECT_TRUE(home.starts_with(profile + "/")) << home;
-    EXPECT_TRUE(config.starts_with(profile + "/")) << config;
-
-    EXPECT_TRUE(pumpMainQueueUntil(
-        [&] { return processesMentioning(profile).empty() && !fs::exists(profile); },
-        std::chrono::seconds(20)))
-        << "left behind: " << processesMentioning(profile).size() << " processes, folder "
-        << fs::exists(profile);
+    int browsers = 0;
+    for (std::string profile, permissions, home, config, singleton;
+         std::getline(lines, profile) && std::getline(lines, permissions) &&
+         std::getline(lines, home) && std::getline(lines, config) &&
+         std::getline(lines, singleton);) {
+        ++browsers;
+        ASSERT_FALSE(profile.empty());
+        ASSERT_FALSE(singleton.empty());
+        EXPECT_TRUE(fs::path(profile).string().starts_with(TemporaryDirectory::base().string()))
+            << profile;
+        EXPECT_EQ(std::stoi(permissions), static_cast<int>(fs::perms::owner_all)) << profile;
+        EXPECT_TRUE(home.starts_with(profile + "/")) << home;
+        EXPECT_TRUE(config.starts_with(profile + "/")) << config;
+        EXPECT_TRUE(pumpMainQueueUntil(
+            [&] {
+                return processesMentioning(profile).empty() && !fs::exists(profile) &&
+                       !fs::exists(singleton);
+            },
+            std::chrono::seconds(20)))
+            << "left behind: " << processesMentioning(profile).size() << " processes, folder "
+            << fs::exists(profile) << ", singleton folder " << fs::exists(singleton);
+    }
+    EXPECT_EQ(browsers, 2);
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <boost/json.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "LoopbackServer/BoundedWait.h"
+#include "LoopbackServer/TemporaryDirectory.h"
+#include "Platform/WebKit/DevTools/CommandQueue.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 
 namespace json = boost::json;
@@ -78,6 +82,49 @@ TEST(DevToolsBrowserTest, ClosingFailsPendingAndLaterCommands) {
     auto failed = failure.get_future();
     ASSERT_TRUE(waitForReady(failed));
     EXPECT_NE(failed.get(), nullptr);
+}
+
+// The browser's singleton socket lies in a folder of its own in the temporary folder, which a
+// browser that is killed leaves: it goes with the profile.
+TEST(DevToolsBrowserTest, AClosedBrowserLeavesNeitherItsProfileNorItsSingletonFolder) {
+    namespace fs = std::filesystem;
+    auto browser = DevToolsConnection::launch({});
+    browser->sendAndWait("Browser.getVersion");
+    const fs::path profile = browser->profileFolder();
+    std::error_code error;
+    const fs::path socket = fs::read_symlink(profile / "SingletonSocket", error);
+    ASSERT_FALSE(error) << error.message();
+    ASSERT_TRUE(fs::exists(socket.parent_path())) << socket;
+    browser->close();
+    EXPECT_FALSE(fs::exists(profile));
+    EXPECT_FALSE(fs::exists(socket.parent_path())) << socket;
+}
+
+// A browser that does not read its pipe holds up only its own commands: the other browser's reach
+// it and are answered.
+TEST(DevToolsBrowserTest, ABrowserThatReadsNoCommandHoldsUpNoOtherBrowsers) {
+    namespace fs = std::filesystem;
+    TemporaryDirectory folder("stuck-browser");
+    const fs::path stuck = folder.path() / "stuck";
+    std::ofstream(stuck) << "#!/bin/sh\nexec sleep 600\n";
+    fs::permissions(stuck, fs::perms::owner_all);
+    DevToolsConnection::Options options;
+    options.executable = stuck;
+    auto deaf = DevToolsConnection::launch(options);
+    auto browser = DevToolsConnection::launch({});
+    // More than the pipe holds: its write waits for a reader that never comes.
+    devtools::sendCommand(deaf, "Runtime.evaluate", {{"expression", std::string(4 << 20, 'q')}},
+                          {});
+    std::promise<bool> answered;
+    devtools::sendCommand(browser, "Browser.getVersion", {}, {},
+                          [&](const boost::json::object* result, ErrorPtr) {
+                              answered.set_value(result != nullptr);
+                          });
+    auto reply = answered.get_future();
+    EXPECT_TRUE(waitForReady(reply));
+    deaf->close();
+    EXPECT_TRUE(reply.valid() && waitForReady(reply) && reply.get());
+    browser->close();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // leaving a file behind or reporting success.
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,12 +14,12 @@
 #include <functional>
 #include <iterator>
 
-#include "Platform/Foundation/FolderSync.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/DownloadFile.h"
 #include "Platform/WebKit/WKDownload.h"
 #include "Platform/WebKit/WKNavigationDelegate.h"
 #include "TestSupport/FileModes.h"
+#include "TestSupport/ScriptedFileSystemCalls.h"
 #include "TestSupport/TestSupport.h"
 
 namespace {
@@ -65,11 +66,8 @@ class RecordingDownloadDelegate : public WKDownloadDelegate {
 // Public: the table of failure cases arranges the fixture.
 class WKDownloadTest : public VeltraTest {
   public:
-    ~WKDownloadTest() override {
-        webpage::DownloadFile::setWriteCallForTesting(nullptr);
-        webpage::DownloadFile::setModeCallForTesting(nullptr);
-        setFolderSyncCallForTesting(nullptr);
-    }
+    // A disk that refuses some of the download's calls, while set.
+    std::optional<ScriptedFileSystemCalls> disk;
 
     std::shared_ptr<WKDownload> makeDownload(HTTPHeaderFields fields = {},
                                              std::string url = "https://qx.test/files/qx-report") {
@@ -136,6 +134,8 @@ TEST_F(WKDownloadTest, EachFailureStopsTheBodyReportsWhyAndLeavesNothingBehind) 
         std::int64_t code;
         bool stopsSource;
         int posixError = 0;  // the underlying error's code, where it matters
+        // Another writer puts a file at the destination while the download runs.
+        bool appearsMeanwhile = false;
     };
     const std::vector<Case> cases{
         {"no destination", [](WKDownloadTest& t) { t.delegate->destination.reset(); },
@@ -170,14 +170,16 @@ TEST_F(WKDownloadTest, EachFailureStopsTheBodyReportsWhyAndLeavesNothingBehind) 
         {"a full disk",
          [](WKDownloadTest& t) {
              t.delegate->destination = URL::fileURL(t.target);
-             webpage::DownloadFile::setWriteCallForTesting(
-                 [calls = std::make_shared<int>(0)](int fd, const void* data, std::size_t size) {
-                     if (++*calls > 1) {
+             t.disk.emplace([](auto& calls) {
+                 calls.onWrite = [count = std::make_shared<int>(0)](int fd, const void* data,
+                                                                    std::size_t size) {
+                     if (++*count > 1) {
                          errno = ENOSPC;
                          return ssize_t(-1);
                      }
                      return ::write(fd, data, size);
-                 });
+                 };
+             });
          },
          [](WKDownloadTest& t, const std::shared_ptr<WKDownload>& d) {
              t.give(d, "fits");
@@ -201,16 +203,33 @@ TEST_F(WKDownloadTest, EachFailureStopsTheBodyReportsWhyAndLeavesNothingBehind) 
         {"a folder that cannot be synced",
          [](WKDownloadTest& t) {
              t.delegate->destination = URL::fileURL(t.target);
-             setFolderSyncCallForTesting([](int) {
-                 errno = EIO;
-                 return -1;
-             });
+             t.disk.emplace([](auto& calls) { calls.onFsync = failingWith(EIO); });
          },
          [](WKDownloadTest& t, const std::shared_ptr<WKDownload>& d) {
              t.give(d, "whole");
              d->finishReceiving();
          },
          URLError::cannotMoveFile, false, EIO},
+        // Whole and synced, but its name is another's now: that file stays as it is.
+        {"a file that appears at the destination meanwhile",
+         [](WKDownloadTest& t) { t.delegate->destination = URL::fileURL(t.target); },
+         [](WKDownloadTest& t, const std::shared_ptr<WKDownload>& d) {
+             t.give(d, "whole");
+             ASSERT_TRUE(pumpMainQueueUntil([&] { return t.written == 5; }));
+             std::ofstream(t.target) << "kept";
+             d->finishReceiving();
+         },
+         URLError::cannotMoveFile, false, EEXIST, true},
+        {"the file's sync fails",
+         [](WKDownloadTest& t) {
+             t.delegate->destination = URL::fileURL(t.target);
+             t.disk.emplace([](auto& calls) { calls.onFdatasync = failingWith(EIO); });
+         },
+         [](WKDownloadTest& t, const std::shared_ptr<WKDownload>& d) {
+             t.give(d, "whole");
+             d->finishReceiving();
+         },
+         URLError::cannotCloseFile, false, EIO},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,8 +239,7 @@ TEST_F(WKDownloadTest, EachFailureStopsTheBodyReportsWhyAndLeavesNothingBehind) 
         auto recorder = delegate;
         stops = 0;
         written = 0;
-        webpage::DownloadFile::setWriteCallForTesting(nullptr);
-        setFolderSyncCallForTesting(nullptr);
+        disk.reset();
         c.arrange(*this);
         const bool hadFile = fs::exists(target);
         auto download = makeDownload();
@@ -245,7 +263,7 @@ TEST_F(WKDownloadTest, EachFailureStopsTheBodyReportsWhyAndLeavesNothingBehind) 
         }
         EXPECT_EQ(stops, c.stopsSource ? 1 : 0);
         // Nothing at the destination, no temporary file; a file that was there stays as it was.
-        if (hadFile) {
+        if (hadFile || c.appearsMeanwhile) {
             EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{"qx-report.pdf"});
             EXPECT_EQ(downloadedContent(target), "kept");
         } else {
@@ -394,16 +412,18 @@ TEST_F(WKDownloadOfSavedFileTest, TheSavedFileIsMovedOrCopiedToTheDestination) {
         // Made private while still in the browser's folder: beside the destination, whoever may
         // read there could open it before its mode changed.
         std::atomic<int> privateWhere{0};  // 1: in the browser's folder, 2: elsewhere, 0: never
-        webpage::DownloadFile::setModeCallForTesting([&](int fd, mode_t mode) {
-            privateWhere = isDescriptorOf(fd, source) ? 1 : 2;
-            return ::fchmod(fd, mode);
+        disk.emplace([&](auto& calls) {
+            calls.onFchmod = [&](int fd, mode_t mode) {
+                privateWhere = isDescriptorOf(fd, source) ? 1 : 2;
+                return ::fchmod(fd, mode);
+            };
         });
         auto download = makeDownload();
         download->setProgress(10, 10);
         download->receiveFile(source);
         download->start();
         ASSERT_TRUE(ended());
-        webpage::DownloadFile::setModeCallForTesting(nullptr);
+        disk.reset();
         EXPECT_EQ(privateWhere, 1);
         EXPECT_EQ(delegate->ends, std::vector<std::string>{"finished"});
         EXPECT_EQ(downloadedContent(target), "qx,qy\n1,2\n");
@@ -457,19 +477,23 @@ TEST_F(WKDownloadOfSavedFileTest, EachFailureLeavesNeitherTheSavedFileNorAPart) 
         {"cancelled before the decision", [](auto& t) { t.delegate->holdDecision = true; }, true,
          false, "failed -999"},
         {"a full disk while copying",
-         [](auto&) {
-             webpage::DownloadFile::setWriteCallForTesting([](int, const void*, std::size_t) {
-                 errno = ENOSPC;
-                 return ssize_t(-1);
+         [](auto& t) {
+             t.disk.emplace([](auto& calls) {
+                 calls.onWrite = [](int, const void*, std::size_t) {
+                     errno = ENOSPC;
+                     return ssize_t(-1);
+                 };
              });
          },
          false, true, "failed -3003"},
         // Moved whole, but it would keep the browser's mode, readable by others.
         {"a mode that cannot be made private",
-         [](auto&) {
-             webpage::DownloadFile::setModeCallForTesting([](int, mode_t) {
-                 errno = EPERM;
-                 return -1;
+         [](auto& t) {
+             t.disk.emplace([](auto& calls) {
+                 calls.onFchmod = [](int, mode_t) {
+                     errno = EPERM;
+                     return -1;
+                 };
              });
          },
          false, false, "failed -3001", EPERM},
@@ -506,8 +530,7 @@ TEST_F(WKDownloadOfSavedFileTest, EachFailureLeavesNeitherTheSavedFileNorAPart) 
         if (fs::exists(target)) {
             EXPECT_EQ(downloadedContent(target), "kept");
         }
-        webpage::DownloadFile::setWriteCallForTesting(nullptr);
-        webpage::DownloadFile::setModeCallForTesting(nullptr);
+        disk.reset();
         if (c.fromElsewhere)
             fs::remove_all(*other);
     }

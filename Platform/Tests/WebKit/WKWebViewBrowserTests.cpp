@@ -13,6 +13,7 @@
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/URLLoading/URLError.h"
+#include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/WKError.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
 #include "TestSupport/WindowTouches.h"
@@ -496,6 +497,24 @@ TEST_F(WebKitBrowserTest, CookiesAreSharedWithThePageAndRemovable) {
     EXPECT_EQ(evaluateText("document.cookie"), "");
 }
 
+// Served pages have a browser of their own, which starts when the first of them needs it: a
+// cookie the store set while only the plain pages' browser ran reaches it as it starts.
+TEST_F(WebKitBrowserTest, TheStoresCookiesReachTheBrowserOfServedPagesThatStartsLater) {
+    DevToolsConnection::shared()->sendAndWait("Browser.getVersion");
+    auto store = WKWebsiteDataStore::defaultDataStore();
+    bool set = false;
+    store->httpCookieStore()->setCookie(
+        HTTPCookie::make({{HTTPCookiePropertyKey::name, std::string("early")},
+                          {HTTPCookiePropertyKey::value, std::string("qx")},
+                          {HTTPCookiePropertyKey::domain, std::string("app.test")},
+                          {HTTPCookiePropertyKey::path, std::string("/")}}),
+        [&] { set = true; });
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return set; }));
+    handler->page(indexURL, "<p>page</p>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    EXPECT_EQ(evaluateText("document.cookie"), "early=qx");
+}
+
 TEST_F(WebKitBrowserTest, ReleasingTheWebViewStopsItsTasksAndFailsItsEvaluations) {
     handler->page(indexURL, "<p>page</p>");
     handler->on("http://app.test/slow", StubResponse{.hold = true});
@@ -684,6 +703,16 @@ TEST_F(WebKitBrowserTest, AGrantedFileLoadsAloneAndItsPageSizesTheContent) {
     ASSERT_TRUE(pumpMainQueueUntil([&] { return navigation->ended(); }));
     EXPECT_EQ(status("beside.txt"), "ok:200");
     EXPECT_EQ(status("../secret.txt"), "ok:404");
+
+    // Values a browser would save instead show as the text they are.
+    const auto values = folder / "qx-open-cases.csv";
+    std::ofstream(values) << "case,status\nQX-1001,open\n";
+    navigation->clear();
+    ASSERT_NE(webView->loadFileURL(URL::fileURL(values), URL::fileURL(values)), nullptr);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return navigation->ended(); }));
+    ASSERT_EQ(navigation->events.back(), "finish");
+    EXPECT_EQ(evaluateText("document.contentType"), "text/plain");
+    EXPECT_EQ(evaluateText("document.body.innerText"), "case,status\nQX-1001,open\n");
 }
 
 // The program's screen draws at twice the points and asks for pictures of the page all the time,

@@ -31,18 +31,22 @@ std::string contents(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Whether the browser's profile holds a file whose name contains `part`.
+// Whether the profile of one of the browsers holds a file whose name contains `part`.
 bool profileHolds(const std::string& part) {
-    std::error_code error;
-    const auto profile = DevToolsConnection::shared()->profileFolder();
-    for (fs::recursive_directory_iterator
-             it(profile, fs::directory_options::skip_permission_denied, error),
-         end;
-         it != end; it.increment(error)) {
-        if (error)
-            break;
-        if (it->path().filename().string().find(part) != std::string::npos)
-            return true;
+    for (const auto kind : {DevToolsConnection::Kind::plain, DevToolsConnection::Kind::served}) {
+        const auto browser = DevToolsConnection::ifRunning(kind);
+        if (!browser)
+            continue;
+        std::error_code error;
+        for (fs::recursive_directory_iterator
+                 it(browser->profileFolder(), fs::directory_options::skip_permission_denied, error),
+             end;
+             it != end; it.increment(error)) {
+            if (error)
+                break;
+            if (it->path().filename().string().find(part) != std::string::npos)
+                return true;
+        }
     }
     return false;
 }
@@ -120,9 +124,9 @@ class WebKitDownloadBrowserTest : public WebKitBrowserTest {
         return task;
     }
     SavingDownloadDelegate& saving() { return *downloading->downloadDelegate; }
-    // Where the browser saves what it downloads itself.
+    // Where the browser of served pages saves what it downloads itself.
     static fs::path browserFolder() {
-        return DevToolsConnection::shared()->profileFolder() / "downloads";
+        return DevToolsConnection::served()->profileFolder() / "downloads";
     }
     bool browserFolderEmpty() {
         return pumpMainQueueUntil([] { return entryNamesIn(browserFolder()).empty(); });

@@ -48,7 +48,7 @@ using WebKitSecureBrowserTest = WebKitBrowserTest;
 TEST_F(WebKitSecureBrowserTest, AnHttpsPagesUploadReachesItsHandlerAsTheBrowserSendsIt) {
     std::mutex mutex;
     std::vector<std::string> paused;
-    auto watch = DevToolsConnection::shared()->subscribe(
+    auto watch = DevToolsConnection::served()->subscribe(
         "Fetch.requestPaused", [&](const json::object& params, const std::string&) {
             std::lock_guard lock(mutex);
             paused.emplace_back(params.at("request").at("url").as_string());

@@ -9,10 +9,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
+#include "Platform/WebKit/DevTools/DevToolsConnection.h"
 
 namespace {
 
@@ -86,50 +90,78 @@ TEST_F(WebKitStreamingBrowserTest, AnEventSourceGetsEachEventAsTheHandlerDeliver
     run("source.close()");
 }
 
-// The browser keeps the Blobs of a served page's context in memory only, at most 2 GiB, and
-// frees one only when the page's garbage collector has, which the page's small heap gives it no
-// reason to do. The 22nd Blob of 100 MB passes that mark; a fetch() of one beyond it fails before
-// any request is made, and an answer read as one beyond it fails.
+// A served page's Blobs page to disk once the browser holds 2 GiB of them in memory, as a plain
+// page's do: a page that makes a new Blob for each upload or answer and lets it go (its garbage
+// collector, which the page's small heap gives no reason to run, has not freed them yet), or that
+// holds many alive, loses none. The browser sizes its memory for Blobs a moment after it starts,
+// and makes its folder for them then; before, every context of it keeps at most 500 MB of Blobs,
+// in memory only, plain pages' too.
 class WebKitBlobMemoryBrowserTest : public WebKitStreamingBrowserTest {
   protected:
-    static constexpr int times = 24;
-    static constexpr std::size_t size = 100'000'000;
-
-    // Runs `step` (an expression of a promise of a text, which may use `block`, 1 MB) `times`
-    // times in a row, and waits for every outcome; a failed step's outcome is "failed".
-    void repeat(const std::string& step) {
+    void SetUp() override {
+        WebKitStreamingBrowserTest::SetUp();
         handler->page("http://app.test/index.html", "<p>blobs</p>");
+        handler->on("http://app.test/upload",
+                    StubResponse{.body = "stored", .contentType = "text/plain"});
         ASSERT_TRUE(loadAndWait("http://app.test/index.html"));
+        const auto folder = DevToolsConnection::served()->profileFolder() / "Default/blob_storage";
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return std::filesystem::exists(folder); },
+                                       std::chrono::minutes(1)));
+        run("window.block = new Uint8Array(1 << 20); block.forEach((_, i) => block[i] = i % 251)");
+    }
+
+    // Runs `step` (an expression of a promise of a text, which may use `block`, 1 MiB) `times`
+    // times in a row after `before`, and waits for every outcome; a failed step's outcome is
+    // "failed".
+    void repeat(int times, const std::string& step, const std::string& before = {}) {
         run(fmt::format(R"(
             window.outcomes = [];
             (async () => {{
-                const block = new Uint8Array(1000000);
-                block.forEach((_, i) => block[i] = i % 251);
+                {}
                 for (let i = 0; i < {}; ++i)
                     window.outcomes.push(await ({}).catch(e => 'failed ' + e.message));
             }})();)",
-                        times, step));
+                        before, times, step));
         ASSERT_TRUE(::waitForScript(*webView, fmt::format("window.outcomes.length === {}", times),
                                     std::chrono::minutes(5)));
     }
+
+    static std::string upload(int mebibytes) {
+        return fmt::format(
+            "fetch('/upload', {{method: 'POST', body: new Blob(Array({}).fill(block))}})"
+            ".then(r => r.text())",
+            mebibytes);
+    }
 };
 
-// A page that makes a new Blob for each upload and lets it go.
+// 24 of 100 MiB, let go: 2.3 GiB.
 TEST_F(WebKitBlobMemoryBrowserTest, UploadsOfNewBlobsPastTheBrowsersBlobMemoryAllArrive) {
-    handler->on("http://app.test/upload",
-                StubResponse{.body = "stored", .contentType = "text/plain"});
-    repeat(
-        "fetch('/upload', {method: 'POST', body: new Blob(Array(100).fill(block))})"
-        ".then(r => r.text())");
+    repeat(24, upload(100));
     EXPECT_EQ(evaluateText("window.outcomes.filter(o => o !== 'stored').join()"), "");
-    EXPECT_EQ(handler->streamedBodySizes, std::vector<std::size_t>(times, size));
+    EXPECT_EQ(handler->streamedBodySizes, std::vector<std::size_t>(24, 100u << 20));
 }
 
-// A page that reads each answer as a Blob and lets it go.
+// 10 of 200 MiB, let go, while the page holds 1.5 GiB of others alive.
+TEST_F(WebKitBlobMemoryBrowserTest, UploadsOfNewBlobsBesideHeldBlobsPastTheBrowsersMemoryArrive) {
+    repeat(10, upload(200),
+           "window.held = Array.from({length: 16}, () => new Blob(Array(96).fill(block)));");
+    EXPECT_EQ(evaluateText("window.outcomes.filter(o => o !== 'stored').join()"), "");
+    EXPECT_EQ(handler->streamedBodySizes, std::vector<std::size_t>(10, 200u << 20));
+    // The held ones are whole still.
+    repeat(1,
+           "Promise.all(held.map(b => b.slice(b.size - 1).arrayBuffer()))"
+           ".then(ends => ends.map(e => new Uint8Array(e)[0]).join())");
+    EXPECT_EQ(evaluateText("window.outcomes[0]"),
+              fmt::format(
+                  "{}", fmt::join(std::vector<int>(16, ((96 << 20) - 1) % (1 << 20) % 251), ",")));
+}
+
+// 24 answers of 100 MB read as Blobs, let go.
 TEST_F(WebKitBlobMemoryBrowserTest, AnswersReadAsBlobsPastTheBrowsersBlobMemoryAllArrive) {
+    constexpr std::size_t size = 100'000'000;
     handler->on("http://app.test/large", StubResponse{.body = std::string(size, 'q'),
                                                       .contentType = "application/octet-stream"});
-    repeat("fetch('/large').then(r => r.blob()).then(b => String(b.size))");
+    repeat(24, "fetch('/large').then(r => r.blob()).then(b => String(b.size))");
     EXPECT_EQ(evaluateText(fmt::format("window.outcomes.filter(o => o !== '{}').join()", size)),
               "");
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <boost/json.hpp>
 
 #include <map>
@@ -152,7 +153,7 @@ class WKWebViewWindowsBrowserTest : public WebKitBrowserTest {
     // The browser windows still waiting in about:blank for a web view.
     std::size_t unclaimedWindows() {
         std::size_t count = 0;
-        auto targets = DevToolsConnection::shared()->sendAndWait("Target.getTargets");
+        auto targets = DevToolsConnection::served()->sendAndWait("Target.getTargets");
         for (const auto& info : targets.at("targetInfos").as_array()) {
             if (std::string_view(info.at("url").as_string()).starts_with("about:blank#"))
                 ++count;
@@ -214,6 +215,26 @@ TEST_F(WKWebViewWindowsBrowserTest, WindowOpenGivesThePageTheNewWindowWithItsOpe
     EXPECT_NE(handler->startedBy[1].lock(), webView);
     EXPECT_EQ(handler->startedURLs()[1], "http://app.test/popup.html");
     EXPECT_EQ(unclaimedWindows(), 0u);
+}
+
+// A hidden page told of two tabs in a row opens a window for each (a tab bar's portal). Before,
+// the second script ran while the page still waited in window.open for the first window, whose
+// target the browser holds for a moment, and the event it dispatched reached no listener.
+TEST_F(WKWebViewWindowsBrowserTest, ScriptsRunOneAfterTheOtherEachOpenTheirWindow) {
+    ASSERT_TRUE(loadAndWait(openerURL));
+    run("window.opened = []; window.tabs = new EventTarget(); tabs.addEventListener('load', "
+        "e => window.opened.push(String(window.open('/popup.html?later', e.detail)))); 'ready'");
+    for (const char* name : {"qxHome", "qxCases"}) {
+        webView->evaluateJavaScript(fmt::format(
+            "tabs.dispatchEvent(new CustomEvent('load', {{detail: '{}'}})); 'opened'", name));
+    }
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return windows->windows.size() == 2; }))
+        << windows->requests.size() << " windows asked for";
+    EXPECT_TRUE(waitForScript("window.opened.length === 2"));
+    EXPECT_TRUE(waitForScript("heard.filter(w => w === 'ready:/popup.html?later').length === 2"));
+    for (auto& window : windows->windows)
+        window->evaluateJavaScript("window.close()");
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return windows->closed == 2; }));
 }
 
 // A window opened without address is the page's at once: what it writes there stays, and the

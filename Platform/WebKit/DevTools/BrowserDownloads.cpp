@@ -4,7 +4,6 @@
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 #include "Platform/WebKit/DevTools/CommandQueue.h"
-#include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 #include "Platform/WebKit/DevTools/SessionDirectory.h"
 #include "Platform/WebKit/WKDownload.h"
@@ -20,57 +19,49 @@ BrowserDownloads& BrowserDownloads::shared() {
 }
 
 void BrowserDownloads::subscribe(const std::shared_ptr<DevToolsConnection>& connection) {
-    if (!tokens_.empty())
+    if (!subscribed_.insert(connection.get()).second)
         return;
-    connection_ = connection;
-    folder_ = connection->profileFolder() / "downloads";
+    const Origin origin{connection, connection->profileFolder() / "downloads"};
     std::error_code error;
-    fs::create_directory(folder_, error);
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace, error);
+    fs::create_directory(origin.folder, error);
+    fs::permissions(origin.folder, fs::perms::owner_all, fs::perm_options::replace, error);
     for (const char* method : {"Browser.downloadWillBegin", "Browser.downloadProgress"}) {
         tokens_.push_back(connection->subscribe(
-            method, [method = std::string(method)](const json::object& params,
-                                                   const std::string& sessionId) {
+            method, [method = std::string(method), origin](const json::object& params,
+                                                           const std::string& sessionId) {
                 // Sent to the browser's own session, which asked for them.
                 if (!sessionId.empty())
                     return;
-                DispatchQueue::main()->async([method, params] {
+                DispatchQueue::main()->async([method, params, origin] {
                     auto& downloads = BrowserDownloads::shared();
                     if (method == "Browser.downloadWillBegin") {
-                        downloads.willBegin(params);
+                        downloads.willBegin(params, origin);
                     } else {
-                        downloads.progressed(params);
+                        downloads.progressed(params, origin);
                     }
                 });
             }));
     }
 }
 
-json::object BrowserDownloads::behavior(const std::optional<std::string>& context) const {
-    json::object params{
-        {"behavior", "allowAndName"}, {"downloadPath", folder_.string()}, {"eventsEnabled", true}};
-    if (context)
-        params["browserContextId"] = *context;
-    return params;
+json::object BrowserDownloads::behavior(const DevToolsConnection& browser) {
+    return {{"behavior", "allowAndName"},
+            {"downloadPath", (browser.profileFolder() / "downloads").string()},
+            {"eventsEnabled", true}};
 }
 
-void BrowserDownloads::willBegin(const json::object& params) {
+void BrowserDownloads::willBegin(const json::object& params, const Origin& origin) {
     const std::string guid = text(params, "guid");
     if (guid.empty() || entries_.contains(guid))
         return;
     Entry& entry = entries_[guid];
+    entry.origin = origin;
     auto page = SessionDirectory::shared().pageShowingFrame(text(params, "frameId"));
     if (!page) {
-        // No web view of ours asked for it: in whichever context it runs, nothing of it is kept.
-        if (auto served = PageProxy::runningContext()) {
-            Entry other;
-            other.context = served;
-            sendCancel(guid, other);
-        }
+        // No web view of ours asked for it: nothing of it is kept.
         cancel(guid);
         return;
     }
-    entry.context = page->browserContext();
     page->offerDownload(guid, params);
 }
 
@@ -87,12 +78,12 @@ void BrowserDownloads::adopt(const std::string& guid, std::shared_ptr<WKDownload
             entry.download = std::move(download);
             break;
         case State::completed:
+            download->receiveFile(entry.origin.folder / guid);
             entries_.erase(found);
-            download->receiveFile(folder_ / guid);
             break;
         case State::canceled:
+            sweep(guid, entry.origin.folder);
             entries_.erase(found);
-            sweep(guid);
             download->failReceiving(nullptr);
             break;
     }
@@ -106,20 +97,20 @@ void BrowserDownloads::cancel(const std::string& guid) {
     entry.dropped = true;
     entry.download.reset();
     if (entry.state == State::running) {
-        sendCancel(guid, entry);
+        sendCancel(guid, entry.origin);
         return;
     }
+    sweep(guid, entry.origin.folder);
     entries_.erase(found);
-    sweep(guid);
 }
 
-void BrowserDownloads::progressed(const json::object& params) {
+void BrowserDownloads::progressed(const json::object& params, const Origin& origin) {
     const std::string guid = text(params, "guid");
     const std::string state = text(params, "state");
     auto found = entries_.find(guid);
     if (found == entries_.end()) {
         if (state != "inProgress" && !guid.empty())
-            sweep(guid);
+            sweep(guid, origin.folder);
         return;
     }
     Entry& entry = found->second;
@@ -133,8 +124,8 @@ void BrowserDownloads::progressed(const json::object& params) {
         return;
     entry.state = state == "completed" ? State::completed : State::canceled;
     if (entry.dropped) {
+        sweep(guid, entry.origin.folder);
         entries_.erase(found);
-        sweep(guid);
         return;
     }
     // Not adopted yet: the navigation delegate is still deciding.
@@ -142,36 +133,32 @@ void BrowserDownloads::progressed(const json::object& params) {
         return;
     auto download = std::move(entry.download);
     const bool completed = entry.state == State::completed;
+    const fs::path folder = entry.origin.folder;
     entries_.erase(found);
     if (completed) {
-        download->receiveFile(folder_ / guid);
+        download->receiveFile(folder / guid);
     } else {
-        sweep(guid);
+        sweep(guid, folder);
         download->failReceiving(nullptr);
     }
 }
 
-void BrowserDownloads::sendCancel(const std::string& guid, const Entry& entry) {
-    auto connection = connection_.lock();
-    if (!connection)
-        return;
-    json::object params{{"guid", guid}};
-    if (entry.context)
-        params["browserContextId"] = *entry.context;
-    devtools::sendCommand(connection, "Browser.cancelDownload", std::move(params), {});
+void BrowserDownloads::sendCancel(const std::string& guid, const Origin& origin) {
+    if (auto browser = origin.browser.lock())
+        devtools::sendCommand(browser, "Browser.cancelDownload", {{"guid", guid}}, {});
 }
 
-void BrowserDownloads::sweep(const std::string& guid) const {
-    removeFilesOf(guid);
+void BrowserDownloads::sweep(const std::string& guid, const fs::path& folder) {
+    removeFilesOf(guid, folder);
     // The browser may still be moving its file when it reports the end (a cancel that met the
     // file's last write): what it leaves after that goes too.
     DispatchQueue::main()->asyncAfter(std::chrono::seconds(1),
-                                      [guid] { BrowserDownloads::shared().removeFilesOf(guid); });
+                                      [guid, folder] { removeFilesOf(guid, folder); });
 }
 
-void BrowserDownloads::removeFilesOf(const std::string& guid) const {
+void BrowserDownloads::removeFilesOf(const std::string& guid, const fs::path& folder) {
     std::error_code error;
-    for (fs::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         if (it->path().filename().string().starts_with(guid))
             fs::remove(it->path(), error);
     }

@@ -2,7 +2,8 @@
 // The browser's own downloads: a link the page asks to save (the `download` attribute) whose
 // URL no handler of the page serves (a blob: or data: URL the page made, any link of a plain web
 // view), and a plain web view's document answer that its delegate made a download. The browser
-// fetches them itself into a private folder of its profile (0700), each under its guid. Each one
+// fetches them itself into a private folder of its profile (0700), each under its guid (each
+// browser of the process into its own). Each one
 // is offered to its web view (ChromiumPage::offerDownload) and, unless refused, becomes a
 // WKDownload that takes the finished file into the destination its delegate chose. A refused,
 // cancelled or failed download leaves nothing in the folder. Main queue.
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,12 +30,11 @@ class BrowserDownloads {
   public:
     static BrowserDownloads& shared();
 
-    // Subscribes to the browser's download events and makes the private folder; once per
-    // process.
+    // Subscribes to the browser's download events and makes its private folder; once per
+    // browser.
     void subscribe(const std::shared_ptr<DevToolsConnection>& connection);
-    // Browser.setDownloadBehavior's parameters for the browser context `context` (none: the
-    // default one).
-    boost::json::object behavior(const std::optional<std::string>& context) const;
+    // Browser.setDownloadBehavior's parameters for `browser`.
+    static boost::json::object behavior(const DevToolsConnection& browser);
 
     // The page that shows the download's frame made `download` of it.
     void adopt(const std::string& guid, std::shared_ptr<WKDownload> download);
@@ -42,8 +43,13 @@ class BrowserDownloads {
 
   private:
     enum class State { running, completed, canceled };
+    // The browser a download runs in, and the folder it saves into.
+    struct Origin {
+        std::weak_ptr<DevToolsConnection> browser;
+        std::filesystem::path folder;
+    };
     struct Entry {
-        std::optional<std::string> context;
+        Origin origin;
         std::shared_ptr<WKDownload> download;
         State state = State::running;
         bool dropped = false;  // refused or cancelled: its file goes as soon as it is whole
@@ -51,15 +57,14 @@ class BrowserDownloads {
         std::int64_t total = -1;
     };
 
-    void willBegin(const boost::json::object& params);
-    void progressed(const boost::json::object& params);
-    void sendCancel(const std::string& guid, const Entry& entry);
-    // Removes what the browser saved of `guid`.
-    void sweep(const std::string& guid) const;
-    void removeFilesOf(const std::string& guid) const;
+    void willBegin(const boost::json::object& params, const Origin& origin);
+    void progressed(const boost::json::object& params, const Origin& origin);
+    static void sendCancel(const std::string& guid, const Origin& origin);
+    // Removes what the browser saved of `guid` in `folder`.
+    static void sweep(const std::string& guid, const std::filesystem::path& folder);
+    static void removeFilesOf(const std::string& guid, const std::filesystem::path& folder);
 
-    std::weak_ptr<DevToolsConnection> connection_;
-    std::filesystem::path folder_;
+    std::set<const DevToolsConnection*> subscribed_;
     std::vector<ObservationToken> tokens_;
     std::map<std::string, Entry> entries_;  // by guid, until the browser ended them
 };

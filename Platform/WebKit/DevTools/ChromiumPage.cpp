@@ -101,14 +101,18 @@ void ChromiumPage::ensureStarted() {
     if (started_)
         return;
     started_ = true;
+    if (!openedWindow_)
+        openedWindow_ = takeOpenedWindow(*configuration_);
     try {
-        connection_ = DevToolsConnection::shared();
+        connection_ = browserOfPage();
     } catch (const std::exception& e) {
         os_log_with_type(pageLog(), OSLogType::error,
                          std::string("Cannot start the browser: ") + e.what());
         failed_ = true;
+        openedWindow_.reset();
         return;
     }
+    throughProxy_ = !loadsByItself() && connection_->sendsThroughPageProxy();
     SessionDirectory::shared().subscribe(*connection_);
     BrowserDownloads::shared().subscribe(connection_);
     if (!configuration_->applicationNameForUserAgent().empty() && !browserUserAgent()) {
@@ -126,8 +130,6 @@ void ChromiumPage::ensureStarted() {
 void ChromiumPage::createTarget() {
     if (closed_)
         return;
-    if (!openedWindow_)
-        openedWindow_ = takeOpenedWindow(*configuration_);
     if (openedWindow_) {
         // The window its opener made for it.
         isOpenedWindow_ = true;
@@ -138,7 +140,6 @@ void ChromiumPage::createTarget() {
     // A window of its own: the browser shows only the front tab of a window, and a page behind
     // it is hidden, its timers held to one a second and its frames stopped.
     json::object params{{"url", "about:blank"}, {"newWindow", true}};
-    addContext(params);
     // Not through onMain: a target made for a page that is gone by then must be closed.
     send({}, "Target.createTarget", std::move(params),
          [weak = weak_from_this(), connection = connection_](const json::object* result,
@@ -287,18 +288,14 @@ bool ChromiumPage::loadsByItself() const {
     return !configuration_->urlSchemeHandler("http") || !configuration_->urlSchemeHandler("https");
 }
 
-bool ChromiumPage::isProxied() const {
-    return !loadsByItself() && PageProxy::runningContext().has_value();
-}
-
-void ChromiumPage::addContext(json::object& params) const {
-    if (auto context = browserContext())
-        params["browserContextId"] = *context;
-}
-
-std::optional<std::string> ChromiumPage::browserContext() const {
-    veltra::checkOnMainThread();
-    return isProxied() ? PageProxy::runningContext() : std::nullopt;
+std::shared_ptr<DevToolsConnection> ChromiumPage::browserOfPage() const {
+    if (openedWindow_)
+        return openedWindow_->browser();
+    if (!loadsByItself()) {
+        if (auto served = DevToolsConnection::served())
+            return served;
+    }
+    return DevToolsConnection::shared();
 }
 
 void ChromiumPage::watchMarkedHosts() {
@@ -336,8 +333,8 @@ void ChromiumPage::setUpSession(Session& session, UniqueFunction<void()> done) {
         step("Inspector.enable");
         // What the browser downloads itself goes to its private folder, and on to the
         // navigation delegate's downloads (BrowserDownloads).
-        send({}, "Browser.setDownloadBehavior",
-             BrowserDownloads::shared().behavior(browserContext()), barrier->expect());
+        send({}, "Browser.setDownloadBehavior", BrowserDownloads::shared().behavior(*connection_),
+             barrier->expect());
     }
     // Frames of other sites run in their own processes; they are set up like the page.
     step("Target.setAutoAttach",

@@ -305,9 +305,6 @@ class ChromiumPage final : public WebPage,
     // into `exchange` (PageProxyRequests.cpp).
     void serveProxied(URLRequest request, const ScriptModes& modes,
                       std::shared_ptr<ProxyExchange> exchange);
-    // Has each of the page's frames and workers run its garbage collector, which frees the Blobs
-    // it let go (PageProxyRequests.cpp).
-    void collectGarbage();
     // The host of the main frame's document, or empty.
     std::string mainDocumentHost() const;
     // Whether one of the page's frames shows a document of `origin` ("scheme://host:port").
@@ -315,8 +312,6 @@ class ChromiumPage final : public WebPage,
     bool showsFrame(const std::string& frameId) const {
         return !closed_ && (frameId == targetId_ || frames_.contains(frameId));
     }
-    // The browser context the page lives in; none for the default one.
-    std::optional<std::string> browserContext() const;
     // The browser began the download `guid` (Browser.downloadWillBegin's `params`) for a link
     // of one of the page's frames: the navigation delegate decides whether it becomes a
     // WKDownload (PageDownloads.cpp).
@@ -349,10 +344,11 @@ class ChromiumPage final : public WebPage,
     std::shared_ptr<WKURLSchemeHandler> handlerFor(const std::optional<URL>& url) const;
     std::shared_ptr<WKNavigationDelegate> navigationDelegate() const;
     // Whether the page's requests go through the page proxy: it has handlers for http and
-    // https, and the proxy runs.
-    bool isProxied() const;
-    // The browser context the page lives in, as a command's parameter; none for the default one.
-    void addContext(json::object& params) const;
+    // https, and lives in the browser of served pages.
+    bool isProxied() const { return throughProxy_; }
+    // The browser the page lives in: that of served pages when it has handlers for http and
+    // https and the proxy runs, else the plain one; a window's is its opener's.
+    std::shared_ptr<DevToolsConnection> browserOfPage() const;
     // Stops every request the page proxy brought, when the page closes or its process ended.
     void stopProxiedTasks();
     std::shared_ptr<WKUIDelegate> uiDelegate() const;
@@ -520,6 +516,8 @@ class ChromiumPage final : public WebPage,
     // The browser closed the page's target (its opener's script closed the window).
     void onWindowGone();
     void onWindowOpen(const json::object& params);
+    // Sends the next waiting script once none is in the browser.
+    void sendNextScript();
     void onEvaluated(std::uint64_t id, const json::object* result, ErrorPtr error);
     void completeEvaluation(std::uint64_t id, Result<WKWebView::JavaScriptResult> result);
     void failEvaluations(WKErrorCode code, bool later);
@@ -528,6 +526,7 @@ class ChromiumPage final : public WebPage,
     std::shared_ptr<WKWebViewConfiguration> configuration_;
     std::shared_ptr<WKUserContentController> controller_;
     std::shared_ptr<DevToolsConnection> connection_;
+    bool throughProxy_ = false;
 
     bool started_ = false;
     bool failed_ = false;
@@ -591,6 +590,17 @@ class ChromiumPage final : public WebPage,
     CGFloat viewportScale_ = 1;
     std::map<std::uint64_t, WKWebView::EvaluationHandler> evaluations_;
     std::uint64_t nextEvaluation_ = 1;
+    // A page's scripts run one after the other, each once the one before has answered, as the
+    // platform runs them. While a page waits in window.open the browser holds the new window for
+    // a moment, and a script that reaches the page meanwhile runs as in a paused page: the events
+    // it dispatches reach no listener.
+    struct WaitingScript {
+        std::uint64_t id = 0;
+        json::object params;
+        bool targeted = false;  // at a document of its own
+    };
+    std::deque<WaitingScript> waitingScripts_;
+    std::uint64_t scriptInBrowser_ = 0;  // the evaluation in the browser, or 0
     std::uint64_t userScriptGeneration_ = 0;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
-// Protocol commands leave from a serial queue of their own, so that the main thread never
-// writes to the browser's pipe (a large script or a busy browser would hold it up) and commands
-// reach the browser in the order they were given.
+// Protocol commands leave from a serial queue of their browser's, so that the main thread never
+// writes to a browser's pipe (a large script or a busy browser would hold it up), a browser slow
+// to read holds up no other browser's commands, and commands reach each browser in the order they
+// were given.
 
 #include <boost/json/object.hpp>
 

@@ -8,7 +8,6 @@
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/Foundation/URLOrigin.h"
 #include "Platform/WebKit/DevTools/CommandQueue.h"
-#include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
 
 namespace webpage {
@@ -152,10 +151,9 @@ void CredentialsMarker::mark(const Key& key,
                         {"httpOnly", true},
                         {"secure", secure},
                         {"sameSite", secure ? "None" : "Lax"}};
+    // Into the browser of the page whose navigation carried the marker: only served pages hold
+    // markers.
     json::object params{{"cookies", json::array{std::move(cookie)}}};
-    // Served pages live in the page proxy's context, when it runs: only they hold markers.
-    if (auto context = PageProxy::runningContext())
-        params["browserContextId"] = *context;
     devtools::sendCommand(
         connection, "Storage.setCookies", std::move(params), {},
         [key, generation = generation_](const json::object*, ErrorPtr error) {

@@ -53,6 +53,7 @@ struct DevToolsConnection::State {
     FileDescriptor writeFd GUARDED_BY(writeMutex);
     FileDescriptor readFd;
     fs::path userDataDir;
+    bool pageProxy = false;  // the browser of served pages
     std::thread reader;
 
     veltra::Mutex mutex;
@@ -124,15 +125,28 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return result;
 }
 
+// The browser makes itself the only one of its profile through a socket in a folder of its own in
+// the temporary folder, linked from the profile; a browser that is killed leaves that folder.
+void removeSingletonFolder(const fs::path& profile) {
+    std::error_code ec;
+    const fs::path socket = fs::read_symlink(profile / "SingletonSocket", ec);
+    if (ec || socket.filename() != "SingletonSocket" ||
+        !socket.parent_path().filename().string().starts_with("org.chromium.Chromium."))
+        return;
+    fs::remove_all(socket.parent_path(), ec);
+}
+
 // A shell in a process group of its own that waits for `lifeline` to close (this process ended,
-// normally or not), then kills the browser's process group and removes its profile. Returns its
-// pid, or -1.
+// normally or not), then kills the browser's process group and removes its profile and its
+// singleton folder. Returns its pid, or -1.
 pid_t spawnWatchdog(int lifeline, pid_t browserGroup, const fs::path& profile) {
     std::vector<std::string> args = {
         "/bin/sh",
         "-c",
         "cat >/dev/null; kill -KILL -\"$1\" 2>/dev/null; n=0; "
         "while kill -0 -\"$1\" 2>/dev/null && [ $n -lt 100 ]; do sleep 0.05; n=$((n+1)); done; "
+        "s=$(readlink -- \"$2/SingletonSocket\"); d=${s%/SingletonSocket}; "
+        "case \"$s\" in */org.chromium.Chromium.*/SingletonSocket) rm -rf -- \"$d\";; esac; "
         "rm -rf -- \"$2\" || { sleep 0.2; rm -rf -- \"$2\"; }",
         "veltra-browser-watchdog",
         std::to_string(browserGroup),
@@ -275,8 +289,10 @@ void DevToolsConnection::State::terminate() {
         reader.join();
     readFd.reset();
     std::error_code ec;
-    if (!userDataDir.empty())
+    if (!userDataDir.empty()) {
+        removeSingletonFolder(userDataDir);
         fs::remove_all(userDataDir, ec);
+    }
 }
 
 DevToolsConnection::DevToolsConnection(std::shared_ptr<State> state) : state_(std::move(state)) {}
@@ -288,42 +304,72 @@ DevToolsConnection::~DevToolsConnection() {
 namespace {
 std::atomic<bool> showsWindow{false};
 
+using StartHook = std::function<void(const std::shared_ptr<DevToolsConnection>&)>;
+
 struct StartHooks {
     veltra::Mutex mutex;
-    std::vector<std::function<void(const std::shared_ptr<DevToolsConnection>&)>> waiting
-        GUARDED_BY(mutex);
+    std::vector<StartHook> waiting GUARDED_BY(mutex);
     std::shared_ptr<DevToolsConnection> started GUARDED_BY(mutex);
 };
 
-StartHooks& startHooks() {
-    static NoDestructor<StartHooks> hooks;
-    return *hooks;
+StartHooks& startHooks(DevToolsConnection::Kind kind) {
+    static NoDestructor<StartHooks> hooks[2];
+    return *hooks[kind == DevToolsConnection::Kind::plain ? 0 : 1];
 }
 
-void runStartHooks(const std::shared_ptr<DevToolsConnection>& connection) {
-    std::vector<std::function<void(const std::shared_ptr<DevToolsConnection>&)>> hooks;
+void runStartHooks(DevToolsConnection::Kind kind,
+                   const std::shared_ptr<DevToolsConnection>& connection) {
+    auto& of = startHooks(kind);
+    std::vector<StartHook> hooks;
     {
-        veltra::MutexLock lock(startHooks().mutex);
-        startHooks().started = connection;
-        hooks = std::move(startHooks().waiting);
+        veltra::MutexLock lock(of.mutex);
+        of.started = connection;
+        hooks = std::move(of.waiting);
     }
     for (const auto& hook : hooks)
         hook(connection);
 }
+
+// What either browser starts with.
+DevToolsConnection::Options browserOptions() {
+    // The relay of streamed answers counts as public, as the servers whose answers it relays
+    // would: pages reach it without local-network access.
+    DevToolsConnection::Options options;
+    options.headless = !showsWindow;
+    options.extraArguments.push_back(fmt::format("--ip-address-space-overrides=127.0.0.1:{}=public",
+                                                 webpage::ResponseRelay::shared().port()));
+    // Pages lay out at the screen's scale. A browser of another scale takes each picture by
+    // resizing the page to that scale and back, and a click that lands meanwhile hits another
+    // element: a link then does not navigate.
+    if (const CGFloat scale = UIScreen::mainScreenScale(); scale > 0)
+        options.extraArguments.push_back(fmt::format("--force-device-scale-factor={}", scale));
+    // A page's request to another site goes with its cookies where its credentials mode says
+    // so, as the SDK's session sends them; the browser would withhold them otherwise.
+    options.preferences = R"({"profile": {"cookie_controls_mode": 0}})";
+    // Whether a page may open a window is its UI delegate's decision, as on the platform.
+    options.extraArguments.emplace_back("--disable-popup-blocking");
+    return options;
+}
 }  // namespace
 
-void DevToolsConnection::whenSharedStarts(
-    std::function<void(const std::shared_ptr<DevToolsConnection>&)> hook) {
+void DevToolsConnection::whenStarts(Kind kind, StartHook hook) {
     std::shared_ptr<DevToolsConnection> started;
     {
-        veltra::MutexLock lock(startHooks().mutex);
-        started = startHooks().started;
+        auto& of = startHooks(kind);
+        veltra::MutexLock lock(of.mutex);
+        started = of.started;
         if (!started) {
-            startHooks().waiting.push_back(std::move(hook));
+            of.waiting.push_back(std::move(hook));
             return;
         }
     }
     hook(started);
+}
+
+std::shared_ptr<DevToolsConnection> DevToolsConnection::ifRunning(Kind kind) {
+    auto& of = startHooks(kind);
+    veltra::MutexLock lock(of.mutex);
+    return of.started;
 }
 
 void DevToolsConnection::setShowsWindow(bool shows) {
@@ -332,52 +378,65 @@ void DevToolsConnection::setShowsWindow(bool shows) {
 
 std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
     static NoDestructor<std::shared_ptr<DevToolsConnection>> connection([] {
-        // The relay of streamed answers counts as public, as the servers whose answers it
-        // relays would: pages reach it without local-network access.
-        Options options;
-        options.headless = !showsWindow;
-        options.extraArguments.push_back(
-            fmt::format("--ip-address-space-overrides=127.0.0.1:{}=public",
-                        webpage::ResponseRelay::shared().port()));
-        // Pages lay out at the screen's scale. A browser of another scale takes each picture by
-        // resizing the page to that scale and back, and a click that lands meanwhile hits
-        // another element: a link then does not navigate.
-        if (const CGFloat scale = UIScreen::mainScreenScale(); scale > 0)
-            options.extraArguments.push_back(fmt::format("--force-device-scale-factor={}", scale));
-        // A page's request to another site goes with its cookies where its credentials mode
-        // says so, as the SDK's session sends them; the browser would withhold them otherwise.
-        options.preferences = R"({"profile": {"cookie_controls_mode": 0}})";
-        // Whether a page may open a window is its UI delegate's decision, as on the platform.
-        options.extraArguments.emplace_back("--disable-popup-blocking");
-        auto launched = launch(options);
+        auto launched = launch(browserOptions());
         ProcessEnd::add([] { (*connection)->close(); });
-        // Pages served natively live in a context of their own, whose requests go through the
-        // page proxy (loopback included, the relay excepted); other pages load as Chromium does.
-        if (webpage::PageProxy::isEnabled()) {
+        runStartHooks(Kind::plain, launched);
+        return launched;
+    }());
+    return *connection;
+}
+
+std::shared_ptr<DevToolsConnection> DevToolsConnection::served() {
+    if (!webpage::PageProxy::isEnabled())
+        return nullptr;
+    static NoDestructor<std::shared_ptr<DevToolsConnection>> connection(
+        []() -> std::shared_ptr<DevToolsConnection> {
+            webpage::PageProxy* proxy = nullptr;
             try {
-                auto& proxy = webpage::PageProxy::shared();
-                const auto context = launched->sendAndWait(
-                    "Target.createBrowserContext",
-                    {{"proxyServer", fmt::format("http://127.0.0.1:{}", proxy.port())},
-                     {"proxyBypassList", fmt::format("<-loopback>;127.0.0.1:{}",
-                                                     webpage::ResponseRelay::shared().port())}});
-                // Served there only once the browser holds the proxy's credential.
-                if (auto id = context.if_contains("browserContextId"); id && id->is_string()) {
-                    if (proxy.serveBrowser(launched, std::string(id->get_string())))
-                        proxy.setServedContext(std::string(id->get_string()));
-                    else
-                        std::fprintf(stderr,
-                                     "DevTools: pages are served without the page proxy: "
-                                     "the browser took no credential\n");
-                }
+                proxy = &webpage::PageProxy::shared();
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "DevTools: pages are served without the page proxy: %s\n",
                              e.what());
+                return nullptr;
             }
-        }
-        runStartHooks(launched);
-        return launched;
-    }());
+            // Every request of its pages goes to the page proxy, loopback included, the relay
+            // excepted.
+            Options options = browserOptions();
+            options.extraArguments.push_back(
+                fmt::format("--proxy-server=http://127.0.0.1:{}", proxy->port()));
+            options.extraArguments.push_back(
+                fmt::format("--proxy-bypass-list=<-loopback>;127.0.0.1:{}",
+                            webpage::ResponseRelay::shared().port()));
+            auto launched = launch(options);
+            // Served there only once the browser holds the proxy's credential; else served pages
+            // live in the plain browser, their requests paused.
+            std::string served;
+            try {
+                const auto contexts = launched->sendAndWait("Target.getBrowserContexts");
+                if (auto id = contexts.if_contains("defaultBrowserContextId");
+                    id && id->is_string())
+                    served = std::string(id->get_string());
+                if (served.empty() || !proxy->serveBrowser(launched, served))
+                    served.clear();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "DevTools: %s\n", e.what());
+                served.clear();
+            }
+            if (served.empty()) {
+                std::fprintf(stderr,
+                             "DevTools: pages are served without the page proxy: the browser "
+                             "took no credential\n");
+                launched->close();
+                return nullptr;
+            }
+            launched->state_->pageProxy = true;
+            ProcessEnd::add([] {
+                if (*connection)
+                    (*connection)->close();
+            });
+            runStartHooks(Kind::served, launched);
+            return launched;
+        }());
     return *connection;
 }
 
@@ -552,6 +611,10 @@ ObservationToken DevToolsConnection::subscribe(const std::string& method, EventH
 
 std::filesystem::path DevToolsConnection::profileFolder() const {
     return state_->userDataDir;
+}
+
+bool DevToolsConnection::sendsThroughPageProxy() const {
+    return state_->pageProxy;
 }
 
 bool DevToolsConnection::isConnected() const {

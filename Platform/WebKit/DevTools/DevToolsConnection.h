@@ -32,14 +32,25 @@ class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnectio
     using EventHandler =
         std::function<void(const boost::json::object& params, const std::string& sessionId)>;
 
-    // The browser of this process, started on first use: headless unless a window was asked for
-    // before.
+    // The two browsers of this process, each started on first use, headless unless a window was
+    // asked for before. `plain` pages load as Chromium loads them; `served` pages, whose requests
+    // URL-scheme handlers answer, live in a browser of their own whose proxy is the page proxy:
+    // in its default context, on disk, its Blobs page to disk past the browser's memory for
+    // them as plain pages' do (a context made over DevTools is off the record and keeps them in
+    // memory only), and the served pages share its cookies, storage and permissions.
+    enum class Kind { plain, served };
+    // The browser of plain pages.
     static std::shared_ptr<DevToolsConnection> shared();
+    // The browser of served pages; none when the page proxy is off or cannot start (served pages
+    // then live in the plain browser with their requests paused).
+    static std::shared_ptr<DevToolsConnection> served();
+    // The browser of `kind` if it started, else none; it is not started for this.
+    static std::shared_ptr<DevToolsConnection> ifRunning(Kind kind);
     static void setShowsWindow(bool showsWindow);
-    // `hook` runs once the browser of this process started, before anyone else may use it (at
-    // once when it runs already), on the thread that started it.
-    static void whenSharedStarts(
-        std::function<void(const std::shared_ptr<DevToolsConnection>&)> hook);
+    // `hook` runs once the browser of `kind` started, before anyone else may use it (at once
+    // when it runs already), on the thread that started it.
+    static void whenStarts(Kind kind,
+                           std::function<void(const std::shared_ptr<DevToolsConnection>&)> hook);
     static std::shared_ptr<DevToolsConnection> launch(const Options& options);
 
     ~DevToolsConnection();
@@ -56,6 +67,8 @@ class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnectio
                                const std::string& sessionId = {});
 
     bool isConnected() const;
+    // Whether this is the browser of served pages, whose requests go through the page proxy.
+    bool sendsThroughPageProxy() const;
     // The browser's profile, in the temporary folder; HOME and the XDG folders lie inside it.
     std::filesystem::path profileFolder() const;
     // Closes the browser and fails every pending command.

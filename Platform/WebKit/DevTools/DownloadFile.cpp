@@ -1,16 +1,13 @@
 #include "Platform/WebKit/DevTools/DownloadFile.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
-#include "Platform/Foundation/FolderSync.h"
-#include "Platform/Foundation/Mutex.h"
-#include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/FileSystemCalls.h"
 #include "Platform/URLLoading/Stream.h"
 #include "Platform/URLLoading/URLError.h"
 
@@ -18,67 +15,11 @@ namespace webpage {
 
 namespace {
 
-struct Seams {
-    veltra::Mutex mutex;
-    DownloadFile::WriteCall write GUARDED_BY(mutex);
-    DownloadFile::ModeCall mode GUARDED_BY(mutex);
-};
-
-Seams& seams() {
-    static NoDestructor<Seams> seams;
-    return *seams;
-}
-
-ssize_t writeSome(int fd, const void* data, std::size_t size) {
-    DownloadFile::WriteCall call;
-    {
-        auto& seam = seams();
-        veltra::MutexLock lock(seam.mutex);
-        call = seam.write;
-    }
-    return call ? call(fd, data, size) : ::write(fd, data, size);
-}
-
-int changeMode(int fd, mode_t mode) {
-    DownloadFile::ModeCall call;
-    {
-        auto& seam = seams();
-        veltra::MutexLock lock(seam.mutex);
-        call = seam.mode;
-    }
-    return call ? call(fd, mode) : ::fchmod(fd, mode);
-}
-
 ErrorPtr fileError(URLError::Code code, const URL& destination, int number) {
     return URLError::make(code, destination, {{NSUnderlyingErrorKey, makePOSIXError(number)}});
 }
 
-// Gives `from` the name `to` unless a file is there already.
-int renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without the flag: a link fails where a file exists.
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return errno;
-    ::unlink(from.c_str());
-    return 0;
-}
-
 }  // namespace
-
-void DownloadFile::setWriteCallForTesting(WriteCall call) {
-    auto& seam = seams();
-    veltra::MutexLock lock(seam.mutex);
-    seam.write = std::move(call);
-}
-
-void DownloadFile::setModeCallForTesting(ModeCall call) {
-    auto& seam = seams();
-    veltra::MutexLock lock(seam.mutex);
-    seam.mode = std::move(call);
-}
 
 Result<std::shared_ptr<DownloadFile>> DownloadFile::open(const URL& destination) {
     if (!destination.isFileURL() || destination.hasDirectoryPath())
@@ -89,29 +30,23 @@ Result<std::shared_ptr<DownloadFile>> DownloadFile::open(const URL& destination)
     struct stat status {};
     if (::lstat(path.c_str(), &status) == 0)
         return fileError(URLError::cannotCreateFile, destination, EEXIST);
-    std::string temporary =
-        (path.parent_path() / ("." + path.filename().string() + ".download-XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return fileError(URLError::cannotCreateFile, destination, errno);
-    // mkostemp makes it 0600 already; the umask could only take more away.
-    return std::make_shared<DownloadFile>(path, std::filesystem::path(temporary), fd);
+    int error = 0;
+    auto file = DurableFile::createUnique(
+        (path.parent_path() / ("." + path.filename().string() + ".download-")).string(), error);
+    if (!file)
+        return fileError(URLError::cannotCreateFile, destination, error);
+    return std::make_shared<DownloadFile>(path, std::move(*file));
 }
 
-DownloadFile::DownloadFile(std::filesystem::path destination, std::filesystem::path temporary,
-                           int fd)
+DownloadFile::DownloadFile(std::filesystem::path destination, DurableFile file)
     : destination_(std::move(destination)),
-      temporary_(std::move(temporary)),
+      temporary_(file.temporaryPath()),
       destinationURL_(URL::fileURL(destination_)),
       queue_(DispatchQueue::make("download file")),
-      fd_(fd) {}
+      file_(std::move(file)) {}
 
-DownloadFile::~DownloadFile() {
-    // Dropped without an end: nothing may stay behind.
-    fd_.reset();
-    if (!removed_)
-        ::unlink(temporary_.c_str());
-}
+// Dropped without an end: the file's own end removes what it wrote.
+DownloadFile::~DownloadFile() = default;
 
 void DownloadFile::append(Bytes data, Written written) {
     queue_->async([this, keep = shared_from_this(), data = std::move(data),
@@ -123,20 +58,12 @@ void DownloadFile::append(Bytes data, Written written) {
 }
 
 ErrorPtr DownloadFile::write(const Bytes& data) {
-    if (error_ || !fd_)
+    if (error_ || !file_)
         return nullptr;
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t count = writeSome(fd_.get(), data.data() + done, data.size() - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            error_ =
-                fileError(URLError::cannotWriteToFile, destinationURL_, count < 0 ? errno : ENOSPC);
-            remove();
-            return error_;
-        }
-        done += static_cast<std::size_t>(count);
+    if (const int failure = file_->append(data.data(), data.size())) {
+        error_ = fileError(URLError::cannotWriteToFile, destinationURL_, failure);
+        remove();
+        return error_;
     }
     return nullptr;
 }
@@ -144,25 +71,17 @@ ErrorPtr DownloadFile::write(const Bytes& data) {
 void DownloadFile::take(std::filesystem::path source, UniqueFunction<void(ErrorPtr)> done) {
     queue_->async([this, keep = shared_from_this(), source = std::move(source),
                    done = std::move(done)]() mutable {
-        if (!error_ && fd_) {
+        if (!error_ && file_) {
             // As private as a file written here, or no download: the browser's mode may let
-            // others read it. Made so while still in the browser's folder, where nobody else
-            // can open it.
-            FileDescriptor adopted(::open(source.c_str(), O_RDWR | O_CLOEXEC));
-            if (!adopted || changeMode(adopted.get(), S_IRUSR | S_IWUSR) != 0) {
-                error_ = fileError(URLError::cannotOpenFile, destinationURL_, errno);
-                remove();
-            } else if (::rename(source.c_str(), temporary_.c_str()) == 0) {
-                // Our temporary file gives way to the source, under the same private name.
-                fd_ = std::move(adopted);
-            } else if (errno != EXDEV) {
-                error_ = fileError(URLError::cannotOpenFile, destinationURL_, errno);
-                remove();
-            } else {
+            // others read it.
+            if (const int failure = file_->adopt(source); failure == EXDEV) {
                 copyFrom(source);
+            } else if (failure != 0) {
+                error_ = fileError(URLError::cannotOpenFile, destinationURL_, failure);
+                remove();
             }
         }
-        ::unlink(source.c_str());
+        FileSystemCalls::current().unlink(source.c_str());
         done(error_);
     });
 }
@@ -195,25 +114,21 @@ void DownloadFile::copyFrom(const std::filesystem::path& source) {
 
 void DownloadFile::commit(UniqueFunction<void(ErrorPtr)> done) {
     queue_->async([this, keep = shared_from_this(), done = std::move(done)]() mutable {
-        if (!error_ && fd_) {
-            const bool synced = ::fsync(fd_.get()) == 0;
-            const int syncErrno = errno;
-            const bool closed = fd_.close();
-            const int closeErrno = errno;
-            if (!synced || !closed) {
-                error_ = fileError(URLError::cannotCloseFile, destinationURL_,
-                                   synced ? closeErrno : syncErrno);
-            } else if (const int failure = renameWithoutReplacing(temporary_, destination_)) {
-                error_ = fileError(URLError::cannotMoveFile, destinationURL_, failure);
-            } else if (const int failure = syncFolderToDisk(destination_.parent_path())) {
+        if (!error_ && file_) {
+            const auto named = file_->name(destination_, DurableFile::Naming::exclusive);
+            using Step = DurableFile::Step;
+            if (named.failed == Step::sync || named.failed == Step::close) {
+                error_ = fileError(URLError::cannotCloseFile, destinationURL_, named.error);
+            } else if (named.failed == Step::rename) {
+                error_ = fileError(URLError::cannotMoveFile, destinationURL_, named.error);
+            } else if (named.failed == Step::folderSync) {
                 // The name may not survive a crash. It replaced nothing, so it is ours to take
                 // back: the download failed, and no file claims otherwise.
-                ::unlink(destination_.c_str());
-                removed_ = true;
-                error_ = fileError(URLError::cannotMoveFile, destinationURL_, failure);
-            } else {
-                removed_ = true;
+                FileSystemCalls::current().unlink(destination_.c_str());
+                error_ = fileError(URLError::cannotMoveFile, destinationURL_, named.error);
             }
+            if (named.named)
+                file_.reset();
         }
         if (error_)
             remove();
@@ -230,11 +145,7 @@ void DownloadFile::discard(UniqueFunction<void()> done) {
 }
 
 void DownloadFile::remove() {
-    fd_.reset();
-    if (!removed_) {
-        ::unlink(temporary_.c_str());
-        removed_ = true;
-    }
+    file_.reset();
 }
 
 }  // namespace webpage

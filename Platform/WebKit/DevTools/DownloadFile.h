@@ -2,8 +2,9 @@
 // The file a download writes: a temporary file (0600) beside the destination, written piece by
 // piece on a serial queue of its own, synced and given the destination's name only when whole,
 // without replacing a file that appeared there meanwhile; finished only once the folder holding
-// the name is synced too. A failed or dropped download leaves nothing behind. The first failure is
-// kept: later pieces are dropped, and the end reports it.
+// the name is synced too (DurableFile, through the one seam of durable writes). A failed or
+// dropped download leaves nothing behind. The first failure is kept: later pieces are dropped,
+// and the end reports it.
 
 #include <sys/types.h>
 
@@ -13,8 +14,8 @@
 #include <optional>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/DurableFile.h"
 #include "Platform/Foundation/Error.h"
-#include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/Result.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/URLLoading/HTTPHeaderFields.h"
@@ -23,13 +24,6 @@ namespace webpage {
 
 class DownloadFile : public std::enable_shared_from_this<DownloadFile> {
   public:
-    // write(2), or a test's stand-in for it (a full disk).
-    using WriteCall = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
-    static void setWriteCallForTesting(WriteCall call);
-    // fchmod(2), or a test's stand-in for it (a file system that keeps the browser's mode).
-    using ModeCall = std::function<int(int fd, mode_t mode)>;
-    static void setModeCallForTesting(ModeCall call);
-
     // Makes the temporary file for `destination`, which must be a file URL of a file that does
     // not exist yet in a folder that does; else a URL error that says why.
     static Result<std::shared_ptr<DownloadFile>> open(const URL& destination);
@@ -51,7 +45,7 @@ class DownloadFile : public std::enable_shared_from_this<DownloadFile> {
 
     const std::filesystem::path& temporaryPath() const { return temporary_; }
 
-    DownloadFile(std::filesystem::path destination, std::filesystem::path temporary, int fd);
+    DownloadFile(std::filesystem::path destination, DurableFile file);
 
   private:
     // On the queue.
@@ -65,10 +59,9 @@ class DownloadFile : public std::enable_shared_from_this<DownloadFile> {
     const std::filesystem::path temporary_;
     const URL destinationURL_;
     std::shared_ptr<DispatchQueue> queue_;
-    // Only on the queue, after open().
-    FileDescriptor fd_;
+    // Only on the queue, after open(); gone once named or removed.
+    std::optional<DurableFile> file_;
     ErrorPtr error_;
-    bool removed_ = false;
 };
 
 }  // namespace webpage

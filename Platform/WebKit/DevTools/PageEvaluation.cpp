@@ -34,18 +34,35 @@ void ChromiumPage::evaluateJavaScript(const std::string& script, const std::stri
         // The browser refuses it once that document is gone, even for another process's.
         if (!document.empty())
             params["uniqueContextId"] = document;
-        page->send(
-            page->mainSessionId_, "Runtime.evaluate", std::move(params),
-            page->onMain([id, targeted = !document.empty()](
-                             ChromiumPage& page, const json::object* result, ErrorPtr error) {
-                if (targeted && !result) {
-                    page.completeEvaluation(id,
-                                            makeWKError(WKErrorCode::javaScriptInvalidFrameTarget));
-                    return;
-                }
-                page.onEvaluated(id, result, std::move(error));
-            }));
+        page->waitingScripts_.push_back({id, std::move(params), !document.empty()});
+        page->sendNextScript();
     });
+}
+
+void ChromiumPage::sendNextScript() {
+    while (scriptInBrowser_ == 0 && !waitingScripts_.empty()) {
+        auto next = std::move(waitingScripts_.front());
+        waitingScripts_.pop_front();
+        // Failed meanwhile (the page closed or its process ended).
+        if (!evaluations_.contains(next.id))
+            continue;
+        scriptInBrowser_ = next.id;
+        send(mainSessionId_, "Runtime.evaluate", std::move(next.params),
+             onMain([id = next.id, targeted = next.targeted](
+                        ChromiumPage& page, const json::object* result, ErrorPtr error) {
+                 if (targeted && !result) {
+                     page.completeEvaluation(
+                         id, makeWKError(WKErrorCode::javaScriptInvalidFrameTarget));
+                 } else {
+                     page.onEvaluated(id, result, std::move(error));
+                 }
+                 // Not one that the page's end let go of.
+                 if (page.scriptInBrowser_ == id) {
+                     page.scriptInBrowser_ = 0;
+                     page.sendNextScript();
+                 }
+             }));
+    }
 }
 
 void ChromiumPage::onEvaluated(std::uint64_t id, const json::object* result, ErrorPtr error) {
@@ -135,6 +152,9 @@ void ChromiumPage::completeEvaluation(std::uint64_t id,
 void ChromiumPage::failEvaluations(WKErrorCode code, bool later) {
     auto evaluations = std::move(evaluations_);
     evaluations_.clear();
+    // The one in the browser may never answer; those after it wait for nothing.
+    waitingScripts_.clear();
+    scriptInBrowser_ = 0;
     for (auto& [_, handler] : evaluations) {
         if (!handler)
             continue;

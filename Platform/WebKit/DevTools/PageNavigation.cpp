@@ -335,7 +335,6 @@ void ChromiumPage::allowOwnAddressSpace(const URL& url) {
     json::object params{{"permission", json::object{{"name", permission}}},
                         {"setting", "granted"},
                         {"origin", origin->text()}};
-    addContext(params);
     send({}, "Browser.setPermission", std::move(params));
 }
 

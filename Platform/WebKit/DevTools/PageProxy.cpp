@@ -51,14 +51,6 @@ namespace {
 constexpr int idleSeconds = 60;
 constexpr std::size_t maximumRequestHead = 256 * 1024;
 constexpr std::size_t uploadBuffer = 256 * 1024;
-// The browser keeps the Blobs of the served pages' context (off the record) in memory only, at
-// most 2 GiB of them, and frees one only once its page's garbage collector has; a page's heap
-// holds little of a Blob, so a page that makes a new one for each upload and lets it go gives
-// its collector no reason to run, and its fetch()es beyond that fail before any request is
-// made, as does an answer read as one. After each this many bytes of bodies, requests' and
-// answers', the served pages collect their garbage.
-constexpr std::uint64_t bodyBytesBetweenCollections = 512ull * 1024 * 1024;
-
 // Fields that concern the hop to the proxy, not the request.
 bool isHopField(std::string_view name) {
     constexpr std::string_view hop[] = {"Proxy-Connection",  "Proxy-Authorization",
@@ -399,12 +391,10 @@ struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
     }();
 
     mutable veltra::Mutex mutex;
-    std::map<std::string, Enrolled> pages GUARDED_BY(mutex);  // by field value
-    std::optional<std::string> servedContext GUARDED_BY(mutex);
+    std::map<std::string, Enrolled> pages GUARDED_BY(mutex);              // by field value
     std::map<std::string, std::string> workerSessions GUARDED_BY(mutex);  // field by session
     bool admitted GUARDED_BY(mutex) = false;  // the browser sent its credential
     std::condition_variable admission;
-    std::atomic<std::uint64_t> bodyBytes{0};  // of the requests and answers so far
 
     std::optional<Enrolled> enrolled(const std::string& value) const {
         veltra::MutexLock lock(mutex);
@@ -428,17 +418,6 @@ struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
     }
     bool carriesCredential(const RequestHead& head) const {
         return sameSecret(head.field("Proxy-Authorization"), authorization);
-    }
-    void countBody(std::uint64_t length) {
-        const std::uint64_t before = bodyBytes.fetch_add(length);
-        if ((before + length) / bodyBytesBetweenCollections == before / bodyBytesBetweenCollections)
-            return;
-        DispatchQueue::main()->async([pages = livePages()] {
-            for (const auto& weak : pages) {
-                if (auto page = weak.lock())
-                    page->collectGarbage();
-            }
-        });
     }
     // One request of a connection (a whole tunnel for a CONNECT); true when the connection may
     // carry the next one.
@@ -594,8 +573,6 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
             request.setValue(fieldValue, name);
     }
     ScriptModes modes = ScriptModes::takeFrom(request);
-    if (length > 0)
-        countBody(length);
     std::shared_ptr<OutputStream> upload;
     std::uint64_t toRead = length;
     if (length > wholeBodyLimit || head.isChunked()) {
@@ -678,14 +655,9 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
         upload->close();
         bodyWhole = toRead == 0;
     }
-    std::uint64_t answered = 0;
-    const bool reusable = exchange->deliver(
-        [&](std::string_view bytes) {
-            answered += bytes.size();
-            return browser.send(bytes);
-        },
-        [&] { return browser.peerLeft(); });
-    countBody(answered);
+    const bool reusable =
+        exchange->deliver([&](std::string_view bytes) { return browser.send(bytes); },
+                          [&] { return browser.peerLeft(); });
     return reusable && bodyWhole;
 }
 
@@ -842,22 +814,6 @@ PageProxy::PageProxy() : state_(std::make_shared<State>()) {
     port_ = serveOnLoopback(
         "the page proxy's loopback endpoint", LoopbackLimits{},
         [state = state_](ArrivedRequest& request) { return state->serve(request); });
-}
-
-std::optional<std::string> PageProxy::runningContext() {
-    if (!isEnabled())
-        return std::nullopt;
-    return shared().servedContext();
-}
-
-std::optional<std::string> PageProxy::servedContext() const {
-    veltra::MutexLock lock(state_->mutex);
-    return state_->servedContext;
-}
-
-void PageProxy::setServedContext(std::string contextId) {
-    veltra::MutexLock lock(state_->mutex);
-    state_->servedContext = std::move(contextId);
 }
 
 std::string PageProxy::enroll(std::weak_ptr<ChromiumPage> page) {

@@ -1,8 +1,7 @@
 #pragma once
 // The loopback proxy through which the browser sends the requests of the pages that URL-scheme
-// handlers serve, so that none of them is paused: the browser keeps those pages in a browser
-// context of their own whose proxy this is. Two proofs open it, neither of which a page can
-// read or forge:
+// handlers serve, so that none of them is paused: those pages live in a browser of their own
+// whose proxy this is. Two proofs open it, neither of which a page can read or forge:
 // - The browser's: a credential made for this run, which the browser learnt over its private
 //   command pipe when the proxy first asked it for one (a 407) and sends from then on with each
 //   request to the proxy and each CONNECT ("Proxy-Authorization", a field no page may set).
@@ -136,16 +135,10 @@ class PageProxy {
     static bool isEnabled();
 
     std::uint16_t port() const { return port_; }
-    // The browser context of served pages, once the browser made it; nothing before, or when
-    // the proxy is off.
-    std::optional<std::string> servedContext() const;
-    // The same without starting the proxy when it is off.
-    static std::optional<std::string> runningContext();
-    void setServedContext(std::string contextId);
 
-    // Gives `browser` the credential of the proxy for its context `contextId`, and each shared
-    // worker there a field of its own. Before any page of the context loads; false when the
-    // browser took no credential.
+    // Gives `browser` the credential of the proxy for its context `contextId` (the default one
+    // of the browser of served pages), and each shared worker there a field of its own. Before any
+    // page of the context loads; false when the browser took no credential.
     bool serveBrowser(const std::shared_ptr<DevToolsConnection>& browser,
                       const std::string& contextId);
     // What the browser sends in "Proxy-Authorization".

@@ -241,11 +241,6 @@ void ChromiumPage::stopProxied(const WKURLSchemeTask* key) {
     entry.handler->stop(view(), entry.task);
 }
 
-void ChromiumPage::collectGarbage() {
-    for (const auto& [id, session] : sessions_)
-        send(id, "HeapProfiler.collectGarbage");
-}
-
 void ChromiumPage::serveProxied(URLRequest request, const ScriptModes& modes,
                                 std::shared_ptr<ProxyExchange> exchange) {
     auto handler = closed_ ? nullptr : handlerFor(request.url());

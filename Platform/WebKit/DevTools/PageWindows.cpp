@@ -219,7 +219,7 @@ void ChromiumPage::onWindowRequest(Session& session, const json::object& params,
                                    UniqueFunction<void(bool)> answer) {
     // The page waits in window.open; whatever happens, it is answered (null unless a page took
     // the window).
-    auto window = std::make_shared<OpenedWindow>(std::move(answer));
+    auto window = std::make_shared<OpenedWindow>(connection_, std::move(answer));
     const std::string ticket =
         text(params, "message").substr(pagescripts::windowRequestPrefix.size());
     auto request = pagescripts::decodePageValue(text(params, "defaultPrompt"));

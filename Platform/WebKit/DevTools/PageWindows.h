@@ -11,19 +11,23 @@
 
 #include "Platform/Foundation/UniqueFunction.h"
 
+class DevToolsConnection;
 class WKWebViewConfiguration;
 
 namespace webpage {
 
 class OpenedWindow {
   public:
-    // `answer` tells the opening page whether the window is its (true: a page serves it).
-    explicit OpenedWindow(UniqueFunction<void(bool)> answer) : answer_(std::move(answer)) {}
+    // `answer` tells the opening page whether the window is its (true: a page serves it);
+    // `browser` is the opening page's, where the window is.
+    OpenedWindow(std::shared_ptr<DevToolsConnection> browser, UniqueFunction<void(bool)> answer)
+        : browser_(std::move(browser)), answer_(std::move(answer)) {}
     // Unanswered, the opening page gets null.
     ~OpenedWindow() { answer(false); }
     OpenedWindow(const OpenedWindow&) = delete;
     OpenedWindow& operator=(const OpenedWindow&) = delete;
 
+    const std::shared_ptr<DevToolsConnection>& browser() const { return browser_; }
     // The browser's window, once found.
     const std::string& targetId() const { return targetId_; }
     void setTargetId(std::string targetId) { targetId_ = std::move(targetId); }
@@ -34,6 +38,7 @@ class OpenedWindow {
     }
 
   private:
+    std::shared_ptr<DevToolsConnection> browser_;
     std::string targetId_;
     UniqueFunction<void(bool)> answer_;
 };

@@ -12,9 +12,8 @@ SessionDirectory& SessionDirectory::shared() {
 }
 
 void SessionDirectory::subscribe(DevToolsConnection& connection) {
-    if (subscribed_)
+    if (!subscribed_.insert(&connection).second)
         return;
-    subscribed_ = true;
     for (const char* method :
          {"Fetch.requestPaused", "Network.loadingFailed", "Page.frameNavigated",
           "Page.frameAttached", "Page.frameDetached", "Page.navigatedWithinDocument",

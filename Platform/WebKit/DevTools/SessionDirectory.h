@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ class SessionDirectory {
   public:
     static SessionDirectory& shared();
 
-    // Subscribes to the events pages handle; once per process.
+    // Subscribes to the events pages handle; once per browser.
     void subscribe(DevToolsConnection& connection);
     void add(const std::string& sessionId, std::weak_ptr<ChromiumPage> page);
     void remove(const std::string& sessionId);
@@ -30,7 +31,7 @@ class SessionDirectory {
     void route(const std::string& method, const boost::json::object& params,
                const std::string& sessionId);
 
-    bool subscribed_ = false;
+    std::set<const DevToolsConnection*> subscribed_;
     std::vector<ObservationToken> tokens_;
     std::map<std::string, std::weak_ptr<ChromiumPage>> pages_;
 };

@@ -34,6 +34,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Location/FormLocationSearch.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/BannerView.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTFailureMessages.h"
 
 namespace {
 
@@ -324,10 +325,12 @@ TEST_F(FormScreenIntegrationTest, AnHTTPFailureOfASubmitToastsANetworkError) {
 TEST_F(FormScreenIntegrationTest, ACommunicationFailureToastsOverTheFormWhichStays) {
     auto form = openForm();
     ASSERT_NE(form, nullptr);
+    // The toast names the server that could not be reached.
+    const auto named = "No available connection to " + VKTServerName(*URL::make(server->url("/")));
     server.reset();  // every request is refused from now on
     submit(*form);
     ASSERT_TRUE(pumpMainQueueUntil([&] { return !toasts().empty(); }, std::chrono::seconds{20}));
-    EXPECT_EQ(toasts(), "No available connection");
+    EXPECT_EQ(toasts(), named + ".");
     EXPECT_EQ(shownForm(), form);
     EXPECT_NE(form->rootCell(), nullptr);
     EXPECT_EQ(form->errorCell()->superview(), nullptr);

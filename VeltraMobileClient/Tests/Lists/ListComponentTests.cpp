@@ -15,6 +15,7 @@
 #include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "Platform/URLLoading/URLResponse.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/TestPictures.h"
@@ -34,7 +35,11 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSessionAuthenticating.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
@@ -142,6 +147,13 @@ class ListComponentTest : public VeltraTest {
         return sink->waitForEntry(
             [&](const OSLogEntry& entry) { return entry.message.find(text) != std::string::npos; },
             std::chrono::seconds(2));
+    }
+    // What the log holds, one entry a line, for a failure's message.
+    std::string loggedText() const {
+        std::string text;
+        for (const auto& entry : sink->entries())
+            text += entry.message + "\n";
+        return text;
     }
     void type(ListComponent& component, const std::string& text) {
         auto search = std::dynamic_pointer_cast<SearchController>(
@@ -383,6 +395,36 @@ TEST_F(ListComponentTest, AFailedDownloadShowsItsErrorAndTryAgainRecovers) {
         EXPECT_EQ(component->listController()->tableView()->numberOfRowsInSection(0), 20u);
         EXPECT_TRUE(component->navigationItem()->searchController());
     }
+}
+
+// A list whose download met a 401 and a renewal of the sign-in that failed says how the renewal
+// failed, not that there is no connection.
+TEST_F(ListComponentTest, AFailedRenewalOfTheSignInSaysHowItFailed) {
+    class FailingRefresh : public VKTHTTPSessionAuthenticating {
+      public:
+        std::optional<std::string> accessToken() const override { return "qx-ran-out"; }
+        void refreshTokens(std::shared_ptr<VKTAnyHTTPSessionTask> task,
+                           std::shared_ptr<VKTHTTPSession> session) override {
+            // The provider answered the refresh 502, as the session converts it.
+            session->continueAfterReauthentication(
+                std::move(task),
+                VKTAuthenticationError::converting(std::make_shared<VKTHTTPError>(
+                    VKTHTTPError::StatusCode{502}, HTTPURLResponse::localizedString(502))));
+        }
+        bool isSessionExpiredError(const Error&) const override { return false; }
+        void invalidate(ErrorPtr) override {}
+    };
+    VKTHTTPSessionAuthenticating::setDefaultAuthenticator(std::make_shared<FailingRefresh>());
+    pages->setPage("qxCustomers", R"({"error":"invalid_token"})", 401);
+    const auto component = open(customers);
+    ASSERT_TRUE(component);
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        return component->errorView() && component->errorView()->superview();
+    })) << loggedText();
+    VKTHTTPSessionAuthenticating::setDefaultAuthenticator(nullptr);
+    const auto message = component->errorView()->message().value_or("");
+    EXPECT_TRUE(message.starts_with("The sign-in server")) << message;
+    EXPECT_TRUE(message.ends_with(" answered 502 (bad gateway).")) << message;
 }
 
 TEST_F(ListComponentTest, AListWithRowsDrawsBelowItsBarInTheTheme) {

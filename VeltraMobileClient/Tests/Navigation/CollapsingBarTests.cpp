@@ -6,15 +6,18 @@
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/CollapsingBarController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 
 namespace {
 
 using State = CollapsingBarController::BarState;
 
-// A screen with a 700-point scroll view in the first of two tabs of a 390 × 844 window.
+// A screen with a 700-point scroll view in the first of two tabs of a 390 × 844 window, in a
+// layout whose bars hide on scroll.
 class CollapsingBarTest : public VeltraTest {
   protected:
     CollapsingBarTest() {
+        NavigationController::setShouldHideBarsOnScroll(true);
         UIApplication::shared()->setStatusBarFrame(CGRect::make(0, 0, 390, 47));
         navigation = UINavigationController::make(screen);
         tabs->setViewControllers({navigation, UIViewController::make()});
@@ -30,6 +33,7 @@ class CollapsingBarTest : public VeltraTest {
         screen->view()->addSubview(scrollView);
         controller = CollapsingBarController::make(screen, scrollView);
     }
+    ~CollapsingBarTest() override { NavigationController::setShouldHideBarsOnScroll(false); }
 
     void scrollTo(CGFloat y) {
         scrollView->setContentOffset({0, y});
@@ -74,6 +78,25 @@ TEST_F(CollapsingBarTest, ScrollingUpHidesTheTabBarAndScrollingDownHoldsTheConte
 
     controller->panGesture()->endPan({0, 100});  // slow: finishes the way it went
     EXPECT_EQ(controller->currentState(), State::open);
+    EXPECT_EQ(tabBarCenterY(), 844 - 24.5);
+}
+
+// A layout whose bars stay keeps the tab bar and the screen's height whatever the content does;
+// a header of the screen's own still follows the content.
+TEST_F(CollapsingBarTest, ALayoutWhoseBarsStayKeepsTheTabBarWhileTheContentScrolls) {
+    NavigationController::setShouldHideBarsOnScroll(false);
+    controller = CollapsingBarController::make(screen, scrollView);
+    auto header = UIView::make(CGRect::make(0, 91, 390, 100));
+    screen->view()->addSubview(header);
+    controller->setExtensionView(header, true);
+    const auto height = screen->view()->frame().size.height;
+    ASSERT_TRUE(controller->panGesture()->beginPan({0, -100}));
+    scrollTo(100);
+    EXPECT_EQ(tabBarCenterY(), 844 - 24.5);
+    EXPECT_EQ(screen->view()->frame().size.height, height);
+    EXPECT_LT(header->frame().origin.y, 91) << "the header goes up with the content";
+    controller->panGesture()->endPan({0, -100});
+    scrollTo(0);
     EXPECT_EQ(tabBarCenterY(), 844 - 24.5);
 }
 

@@ -102,7 +102,7 @@ TEST_F(PortalLayoutBrowserTest, NoConnectionShowsTheRetryScreenAndTryAgainReload
     show();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return layout->errorView() != nullptr; }, 20s));
     auto errorView = layout->errorView();
-    EXPECT_EQ(errorView->message(), "No available connection");
+    EXPECT_EQ(errorView->message(), "No available connection to server.example.");
     ASSERT_NE(errorView->action(), nullptr);
 
     page->failure.reset();
@@ -121,7 +121,7 @@ TEST_F(PortalLayoutBrowserTest, ATimeOutShowsTheRetryScreenAndKeepsTheSession) {
     page->failure = URLError::timedOut;
     show();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return layout->errorView() != nullptr; }, 20s));
-    EXPECT_EQ(layout->errorView()->message(), "No available connection");
+    EXPECT_EQ(layout->errorView()->message(), "No available connection to server.example.");
 }
 
 }  // namespace

@@ -188,6 +188,28 @@ TEST_F(PortalLayoutTest, OnlyAGoneGrantAtTheRefreshEndsTheSession) {
     }
 }
 
+// The retry screen says what failed: a failed renewal of the sign-in in its own words (the
+// provider's status), a server out of reach by its name.
+TEST_F(PortalLayoutTest, TheRetryScreenSaysWhatFailed) {
+    const auto shown = [&](const ErrorPtr& underlying) {
+        const auto failure = std::make_shared<Error>("WebKitErrorDomain", 0,
+                                                     UserInfo{{NSUnderlyingErrorKey, underlying}});
+        layout->portalWebViewComponentDidFinishLoading(*layout->portalComponent(), failure);
+        return layout->errorView() ? layout->errorView()->message().value_or("") : "";
+    };
+    // The page's request as the HTTP session fails it after a refresh the provider answered 502.
+    const auto refresh = VKTAuthenticationError::converting(
+        std::make_shared<VKTHTTPError>(VKTHTTPError::StatusCode{502}, "Bad Gateway"));
+    const auto words =
+        shown(std::make_shared<VKTHTTPError>(VKTHTTPError::StatusCode::unknown, ErrorPtr(refresh)));
+    EXPECT_TRUE(words.starts_with("The sign-in server")) << words;
+    EXPECT_TRUE(words.ends_with(" answered 502 (bad gateway): Bad Gateway")) << words;
+    const auto unreachable = std::make_shared<URLError>(
+        URLError::cannotConnectToHost,
+        UserInfo{{NSURLErrorFailingURLErrorKey, *URL::make("https://server.example:8443/portal")}});
+    EXPECT_EQ(shown(unreachable), "No available connection to server.example:8443.");
+}
+
 TEST_F(PortalLayoutTest, TheResourceAlertComparesServerVersionsAsVersions) {
     struct Case {
         std::optional<std::string> version;

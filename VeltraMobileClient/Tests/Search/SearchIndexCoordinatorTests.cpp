@@ -16,6 +16,7 @@
 #include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/PropertyListJSON.h"
+#include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
@@ -23,6 +24,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Search/LocalSearchIndex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndexCoordinator.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchRecords.h"
+#include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
@@ -173,6 +175,39 @@ TEST_F(ClientStoreSearchIndexTest, AChosenResultsUserInfoIsItsSourceRow) {
     // An id without key pairs, and one the index does not hold, give nothing.
     EXPECT_EQ(index.userInfo(SearchResult("[]", nullptr, "", "")), std::nullopt);
     EXPECT_EQ(index.userInfo(SearchResult(R"([{"qxId":"2"}])", nullptr, "", "")), std::nullopt);
+}
+
+// A search and a lookup each say, at debug level, how long they took.
+TEST_F(ClientStoreSearchIndexTest, ASearchAndALookupLogTheirTime) {
+    auto connection = VKDClientStoreService::shared()->daoProvider()->connection(false);
+    connection->exec(
+        "CREATE VIRTUAL TABLE virtual_search_index USING fts5(ins_key UNINDEXED, cid UNINDEXED, "
+        "title, description, source UNINDEXED);"
+        "CREATE TABLE qxOrders (qxId TEXT);"
+        "INSERT INTO qxOrders VALUES ('1');"
+        "INSERT INTO virtual_search_index VALUES "
+        "('[{\"qxId\":\"1\"}]', 'qxOrders', 'qxwin', '', 'qxOrders');");
+    auto sink = CapturingOSLogSink::install();
+    VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::debug);
+    ClientStoreSearchIndex index(VKDClientStore::shared());
+    std::promise<void> found;
+    index.find("qxwin", {}, [&](SearchIndex::Results, ErrorPtr) { found.set_value(); });
+    auto future = found.get_future();
+    ASSERT_TRUE(waitForReady(future));
+    ASSERT_TRUE(index.userInfo(SearchResult(R"([{"qxId":"1"}])", nullptr, "", "")));
+    for (const std::string text : {": Found 1 results in ", ": Fetched userInfo in "}) {
+        SCOPED_TRACE(text);
+        // "<index>: Found 1 results in 0.000123s."
+        EXPECT_TRUE(sink->waitForEntry([&](const OSLogEntry& entry) {
+            const auto& message = entry.message;
+            const auto at = message.find(index.description() + text);
+            return at != std::string::npos && message.ends_with("s.") &&
+                   message.size() >= at + index.description().size() + text.size() + 10 &&
+                   message[message.size() - 9] == '.';
+        }));
+    }
+    VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::info);
+    sink->uninstall();
 }
 
 class LocalSearchIndexIntegrationTest : public VeltraTest {

@@ -13,6 +13,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIDocumentPickerViewController.h"
+#include "Platform/UIKit/UIImagePickerController.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Shell/ClientPluginLaunchReset.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
@@ -30,6 +32,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/OrvaneUIWebViewPlugin.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/WebScreen/HomeDownloads.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSPromise.h"
@@ -216,6 +219,15 @@ TEST_F(ClientApplicationPluginTest, ClearingDataErasesTheClientsOwnData) {
     const auto searchFolder = LocalSearchIndex::databaseURL().parent_path();
     std::filesystem::create_directories(searchFolder);
     std::ofstream(searchFolder / "LocalCache.db") << "qx";
+    // A download, a photo and a file picked: the user's too.
+    const std::filesystem::path kept[] = {
+        HomeDownloads::folder() / "qx-open-cases.csv",
+        UIImagePickerController::copiesFolder() / "A1" / "IMG_0002.JPG",
+        UIDocumentPickerViewController::copiesFolder() / "B2" / "qx-notes.pdf"};
+    for (const auto& file : kept) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "qx";
+    }
 
     bool completed = false;
     plugin->clearData([&] { completed = true; });
@@ -224,6 +236,8 @@ TEST_F(ClientApplicationPluginTest, ClearingDataErasesTheClientsOwnData) {
     EXPECT_EQ(lastKnownUserToken(), std::nullopt);
     EXPECT_EQ(listCacheClears, 1);
     EXPECT_FALSE(std::filesystem::exists(searchFolder));
+    for (const auto& file : kept)
+        EXPECT_FALSE(std::filesystem::exists(file.parent_path())) << file;
 }
 
 TEST_F(ClientApplicationPluginTest, ClearingDataAfterLaunchRemovesTheListCache) {

@@ -80,9 +80,9 @@ bool CaseViewProxy::isSupported(const Widget& widget, bool visible) {
         const bool supported = children.empty() ? list->areColumnsSupported()
                                                 : allSupported(children, isVisible(widget));
         if (!supported)
-            VKTLogWarning(proxyTag,
-                          "RecordList can not be rendered. Either contains unsupported child or "
-                          "column.");
+            VKTLogDebug(proxyTag,
+                        "RecordList can not be rendered. Either contains unsupported child or "
+                        "column.");
         return supported;
     }
     if (dynamic_cast<const orvane::view::FieldWidget*>(&widget))
@@ -91,7 +91,7 @@ bool CaseViewProxy::isSupported(const Widget& widget, bool visible) {
         auto state = orvane::view::stateAs<orvane::view::UnsupportedState>(widget.state());
         if (state && asciiLowercase(state->type) == "reference" && !visible)
             return true;
-        VKTLogWarning(proxyTag, [&] {
+        VKTLogDebug(proxyTag, [&] {
             return "Encountered UnsupportedWidget " + (state ? state->name.value_or("") : "") +
                    " " + (state ? state->type : "") + ".";
         });
@@ -104,7 +104,7 @@ bool CaseViewProxy::isSupported(const Widget& widget, bool visible) {
         return allSupported(list->records(), visible);
     if (const auto* container = dynamic_cast<const ContainerWidget*>(&widget))
         return allSupported(container->children(), visible);
-    VKTLogWarning(proxyTag, [&] {
+    VKTLogDebug(proxyTag, [&] {
         return "Model cannot be rendered: " +
                std::string(orvane::view::widgetClassName(widget.kind())) + ".";
     });
@@ -133,7 +133,7 @@ void CaseViewProxy::update(const std::shared_ptr<CaseViewWidget>& widget) {
         try {
             todo = widget->tabRoot(*state->todoWidget);
         } catch (const std::exception&) {
-            VKTLogWarning(proxyTag, "No widget for the case's to-do.");
+            VKTLogDebug(proxyTag, "No widget for the case's to-do.");
         }
         addAssignmentsBelow(todo);
     }
@@ -148,7 +148,7 @@ void CaseViewProxy::update(const std::shared_ptr<CaseViewWidget>& widget) {
         try {
             root = widget->tabRoot(tab.rootId);
         } catch (const std::exception&) {
-            VKTLogWarning(proxyTag, [&] { return "No content for the tab " + tab.title + "."; });
+            VKTLogDebug(proxyTag, [&] { return "No content for the tab " + tab.title + "."; });
             continue;
         }
         if (root && !isVisible(*root))
@@ -231,7 +231,7 @@ std::shared_ptr<UIViewController> CaseViewProxy::tabController(
         }
         return details;
     }
-    VKTLogWarning(proxyTag, "Widget or its children is not supported. Falling back to web UI.");
+    VKTLogDebug(proxyTag, "Widget or its children is not supported. Falling back to web UI.");
     return webTab(url);
 }
 

@@ -20,8 +20,10 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTFailureMessages.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
@@ -363,7 +365,10 @@ std::string listPreparationErrorMessage(const ErrorPtr& error) {
                 return VKTLocalizedFormat(
                     "The server answered %d (%@).",
                     {status, HTTPURLResponse::localizedString(static_cast<int>(status))});
-            return VKTLocalizedString("No available connection");
+            // No answer: the renewal of the sign-in failed, or the server was out of reach.
+            if (auto refresh = VKTRefreshFailureMessage(*http))
+                return *refresh;
+            return VKTNoConnectionMessage(http.get(), VKTVeltra::shared()->serverURL());
         }
     }
     return VKTLocalizedString("There's been an error");

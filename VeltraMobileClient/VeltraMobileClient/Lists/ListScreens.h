@@ -218,6 +218,7 @@ class ListComponent : public VKTViewComponent,
 };
 
 // The message of an error that stopped a list's preparation: "Network error" for a 503 of the
-// data-page download, "No available connection" for its other HTTP errors, "There's been an
-// error" otherwise.
+// data-page download, the status the server answered for its other HTTP errors, a failed renewal
+// of the sign-in in its own words, "No available connection to <server>." when nothing answered,
+// "There's been an error" otherwise.
 std::string listPreparationErrorMessage(const ErrorPtr& error);

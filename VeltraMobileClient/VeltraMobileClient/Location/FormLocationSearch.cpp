@@ -68,6 +68,7 @@ void FormLocationSearch::setUp() {
         VKTLocalizedString("Search"),
         {{NSForegroundColorAttributeName, theme->search.input.placeholderColor}}));
     field->setDelegate(weak);
+    searchBar_->setDelegate(weak);
     field->addTarget(weak, "searchBar:textDidChange:", UIControlEvent::editingChanged,
                      [weak](UIControl& control) {
                          auto self = weak.lock();

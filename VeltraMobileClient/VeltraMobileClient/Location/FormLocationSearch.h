@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/MapKit/MKLocalSearch.h"
+#include "Platform/UIKit/UISearchBar.h"
 #include "Platform/UIKit/UITableView.h"
 #include "Platform/UIKit/UITextField.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTNetworkMonitor.h"
@@ -18,7 +19,6 @@ class KeyboardHandler;
 class LocationErrorView;
 class NSLayoutConstraint;
 class UILabel;
-class UISearchBar;
 
 class FormLocationSearchDelegate {
   public:
@@ -45,6 +45,7 @@ class FormLocationSearchCell final : public UITableViewCell {
 };
 
 class FormLocationSearch final : public UITextFieldDelegate,
+                                 public UISearchBarDelegate,
                                  public UITableViewDataSource,
                                  public UITableViewDelegate,
                                  public MKLocalSearchCompleterDelegate,
@@ -88,6 +89,8 @@ class FormLocationSearch final : public UITextFieldDelegate,
     void searchBarTextDidEndEditing();
     void searchBarSearchButtonClicked();
     void searchBarCancelButtonClicked();
+    // The bar's own Cancel button, as the bar's delegate.
+    void searchBarCancelButtonClicked(UISearchBar&) override { searchBarCancelButtonClicked(); }
 
     // The bar's field: its begin, end and return key.
     void textFieldDidBeginEditing(UITextField& field) override;

@@ -4,6 +4,7 @@
 #include "Platform/URLLoading/URLResponse.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncError.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTFailureMessages.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 
@@ -49,8 +50,12 @@ LoginError fromNetworkError(const Error& error) {
         return LoginError(Case::networkFailure);
     const auto loading = http->underlyingError();
     if (loading && loading->domain() == NSURLErrorDomain) {
-        return LoginError(isSecureConnectionFailure(loading->code()) ? Case::secureConnectionFailed
-                                                                     : Case::networkFailure);
+        if (isSecureConnectionFailure(loading->code()))
+            return LoginError(Case::secureConnectionFailed);
+        // The server that could not be reached, when the failure names it.
+        const auto* failure = dynamic_cast<const URLError*>(loading.get());
+        const auto url = failure ? failure->failingURL() : std::nullopt;
+        return LoginError(Case::networkFailure, url ? VKTServerName(*url) : std::string());
     }
     const auto status = http->code();
     if (status >= 500 && status < 600) {
@@ -132,7 +137,9 @@ std::string LoginError::message() const {
         case Case::mobileAccessDisabled:
             return VKTLocalizedString("Mobile access disabled");
         case Case::networkFailure:
-            return VKTLocalizedString("No available connection");
+            return detail_.empty()
+                       ? VKTLocalizedString("No available connection")
+                       : VKTLocalizedFormat("No available connection to %@.", {detail_});
         case Case::passwordHasBeenReset:
             return VKTLocalizedString("Your password has been changed successfully");
         case Case::secureConnectionFailed:

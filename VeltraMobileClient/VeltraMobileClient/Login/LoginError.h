@@ -34,9 +34,11 @@ class LoginError final : public Error {
     static LoginError from(const Error& error);
 
     Case value() const { return case_; }
-    // The detail of applicationMisconfigured and serverFailure.
+    // The detail of applicationMisconfigured, serverFailure and networkFailure (the server that
+    // could not be reached, when known).
     const std::string& detail() const { return detail_; }
-    // Localised; applicationMisconfigured and serverFailure append their detail as it is.
+    // Localised; applicationMisconfigured and serverFailure append their detail as it is, and
+    // networkFailure names its server.
     std::string message() const;
     std::string localizedDescription() const override { return message(); }
 

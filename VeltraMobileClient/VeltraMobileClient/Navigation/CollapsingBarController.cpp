@@ -8,6 +8,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UITabBar.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/WindowMetrics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -146,7 +147,9 @@ CollapsingBarController::CollapsingBarController(std::weak_ptr<UIViewController>
       scrollView_(std::move(scrollView)),
       navigationBar_(std::move(navigationBar)),
       tabBarContainer_(std::make_unique<FrameCollapsingViewContainer>(std::move(tabBar), false)),
-      hideBottomBarOnScroll_(!VKTVeltra::shared()->orvaneUIMode()) {}
+      // The layout decides whether the bars hide on scroll, for every screen that scrolls.
+      hideBottomBarOnScroll_(!VKTVeltra::shared()->orvaneUIMode() &&
+                             NavigationController::shouldHideBarsOnScroll()) {}
 
 CollapsingBarController::~CollapsingBarController() {
     veltra::checkOnMainThread();

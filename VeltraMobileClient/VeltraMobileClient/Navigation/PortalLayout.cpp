@@ -9,9 +9,11 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/MobileHeaderTint.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTFailureMessages.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVersion.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
@@ -192,10 +194,10 @@ void PortalLayout::handleLoadingError(const ErrorPtr& error) {
         VKTLogError(*this,
                     [&] { return "Loading the portal failed: " + error->localizedDescription(); });
     // The session stays: the user tries again when the server is back.
-    showNoConnectionErrorView();
+    showNoConnectionErrorView(error);
 }
 
-void PortalLayout::showNoConnectionErrorView() {
+void PortalLayout::showNoConnectionErrorView(const ErrorPtr& error) {
     veltra::checkOnMainThread();
     if (errorViewDismissItem_)
         errorViewDismissItem_->cancel();
@@ -206,7 +208,9 @@ void PortalLayout::showNoConnectionErrorView() {
     if (!errorView_)
         errorView_ = VKTErrorView::make(std::static_pointer_cast<PortalLayout>(shared_from_this()));
     errorView_->setIcon(VKTErrorIcon::connectionNotAvailable);
-    errorView_->setMessage(VKTLocalizedString("No available connection"));
+    const auto refresh = error ? VKTRefreshFailureMessage(*error) : std::nullopt;
+    errorView_->setMessage(
+        refresh ? *refresh : VKTNoConnectionMessage(error.get(), VKTVeltra::shared()->webURL()));
     std::weak_ptr<PortalLayout> weak = std::static_pointer_cast<PortalLayout>(shared_from_this());
     errorView_->setAction(VKTLocalizedString("Try again"), [weak] {
         if (auto layout = weak.lock())

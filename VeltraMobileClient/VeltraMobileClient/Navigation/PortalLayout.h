@@ -1,7 +1,7 @@
 #pragma once
 // The screen after sign-in when the server's interface is the web portal: it owns the portal's
 // web-view component ("__portal"), publishes the portal configuration the page sends, shows a
-// "No available connection" screen with a retry when the server cannot be reached, ends the
+// retry screen that says what failed when the server cannot be reached, ends the
 // session on authentication failures, and answers the component's offline questions. The legacy
 // layout shows the page itself; the tab bar layout keeps it hidden. Main thread only.
 
@@ -67,7 +67,9 @@ class PortalLayout : public ApplicationLayout,
     std::int64_t pluginCurrentNavigationItemStackSize(PortalLayoutWebViewPlugin& plugin) override;
     // Connection failures show the retry screen; authentication failures end the session.
     virtual void handleLoadingError(const ErrorPtr& error);
-    virtual void showNoConnectionErrorView();
+    // Says what failed: the renewal of the sign-in in its own words, else which server could not
+    // be reached.
+    virtual void showNoConnectionErrorView(const ErrorPtr& error = nullptr);
     virtual void scheduleErrorViewDismissal();
 
     void portalWebViewComponentDidUpdatePortalConfiguration(

@@ -4,7 +4,6 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/WebKit/WKError.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalNavigation.h"
-#include "VeltraMobileClient/VeltraMobileClient/Shell/WebScreen/HomeDownloads.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 
 std::shared_ptr<PortalWebViewComponent> PortalWebViewComponent::make(
@@ -55,20 +54,6 @@ void PortalWebViewComponent::didFailProvisionalNavigation(
     if (isWebKitError(*error, WebKitErrorCode::frameLoadInterruptedByPolicyChange))
         return;
     reportLoad(error);
-}
-
-void PortalWebViewComponent::navigationResponseDidBecomeDownload(
-    const WKNavigationDelegate::WebViewPtr&, const WKNavigationResponse&,
-    const std::shared_ptr<WKDownload>& download) {
-    veltra::checkOnMainThread();
-    HomeDownloads::shared()->take(download);
-}
-
-void PortalWebViewComponent::navigationActionDidBecomeDownload(
-    const WKNavigationDelegate::WebViewPtr&, const WKNavigationAction&,
-    const std::shared_ptr<WKDownload>& download) {
-    veltra::checkOnMainThread();
-    HomeDownloads::shared()->take(download);
 }
 
 void PortalWebViewComponent::didFailNavigation(const WKNavigationDelegate::WebViewPtr&,

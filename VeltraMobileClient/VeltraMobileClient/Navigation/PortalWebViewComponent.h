@@ -46,13 +46,6 @@ class PortalWebViewComponent : public VKTWebViewComponent {
                              const NavigationPtr& navigation) override;
     void didFailProvisionalNavigation(const WKNavigationDelegate::WebViewPtr& webView,
                                       const NavigationPtr& navigation, ErrorPtr error) override;
-    // What the portal downloads goes to the home's downloads (HomeDownloads).
-    void navigationResponseDidBecomeDownload(const WKNavigationDelegate::WebViewPtr& webView,
-                                             const WKNavigationResponse& response,
-                                             const std::shared_ptr<WKDownload>& download) override;
-    void navigationActionDidBecomeDownload(const WKNavigationDelegate::WebViewPtr& webView,
-                                           const WKNavigationAction& action,
-                                           const std::shared_ptr<WKDownload>& download) override;
     void didFailNavigation(const WKNavigationDelegate::WebViewPtr& webView,
                            const NavigationPtr& navigation, ErrorPtr error) override;
     void webViewWebContentProcessDidTerminate(

@@ -49,6 +49,7 @@ void ClientStoreSearchIndex::find(const std::string& phrase,
                                   Completion completion) {
     queue_->async([tag = description(), store = clientStore_, phrase, categories,
                    completion = std::move(completion)] {
+        const double begin = VKTTimeBegin();
         try {
             if (!clientStoreHasSearchTable(*store)) {
                 VKTLogDebug(tag, ": No search index in the store");
@@ -82,8 +83,9 @@ void ClientStoreSearchIndex::find(const std::string& phrase,
                 results.push_back(
                     std::make_shared<SearchResult>(text(0), category, text(2), text(3)));
             }
-            VKTLogDebug(tag,
-                        [&] { return ": Found " + std::to_string(results.size()) + " results"; });
+            VKTTimeEnd(begin, VKTDiagnosticLevel::debug, [&] {
+                return tag + ": Found " + std::to_string(results.size()) + " results in";
+            });
             if (completion)
                 completion(std::move(results), nullptr);
         } catch (const std::exception& error) {
@@ -98,6 +100,7 @@ void ClientStoreSearchIndex::find(const std::string& phrase,
 std::optional<PropertyList> ClientStoreSearchIndex::userInfo(const SearchResult& result) {
     std::optional<PropertyList> found;
     queue_->sync([&] {
+        const double begin = VKTTimeBegin();
         try {
             if (!clientStoreHasSearchTable(*clientStore_))
                 return;
@@ -135,7 +138,8 @@ std::optional<PropertyList> ClientStoreSearchIndex::userInfo(const SearchResult&
                         break;
                 }
             }
-            VKTLogDebug(description(), ": Fetched userInfo");
+            VKTTimeEnd(begin, VKTDiagnosticLevel::debug,
+                       [&] { return description() + ": Fetched userInfo in"; });
             found = PropertyList(std::move(values));
         } catch (const std::exception& error) {
             VKTLogError(description(), [&] {

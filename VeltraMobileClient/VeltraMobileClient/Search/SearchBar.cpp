@@ -232,12 +232,6 @@ void SearchController::setActive(bool active) {
         delegate->didDismissSearchController(*this);
 }
 
-void SearchController::cancelSearch() {
-    veltra::checkOnMainThread();
-    searchBar()->searchTextField()->setText("");
-    setActive(false);
-}
-
 void setUpCaseSearchController(UINavigationItem& item,
                                const std::shared_ptr<SearchControllerUpdating>& updater) {
     auto controller = SearchController::make();

@@ -85,7 +85,6 @@ class SearchController : public UISearchController {
     void setActive(bool active) override;
     // The bar's cancel button: shown while the search is active.
     bool showsCancelButton() const { return isActive(); }
-    void cancelSearch();
 
     // Styled anew whenever it is read.
     std::shared_ptr<SearchBar> searchBar() const {

@@ -220,25 +220,28 @@ std::shared_ptr<GlobalSearchController> GlobalSearchController::make(
 
 GlobalSearchController::GlobalSearchController(
     std::shared_ptr<SearchViewController> resultsController)
-    : resultsController_(std::move(resultsController)), cancelButton_(UIButton::make()) {
+    : resultsController_(std::move(resultsController)) {
     veltra::checkOnMainThread();
     // The search covers the whole screen, as the platform's search controller does.
     setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
-    cancelButton_->setTitle(VKTLocalizedString("Cancel"));
-    cancelButton_->setAccessibilityIdentifier("vkt_search_cancel");
+    cancelButton()->setTitle(VKTLocalizedString("Cancel"));
+    cancelButton()->setAccessibilityIdentifier("vkt_search_cancel");
+}
+
+void GlobalSearchController::cancelSearch() {
+    veltra::checkOnMainThread();
+    // Presented, the search is the screen: it goes as a whole.
+    if (presentingViewController() && !isBeingDismissed())
+        return cancel();
+    SearchController::cancelSearch();
 }
 
 void GlobalSearchController::viewDidLoad() {
     SearchController::viewDidLoad();
     view()->setBackgroundColor(UIColor::whiteColor());
     view()->addSubview(searchBar());
-    view()->addSubview(cancelButton_);
-    std::weak_ptr<GlobalSearchController> weak =
-        std::static_pointer_cast<GlobalSearchController>(shared_from_this());
-    cancelButton_->addTarget(weak, "cancel", UIControlEvent::touchUpInside, [weak](UIControl&) {
-        if (auto self = weak.lock())
-            self->cancel();
-    });
+    // Presented, the search is on from the start: its way back shows at once.
+    searchBar()->setShowsCancelButton(true, false);
     addChild(resultsController_);
     view()->addSubview(resultsController_->view());
     resultsController_->didMove(std::static_pointer_cast<UIViewController>(shared_from_this()));
@@ -246,16 +249,12 @@ void GlobalSearchController::viewDidLoad() {
 
 void GlobalSearchController::viewDidLayoutSubviews() {
     SearchController::viewDidLayoutSubviews();
-    constexpr CGFloat barHeight = 56, cancelWidth = 72;
+    constexpr CGFloat barHeight = 56;
     const auto bounds = view()->bounds();
-    // The bar sits below the status bar; the Cancel button beside it, as the platform shows it
-    // while a search is active.
+    // The bar sits below the status bar, with its Cancel button, its 36-point field 10 points
+    // down.
     const CGFloat top = view()->safeAreaInsets().top;
-    const CGFloat barWidth = std::max<CGFloat>(bounds.size.width - cancelWidth, 0);
-    searchBar()->setFrame(CGRect::make(0, top, barWidth, barHeight));
-    searchBar()->searchTextField()->setFrame(
-        CGRect::make(8, 10, std::max<CGFloat>(barWidth - 16, 0), barHeight - 20));
-    cancelButton_->setFrame(CGRect::make(barWidth, top + 10, cancelWidth - 8, barHeight - 20));
+    searchBar()->setFrame(CGRect::make(0, top + 2, bounds.size.width, UISearchBar::barHeight));
     const CGFloat resultsTop = top + barHeight;
     resultsController_->view()->setFrame(CGRect::make(
         0, resultsTop, bounds.size.width, std::max<CGFloat>(bounds.size.height - resultsTop, 0)));

@@ -121,12 +121,17 @@ class GlobalSearchController : public SearchController {
     std::shared_ptr<SearchViewControllerDelegate> searchViewDelegate() const {
         return resultsController_->delegate();
     }
-    const std::shared_ptr<UIButton>& cancelButton() const { return cancelButton_; }
+    // The bar's own.
+    const std::shared_ptr<UIButton>& cancelButton() const {
+        return UISearchController::searchBar()->cancelButton();
+    }
 
     // The user picks a result.
     void choose(const std::shared_ptr<SearchResult>& result);
     // The bar's cancel button: the search goes, and its delegate hears once it has gone.
     void cancel();
+    // Presented, the cancel above; in a navigation item, the search ends there.
+    void cancelSearch() override;
 
   protected:
     // The bar on top, the results below it.
@@ -147,7 +152,6 @@ class GlobalSearchController : public SearchController {
     std::shared_ptr<UIViewController> searchingController();
 
     std::shared_ptr<SearchViewController> resultsController_;
-    std::shared_ptr<UIButton> cancelButton_;
     std::weak_ptr<UIViewController> resultsContext_;
 };
 

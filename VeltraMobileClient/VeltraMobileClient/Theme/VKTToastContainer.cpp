@@ -30,6 +30,7 @@ void VKTToastContainer::show(const std::shared_ptr<UIViewController>& target) {
         std::max<CGFloat>(0, std::min(containerWidth, bounds.size.width - 2 * margin));
     // As tall as the toast's text needs: its edges are pinned to the container, so a container
     // of no height would squash it out of sight.
+    toastView_->fitWidth(width);
     const CGFloat height = toastView_
                                ->systemLayoutSizeFitting({width, 0}, UILayoutPriorityRequired,
                                                          UILayoutPriorityFittingSizeLevel)

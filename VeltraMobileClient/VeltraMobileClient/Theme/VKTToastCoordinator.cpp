@@ -97,7 +97,8 @@ std::shared_ptr<VKTToastCoordinator> VKTToastCoordinator::make(
     return std::shared_ptr<VKTToastCoordinator>(new VKTToastCoordinator(std::move(detector)));
 }
 
-void VKTToastCoordinator::show(const std::string& text, const std::shared_ptr<UIView>& view) {
+void VKTToastCoordinator::show(const std::string& text, const std::shared_ptr<UIView>& view,
+                               std::vector<VKTToastAction> actions) {
     const auto target = targetDetector_->getTargetController(view);
     auto toast = std::make_shared<Toast>(Toast{key(target), {}, target});
     if (auto it = toasts_.find(toast->id); it != toasts_.end()) {
@@ -110,12 +111,19 @@ void VKTToastCoordinator::show(const std::string& text, const std::shared_ptr<UI
         if (auto self = weak.lock())
             self->dismiss(toast);
     };
+    for (auto& action : actions)
+        action.handler = [dismissThis, handler = std::move(action.handler)] {
+            dismissThis();
+            if (handler)
+                handler();
+        };
+    const auto timeout = actions.empty() ? toastTimeout_ : actionToastTimeout_;
     auto container = VKTToastContainer::make();
-    container->toastView()->update({text, dismissThis});
+    container->toastView()->update({text, dismissThis, std::move(actions)});
     container->show(target);
     // Never cancelled: a replaced or closed toast's time-out still fires, and dismiss() then
     // touches only that toast.
-    DispatchQueue::main()->asyncAfter(toastTimeout_, dismissThis);
+    DispatchQueue::main()->asyncAfter(timeout, dismissThis);
     toast->toastContainer = container;
     toasts_[toast->id] = toast;
 }

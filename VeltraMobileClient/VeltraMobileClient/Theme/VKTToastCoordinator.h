@@ -1,14 +1,17 @@
 #pragma once
 // At most one toast per screen: a new toast for a screen replaces the one shown there, and each
-// toast goes away by itself after five seconds.
+// toast goes away by itself after five seconds, or ten when it offers actions (time to choose
+// one); a chosen action takes its toast away.
 
 #include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/UIKit/UIView.h"
 #include "Platform/UIKit/UIViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastView.h"
 
 class VKTToastContainer;
 
@@ -40,10 +43,12 @@ class VKTToastCoordinator : public std::enable_shared_from_this<VKTToastCoordina
     static std::shared_ptr<VKTToastCoordinator> make(
         std::shared_ptr<VKTToastTargetDetector> detector);
 
-    void show(const std::string& text, const std::shared_ptr<UIView>& view);
+    void show(const std::string& text, const std::shared_ptr<UIView>& view,
+              std::vector<VKTToastAction> actions = {});
     void removeAllToasts();
 
     std::chrono::seconds toastTimeout() const { return toastTimeout_; }
+    std::chrono::seconds actionToastTimeout() const { return actionToastTimeout_; }
     // The toast registered for a screen, if any.
     std::shared_ptr<const Toast> toast(const std::shared_ptr<UIViewController>& target) const;
     std::size_t count() const { return toasts_.size(); }
@@ -55,5 +60,6 @@ class VKTToastCoordinator : public std::enable_shared_from_this<VKTToastCoordina
 
     std::map<std::string, std::shared_ptr<Toast>> toasts_;
     std::chrono::seconds toastTimeout_{5};
+    std::chrono::seconds actionToastTimeout_{10};
     std::shared_ptr<VKTToastTargetDetector> targetDetector_;
 };

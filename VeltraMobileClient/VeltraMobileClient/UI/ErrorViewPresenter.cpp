@@ -4,6 +4,7 @@
 #include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastCoordinator.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTFailureMessages.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOpenExternalURLOperation.h"
@@ -79,6 +80,12 @@ VKTErrorViewConfig::VKTErrorViewConfig(const OrvaneException& exception,
         action = retry;
     } else if (dynamic_cast<const Communication*>(&exception)) {
         row("No available connection", connection, retry);
+        // What failed, when the cause says: the renewal of the sign-in, or the server that could
+        // not be reached.
+        if (const auto cause = exception.cause()) {
+            const auto refresh = VKTRefreshFailureMessage(*cause);
+            message = refresh ? *refresh : VKTNoConnectionMessage(cause.get(), std::nullopt);
+        }
     } else if (dynamic_cast<const OrvaneException::IllegalArgument*>(&exception)) {
         row("Internal error", VKTErrorIcon::warning, retry);
     } else if (dynamic_cast<const OrvaneException::Unexpected*>(&exception)) {
@@ -138,7 +145,10 @@ void ErrorViewPresenter::showErrorView(const ErrorPtr& error, std::function<void
     veltra::checkOnMainThread();
     presentErrorView([&](VKTErrorView& view) {
         const bool unavailable = error && error->code() == 503;
-        view.setMessage(localized(unavailable ? "Network error" : "No available connection"));
+        const auto refresh = error ? VKTRefreshFailureMessage(*error) : std::nullopt;
+        view.setMessage(unavailable ? localized("Network error")
+                        : refresh   ? *refresh
+                                    : VKTNoConnectionMessage(error.get(), std::nullopt));
         if (retry)
             setAction(view, localized("Try again"), std::move(retry));
     });

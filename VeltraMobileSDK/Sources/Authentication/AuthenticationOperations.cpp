@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
+#include "VeltraMobileSDK/Sources/Authentication/ProviderDocumentCache.h"
 #include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
@@ -80,7 +81,8 @@ void AuthenticationGroupOperation::failCancelled() {
 
 void AuthenticationGroupOperation::checkIDToken(const VKTAuthenticationConfiguration& configuration,
                                                 const std::string& token,
-                                                const IDTokenExpectations& expected) {
+                                                const IDTokenExpectations& expected,
+                                                const std::function<void()>& verified) {
     auto decoded = VKTIDToken::decode(token);
     if (!decoded) {
         fail(decoded.error());
@@ -116,16 +118,40 @@ void AuthenticationGroupOperation::checkIDToken(const VKTAuthenticationConfigura
     }
     // An ID token is believed only once its signature verified: with the configured key set,
     // else with the one the provider publishes.
-    if (const auto& keys = configuration.jwksURL()) {
-        addOperation(KeySetOperation::make(*keys, VKTHTTPSession::shared()));
-        return;
-    }
+    if (const auto& keys = configuration.jwksURL())
+        return verifyWithKeys(*keys, verified);
     const auto discovery = DiscoveryAnswer::documentURL(configuration.issuer().value_or(issuer));
     if (!discovery) {
         fail(makeLocalizedAuthenticationError(Code::authorizationFailed, noProviderKeys));
         return;
     }
+    if (const auto kept = ProviderDocumentCache::shared().find(*discovery)) {
+        const auto document = DiscoveryAnswer::decode(*kept);
+        if (document.issuer == issuer && document.jwksURI)
+            return verifyWithKeys(*document.jwksURI, verified);
+    }
+    {
+        veltra::MutexLock lock(mutex_);
+        fetchedDocument_ = discovery;
+    }
     addOperation(DiscoveryOperation::make(*discovery, VKTHTTPSession::shared()));
+}
+
+void AuthenticationGroupOperation::verifyWithKeys(const URL& keys,
+                                                  const std::function<void()>& verified) {
+    const auto token = idToken();
+    if (const auto kept = ProviderDocumentCache::shared().find(keys);
+        kept && token && keySetHoldsKey(*kept, token->keyID())) {
+        if (auto error = token->verifySignature(*kept))
+            return fail(std::move(error));
+        return verified();
+    }
+    // Not kept, or without the token's key (the provider turned to a new one): asked again.
+    {
+        veltra::MutexLock lock(mutex_);
+        fetchedKeys_ = keys;
+    }
+    addOperation(KeySetOperation::make(keys, VKTHTTPSession::shared()));
 }
 
 bool AuthenticationGroupOperation::handleKeyStep(const std::shared_ptr<Operation>& operation,
@@ -144,20 +170,33 @@ bool AuthenticationGroupOperation::handleKeyStep(const std::shared_ptr<Operation
     } else if (discovery) {
         // The document must be the issuer's own, and name its keys.
         const auto document = discovery->response();
-        if (!document || !token)
+        if (!document || !token) {
             failCancelled();
-        else if (document->issuer != token->issuer() || !document->jwksURI)
+        } else if (document->issuer != token->issuer() || !document->jwksURI) {
             fail(makeLocalizedAuthenticationError(Code::authorizationFailed, noProviderKeys));
-        else
-            addOperation(KeySetOperation::make(*document->jwksURI, VKTHTTPSession::shared()));
+        } else {
+            if (const auto fetched = takeFetched(true))
+                ProviderDocumentCache::shared().keep(*fetched, document->encode(),
+                                                     discovery->responseHeaderFields());
+            verifyWithKeys(*document->jwksURI, verified);
+        }
     } else if (const auto keys = keySet->response(); !keys || !token) {
         failCancelled();
-    } else if (auto error = token->verifySignature(keys->keys)) {
-        fail(std::move(error));
     } else {
-        verified();
+        if (const auto fetched = takeFetched(false))
+            ProviderDocumentCache::shared().keep(*fetched, keys->keys,
+                                                 keySet->responseHeaderFields());
+        if (auto error = token->verifySignature(keys->keys))
+            fail(std::move(error));
+        else
+            verified();
     }
     return true;
+}
+
+std::optional<URL> AuthenticationGroupOperation::takeFetched(bool document) {
+    veltra::MutexLock lock(mutex_);
+    return std::exchange(document ? fetchedDocument_ : fetchedKeys_, std::nullopt);
 }
 
 std::optional<VKTIDToken> AuthenticationGroupOperation::idToken() const {
@@ -171,9 +210,9 @@ std::shared_ptr<OIDCAuthenticateOperation> OIDCAuthenticateOperation::make(
     VKTAuthenticationConfigurationPtr configuration, std::optional<std::string> serviceAlias) {
     std::shared_ptr<OIDCAuthenticateOperation> operation(
         new OIDCAuthenticateOperation(configuration));
-    operation->addOperation(
-        std::make_shared<AuthorizationOperation>(std::move(configuration), std::move(serviceAlias),
-                                                 codeChallenge(operation->codeVerifier_)));
+    operation->authorization_ = std::make_shared<AuthorizationOperation>(
+        std::move(configuration), std::move(serviceAlias), codeChallenge(operation->codeVerifier_));
+    operation->addOperation(operation->authorization_);
     return operation;
 }
 
@@ -207,7 +246,8 @@ void OIDCAuthenticateOperation::operationDidFinish(const std::shared_ptr<Operati
             return failCancelled();
         setTokens(std::make_shared<const VKTAuthenticationTokens>(*response));
         if (response->idToken) {
-            checkIDToken(*configuration_, *response->idToken, expected_);
+            checkIDToken(*configuration_, *response->idToken, expected_,
+                         [this] { requestUserInfo(); });
             return;
         }
         return requestUserInfo();
@@ -355,10 +395,12 @@ std::shared_ptr<RefreshOperationAurivo> RefreshOperationAurivo::make(
     std::shared_ptr<RefreshOperationAurivo> operation(
         new RefreshOperationAurivo(configuration, anonymousSession));
     operation->previousRefreshToken_ = *tokens->refreshToken();
+    operation->previousIDToken_ = tokens->original().idToken;
     if (const auto& idToken = tokens->original().idToken) {
         if (auto decoded = VKTIDToken::decode(*idToken)) {
             operation->expected_.subject = decoded.value().subject();
             operation->expected_.nonce = decoded.value().nonce();
+            operation->expected_.issuer = decoded.value().issuer();
         }
     }
     operation->addOperation(RefreshTokenOperation::make(*configuration, *tokens->refreshToken(),
@@ -388,12 +430,17 @@ void RefreshOperationAurivo::operationDidFinish(const std::shared_ptr<Operation>
         if (!response)
             return failCancelled();
         // A provider may leave the refresh token out of its answer: the one it did not replace
-        // stays good.
+        // stays good. So does the sign-in's ID token, which an answer need not repeat: it names
+        // the user every later one must name, and it is the hint of the log-off's sign-out.
         if (!response->refreshToken)
             response->refreshToken = previousRefreshToken_;
+        const bool newIDToken = response->idToken.has_value();
+        if (!newIDToken)
+            response->idToken = previousIDToken_;
         setTokens(std::make_shared<const VKTAuthenticationTokens>(*response));
-        if (response->idToken) {
-            checkIDToken(*configuration_, *response->idToken, expected_);
+        if (newIDToken) {
+            checkIDToken(*configuration_, *response->idToken, expected_,
+                         [this] { exchangeIfConfigured(); });
             return;
         }
         return exchangeIfConfigured();

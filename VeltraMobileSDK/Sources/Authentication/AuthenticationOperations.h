@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Platform/Foundation/Mutex.h"
+#include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationConfiguration.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationTokens.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTIDToken.h"
@@ -58,11 +59,14 @@ class AuthenticationGroupOperation : public VKTGroupResultOperation<void> {
         std::optional<std::string> issuer;
     };
     // Checks the ID token of a token answer against the configuration and `expected`, and then
-    // waits for the provider's keys to verify its signature: the configured key set, or the one
-    // that the provider's discovery document names (a DiscoveryOperation, then a KeySetOperation
-    // child). Fails the group when it does not hold.
+    // verifies its signature with the provider's keys: the configured key set, or the one that
+    // the provider's discovery document names, each as kept while its answer allows
+    // (ProviderDocumentCache), else fetched (a DiscoveryOperation, then a KeySetOperation child);
+    // a kept key set that lacks the token's key is fetched again. `verified` runs once the
+    // signature verified, at once when the kept keys did it. Fails the group when it does not
+    // hold.
     void checkIDToken(const VKTAuthenticationConfiguration& configuration, const std::string& token,
-                      const IDTokenExpectations& expected);
+                      const IDTokenExpectations& expected, const std::function<void()>& verified);
     // The steps that fetch the provider's keys: true when `operation` was one, which this then
     // handled; `verified` runs once the pending ID token's signature verified. A provider whose
     // keys cannot be had ends the flow with a message that says so.
@@ -71,10 +75,19 @@ class AuthenticationGroupOperation : public VKTGroupResultOperation<void> {
     std::optional<VKTIDToken> idToken() const;
 
   private:
+    // The pending ID token's signature with the keys of `keys`: the kept ones when they hold its
+    // key, else fetched.
+    void verifyWithKeys(const URL& keys, const std::function<void()>& verified);
+    // The URL of the discovery document (or the key set) being fetched, whose answer came.
+    std::optional<URL> takeFetched(bool document);
+
     mutable veltra::Mutex mutex_;
     VKTAuthenticationTokensPtr tokens_ GUARDED_BY(mutex_);
     VKTAuthenticationClaimsPtr claims_ GUARDED_BY(mutex_);
     std::optional<VKTIDToken> idToken_ GUARDED_BY(mutex_);
+    // The discovery document and the key set being fetched, to keep their answers under.
+    std::optional<URL> fetchedDocument_ GUARDED_BY(mutex_);
+    std::optional<URL> fetchedKeys_ GUARDED_BY(mutex_);
 };
 
 class OIDCAuthenticateOperation : public AuthenticationGroupOperation,
@@ -86,6 +99,10 @@ class OIDCAuthenticateOperation : public AuthenticationGroupOperation,
     const std::string& codeVerifier() const { return codeVerifier_; }
     VKTAuthenticationTokensPtr tokens() const override { return currentTokens(); }
     VKTAuthenticationClaimsPtr claims() const override { return currentClaims(); }
+    // Whether the sign-in opened the provider's page, which may have left a sign-in there.
+    bool openedProviderPage() const { return authorization_->openedPage(); }
+    // The issuer the authorization response named, when it brought a code.
+    std::optional<std::string> responseIssuer() const { return authorization_->responseIssuer(); }
 
     void operationDidFinish(const std::shared_ptr<Operation>& operation,
                             const std::vector<ErrorPtr>& errors) override;
@@ -96,6 +113,8 @@ class OIDCAuthenticateOperation : public AuthenticationGroupOperation,
 
     VKTAuthenticationConfigurationPtr configuration_;
     std::string codeVerifier_;
+    // Set by make() before the operation is shared.
+    std::shared_ptr<AuthorizationOperation> authorization_;
     // What the authorization step sent and heard, for the ID token.
     IDTokenExpectations expected_;
 };
@@ -144,7 +163,8 @@ class RefreshOperationAurivo : public AuthenticationGroupOperation, public Refre
     VKTAuthenticationConfigurationPtr configuration_;
     bool anonymousSession_;
     std::string previousRefreshToken_;
-    // What the session's ID token says: a refreshed ID token must name the same user and, when
-    // it carries a nonce, the same nonce.
+    std::optional<std::string> previousIDToken_;
+    // What the session's ID token says: a refreshed ID token must name the same user of the same
+    // issuer and, when it carries a nonce, the same nonce.
     IDTokenExpectations expected_;
 };

@@ -128,6 +128,7 @@ void AuthenticationSessionBasedOperation::present(
                                            ASWebAuthenticationSessionErrorCode::canceledLogin));
     session->setPresentationContextProvider(weak);
     session->setPrefersEphemeralWebBrowserSession(ephemeral);
+    openedPage_ = true;
     session->start();
 }
 

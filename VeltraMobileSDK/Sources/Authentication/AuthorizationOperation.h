@@ -5,6 +5,7 @@
 // instead. Both start and evaluate on the main queue; the result is read 250 ms after the page
 // closed.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,8 @@ class AuthenticationSessionBasedOperation : public VKTOperation,
     std::shared_ptr<ASWebAuthenticationSession> authorizationSession() const;
     // Closing the page ends the step as cancelled.
     void cancel() override;
+    // Whether the step opened its page: the provider may then keep a sign-in in the browser.
+    bool openedPage() const { return openedPage_; }
 
   protected:
     // Opens `url` (main thread); `evaluate` runs on the main queue 250 ms after the page closed,
@@ -40,6 +43,7 @@ class AuthenticationSessionBasedOperation : public VKTOperation,
   private:
     mutable veltra::Mutex mutex_;
     std::shared_ptr<ASWebAuthenticationSession> authorizationSession_ GUARDED_BY(mutex_);
+    std::atomic<bool> openedPage_{false};
 };
 
 // GET of the authorization URL; only its URL is used. A `nonce` goes after the redirect URI (and

@@ -1,5 +1,6 @@
 #include "VeltraMobileSDK/Sources/Authentication/InvalidateOperation.h"
 
+#include "Platform/AuthenticationServices/ASWebAuthenticationSession.h"
 #include "Platform/URLLoading/HTTPCookie.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
@@ -8,6 +9,17 @@
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
+
+namespace {
+
+constexpr const char* invalidateTag = "InvalidateOperation";
+
+// The provider as the log names it: the site of the endpoint.
+std::string providerSite(const URL& endpoint) {
+    return webSiteOf(endpoint).value_or(endpoint.absoluteString());
+}
+
+}  // namespace
 
 std::shared_ptr<LogoutRequest> LogoutRequest::make(
     const URL& webURL, const std::shared_ptr<HTTPCookieStorage>& cookies) {
@@ -44,6 +56,12 @@ InvalidateOperation::InvalidateOperation(VKTAuthenticationConfigurationPtr confi
     if (const auto& endpoint = configuration_->tokenRevocationEndpointURL())
         revoke(tokens->original(), *endpoint, configuration_->clientID(),
                configuration_->clientSecret(), refreshTokens);
+    else
+        VKTLogWarning(invalidateTag, [&] {
+            return "The provider " + providerSite(configuration_->tokenEndpointURL()) +
+                   " has no revocation endpoint: its tokens stay valid until they expire or its "
+                   "sign-out ends the grant.";
+        });
     const auto& exchangeEndpoint = configuration_->exchangeTokenRevocationEndpointURL();
     if (configuration_->shouldExchangeTokens() && exchangeEndpoint && tokens->exchanged())
         revoke(*tokens->exchanged(), *exchangeEndpoint, configuration_->exchangeTokenClientID(),
@@ -60,20 +78,29 @@ void InvalidateOperation::revoke(const TokenResponse& tokens, const URL& endpoin
     revoked.push_back(tokens.accessToken);
     if (tokens.refreshToken && refreshToken)
         revoked.push_back(*tokens.refreshToken);
+    const auto provider = providerSite(endpoint);
     for (const auto& token : revoked) {
         // Nothing waits for the answer; a refusal (a provider that revokes only for clients that
-        // authenticate) is written down, without the token.
+        // authenticate, one without revocation) is written down, without the token.
         tasks_.push_back(httpSession_->send<VKTHTTPResponse>(
             RevokeTokenRequest::make(endpoint, token, clientID, clientSecret),
-            [](Result<std::shared_ptr<VKTHTTPResponse>> result) {
+            [provider](Result<std::shared_ptr<VKTHTTPResponse>> result) {
                 if (result)
                     return;
                 const auto* http = dynamic_cast<const VKTHTTPError*>(result.error().get());
-                VKTLogWarning("InvalidateOperation", [&] {
+                const auto status = http ? http->statusCode().rawValue : 0;
+                VKTLogWarning(invalidateTag, [&] {
+                    if (status == 404 || status == 405 || status == 501)
+                        return "The provider " + provider +
+                               " cannot revoke tokens: its revocation endpoint answered " +
+                               std::to_string(status) +
+                               ". Its tokens stay valid until they expire or its sign-out ends "
+                               "the grant.";
                     return http && http->statusCode() != VKTHTTPError::StatusCode::unknown
-                               ? "The provider refused to revoke a token: status " +
-                                     std::to_string(http->statusCode().rawValue) + "."
-                               : "A token could not be revoked: " +
+                               ? "The provider " + provider +
+                                     " refused to revoke a token: status " +
+                                     std::to_string(status) + "."
+                               : "A token could not be revoked at " + provider + ": " +
                                      result.error()->localizedDescription();
                 });
             }));

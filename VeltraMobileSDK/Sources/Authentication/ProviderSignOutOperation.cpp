@@ -3,6 +3,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
+#include "VeltraMobileSDK/Sources/Authentication/ProviderDocumentCache.h"
 #include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTIDToken.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -13,25 +14,49 @@ namespace {
 
 constexpr const char* signOutTag = "ProviderSignOutOperation";
 
-bool isSignOutPage(const URL& url) {
-    const auto scheme = asciiLowercase(url.scheme().value_or(""));
-    return (scheme == "http" || scheme == "https") && url.host().has_value();
+bool isLoopbackHost(std::string host) {
+    host = asciiLowercase(host);
+    if (host.starts_with('[') && host.ends_with(']'))
+        host = host.substr(1, host.size() - 2);
+    return host == "localhost" || host.ends_with(".localhost") || host == "::1" ||
+           host.starts_with("127.");
+}
+
+// The provider as the log names it: the site of its pages.
+std::string providerName(const VKTAuthenticationConfiguration& configuration) {
+    return webSiteOf(configuration.authorizationEndpointURL())
+        .value_or(configuration.authorizationEndpointURL().absoluteString());
 }
 
 }  // namespace
 
 ProviderSignOutOperation::ProviderSignOutOperation(VKTAuthenticationConfigurationPtr configuration,
-                                                   const VKTAuthenticationTokensPtr& tokens)
-    : configuration_(std::move(configuration)), browser_(ASWebAuthenticationSession::browser()) {
+                                                   const VKTAuthenticationTokensPtr& tokens,
+                                                   Reason reason,
+                                                   const std::optional<std::string>& responseIssuer)
+    : configuration_(std::move(configuration)),
+      reason_(reason),
+      browser_(ASWebAuthenticationSession::browser()) {
     veltra::checkOnMainThread();
+    std::optional<std::string> idToken;
     if (tokens)
-        idToken_ = tokens->original().idToken;
+        idToken = tokens->original().idToken;
+    // A refused sign-in's ID token is believed for nothing, not even as a hint.
+    if (reason_ == Reason::logOff)
+        idToken_ = idToken;
+    // Where the provider's discovery document is: its configured issuer, else the one its ID
+    // token or its authorization response named when that is the provider's, else its pages'
+    // origin, where most providers publish it.
     auto issuer = configuration_->issuer();
-    if (!issuer && idToken_) {
-        if (const auto decoded = VKTIDToken::decode(*idToken_);
+    if (!issuer && idToken) {
+        if (const auto decoded = VKTIDToken::decode(*idToken);
             decoded && configuration_->isProviderIssuer(decoded.value().issuer()))
             issuer = decoded.value().issuer();
     }
+    if (!issuer && responseIssuer && configuration_->isProviderIssuer(*responseIssuer))
+        issuer = responseIssuer;
+    if (!issuer)
+        issuer = webSiteOf(configuration_->authorizationEndpointURL());
     if (issuer)
         discovery_ = DiscoveryAnswer::documentURL(*issuer);
 }
@@ -51,69 +76,133 @@ std::optional<URL> ProviderSignOutOperation::endSessionURL(
     return components.url();
 }
 
+bool ProviderSignOutOperation::isSignOutPage(const URL& endpoint) {
+    const auto scheme = asciiLowercase(endpoint.scheme().value_or(""));
+    const auto host = endpoint.host();
+    if (!host || host->empty())
+        return false;
+    // Over plain http the hint and the provider's cookies would cross the network readable.
+    return scheme == "https" || (scheme == "http" && isLoopbackHost(*host));
+}
+
 void ProviderSignOutOperation::execute() {
     auto self = std::static_pointer_cast<ProviderSignOutOperation>(shared_from_this());
     DispatchQueue::main()->async([self] {
-        if (!self->browser_ || self->isCancelled())
+        veltra::checkOnMainThread();
+        self->executing_ = true;
+        if (!self->browser_ || self->hurried_)
             return self->forgetAndFinish();
+        if (self->hastened_)
+            self->endAfter(signInGrace, true);
         if (!self->discovery_)
             return self->visit(std::nullopt);
+        // The document the sign-in or a refresh kept, while it may be kept.
+        if (const auto kept = ProviderDocumentCache::shared().find(*self->discovery_))
+            return self->endAt(DiscoveryAnswer::decode(*kept), true);
         auto request = KeySetRequest::make(*self->discovery_);
         request->setTimeoutInterval(static_cast<double>(stepLimit.count()));
         using Answer = VKTJSONResponse<DiscoveryAnswer>;
         auto task = VKTHTTPSession::shared()->send<Answer>(
             std::move(request), [self](Result<std::shared_ptr<Answer>> result) {
-                std::optional<URL> endpoint;
-                if (result && result.value()->jsonBody())
-                    endpoint = result.value()->jsonBody().value().endSessionEndpoint;
-                DispatchQueue::main()->async([self, endpoint] { self->visit(endpoint); });
+                const bool had = result && result.value()->jsonBody();
+                const auto document = had ? result.value()->jsonBody().value() : DiscoveryAnswer{};
+                if (had)
+                    ProviderDocumentCache::shared().keep(*self->discovery_, document.encode(),
+                                                         result.value()->headerFields());
+                DispatchQueue::main()->async([self, document, had] { self->endAt(document, had); });
             });
         task->setShouldReauthenticateWhenUnauthorized(false);
         task->resume();
     });
 }
 
+void ProviderSignOutOperation::endAt(const DiscoveryAnswer& document, bool had) {
+    veltra::checkOnMainThread();
+    // Only the provider's own document says where its session ends.
+    std::optional<URL> endpoint;
+    if (had && document.issuer && configuration_->isProviderIssuer(*document.issuer))
+        endpoint = document.endSessionEndpoint;
+    if (!endpoint)
+        VKTLogInfo(signOutTag, [&] {
+            return "The provider " + providerName(*configuration_) +
+                   (had ? " names no end_session_endpoint" : " publishes no discovery document") +
+                   ": its own session cannot be ended from the device, which forgets it.";
+        });
+    visit(endpoint);
+}
+
 void ProviderSignOutOperation::visit(const std::optional<URL>& endpoint) {
     veltra::checkOnMainThread();
     if (forgetting_)
         return;
+    if (!endpoint)
+        return forgetAndFinish();
+    if (!isSignOutPage(*endpoint)) {
+        VKTLogWarning(signOutTag, [&] {
+            return "The provider " + providerName(*configuration_) +
+                   " names an end_session_endpoint that is not https: it is not opened.";
+        });
+        return forgetAndFinish();
+    }
     endpoint_ = endpoint;
-    const auto url = endpoint && isSignOutPage(*endpoint) && !isCancelled()
-                         ? endSessionURL(*endpoint, *configuration_, idToken_, randomBase64URL(16))
-                         : std::nullopt;
+    const auto url = hurried_
+                         ? std::nullopt
+                         : endSessionURL(*endpoint, *configuration_, idToken_, randomBase64URL(16));
     if (!url)
         return forgetAndFinish();
     std::weak_ptr<ProviderSignOutOperation> weak =
         std::static_pointer_cast<ProviderSignOutOperation>(shared_from_this());
-    // The page ends at the redirect URI; a provider that asks the person first, or that does not
-    // answer, is left after the bound.
-    armTimer([weak] {
-        veltra::checkOnMainThread();
-        if (auto self = weak.lock()) {
-            VKTLogInfo(signOutTag, "The provider's sign-out page did not come back in time.");
-            if (self->visit_)
-                self->visit_->close();
-        }
-    });
-    visit_ = browser_->openUnseen(*url, configuration_->redirectEndpointURL().scheme().value_or(""),
-                                  [weak](std::optional<URL>, ErrorPtr error) {
-                                      DispatchQueue::main()->async([weak, error] {
-                                          auto self = weak.lock();
-                                          if (!self)
-                                              return;
-                                          if (error)
-                                              VKTLogInfo(signOutTag, [&] {
-                                                  return "The provider's sign-out page ended: " +
-                                                         error->localizedDescription();
-                                              });
-                                          self->forgetAndFinish();
-                                      });
-                                  });
+    // The page ends at the redirect URI; a provider that does not answer is left after the bound,
+    // while a page the person sees waits for them.
+    if (!hastened_)
+        endAfter(stepLimit, false);
+    // Only the person who logged off is asked to confirm it.
+    visit_ =
+        browser_->openUnseen(*url, configuration_->redirectEndpointURL().scheme().value_or(""),
+                             reason_ == Reason::logOff, [weak](std::optional<URL>, ErrorPtr error) {
+                                 DispatchQueue::main()->async([weak, error] {
+                                     auto self = weak.lock();
+                                     if (!self)
+                                         return;
+                                     if (error)
+                                         VKTLogInfo(signOutTag, [&] {
+                                             return "The provider's sign-out page ended: " +
+                                                    error->localizedDescription();
+                                         });
+                                     self->forgetAndFinish();
+                                 });
+                             });
 }
 
-void ProviderSignOutOperation::armTimer(UniqueFunction<void()> onTimeOut) {
+void ProviderSignOutOperation::endAfter(Clock::Duration delay, bool evenShown) {
     veltra::checkOnMainThread();
-    timer_ = DispatchQueue::main()->asyncAfter(stepLimit, std::move(onTimeOut));
+    if (timer_)
+        timer_->cancel();
+    std::weak_ptr<ProviderSignOutOperation> weak =
+        std::static_pointer_cast<ProviderSignOutOperation>(shared_from_this());
+    timer_ = DispatchQueue::main()->asyncAfter(delay, [weak, evenShown] {
+        veltra::checkOnMainThread();
+        auto self = weak.lock();
+        if (!self || self->forgetting_)
+            return;
+        if (self->visit_ && self->visit_->isShown() && !evenShown)
+            return;
+        VKTLogInfo(signOutTag, "The provider's sign-out did not come back in time.");
+        if (self->visit_)
+            self->visit_->close();
+        else
+            self->forgetAndFinish();
+    });
+}
+
+void ProviderSignOutOperation::hasten() {
+    veltra::checkOnMainThread();
+    if (hastened_ || forgetting_)
+        return;
+    hastened_ = true;
+    // Not under way yet: the grace counts from its start.
+    if (executing_)
+        endAfter(signInGrace, true);
 }
 
 void ProviderSignOutOperation::forgetAndFinish() {
@@ -126,22 +215,19 @@ void ProviderSignOutOperation::forgetAndFinish() {
     visit_.reset();
     if (!browser_)
         return finish();
-    // The provider's pages, and its sign-out page when it lives elsewhere.
-    std::vector<URL> sites{configuration_->authorizationEndpointURL()};
-    if (endpoint_ && endpoint_->host() != sites.front().host())
+    // Every site the sign-in went to, the provider's pages and its sign-out page among them.
+    auto sites = browser_->visitedSites();
+    sites.push_back(configuration_->authorizationEndpointURL());
+    if (endpoint_)
         sites.push_back(*endpoint_);
-    auto left = std::make_shared<std::size_t>(sites.size());
     auto self = std::static_pointer_cast<ProviderSignOutOperation>(shared_from_this());
-    for (const auto& site : sites) {
-        browser_->forgetSite(site, [self, left] {
-            if (--*left == 0)
-                self->finish();
-        });
-    }
+    browser_->forgetSites(sites, [self] { self->finish(); });
 }
 
 void ProviderSignOutOperation::cancel() {
-    VKTOperation::cancel();
+    // Not cancelled as operations are: an operation cancelled before it ran would never run, and
+    // the provider's cookies would stay for the next person.
+    hurried_ = true;
     std::weak_ptr<ProviderSignOutOperation> weak =
         std::static_pointer_cast<ProviderSignOutOperation>(shared_from_this());
     DispatchQueue::main()->async([weak] {

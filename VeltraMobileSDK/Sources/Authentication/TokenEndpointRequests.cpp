@@ -1,5 +1,7 @@
 #include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
 
+#include <boost/json.hpp>
+
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
@@ -173,6 +175,17 @@ DiscoveryAnswer DiscoveryAnswer::decode(const boost::json::value& json) {
     if (const auto* end = object->if_contains("end_session_endpoint"); end && end->is_string())
         answer.endSessionEndpoint = URL::make(std::string(end->get_string()));
     return answer;
+}
+
+boost::json::value DiscoveryAnswer::encode() const {
+    boost::json::object object;
+    if (issuer)
+        object["issuer"] = *issuer;
+    if (jwksURI)
+        object["jwks_uri"] = jwksURI->absoluteString();
+    if (endSessionEndpoint)
+        object["end_session_endpoint"] = endSessionEndpoint->absoluteString();
+    return object;
 }
 
 std::optional<URL> DiscoveryAnswer::documentURL(const std::string& issuer) {

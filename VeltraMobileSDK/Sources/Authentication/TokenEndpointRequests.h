@@ -6,6 +6,7 @@
 // the decoded answer in response() once it finished without errors; an error answer arrives as
 // the HTTP client's VKTHTTPError.
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -94,6 +95,8 @@ struct DiscoveryAnswer {
     std::optional<URL> jwksURI;
     std::optional<URL> endSessionEndpoint;
     static DiscoveryAnswer decode(const boost::json::value& json);
+    // What decode() reads back, for keeping it.
+    boost::json::value encode() const;
     // Where the provider `issuer` publishes its discovery document (issuer +
     // "/.well-known/openid-configuration"); nothing for an issuer that is no URL.
     static std::optional<URL> documentURL(const std::string& issuer);
@@ -116,6 +119,11 @@ class OAuthRequestOperation : public VKTHTTPSessionTaskOperation<Request, VKTJSO
     std::optional<Answer> response() const {
         veltra::MutexLock lock(responseMutex_);
         return response_;
+    }
+    // The header fields of the answer, once it came.
+    std::map<std::string, std::string> responseHeaderFields() const {
+        veltra::MutexLock lock(responseMutex_);
+        return headerFields_;
     }
 
   protected:
@@ -143,12 +151,14 @@ class OAuthRequestOperation : public VKTHTTPSessionTaskOperation<Request, VKTJSO
         {
             veltra::MutexLock lock(responseMutex_);
             response_ = body.value();
+            headerFields_ = result.value()->headerFields();
         }
         this->finish();
     }
 
     mutable veltra::Mutex responseMutex_;
     std::optional<Answer> response_ GUARDED_BY(responseMutex_);
+    std::map<std::string, std::string> headerFields_ GUARDED_BY(responseMutex_);
 };
 
 class TokenOperation : public OAuthRequestOperation<TokenRequest, TokenResponse> {

@@ -101,6 +101,10 @@ const std::shared_ptr<VKTAuthenticationSession>& VKTAuthenticationSession::defau
     });
 }
 
+std::shared_ptr<VKTAuthenticationSession> VKTAuthenticationSession::madeDefaultSession() {
+    return defaultInstance().current();
+}
+
 void resetDefaultAuthenticationSessionForTesting() {
     defaultInstance().reset();
 }
@@ -243,6 +247,11 @@ void VKTAuthenticationSession::authenticate(Mode mode, AuthenticateCompletion co
         else
             operation = OIDCAuthenticateOperation::make(configuration, mode.serviceAlias);
     }
+    // The person asks to sign in: a provider's sign-out still under way keeps them waiting only
+    // briefly (what it forgets still goes first).
+    for (const auto& queued : operationQueue_->operations())
+        if (const auto signOut = std::dynamic_pointer_cast<ProviderSignOutOperation>(queued))
+            signOut->hasten();
     std::weak_ptr<VKTAuthenticationSession> weak = shared_from_this();
     operation->addObserver(VKTAsyncBlockObserver<VKTOperation>::withFinishHandler(
         [weak, handler](const std::shared_ptr<VKTOperation>& finished,
@@ -259,8 +268,10 @@ void VKTAuthenticationSession::finishAuthenticating(
     const auto* login = dynamic_cast<const AuthenticateOperation*>(operation.get());
     const auto tokens = login ? login->tokens() : nullptr;
     const auto claims = login ? login->claims() : nullptr;
-    if (!errors.empty()) {
-        revokeRefused(tokens);
+    // A cancelled login says so, whatever its step in flight made of being cut short (a request
+    // stopped midway fails as if the network had).
+    if (!errors.empty() && !operation->isCancelled()) {
+        refuseSignIn(operation, tokens);
         return failAuthenticating(VKTAuthenticationError::converting(errors.front()), completion);
     }
     // A login cancelled before its steps ran has no tokens (in the cloud mode, no session
@@ -269,7 +280,7 @@ void VKTAuthenticationSession::finishAuthenticating(
     const auto* cloud = dynamic_cast<const AuthenticateSkyrampOperation*>(operation.get());
     const bool signedIn = cloud ? cloud->capturedSessionCookie() : tokens != nullptr;
     if (!signedIn || operation->isCancelled()) {
-        revokeRefused(tokens);
+        refuseSignIn(operation, tokens);
         return failAuthenticating(makeAuthenticationError(Code::cancelled), completion);
     }
     auto observer = delegate();
@@ -277,13 +288,13 @@ void VKTAuthenticationSession::finishAuthenticating(
         return succeedAuthenticating(tokens, claims, completion);
     std::weak_ptr<VKTAuthenticationSession> weak = shared_from_this();
     observer->shouldAllowAuthenticationWithClaims(
-        *this, claims, [weak, tokens, claims, completion](bool allowed) {
+        *this, claims, [weak, operation, tokens, claims, completion](bool allowed) {
             auto self = weak.lock();
             if (!self)
                 return;
             if (allowed)
                 return self->succeedAuthenticating(tokens, claims, completion);
-            self->revokeRefused(tokens);
+            self->refuseSignIn(operation, tokens);
             self->failAuthenticating(makeAuthenticationError(Code::cancelled), completion);
         });
 }
@@ -316,6 +327,21 @@ void VKTAuthenticationSession::revokeRefused(const VKTAuthenticationTokensPtr& r
         std::make_shared<InvalidateOperation>(configuration, refused, false));
 }
 
+void VKTAuthenticationSession::refuseSignIn(const std::shared_ptr<VKTOperation>& operation,
+                                            const VKTAuthenticationTokensPtr& refused) {
+    revokeRefused(refused);
+    // The provider may have signed the person in before the client refused the answer, or before
+    // the person left: the next person would find that sign-in in the browser.
+    const auto login = std::dynamic_pointer_cast<const OIDCAuthenticateOperation>(operation);
+    const auto configuration = this->configuration();
+    if (!login || !configuration || !login->openedProviderPage() ||
+        VKTVeltra::shared()->skyrampMode())
+        return;
+    operationQueue_->addOperation(std::make_shared<ProviderSignOutOperation>(
+        configuration, refused, ProviderSignOutOperation::Reason::refusedSignIn,
+        login->responseIssuer()));
+}
+
 void VKTAuthenticationSession::keepRefreshTokenOf(const VKTAuthenticationTokensPtr& refused) {
     const auto configuration = this->configuration();
     if (!configuration || VKTVeltra::shared()->skyrampMode())
@@ -332,9 +358,17 @@ void VKTAuthenticationSession::keepRefreshTokenOf(const VKTAuthenticationTokensP
         veltra::MutexLock lock(mutex_);
         tokens_ = kept;
     }
-    // The answer's other tokens are not believed, and go.
+    // The answer's other tokens are not believed, and go; the sign-in's ID token, which an
+    // answer without one kept, stays.
+    auto others = refused;
+    if (const auto current = tokens(); current && current->original().idToken &&
+                                       refused->original().idToken == current->original().idToken) {
+        TokenResponse answer = refused->original();
+        answer.idToken.reset();
+        others = std::make_shared<const VKTAuthenticationTokens>(answer, refused->exchanged());
+    }
     operationQueue_->addOperation(
-        std::make_shared<InvalidateOperation>(configuration, refused, false, false));
+        std::make_shared<InvalidateOperation>(configuration, others, false, false));
 }
 
 void VKTAuthenticationSession::failAuthenticating(

@@ -87,6 +87,8 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
 
     // Made on first use from the keychain; registers itself as the HTTP session's authenticator.
     static const std::shared_ptr<VKTAuthenticationSession>& defaultSession();
+    // defaultSession() when it has been made, else nothing (nothing is read from the keychain).
+    static std::shared_ptr<VKTAuthenticationSession> madeDefaultSession();
     // A session restored from the keychain as a new process makes it; defaultSession() is the
     // one the process uses.
     static std::shared_ptr<VKTAuthenticationSession> restored();
@@ -143,6 +145,10 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
     // Revokes tokens that a provider issued in an answer the client then refused, so that none
     // stays live at the provider (main thread).
     void revokeRefused(const VKTAuthenticationTokensPtr& refused);
+    // A sign-in that ends without a session: its tokens revoked, and what the provider's pages
+    // left in the sign-in browser forgotten (main thread).
+    void refuseSignIn(const std::shared_ptr<VKTOperation>& operation,
+                      const VKTAuthenticationTokensPtr& refused);
     // A refresh answer the client refused after the provider gave it: its refresh token becomes
     // the session's, its other tokens are revoked (main thread).
     void keepRefreshTokenOf(const VKTAuthenticationTokensPtr& refused);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <fmt/format.h>
+#include <sqlcipher/sqlite3.h>
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Precondition.h"
@@ -22,6 +23,13 @@ namespace {
 constexpr const char* schemaSQL =
     "CREATE TABLE IF NOT EXISTS messages (timestamp, level, tag TEXT, threadId TEXT, text TEXT);";
 constexpr const char* insertSQL = "INSERT INTO messages VALUES (?, ?, ?, ?, ?);";
+// The bytes of the pages that hold rows; the free pages that deletions leave are taken again.
+constexpr const char* usedSizeSQL =
+    "SELECT (page_count - freelist_count) * page_size FROM pragma_page_count(), "
+    "pragma_freelist_count(), pragma_page_size();";
+// One step of a roll-over: the planned rows among a range of row ids.
+constexpr const char* deleteStepSQL =
+    "DELETE FROM messages WHERE rowid >= ?1 AND rowid < ?2 AND timestamp <= ?3;";
 
 // The shortest text that reads back as the same double.
 std::string shortestText(double value) {
@@ -43,8 +51,70 @@ std::string describeError(const std::exception_ptr& error) {
 }
 
 constexpr std::int32_t busyTimeoutMilliseconds = 5000;
+// Journal pages after which a checkpoint moves them into the file (the library's own default).
+constexpr int checkpointPages = 1000;
+
+struct ValueFree {
+    void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
+};
+using OwnedValue = std::unique_ptr<sqlite3_value, ValueFree>;
+
+std::int64_t singleInteger(VKTSQLiteConnection& connection, const char* sql) {
+    auto statement = connection.prepare(sql);
+    statement->step();
+    return statement->column<std::int64_t>(0);
+}
+
+// The rows a roll-over deletes: those among the ids [next, last] whose timestamp is at most
+// `cutoff`, the newest of the oldest quarter's timestamps, which takes that timestamp's other
+// rows along. `remaining` of them are still there.
+struct RollPlan {
+    OwnedValue cutoff;
+    std::int64_t remaining = 0;
+    std::int64_t next = 0;
+    std::int64_t last = 0;
+};
+
+// Finds the oldest quarter in one snapshot of the file, on a connection of its own: reading
+// holds back no write. Nothing remains to delete with fewer than four rows.
+RollPlan planRoll(const fs::path& path) {
+    using Flag = VKTSQLiteConnection::OpenFlag;
+    auto connection = std::make_shared<VKTSQLiteConnection>(
+        path, VKTSQLiteConnection::OpenFlags{Flag::readonly, Flag::noMutex});
+    connection->setBusyTimeout(busyTimeoutMilliseconds);
+    VKTSQLiteTransaction snapshot(connection);
+    RollPlan plan;
+    const std::int64_t quarter = singleInteger(*connection, "SELECT COUNT(*) FROM messages;") / 4;
+    if (quarter == 0)
+        return plan;
+    {
+        auto newest = connection->prepare(
+            "SELECT timestamp FROM messages ORDER BY timestamp ASC LIMIT 1 OFFSET ?;");
+        newest->bind(quarter - 1, 1);
+        if (!newest->step())
+            return plan;
+        plan.cutoff.reset(sqlite3_value_dup(sqlite3_column_value(newest->handle(), 0)));
+        if (!plan.cutoff)
+            connection->check(SQLITE_NOMEM);
+    }
+    {
+        auto count = connection->prepare("SELECT COUNT(*) FROM messages WHERE timestamp <= ?;");
+        connection->check(sqlite3_bind_value(count->handle(), 1, plan.cutoff.get()));
+        count->step();
+        plan.remaining = count->column<std::int64_t>(0);
+    }
+    plan.next = singleInteger(*connection, "SELECT MIN(rowid) FROM messages;");
+    plan.last = singleInteger(*connection, "SELECT MAX(rowid) FROM messages;");
+    snapshot.commit();
+    return plan;
+}
 
 }  // namespace
+
+struct DiagnosticDataStore::Roll {
+    Clock::TimePoint started;
+    RollPlan plan;
+};
 
 std::shared_ptr<DiagnosticDataStore> DiagnosticDataStore::make(fs::path filePath,
                                                                std::uint64_t diskQuota) {
@@ -56,6 +126,7 @@ std::shared_ptr<DiagnosticDataStore> DiagnosticDataStore::make(fs::path filePath
 DiagnosticDataStore::DiagnosticDataStore(fs::path filePath, std::uint64_t diskQuota)
     : filePath_(std::move(filePath)),
       queue_(DispatchQueue::make("com.veltra.VKTDiagnosticsDataStore")),
+      backgroundQueue_(DispatchQueue::make("com.veltra.VKTDiagnosticsDataStore.rolling")),
       diskQuota_(diskQuota) {
     open();
 }
@@ -72,8 +143,10 @@ void DiagnosticDataStore::open() {
 }
 
 void DiagnosticDataStore::reopen() {
-    // Release the old file's statement and connection before the new file is opened.
+    // Release the old file's statements and connection before the new file is opened.
     writeStatement_.reset();
+    usedSizeStatement_.reset();
+    deleteStatement_.reset();
     connection_.reset();
     using Flag = VKTSQLiteConnection::OpenFlag;
     auto connection = std::make_shared<VKTSQLiteConnection>(
@@ -84,8 +157,13 @@ void DiagnosticDataStore::reopen() {
     // NORMAL synchronisation keeps the file sound across crashes and power loss and syncs only
     // at checkpoints.
     connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    // In place of the library's checkpoints, which copy the journal into the file and sync it
+    // in the commit that passes the limit.
+    sqlite3_wal_hook(connection->handle(), &DiagnosticDataStore::journalGrew, this);
     connection->exec(schemaSQL);
     writeStatement_ = connection->prepare(insertSQL);
+    usedSizeStatement_ = connection->prepare(usedSizeSQL);
+    deleteStatement_ = connection->prepare(deleteStepSQL);
     connection_ = std::move(connection);
 }
 
@@ -112,6 +190,10 @@ void DiagnosticDataStore::fileWasDeleted() {
     NSLog(fmt::format("{}: The database file was deleted! Recreating persistent store...",
                       description()));
     databaseWatch_.reset();
+    // A roll-over of the deleted file ends with it; its plan's connection must be closed before
+    // a new file takes the old one's journal names.
+    roll_.reset();
+    backgroundQueue_->sync([] {});
     open();
     watch();
 }
@@ -167,37 +249,104 @@ void DiagnosticDataStore::insert(const DiagnosticMessage& message) {
     writeStatement_->step();
 }
 
+int DiagnosticDataStore::journalGrew(void* store, sqlite3*, const char*, int pages) {
+    auto& self = *static_cast<DiagnosticDataStore*>(store);
+    if (pages < checkpointPages || self.checkpointing_->exchange(true))
+        return SQLITE_OK;
+    // Passive: it copies what the journal holds beside the writes that go on, and syncs the file
+    // off their road. The next commit past the limit tries again after a failure.
+    self.backgroundQueue_->async([path = self.filePath_, checkpointing = self.checkpointing_] {
+        try {
+            using Flag = VKTSQLiteConnection::OpenFlag;
+            VKTSQLiteConnection connection(
+                path, VKTSQLiteConnection::OpenFlags{Flag::readwrite, Flag::noMutex});
+            // A first read opens the journal, which a checkpoint of a fresh connection would not.
+            connection.exec("PRAGMA schema_version;");
+            sqlite3_wal_checkpoint_v2(connection.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                      nullptr, nullptr);
+        } catch (...) {
+            // The file was deleted or cannot be opened: the store's next file has its own.
+        }
+        checkpointing->store(false);
+    });
+    return SQLITE_OK;
+}
+
 void DiagnosticDataStore::reportSavingFailure(const std::exception_ptr& error) const {
     NSLog(fmt::format("{}: Saving diagnostic message failed with error {}", description(),
                       describeError(error)));
 }
 
 void DiagnosticDataStore::checkSize() {
-    std::error_code error;
-    auto size = fs::file_size(filePath_, error);
-    if (error) {
-        throw CocoaError(CocoaError::fileReadNoSuchFile,
-                         fmt::format("Cannot read the attributes of {}: {}", filePath_.string(),
-                                     error.message()));
-    }
-    if (size <= diskQuota_)
+    // One roll-over at a time; the first message after it looks again.
+    if (roll_)
         return;
+    usedSizeStatement_->reset(false);
+    usedSizeStatement_->step();
+    const auto used = usedSizeStatement_->column<std::int64_t>(0);
+    usedSizeStatement_->reset(false);  // ends its read of the file
+    if (used < 0 || static_cast<std::uint64_t>(used) <= diskQuota_)
+        return;
+    startRoll();
+}
 
-    auto started = Clock::current()->now();
-    std::int64_t rows = 0;
-    {
-        auto count = connection_->prepare("SELECT COUNT(*) FROM messages;");
-        count->step();
-        rows = count->column<std::int64_t>(0);
+void DiagnosticDataStore::startRoll() {
+    auto roll = std::make_shared<Roll>();
+    roll->started = Clock::current()->now();
+    roll_ = roll;
+    backgroundQueue_->async(
+        [path = filePath_, queue = queue_, weakSelf = weak_from_this(), roll]() mutable {
+            std::exception_ptr failure;
+            try {
+                roll->plan = planRoll(path);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            queue->async([weakSelf, roll = std::move(roll), failure] {
+                auto self = weakSelf.lock();
+                if (!self || self->roll_ != roll)
+                    return;  // the file was deleted meanwhile: the roll-over went with it
+                if (failure) {
+                    self->roll_.reset();
+                    self->reportSavingFailure(failure);
+                    return;
+                }
+                self->deleteStep(roll);
+            });
+        });
+}
+
+void DiagnosticDataStore::deleteStep(const std::shared_ptr<Roll>& roll) {
+    if (roll_ != roll)
+        return;
+    auto& plan = roll->plan;
+    if (plan.remaining <= 0 || plan.next > plan.last) {
+        endRoll(roll);
+        return;
     }
-    connection_->exec(
-        fmt::format("DELETE FROM messages WHERE timestamp IN (\n    SELECT timestamp FROM messages "
-                    "ORDER BY timestamp ASC LIMIT {}\n);",
-                    rows / 4));
-    connection_->exec("VACUUM;");
-    // The rebuilt pages are in the WAL; move them into the file now so that it shrinks at once.
-    connection_->exec("PRAGMA wal_checkpoint(TRUNCATE);");
-    double elapsed = std::chrono::duration<double>(Clock::current()->now() - started).count();
+    try {
+        deleteStatement_->reset(true);
+        deleteStatement_->bind(plan.next, 1);
+        deleteStatement_->bind(plan.next + rowsPerRollingStep, 2);
+        connection_->check(sqlite3_bind_value(deleteStatement_->handle(), 3, plan.cutoff.get()));
+        deleteStatement_->step();
+        plan.remaining -= sqlite3_changes64(connection_->handle());
+        plan.next += rowsPerRollingStep;
+    } catch (...) {
+        roll_.reset();
+        reportSavingFailure(std::current_exception());
+        return;
+    }
+    // Behind the messages that came meanwhile.
+    queue_->async([weakSelf = weak_from_this(), roll] {
+        if (auto self = weakSelf.lock())
+            self->deleteStep(roll);
+    });
+}
+
+void DiagnosticDataStore::endRoll(const std::shared_ptr<Roll>& roll) {
+    roll_.reset();
+    double elapsed = std::chrono::duration<double>(Clock::current()->now() - roll->started).count();
     NSLog(fmt::format("{}: Rolling entries took: {}s.", description(), shortestText(elapsed)));
 }
 

@@ -3,9 +3,18 @@
 // level. The file is held under a size quota by deleting the oldest quarter of the rows; when it
 // is deleted from outside, the store creates it again at once (or, when the file cannot be
 // watched, before the next message) and watches the new file. Everything after creation runs on
-// `queue`.
+// `queue`, but for the roll-over's planning.
+//
+// The quota counts the pages that hold rows: the pages a roll-over frees stay in the file and take
+// the next messages, so the file keeps the size of its quota instead of shrinking and growing
+// again. A roll-over runs beside the messages: a connection of its own finds the oldest quarter
+// (a read, which never holds back a write), and `queue` deletes it in steps of a few rows, each its
+// own transaction, between the messages. A process that dies during a roll-over has lost only
+// rows of that quarter. The journal (WAL) is moved into the file beside the messages too, by a
+// passive checkpoint on a connection of its own once it has grown by 1,000 pages.
 // The store reports its own failures with NSLog, never through the log functions.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -14,6 +23,7 @@
 
 #include "VeltraMobileSDK/Sources/Core/DiagnosticMessage.h"
 
+struct sqlite3;
 class FileDeletionWatch;
 class VKTSQLiteConnection;
 class VKTSQLiteStatement;
@@ -37,6 +47,13 @@ class DiagnosticDataStore final : public DiagnosticRecorder,
     // On `queue`: the messages in the range whose level is at most `level`, oldest first. When
     // reading fails it answers the messages read until then.
     std::vector<DiagnosticMessage> read(const DiagnosticDateRange& range, VKTDiagnosticLevel level);
+    // On `queue`: whether a roll-over has begun and not yet ended ("Rolling entries took").
+    bool rolling() const { return roll_ != nullptr; }
+    // Rows with ids in one step of a roll-over's deletions.
+    static constexpr std::int64_t rowsPerRollingStep = 2048;
+    // Where roll-overs are planned and the journal checkpointed (tests hold it to hold a
+    // roll-over back).
+    const std::shared_ptr<DispatchQueue>& backgroundQueue() const { return backgroundQueue_; }
 
     const std::filesystem::path& filePath() const { return filePath_; }
     std::uint64_t diskQuota() const { return diskQuota_; }
@@ -52,12 +69,24 @@ class DiagnosticDataStore final : public DiagnosticRecorder,
     void fileWasDeleted();
     void insert(const DiagnosticMessage& message);
     void checkSize();
+    struct Roll;
+    void startRoll();
+    void deleteStep(const std::shared_ptr<Roll>& roll);
+    void endRoll(const std::shared_ptr<Roll>& roll);
     void reportSavingFailure(const std::exception_ptr& error) const;
+    // The connection's hook after each commit: starts a checkpoint once the journal has grown.
+    static int journalGrew(void* store, sqlite3* connection, const char* database, int pages);
 
     std::filesystem::path filePath_;
     std::unique_ptr<FileDeletionWatch> databaseWatch_;
     std::shared_ptr<VKTSQLiteConnection> connection_;
     std::shared_ptr<VKTSQLiteStatement> writeStatement_;
+    std::shared_ptr<VKTSQLiteStatement> usedSizeStatement_;
+    std::shared_ptr<VKTSQLiteStatement> deleteStatement_;
     std::shared_ptr<DispatchQueue> queue_;
+    // Plans roll-overs and checkpoints the journal, on connections of its own opened for each.
+    std::shared_ptr<DispatchQueue> backgroundQueue_;
+    std::shared_ptr<std::atomic<bool>> checkpointing_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Roll> roll_;  // the roll-over under way
     std::uint64_t diskQuota_;
 };

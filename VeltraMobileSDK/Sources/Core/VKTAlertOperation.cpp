@@ -13,10 +13,13 @@
 
 namespace {
 
+// The context is the key window's front controller, or a controller inside it.
 bool isShownInKeyWindow(const UIViewController& context) {
     auto top = keyWindowTopController();
     if (!top)
         return false;
+    if (&context == top.get())
+        return true;
     for (auto ancestor = context.parentViewController(); ancestor;
          ancestor = ancestor->parentViewController()) {
         if (ancestor == top)

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/WebKit/WKError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
@@ -310,6 +312,38 @@ void VKTWebViewComponent::applyHeaderConfiguration(const VKTJSValue::Dictionary&
 }
 
 // Navigation.
+
+namespace {
+
+VKTWebViewComponent::DownloadTaker& downloadTaker() {
+    static NoDestructor<VKTWebViewComponent::DownloadTaker> taker;
+    return *taker;
+}
+
+}  // namespace
+
+void VKTWebViewComponent::setDownloadTaker(DownloadTaker taker) {
+    veltra::checkOnMainThread();
+    downloadTaker() = std::move(taker);
+}
+
+void VKTWebViewComponent::navigationResponseDidBecomeDownload(
+    const WKNavigationDelegate::WebViewPtr&, const WKNavigationResponse&,
+    const std::shared_ptr<WKDownload>& download) {
+    takeDownload(download);
+}
+
+void VKTWebViewComponent::navigationActionDidBecomeDownload(
+    const WKNavigationDelegate::WebViewPtr&, const WKNavigationAction&,
+    const std::shared_ptr<WKDownload>& download) {
+    takeDownload(download);
+}
+
+void VKTWebViewComponent::takeDownload(const std::shared_ptr<WKDownload>& download) {
+    veltra::checkOnMainThread();
+    if (const auto& take = downloadTaker())
+        take(download);
+}
 
 void VKTWebViewComponent::decidePolicyForNavigationAction(
     const WKNavigationDelegate::WebViewPtr&, const WKNavigationAction& action,

@@ -7,6 +7,7 @@
 // close, close a child, listen to a child's events) and applies the page's header and the
 // appearance of the bars around it. Main thread.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -162,6 +163,16 @@ class VKTWebViewComponent : public VKTViewComponent,
     void didFailNavigation(const WKNavigationDelegate::WebViewPtr&, const NavigationPtr&,
                            ErrorPtr error) override;
     void webViewWebContentProcessDidTerminate(const WKNavigationDelegate::WebViewPtr&) override;
+    // What a component's page downloads (an attachment, a file it saves) goes to the taker the
+    // application sets; without one the download is cancelled.
+    void navigationResponseDidBecomeDownload(const WKNavigationDelegate::WebViewPtr& webView,
+                                             const WKNavigationResponse& response,
+                                             const std::shared_ptr<WKDownload>& download) override;
+    void navigationActionDidBecomeDownload(const WKNavigationDelegate::WebViewPtr& webView,
+                                           const WKNavigationAction& action,
+                                           const std::shared_ptr<WKDownload>& download) override;
+    using DownloadTaker = std::function<void(const std::shared_ptr<WKDownload>&)>;
+    static void setDownloadTaker(DownloadTaker taker);
 
     // WKUIDelegate.
     void runJavaScriptAlertPanel(const WKUIDelegate::WebViewPtr& webView,
@@ -210,6 +221,7 @@ class VKTWebViewComponent : public VKTViewComponent,
     void didDismissErrorView(const std::shared_ptr<VKTErrorView>& errorView) override;
 
   private:
+    static void takeDownload(const std::shared_ptr<WKDownload>& download);
     std::shared_ptr<VKTWebViewComponent> componentSelf() {
         return std::static_pointer_cast<VKTWebViewComponent>(shared_from_this());
     }

@@ -2,6 +2,7 @@
 
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTFailureMessages.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOpenExternalURLOperation.h"
@@ -161,7 +162,9 @@ void VKTWebViewComponent::configureErrorView(VKTErrorView& errorView, const Erro
             VKTLocalizedFormat("Unexpected server response (error code: %d)", {code}));
     } else {
         errorView.setIcon(VKTErrorIcon::connectionNotAvailable);
-        errorView.setMessage(VKTLocalizedString("No available connection"));
+        // What failed: the renewal of the sign-in, else the server that could not be reached.
+        const auto refresh = VKTRefreshFailureMessage(error);
+        errorView.setMessage(refresh ? *refresh : VKTNoConnectionMessage(&error, std::nullopt));
     }
 }
 

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+#include <boost/json.hpp>
+
+#include <functional>
+#include <vector>
 
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "TestSupport/NodePeer.h"
@@ -66,6 +70,19 @@ class AuthenticationPeerTest : public AuthenticationIntegrationTest {
     std::string refreshToken() const {
         const auto tokens = session()->tokens();
         return tokens && tokens->refreshToken() ? *tokens->refreshToken() : std::string();
+    }
+
+    // An attacker who kept `spent` tries it: the provider must have ended its grant.
+    void expectTheGrantIsGone(const std::string& spent) const {
+        httplib::Client attacker(provider_->origin());
+        const auto replay =
+            attacker.Post("/token",
+                          "grant_type=refresh_token&client_id=" + std::string(clientID) +
+                              "&refresh_token=" + spent,
+                          "application/x-www-form-urlencoded");
+        ASSERT_TRUE(replay);
+        EXPECT_EQ(replay->status, 400);
+        EXPECT_NE(replay->body.find("invalid_grant"), std::string::npos) << replay->body;
     }
 
     std::unique_ptr<NodePeer> provider_ = NodePeer::openIDProvider(clientID, redirectURI);
@@ -197,22 +214,120 @@ TEST_F(AuthenticationPeerTest, LogOffEndsTheProvidersSessionWhenRevocationIsRefu
     EXPECT_TRUE(storedAccounts().empty());
     ASSERT_TRUE(eventually("refused:revocation", 2));
     ASSERT_TRUE(eventually("end-session"));
-    EXPECT_TRUE(sink->waitForEntry([](const OSLogEntry& entry) {
-        return entry.message.find("The provider refused to revoke a token: status 401.") !=
-               std::string::npos;
+    EXPECT_TRUE(sink->waitForEntry([this](const OSLogEntry& entry) {
+        return entry.message.find("The provider " + provider_->origin() +
+                                  " refused to revoke a token: status 401.") != std::string::npos;
     }));
     sink->uninstall();
-    httplib::Client attacker(provider_->origin());
-    const auto replay = attacker.Post(
-        "/token",
-        "grant_type=refresh_token&client_id=" + std::string(clientID) + "&refresh_token=" + spent,
-        "application/x-www-form-urlencoded");
-    ASSERT_TRUE(replay);
-    EXPECT_EQ(replay->status, 400);
-    EXPECT_NE(replay->body.find("invalid_grant"), std::string::npos) << replay->body;
+    ASSERT_NO_FATAL_FAILURE(expectTheGrantIsGone(spent));
 
     ASSERT_TRUE(login());
     EXPECT_EQ(count("interaction-ended:login"), passwords + 1);
+}
+
+// A provider that answers refreshes without an ID token (as OpenID Connect allows): the sign-in's
+// ID token stays, and the log-off's sign-out carries it as the hint, which lets the provider send
+// the browser back to the client and end its session.
+TEST_F(AuthenticationPeerTest, ARefreshWithoutAnIDTokenKeepsTheHintForTheLogOff) {
+    ASSERT_TRUE(provider_->listening());
+    ASSERT_TRUE(login());
+    const auto signedIn = session()->tokens()->original().idToken;
+    ASSERT_TRUE(signedIn);
+    provider_->post("/qx-control/refresh-id-token", "omit");
+    ASSERT_EQ(refresh(), nullptr);
+    EXPECT_EQ(count("refresh:without-id-token"), 1);
+    EXPECT_EQ(session()->tokens()->original().idToken, signedIn);
+    EXPECT_EQ(VKTAuthenticationSession::restored()->tokens()->original().idToken, signedIn);
+
+    ASSERT_EQ(invalidate(), nullptr);
+    EXPECT_TRUE(eventually("end-session"));
+    EXPECT_EQ(count("end-session-request:hint=yes"), 1);
+    EXPECT_EQ(count("end-session-request:hint=no"), 0);
+}
+
+// A provider whose sign-out page asks the person to confirm (the package's own page, which asks
+// whatever the request carries): at log-off the page is shown to the person, who confirms, and
+// the provider ends its session and the grant; the next sign-in asks for the password. After a
+// refused sign-in nobody is asked: the page is left, and the browser forgets the provider all the
+// same.
+TEST_F(AuthenticationPeerTest, ASignOutPageThatAsksIsShownToThePersonAtLogOff) {
+    ASSERT_TRUE(provider_->listening());
+    provider_->post("/qx-control/logout-page", "confirm");
+    std::vector<std::string> asked;
+    const auto signIn = person(false);
+    browser_->setScript([&asked, signIn](const ScriptedWebPage& page) {
+        const auto form = HTMLForm::first(page.body, page.url);
+        if (form && page.body.find("Yes, sign me out") != std::string::npos) {
+            asked.push_back(page.summary());
+            return form->submitted({{"logout", "yes"}});
+        }
+        return signIn(page);
+    });
+    ASSERT_TRUE(login());
+    const int passwords = count("interaction-ended:login");
+    const auto spent = refreshToken();
+    auto sink = CapturingOSLogSink::install();
+    ASSERT_EQ(invalidate(), nullptr);
+    ASSERT_TRUE(eventually("end-session"));
+    EXPECT_EQ(asked, std::vector<std::string>{"Logout Request"});
+    EXPECT_EQ(count("logout-page:confirm"), 1);
+    EXPECT_EQ(count("end-session-request:hint=yes"), 1);
+    EXPECT_TRUE(settle([&] { return browser_->cookieJar()->cookies().empty(); }));
+    // Confirmed, not left at the bound.
+    for (const auto& entry : sink->entries())
+        EXPECT_EQ(entry.message.find("did not come back in time"), std::string::npos);
+    sink->uninstall();
+    ASSERT_NO_FATAL_FAILURE(expectTheGrantIsGone(spent));
+    ASSERT_TRUE(login());
+    EXPECT_EQ(count("interaction-ended:login"), passwords + 1);
+
+    // A refused sign-in asks nobody to sign out.
+    ASSERT_EQ(invalidate(), nullptr);
+    ASSERT_TRUE(eventually("end-session", 2));
+    asked.clear();
+    fault("authorization_code 500");
+    ASSERT_FALSE(login());
+    fault("none");
+    EXPECT_TRUE(eventually("logout-page:confirm", 3));
+    EXPECT_TRUE(settle([&] { return browser_->cookieJar()->cookies().empty(); }));
+    EXPECT_TRUE(asked.empty());
+    ASSERT_TRUE(login());
+    EXPECT_EQ(count("interaction-ended:login"), passwords + 3);
+}
+
+// A provider without revocation (its endpoint answers 404, or the configuration names none): the
+// log-off says so in the log, naming the provider, and the provider's sign-out page ends the
+// grant, so that the refresh token the device held is dead all the same.
+TEST_F(AuthenticationPeerTest, ALogOffAtAProviderWithoutRevocationSaysSoAndEndsTheGrant) {
+    ASSERT_TRUE(provider_->listening());
+    provider_->post("/qx-control/revocation", "none");
+    struct Case {
+        const char* name;
+        bool configured;
+        const char* said;
+    };
+    for (const auto& without : {Case{"an endpoint that answers 404", true,
+                                     " cannot revoke tokens: its revocation endpoint answered 404"},
+                                Case{"no endpoint", false, " has no revocation endpoint"}}) {
+        SCOPED_TRACE(without.name);
+        auto configuration = VKTAuthenticationConfiguration::decode(configuration_->encode());
+        if (!without.configured)
+            configuration->setTokenRevocationEndpointURL(std::nullopt);
+        session()->setConfiguration(configuration);
+        ASSERT_TRUE(login());
+        const int endings = count("end-session");
+        const auto spent = refreshToken();
+        auto sink = CapturingOSLogSink::install();
+        ASSERT_EQ(invalidate(), nullptr);
+        EXPECT_TRUE(sink->waitForEntry([&](const OSLogEntry& entry) {
+            return entry.message.find("The provider " + provider_->origin() + without.said) !=
+                   std::string::npos;
+        }));
+        sink->uninstall();
+        ASSERT_TRUE(eventually("end-session", endings + 1));
+        EXPECT_EQ(count("revoked:RefreshToken"), 0);
+        ASSERT_NO_FATAL_FAILURE(expectTheGrantIsGone(spent));
+    }
 }
 
 // A refresh token used twice is a stolen one: the provider revokes the whole grant, and the
@@ -222,14 +337,7 @@ TEST_F(AuthenticationPeerTest, AReusedRefreshTokenEndsTheSessionAtItsNextRefresh
     ASSERT_TRUE(login());
     const auto first = refreshToken();
     ASSERT_EQ(refresh(), nullptr);
-    httplib::Client attacker(provider_->origin());
-    const auto replay = attacker.Post(
-        "/token",
-        "grant_type=refresh_token&client_id=" + std::string(clientID) + "&refresh_token=" + first,
-        "application/x-www-form-urlencoded");
-    ASSERT_TRUE(replay);
-    EXPECT_EQ(replay->status, 400);
-    EXPECT_NE(replay->body.find("invalid_grant"), std::string::npos) << replay->body;
+    ASSERT_NO_FATAL_FAILURE(expectTheGrantIsGone(first));
 
     const auto error = refresh();
     ASSERT_TRUE(error);
@@ -289,6 +397,62 @@ TEST_F(AuthenticationPeerTest, RefusedSignInsStoreNothingAndLeaveNoTokenLive) {
     EXPECT_EQ(count("authorization-error:access_denied"), 1);
     EXPECT_EQ(count("token:authorization_code"), exchanges);
     EXPECT_FALSE(session()->tokens());
+}
+
+// Every sign-in that ends without a session leaves nothing of the provider in the browser, and
+// ends the session the provider made: the next sign-in asks for the password again, whether the
+// client refused the answer (an ID token altered after signing, a response of another issuer or
+// of another request), the code exchange failed, the person refused or left, or the provider
+// showed an error page.
+TEST_F(AuthenticationPeerTest, EveryRefusedSignInLeavesTheNextOneAtThePasswordPage) {
+    ASSERT_TRUE(provider_->listening());
+    const auto signIn = ScriptedWebBrowser::signingIn("qx-alice", "qx-alice-password");
+    const auto leaving = [signIn](const ScriptedWebPage& page) {
+        // The consent page: the person closes the sheet.
+        if (page.body.find("name=\"password\"") == std::string::npos &&
+            page.body.find("[ Cancel ]") != std::string::npos)
+            return ScriptedWebAction::close();
+        return signIn(page);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        ScriptedWebBrowser::Script script;
+    };
+    const std::vector<Case> cases{
+        {"an altered ID token", [&] { fault("authorization_code tampered-id-token"); }, {}},
+        {"another issuer", [&] { provider_->post("/qx-control/authorization-fault", "iss"); }, {}},
+        {"another state", [&] { provider_->post("/qx-control/authorization-fault", "state"); }, {}},
+        {"a failed code exchange", [&] { fault("authorization_code 500"); }, {}},
+        {"consent refused", [] {}, person(true)},
+        {"the sheet closed", [] {}, leaving},
+        {"an error page",
+         [&] { provider_->post("/qx-control/authorization-fault", "error-page"); },
+         {}},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.name);
+        const int passwords = count("interaction-ended:login");
+        const int endings = count("end-session");
+        refused.arrange();
+        browser_->setScript(refused.script ? refused.script : person(false));
+        ASSERT_FALSE(login());
+        EXPECT_EQ(count("interaction-ended:login"), passwords + 1);
+        fault("none");
+        provider_->post("/qx-control/authorization-fault", "none");
+        browser_->setScript(person(false));
+        // The provider's session ended, and the browser holds none of its cookies.
+        EXPECT_TRUE(eventually("end-session", endings + 1));
+        EXPECT_TRUE(settle([&] { return browser_->cookieJar()->cookies().empty(); }))
+            << browser_->cookieJar()->cookies().front()->name();
+        EXPECT_TRUE(browser_->visitedSites().empty());
+
+        const auto signedIn = login();
+        ASSERT_TRUE(signedIn) << signedIn.error()->localizedDescription();
+        EXPECT_EQ(count("interaction-ended:login"), passwords + 2);
+        ASSERT_EQ(invalidate(), nullptr);
+        ASSERT_TRUE(eventually("end-session", endings + 2));
+    }
 }
 
 }  // namespace

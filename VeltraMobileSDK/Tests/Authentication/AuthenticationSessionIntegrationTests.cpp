@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "Platform/OSLog/CapturingOSLogSink.h"
+#include "Platform/URLLoading/HTTPCookie.h"
 #include "TestSupport/TestProcess.h"
 #include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
@@ -353,6 +355,66 @@ TEST_F(AuthenticationSessionIntegrationTest, ARefreshKeepsTheSessionUnlessTheGra
     EXPECT_EQ(oauth_->count("logoff"), 0);
 }
 
+// A refresh answer without an ID token (OpenID Connect leaves it to the provider) keeps the
+// sign-in's, in memory and in the keychain: a later refreshed ID token is still held to its user,
+// and the log-off's sign-out still carries it as the hint.
+TEST_F(AuthenticationSessionIntegrationTest, TheSignInsIDTokenStaysUntilARefreshBringsANewOne) {
+    oauth_->setNamesEndSessionEndpoint(true);
+    ASSERT_TRUE(login());
+    const auto signedIn = session()->tokens()->original().idToken;
+    ASSERT_TRUE(signedIn);
+    oauth_->setIssuesIDTokens(false);
+    const auto before = session()->tokens()->accessToken();
+    ASSERT_FALSE(refresh());
+    EXPECT_NE(session()->tokens()->accessToken(), before);
+    EXPECT_EQ(session()->tokens()->original().idToken, signedIn);
+    EXPECT_EQ(Store::load<VKTAuthenticationTokens>(Store::tokensAccount)->original().idToken,
+              signedIn);
+
+    // A refreshed ID token of another user is refused, though the last answer had none.
+    oauth_->setIssuesIDTokens(true);
+    oauth_->setNextIDTokenClaims({{"sub", "\"mallory\""}});
+    const auto error = refresh();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(), "The ID token names another user.");
+    EXPECT_EQ(session()->tokens()->original().idToken, signedIn);
+
+    ASSERT_FALSE(invalidate());
+    ASSERT_TRUE(settle([this] { return oauth_->count("end-session") == 1; }));
+    EXPECT_EQ(oauth_->lastForm("end-session").at("id_token_hint"), *signedIn);
+}
+
+// The provider's discovery document and key set are kept for as long as their answers allow:
+// refreshes within that time fetch neither, after it both come again, a token signed with a key
+// the kept set lacks (the provider turned to a new one) has the set fetched again at once, and
+// answers that allow no keeping are fetched at every refresh.
+TEST_F(AuthenticationSessionIntegrationTest,
+       TheProvidersDocumentAndKeysAreKeptAsTheirAnswersAllow) {
+    const auto fetched = [&] {
+        return std::pair{server_.requests("GET", oauth_->discoveryPath()).size(),
+                         server_.requests("GET", oauth_->keySetPath()).size()};
+    };
+    using Fetched = std::pair<std::size_t, std::size_t>;
+    oauth_->setKeyCacheControl("public, max-age=600");
+    ASSERT_TRUE(login());
+    EXPECT_EQ(fetched(), (Fetched{1, 1}));
+    ASSERT_FALSE(refresh());
+    ASSERT_FALSE(refresh());
+    EXPECT_EQ(fetched(), (Fetched{1, 1}));
+    clock().advance(std::chrono::seconds(601));
+    ASSERT_FALSE(refresh());
+    EXPECT_EQ(fetched(), (Fetched{2, 2}));
+    oauth_->setIDTokenSigning(OAuthServerModule::Signing::rotated);
+    const auto rotated = refresh();
+    EXPECT_FALSE(rotated) << rotated->localizedDescription();
+    EXPECT_EQ(fetched(), (Fetched{2, 3}));
+    oauth_->setKeyCacheControl("no-store");
+    clock().advance(std::chrono::seconds(601));
+    ASSERT_FALSE(refresh());
+    ASSERT_FALSE(refresh());
+    EXPECT_EQ(fetched(), (Fetched{4, 5}));
+}
+
 TEST_F(AuthenticationSessionIntegrationTest, AProviderThatIsDownDuringARefreshKeepsTheSession) {
     ASSERT_TRUE(login());
     const auto tokens = session()->tokens();
@@ -422,12 +484,55 @@ TEST_F(AuthenticationSessionIntegrationTest, ALogOffEndsTheProvidersSessionInThe
     EXPECT_EQ(oauth_->count("login"), 2);
     // An anonymous operator never signed in at the provider: its log-off sends nobody there.
     ASSERT_FALSE(invalidate());
-    ASSERT_TRUE(login(VKTAuthenticationSession::Mode::anonymous()));
     ASSERT_TRUE(settle([this] { return oauth_->count("end-session") == 2; }));
+    ASSERT_TRUE(login(VKTAuthenticationSession::Mode::anonymous()));
     ASSERT_FALSE(invalidate());
     // A login queues behind whatever the log-off left to do.
     ASSERT_TRUE(login());
     EXPECT_EQ(oauth_->count("end-session"), 2);
+}
+
+// The provider's sign-out page is opened only over https, or over http on this device: one the
+// discovery document names as a script, a file, data or a plain http page elsewhere is never
+// opened (the log says so), and the browser forgets the provider all the same. One on another of
+// the device's host names is opened, and what the browser keeps of that host goes too.
+TEST_F(AuthenticationSessionIntegrationTest, OnlyASafeSignOutPageIsOpened) {
+    oauth_->setNamesEndSessionEndpoint(true);
+    for (const char* endpoint : {"javascript:alert(document.cookie)", "file:///etc/passwd",
+                                 "data:text/html,qx", "http://qx.example/logout"}) {
+        SCOPED_TRACE(endpoint);
+        oauth_->setEndSessionEndpoint(endpoint);
+        ASSERT_TRUE(login());
+        auto sink = CapturingOSLogSink::install();
+        ASSERT_FALSE(invalidate());
+        // The sign-out runs on the main queue, which the wait pumps.
+        EXPECT_TRUE(settle([&] {
+            const auto entries = sink->entries();
+            return std::any_of(entries.begin(), entries.end(), [](const OSLogEntry& entry) {
+                return entry.message.find("names an end_session_endpoint that is not https") !=
+                       std::string::npos;
+            });
+        }));
+        sink->uninstall();
+        EXPECT_TRUE(settle([&] { return browser_->cookieJar()->cookies().empty(); }));
+        for (const auto& visited : browser_->history())
+            EXPECT_TRUE(visited.host() == URL::make(server_.url("/"))->host() ||
+                        visited.scheme() == "com.veltra.qxtest")
+                << visited.absoluteString();
+    }
+    EXPECT_EQ(oauth_->count("end-session"), 0);
+
+    const auto elsewhere =
+        "http://localhost:" + std::to_string(*URL::make(server_.url("/"))->port());
+    oauth_->setEndSessionEndpoint(elsewhere + oauth_->endSessionPath());
+    ASSERT_TRUE(login());
+    browser_->cookieJar()->setCookie(HTTPCookie::make({{HTTPCookiePropertyKey::name, "QxElsewhere"},
+                                                       {HTTPCookiePropertyKey::value, "kept"},
+                                                       {HTTPCookiePropertyKey::domain, "localhost"},
+                                                       {HTTPCookiePropertyKey::path, "/"}}));
+    ASSERT_FALSE(invalidate());
+    ASSERT_TRUE(settle([this] { return oauth_->count("end-session") == 1; }));
+    EXPECT_TRUE(settle([&] { return browser_->cookieJar()->cookies().empty(); }));
 }
 
 TEST_F(AuthenticationSessionIntegrationTest,

@@ -1,10 +1,13 @@
 #include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
 
+#include "VeltraMobileSDK/Sources/Authentication/ProviderDocumentCache.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychainError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
 AuthenticationIntegrationTest::AuthenticationIntegrationTest() {
+    // Another test's providers are no concern of this one.
+    ProviderDocumentCache::shared().clear();
     server_.install(oauth_);
     oauth_->addUser("alice", password, R"({"sub":"alice","name":"Alice Example","qxUnit":null})");
     browser_ = std::make_shared<ScriptedWebBrowser>(

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/AuthenticationServices/ChromiumWebBrowser.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "TestSupport/WebViewDriver.h"
 #include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
 
@@ -49,6 +50,49 @@ TEST_F(ChromiumWebAuthenticationBrowserTest, LogsInThroughTheServersLoginPage) {
         std::vector<std::string>(events.begin(), events.begin() + 4),
         (std::vector<std::string>{"authorize", "login", "token:authorization_code", "userinfo"}));
     EXPECT_FALSE(chromium_->currentWebView());
+}
+
+// What a sign-in's pages keep in the browser (a cookie, local storage) stays for the next visit
+// until the sites the visits went to are forgotten; then the next visit there finds nothing.
+TEST_F(ChromiumWebAuthenticationBrowserTest, ForgottenSitesKeepNeitherCookiesNorStorage) {
+    const std::string callback = "com.veltra.qxtest://redirect";
+    server_.on("GET", "/qx-keep",
+               LocalServer::reply(200,
+                                  "<!DOCTYPE html><script>localStorage.setItem('qx', 'kept');"
+                                  "document.cookie = 'qxSite=kept; max-age=3600; path=/';"
+                                  "location.href = '" +
+                                      callback + "?kept';</script>",
+                                  "text/html"));
+    server_.on("GET", "/qx-read",
+               LocalServer::reply(200,
+                                  "<!DOCTYPE html><script>location.href = '" + callback +
+                                      "?storage=' + localStorage.getItem('qx') + '&cookie=' + "
+                                      "encodeURIComponent(document.cookie);</script>",
+                                  "text/html"));
+    const auto visit = [&](const std::string& path) -> std::string {
+        auto landed = std::make_shared<Outcome<std::string>>();
+        const auto open = chromium_->open(
+            *URL::make(server_.url(path)), "com.veltra.qxtest", false,
+            [landed](std::optional<URL> url, ErrorPtr error) {
+                DispatchQueue::main()->async([landed, url, error] {
+                    landed->value.emplace(url ? url->query().value_or("")
+                                              : "error: " + error->localizedDescription());
+                });
+            });
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return landed->called(); }));
+        return landed->value.value_or("");
+    };
+    ASSERT_EQ(visit("/qx-keep"), "kept");
+    ASSERT_EQ(visit("/qx-read"), "storage=kept&cookie=qxSite%3Dkept");
+    const auto sites = chromium_->visitedSites();
+    ASSERT_EQ(sites.size(), 1u);
+    EXPECT_EQ(webSiteOf(sites.front()), webSiteOf(*URL::make(server_.url("/"))));
+
+    bool forgotten = false;
+    chromium_->forgetSites(sites, [&] { forgotten = true; });
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return forgotten; }));
+    EXPECT_TRUE(chromium_->visitedSites().empty());
+    EXPECT_EQ(visit("/qx-read"), "storage=null&cookie=");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPresentOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTTopmostController.h"
 
@@ -111,6 +112,25 @@ TEST_F(VKTAlertOperationTest, AContextOutsideTheKeyWindowIsReplacedWithAWarning)
         return entry.message ==
                "W:(VKTAlertOperation) Presentation context is outside of the view hierarchy.";
     }));
+    sink->uninstall();
+}
+
+// The window's front controller is shown: an alert asked of it presents there, without a word
+// in the log.
+TEST_F(VKTAlertOperationTest, TheFrontControllerAsContextPresentsWithoutAWarning) {
+    auto sink = CapturingOSLogSink::install();
+    auto alert =
+        VKTAlertOperation::make("Here", std::nullopt, UIAlertController::Style::alert, root);
+    queue->addOperation(alert);
+    ASSERT_TRUE(shows(alert));
+    EXPECT_EQ(alert->alertController()->presentingViewController(), root);
+    drainMainQueue();
+    // What was logged before the mark has reached the sink once the mark has.
+    VKTLogInfo("Test", "qx-mark");
+    ASSERT_TRUE(sink->waitForEntry(
+        [](const OSLogEntry& entry) { return entry.message.ends_with("qx-mark"); }));
+    for (const auto& entry : sink->entries())
+        EXPECT_EQ(entry.message.find("Presentation context"), std::string::npos) << entry.message;
     sink->uninstall();
 }
 

@@ -274,17 +274,22 @@ TEST_F(VKTDiagnosticsTest, DeletingTheDatabaseFileRecreatesItAgainAndAgain) {
 TEST_F(VKTDiagnosticsTest, GrowingPastTheQuotaRollsOverTheOldestQuarter) {
     auto path = home().root() / "quota" / "DataStore.db";
     auto diagnostics = VKTDiagnostics::make(path, 64 * 1024);
+    auto& store = *diagnostics->dataStore();
     std::string filler(4000, 'x');
     int written = 0;
-    while (!sink().waitForEntry(
-        [](const OSLogEntry& e) {
-            return e.message.starts_with("DiagnosticDataStore: Rolling entries took: ");
-        },
-        std::chrono::milliseconds(0))) {
+    // Until the message that starts the roll-over, which then runs beside the messages; held at
+    // its plan until then.
+    TestGate planning;
+    store.backgroundQueue()->async([&] { planning.wait(); });
+    while (!store.queue()->sync([&] { return store.rolling(); })) {
         diagnostics->write(Level::info, "", std::to_string(written++) + filler, /*async:*/ false);
         clock().advance(std::chrono::milliseconds(1));
         ASSERT_LT(written, 5000);
     }
+    planning.open();
+    ASSERT_TRUE(sink().waitForEntry([](const OSLogEntry& e) {
+        return e.message.starts_with("DiagnosticDataStore: Rolling entries took: ");
+    }));
     auto texts = storedTexts(path);
     EXPECT_EQ(texts.size(), static_cast<std::size_t>(written - written / 4));
     EXPECT_EQ(texts.front(), std::to_string(written / 4) + filler);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Photos/PHAsset.h"
 #include "Platform/PhotosUI/NSItemProvider.h"
 #include "Platform/PhotosUI/PHPickerViewController.h"
 #include "Platform/UIKit/ImageCodecs.h"

@@ -6,6 +6,7 @@
 #include "Platform/URLLoading/URLError.h"
 #include "TestSupport/DocumentsServerModule.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
@@ -82,18 +83,29 @@ class HTTPOperationIntegrationTest : public HTTPSessionIntegrationTest {
     // An operation over a task cancelled before it ran. The session's delegate queue is
     // suspended first: it holds the platform's report of the cancellation until the test lets it
     // go.
-    struct CancelledTask {
+    struct OperationOverTask {
         std::shared_ptr<VKTHTTPSession> session;
         std::shared_ptr<FetchOperation> operation;
         std::shared_ptr<FetchOperation::Task> task;
     };
-    CancelledTask cancelledWhileHeld() {
+    OperationOverTask cancelledWhileHeld() {
         auto session = makeSession();
         auto operation = std::make_shared<FetchOperation>();
         auto task = session->send<VKTHTTPResponse>(get("/echo"), operation->handler());
         operation->setTask(task);
         session->delegateQueue()->setSuspended(true);
         task->cancel();
+        return {session, operation, task};
+    }
+
+    // An operation over a GET of "/echo", run until it finished.
+    OperationOverTask fetched() {
+        auto session = makeSession();
+        auto operation = std::make_shared<FetchOperation>();
+        auto task = session->send<VKTHTTPResponse>(get("/echo"), operation->handler());
+        operation->setTask(task);
+        queue_->addOperation(operation);
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return operation->isFinished(); }));
         return {session, operation, task};
     }
 
@@ -203,15 +215,29 @@ TEST_F(HTTPOperationIntegrationTest, SendOperationSendsTheBearerOnlyToTheServer)
 }
 
 TEST_F(HTTPOperationIntegrationTest, TaskOperationResumesItsTaskAndTakesItsProgress) {
-    auto session = makeSession();
-    auto operation = std::make_shared<FetchOperation>();
-    auto task = session->send<VKTHTTPResponse>(get("/echo"), operation->handler());
-    operation->setTask(task);
-    queue_->addOperation(operation);
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return operation->isFinished(); }));
+    auto [session, operation, task] = fetched();
+    ASSERT_TRUE(operation->isFinished());
     EXPECT_TRUE(operation->completed);
     EXPECT_DOUBLE_EQ(operation->progress()->fractionCompleted(), 1.0);
     EXPECT_EQ(task->state(), VKTAnyHTTPSessionTask::State::completed);
+}
+
+// An operation cancelled after its task completed (a group that ends on its answer cancels the
+// children it still holds) has nothing to cancel, and says nothing of it.
+TEST_F(HTTPOperationIntegrationTest, CancellingAnOperationWhoseTaskCompletedIsQuiet) {
+    auto [session, operation, task] = fetched();
+    ASSERT_EQ(task->state(), VKTAnyHTTPSessionTask::State::completed);
+    auto sink = CapturingOSLogSink::install();
+    operation->cancel();
+    drainMainQueue();
+    // What was logged before the mark has reached the sink once the mark has.
+    VKTLogInfo("Test", "qx-mark");
+    ASSERT_TRUE(sink->waitForEntry(
+        [](const OSLogEntry& entry) { return entry.message.ends_with("qx-mark"); }));
+    sink->uninstall();
+    for (const auto& entry : sink->entries())
+        EXPECT_EQ(entry.message.find("called in invalid state"), std::string::npos)
+            << entry.message;
 }
 
 TEST_F(HTTPOperationIntegrationTest, TaskOperationWithoutATaskJustFinishes) {

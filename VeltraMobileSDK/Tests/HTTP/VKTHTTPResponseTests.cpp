@@ -50,6 +50,24 @@ TEST_F(VKTHTTPResponseTest, PlainValuesOfThePlatformResponse) {
     EXPECT_EQ(reported.expectedContentLength(), -1);
 }
 
+// A field received in several lines reads as their values joined, under its first spelling, as
+// the platform response's table of fields holds it.
+TEST_F(VKTHTTPResponseTest, RepeatedFieldsAreJoinedAsThePlatformJoinsThem) {
+    using Names = HTTPURLResponse::Names;
+    const auto url = *URL::make("https://s.example/");
+    for (const auto names : {Names::asReceived, Names::canonical}) {
+        SCOPED_TRACE(static_cast<int>(names));
+        const auto platform = HTTPURLResponse::make(
+            url, 200, "HTTP/1.1",
+            {{"X-Qx", "1"}, {"Content-Type", "text/plain"}, {"x-qx", "2"}, {"X-QX", "3"}}, names);
+        VKTHTTPResponse typed(platform, std::nullopt);
+        const std::map<std::string, std::string> expected(platform->allHeaderFields().begin(),
+                                                          platform->allHeaderFields().end());
+        EXPECT_EQ(typed.headerFields(), expected);
+        EXPECT_EQ(typed.headerFields().size(), 2u);
+    }
+}
+
 TEST_F(VKTHTTPResponseTest, SuggestedFileNameFallsBackToUnknown) {
     VKTHTTPResponse typed(response("https://s.example/"), std::nullopt);
     EXPECT_EQ(typed.suggestedFilename(), "unknown");

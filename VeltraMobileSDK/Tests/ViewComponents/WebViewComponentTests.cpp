@@ -147,6 +147,27 @@ TEST_F(WebViewComponentTest, NavigationDecisionsFollowTheTable) {
               "https://other.example/doc");
 }
 
+// Whatever the component's page downloads (a saved link, an answer to be saved) goes to the
+// taker the application set, the tab's page as the portal's; without one nothing takes it.
+TEST_F(WebViewComponentTest, ThePagesDownloadsGoToTheApplicationsTaker) {
+    std::vector<std::shared_ptr<WKDownload>> taken;
+    VKTWebViewComponent::setDownloadTaker(
+        [&](const std::shared_ptr<WKDownload>& download) { taken.push_back(download); });
+    const auto saved = WKDownload::make(std::nullopt, {}, nullptr, {});
+    const auto answered = WKDownload::make(std::nullopt, {}, nullptr, {});
+    WKNavigationAction action(URLRequest(URL::make(std::string(trustedServer) + "/qx.csv")),
+                              WKNavigationType::linkActivated, frameOf(),
+                              frameOf(trustedServer, true), true);
+    component->navigationActionDidBecomeDownload(webView, action, saved);
+    component->navigationResponseDidBecomeDownload(webView, WKNavigationResponse(nullptr, true),
+                                                   answered);
+    EXPECT_EQ(taken, (std::vector<std::shared_ptr<WKDownload>>{saved, answered}));
+
+    VKTWebViewComponent::setDownloadTaker(nullptr);
+    component->navigationActionDidBecomeDownload(webView, action, saved);
+    EXPECT_EQ(taken.size(), 2u);
+}
+
 TEST_F(WebViewComponentTest, APageOpensWindowsAndHearsTheirEventsAsJSON) {
     auto navigation = show();
     auto open = [&](const std::string& window, bool modal) {

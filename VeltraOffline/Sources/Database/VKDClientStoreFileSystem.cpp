@@ -15,13 +15,15 @@
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/DurableFile.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/FileSystemCalls.h"
+#include "Platform/Foundation/FolderSync.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
-#include "VeltraOffline/Sources/Database/VKDFileSystemCalls.h"
 #include "VeltraOffline/Sources/Database/VKDRandomDataGenerator.h"
 
 namespace fs = std::filesystem;
@@ -39,8 +41,8 @@ constexpr std::size_t chunkSize = 1 << 20;
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-VKDFileSystemCalls& calls() {
-    return VKDFileSystemCalls::current();
+FileSystemCalls& calls() {
+    return FileSystemCalls::current();
 }
 
 // A descriptor opened through the seam; closing it is checked where data was written.
@@ -96,11 +98,10 @@ class SeamFile {
 
 // The folder's entries (a file made or renamed in it) are on the disk when this returns.
 void syncFolder(const fs::path& folder) {
-    SeamFile directory(folder, O_RDONLY | O_DIRECTORY);
-    if (!directory)
-        failErrno("Opening " + folder.string());
-    if (calls().fsync(directory.get()) != 0)
+    if (const int error = syncFolderToDisk(folder)) {
+        errno = error;
         failErrno("Writing the folder " + folder.string() + " to the disk");
+    }
 }
 
 // Names of files on their way in: never a file reference (those are made of other characters,
@@ -158,21 +159,34 @@ bool isInFlight(const std::string& name) {
 void replaceDurably(const fs::path& path, const std::uint8_t* bytes, std::size_t size) {
     const auto partial = partialPathBeside(path);
     const PartialInFlight writing(partial);
-    try {
-        SeamFile file(partial, O_WRONLY | O_CREAT | O_EXCL);
-        if (!file)
-            fail(FileSystemCode::createFileError,
-                 "Unable to create file at given path " + path.string() + ".");
-        file.writeAt(bytes, size, 0);
-        file.sync();
-        file.close();
-        if (calls().rename(partial.c_str(), path.c_str()) != 0)
-            failErrno("Renaming " + partial.string() + " to " + path.string());
-    } catch (...) {
-        calls().unlink(partial.c_str());
-        throw;
+    int error = 0;
+    auto file = DurableFile::create(partial, error);
+    if (!file)
+        fail(FileSystemCode::createFileError,
+             "Unable to create file at given path " + path.string() + ".");
+    if (const int failure = file->writeAt(bytes, size, 0)) {
+        errno = failure;
+        failErrno("Writing to " + partial.string());
     }
-    syncFolder(path.parent_path());
+    if (const int failure = file->sync()) {
+        errno = failure;
+        failErrno("Writing " + partial.string() + " to the disk");
+    }
+    VKDCheckpoint("partialWritten");
+    const auto named = file->name(path, DurableFile::Naming::replace);
+    errno = named.error;
+    switch (named.failed) {
+        case DurableFile::Step::none:
+            return;
+        case DurableFile::Step::sync:
+            failErrno("Writing " + partial.string() + " to the disk");
+        case DurableFile::Step::close:
+            failErrno("Closing " + partial.string());
+        case DurableFile::Step::rename:
+            failErrno("Renaming " + partial.string() + " to " + path.string());
+        case DurableFile::Step::folderSync:
+            failErrno("Writing the folder " + path.parent_path().string() + " to the disk");
+    }
 }
 
 void ensureDirectory(const fs::path& path) {

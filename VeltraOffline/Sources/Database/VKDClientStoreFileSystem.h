@@ -9,7 +9,7 @@
 // over bytes that a power loss keeps: bytes written into a stored file are synced; a file made
 // or replaced whole is written under a temporary name, synced, renamed into place and its folder
 // synced. A write that the disk refuses (EIO, ENOSPC, EROFS) throws. The system calls go through
-// VKDFileSystemCalls, where tests fail them.
+// FileSystemCalls, where tests fail them.
 
 #include <cstdint>
 #include <filesystem>

@@ -1,5 +1,7 @@
 #include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <sys/stat.h>
 
 #include <mutex>
@@ -196,9 +198,14 @@ std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::openChecked(
         auto connection = VKTSQLiteConnection::encrypted(databasePath(), keyName, flags);
         if (!check)
             return connection;
+        // A damaged file goes aside as it is, with its log: closing this connection must not
+        // checkpoint the log into it first (nor delete the log).
+        sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         damage = VKDDamagedStore::damageOf(*connection);
-        if (damage.empty())
+        if (damage.empty()) {
+            sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
             return connection;
+        }
     } catch (const VKTSQLiteError& error) {
         if (!check || !error.isDamage())
             throw;

@@ -1,5 +1,7 @@
 #include "VeltraOffline/Sources/Database/VKDInfoDAO.h"
 
+#include <boost/json.hpp>
+
 #include <fmt/format.h>
 #include <boost/json/serialize.hpp>
 
@@ -57,6 +59,50 @@ void VKDInfoDAO::setValue(const std::optional<std::string>& value, const std::st
         statement->bind(value, 2);
         statement->step();
     });
+}
+
+std::optional<std::string> VKDInfoDAO::value(const std::string& key) {
+    return VKDGuarded("Failed to get value for key: " + key + " ", [&] {
+        auto values = rows(
+            "SELECT value FROM info WHERE key = ?", [&](VKTSQLiteStatement& s) { s.bind(key, 1); },
+            [](VKTSQLiteStatement& s) { return s.column<std::optional<std::string>>(0); });
+        return values.empty() ? std::nullopt : values.front();
+    });
+}
+
+void VKDInfoDAO::removeValue(const std::string& key) {
+    VKDGuarded("Failed to remove value for key: " + key + " ", [&] {
+        auto statement = prepared("DELETE FROM info WHERE key = ?");
+        statement->bind(key, 1);
+        statement->step();
+    });
+}
+
+namespace {
+constexpr const char* pendingDeletionsKey = "pendingFileDeletions";
+}  // namespace
+
+std::set<std::string> VKDInfoDAO::pendingFileDeletions() {
+    std::set<std::string> names;
+    const auto text = value(pendingDeletionsKey);
+    if (!text)
+        return names;
+    boost::system::error_code error;
+    const auto parsed = boost::json::parse(*text, error);
+    if (!error && parsed.is_array())
+        for (const auto& name : parsed.as_array())
+            if (name.is_string())
+                names.insert(std::string(name.as_string()));
+    return names;
+}
+
+void VKDInfoDAO::setPendingFileDeletions(const std::set<std::string>& names) {
+    if (names.empty())
+        return removeValue(pendingDeletionsKey);
+    boost::json::array list;
+    for (const auto& name : names)
+        list.emplace_back(name);
+    setValue(boost::json::serialize(list), pendingDeletionsKey);
 }
 
 void VKDSchemaInfoDAO::applySoftTransaction() {

@@ -5,6 +5,7 @@
 #include <boost/json/array.hpp>
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "VeltraOffline/Sources/Database/VKDCustomTableQueryBuilder.h"
@@ -20,6 +21,13 @@ class VKDInfoDAO : public VKDDAO {
     using VKDDAO::VKDDAO;
     std::optional<VKDInitializationState> initializationState();
     void setValue(const std::optional<std::string>& value, const std::string& key);
+    std::optional<std::string> value(const std::string& key);
+    void removeValue(const std::string& key);
+    // The files that a committed transaction dropped and that are not deleted yet, recorded in
+    // that transaction: a process that ends before it deletes them leaves them to the next run,
+    // or to the clean-up at the next start. Empty removes the record.
+    std::set<std::string> pendingFileDeletions();
+    void setPendingFileDeletions(const std::set<std::string>& names);
 };
 
 class VKDSchemaInfoDAO : public VKDDAO {

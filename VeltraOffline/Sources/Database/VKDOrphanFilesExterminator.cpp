@@ -13,12 +13,16 @@ VKDOrphanFilesExterminator::VKDOrphanFilesExterminator(
     : fileSystem_(std::move(fileSystem)), daoProvider_(std::move(daoProvider)) {}
 
 void VKDOrphanFilesExterminator::deleteOrphanFiles() {
+    // Never a stored file's name, and the registry keeps writes under way: they go whatever the
+    // run's state.
+    fileSystem_->removePartialFiles();
     std::set<std::string> stored;
     for (const auto& entry : fileSystem_->all())
         stored.insert(entry.filename().string());
     if (stored.empty())
         return;
     std::set<std::string> needed;
+    bool recorded = false;
     try {
         auto references = daoProvider_->fileReferences(false);
         if (references->temporaryReferencedFilesExist()) {
@@ -40,6 +44,8 @@ void VKDOrphanFilesExterminator::deleteOrphanFiles() {
             needed.insert(name);
         for (const auto& name : references->getFilesNeededByActionsAndUploads())
             needed.insert(name);
+        // Those a committed transaction dropped are orphans now, which go below.
+        recorded = !daoProvider_->info(false)->pendingFileDeletions().empty();
     } catch (...) {
         VKTLogError("VKDOrphanFilesExterminator", [&] {
             return "Can't collect file references. " + VKDDescribe(std::current_exception());
@@ -59,6 +65,13 @@ void VKDOrphanFilesExterminator::deleteOrphanFiles() {
     for (const auto& name : stored)
         if (!neededNames.count(name))
             orphans.insert(name);
-    fileSystem_->deleteFiles(orphans);
-    fileSystem_->removePartialFiles();
+    if (!fileSystem_->deleteFiles(orphans) || !recorded)
+        return;
+    try {
+        daoProvider_->info(false)->setPendingFileDeletions({});
+    } catch (...) {
+        VKTLogError("VKDOrphanFilesExterminator", [&] {
+            return "Can't clear the files to delete. " + VKDDescribe(std::current_exception());
+        });
+    }
 }

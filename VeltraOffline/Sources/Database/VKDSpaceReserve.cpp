@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "Platform/Foundation/FileSystemCalls.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
-#include "VeltraOffline/Sources/Database/VKDFileSystemCalls.h"
 
 namespace fs = std::filesystem;
 
@@ -24,21 +24,31 @@ VKDSpaceReserve::VKDSpaceReserve(fs::path folder) : folder_(std::move(folder)) {
 
 std::uint64_t VKDSpaceReserve::freeBytes() const {
     struct statvfs info {};
-    if (VKDFileSystemCalls::current().statvfs(folder_.c_str(), &info) != 0)
+    if (FileSystemCalls::current().statvfs(folder_.c_str(), &info) != 0)
         return std::numeric_limits<std::uint64_t>::max();
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
-void VKDSpaceReserve::keep() const {
+bool VKDSpaceReserve::keep() const {
     std::error_code error;
     if (fs::file_size(path(), error) == reserveBytes && !error)
-        return;
-    if (freeBytes() < 2 * reserveBytes)
-        return;
-    auto& calls = VKDFileSystemCalls::current();
+        return true;
+    if (freeBytes() < neededBytes) {
+        VKTLogWarning(reserveTag, [&] {
+            return "Cannot keep room for a full disk: " + std::to_string(freeBytes()) +
+                   " bytes free.";
+        });
+        return false;
+    }
+    auto& calls = FileSystemCalls::current();
     const int fd = calls.open(path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
+    if (fd < 0) {
+        const int openError = errno;
+        VKTLogWarning(reserveTag, [&] {
+            return "Cannot keep room for a full disk: " + std::string(std::strerror(openError));
+        });
+        return false;
+    }
     // Written, not only allocated: a file system that allocates lazily keeps no room otherwise.
     const std::vector<std::uint8_t> zeros(1 << 20);
     bool written = true;
@@ -54,12 +64,13 @@ void VKDSpaceReserve::keep() const {
             return "Cannot keep room for a full disk: " + std::string(std::strerror(writeError));
         });
     }
+    return written;
 }
 
 bool VKDSpaceReserve::releaseIfDiskIsFull() const {
     if (freeBytes() >= reserveBytes)
         return false;
-    if (VKDFileSystemCalls::current().unlink(path().c_str()) != 0)
+    if (FileSystemCalls::current().unlink(path().c_str()) != 0)
         return false;
     VKTLogWarning(reserveTag, "The disk is full: the room kept for it is given back.");
     return true;

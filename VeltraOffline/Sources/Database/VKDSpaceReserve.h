@@ -15,16 +15,18 @@ class VKDSpaceReserve {
     // The reserve beside the database in `folder`.
     explicit VKDSpaceReserve(std::filesystem::path folder);
 
-    // Makes the reserve when it is missing and the disk has room to spare for it (twice its
-    // size); a failure leaves no partial reserve and is only logged.
-    void keep() const;
+    // What the disk must have free to make the reserve: the reserve, and a little for the run.
+    static constexpr std::uint64_t neededBytes = reserveBytes + 1024 * 1024;
+
+    // Makes the reserve when it is missing and the disk has `neededBytes` free; a failure leaves
+    // no partial reserve and is logged. True when the reserve is in place.
+    bool keep() const;
     // Gives the reserve back when the disk has less than its size free; true when it did.
     bool releaseIfDiskIsFull() const;
 
     std::filesystem::path path() const { return folder_ / fileName; }
-
-  private:
     std::uint64_t freeBytes() const;
 
+  private:
     std::filesystem::path folder_;
 };

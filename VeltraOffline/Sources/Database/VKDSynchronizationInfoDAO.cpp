@@ -188,6 +188,13 @@ void VKDSynchronizationInfoDAO::copyFrom(VKDSynchronizationInfoType fromType,
         });
 }
 
+std::uint64_t VKDSynchronizationInfoDAO::committedSmartStamp() {
+    return VKDGuarded("Failed to read the committed smartStamp. ", [&] {
+        auto statement = prepared("SELECT smartStamp FROM synchronizationinfo WHERE id = 0");
+        return statement->step() ? statement->column<std::uint64_t>(0) : std::uint64_t{0};
+    });
+}
+
 void VKDSynchronizationInfoDAO::clear() {
     execute(
         "UPDATE synchronizationinfo SET synchronizationId = null, synchronizationTimestamp = 0, "

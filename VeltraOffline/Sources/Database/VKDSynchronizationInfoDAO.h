@@ -32,6 +32,8 @@ class VKDSynchronizationInfoDAO : public VKDDAO {
     void setCurrentCUDKey(const std::optional<std::string>& key);
     void updateCurrentCUDKey(const VKDCUDOperation& operation);
     void copyFrom(VKDSynchronizationInfoType fromType, VKDSynchronizationInfoType to);
+    // The stamp of the last response the store committed (the backup row's); 0 without one.
+    std::uint64_t committedSmartStamp();
     void clear();
 
   private:

@@ -172,6 +172,11 @@ VKDSynchronizationState VKDDataSynchronization::state() const {
     return state_;
 }
 
+void VKDDataSynchronization::drainQueues() const {
+    processingQueue_->sync([] {});
+    queue_->sync([] {});
+}
+
 void VKDDataSynchronization::setState(VKDSynchronizationState state) {
     veltra::MutexLock lock(mutex_);
     state_ = state;
@@ -217,8 +222,17 @@ void VKDDataSynchronization::start() {
             return self->fail(clientStoreError("Synchronization not configured",
                                                VKDClientStoreErrorCode::notConfigured),
                               run);
-        // Room for the clean-up of a run that fills the disk, kept while there is room.
-        VKDSpaceReserve(VKDDatabaseProvider::storeDirectory()).keep();
+        // Room for the clean-up of a run that fills the disk. Without it nothing is staged: a
+        // run that then filled the disk could neither drop what it staged nor log why.
+        const VKDSpaceReserve reserve(VKDDatabaseProvider::storeDirectory());
+        if (!reserve.keep())
+            return self->fail(
+                clientStoreError("Not enough free space on the disk to synchronize: " +
+                                     std::to_string(reserve.freeBytes()) +
+                                     " bytes free, at least " +
+                                     std::to_string(VKDSpaceReserve::neededBytes) + " needed.",
+                                 VKDClientStoreErrorCode::clientDatabaseFailure),
+                run, Staged::keep);
         try {
             self->scheduleAfter(0, run);
         } catch (const Error& error) {
@@ -310,6 +324,14 @@ void VKDDataSynchronization::performScheduledSynchronization(const RunPtr& run) 
                     run);
     VKTLogDebug(engineTag, "Scheduling synchronization request.");
     try {
+        storageManager_->removeCrashLeftovers();
+    } catch (const std::exception& error) {
+        // They stay for a later run; this one goes on.
+        VKTLogWarning(engineTag, [&] {
+            return std::string("Removing what an ended process left failed. ") + error.what();
+        });
+    }
+    try {
         auto info = storageManager_->synchronizationInfo();
         const bool hasRun = info.synchronizationId && !info.synchronizationId->empty();
         bool continues = false;
@@ -346,14 +368,12 @@ void VKDDataSynchronization::performScheduledSynchronization(const RunPtr& run) 
             storageManager_->rejectSoftTransactions();
         info = storageManager_->reinitializeSynchronizationInfo();
         newSynchronization(std::move(info), std::move(metadata), run);
-    } catch (const Error&) {
-        // Converted as thrown: a copy into a plain Error would lose the client store's own code.
-        // These steps are the store's own (its database, its key): a failure they meet that
-        // no layer names is internal, not the server's.
-        auto cause = VKDClientStoreError::create(std::current_exception());
-        if (cause->errorCode() == VKDClientStoreErrorCode::serverFailure)
-            cause = std::make_shared<const VKDClientStoreError>(VKDClientStoreError::create(
-                VKDDescribe(std::current_exception()), VKDClientStoreErrorCode::internalError));
+    } catch (...) {
+        // Whatever failed (the database, the store's files, the folder that holds them) fails
+        // the run: thrown on, it would end the process. Converted as thrown, with its code as
+        // the client store's errors give it: the store's own database and files 4, an error of
+        // another kind 3.
+        const auto cause = VKDClientStoreError::create(std::current_exception());
         VKTLogError(engineTag, [&] {
             return "Scheduling synchronization request failed: " + cause->localizedDescription();
         });
@@ -421,6 +441,11 @@ void VKDDataSynchronization::sendRequest(VKDSynchronizationRequestData data, con
     const bool continuation = data.requestType == VKDSynchronizationRequestType::continuation;
     std::shared_ptr<VKTAnyHTTPSessionTask> task;
     try {
+        // The stamp of what the store holds: a full synchronisation's own counts once it is
+        // committed. Told the new one while it is unfinished, a server that lost the run would
+        // plan a delta from data the store never got.
+        data.synchronizationInfo.smartStamp =
+            daoProvider_->synchronizationInfo()->committedSmartStamp();
         task = communicationHandler_->send(
             data, responseHandler(data.synchronizationInfo, data.actionsOnly, carriesActions,
                                   continuation, run));
@@ -552,6 +577,8 @@ void VKDDataSynchronization::processResponse(std::shared_ptr<InputStream> stream
     }
     if (!isCurrent(run))
         return;
+    if (result.error && result.startAfresh)
+        return startAfresh(result.error, run);
     if (result.error)
         return fail(result.error, run);
     if (result.synchronizationScheduled) {
@@ -608,7 +635,7 @@ void VKDDataSynchronization::finishSynchronization(const RunPtr& run) {
     reportStatus(VKDClientStoreEvent::succeeded, nullptr, *run);
 }
 
-void VKDDataSynchronization::fail(const ErrorPtr& error, const RunPtr& run) {
+void VKDDataSynchronization::fail(const ErrorPtr& error, const RunPtr& run, Staged staged) {
     {
         veltra::MutexLock lock(mutex_);
         if (run->generation != generation_)
@@ -629,15 +656,18 @@ void VKDDataSynchronization::fail(const ErrorPtr& error, const RunPtr& run) {
         VKTLogError(engineTag, [&] {
             return "Data Synchronization failed. " + converted->localizedDescription();
         });
-        try {
-            storageManager_->rejectSoftTransactions();
-        } catch (const std::exception& rejecting) {
-            // The failure is reported all the same; the next synchronisation starts over.
-            VKTLogError(engineTag, [&] {
-                return std::string("Rejecting the soft transactions failed. ") + rejecting.what();
-            });
+        if (staged == Staged::drop) {
+            try {
+                storageManager_->rejectSoftTransactions();
+            } catch (const std::exception& rejecting) {
+                // The failure is reported all the same; the next synchronisation starts over.
+                VKTLogError(engineTag, [&] {
+                    return std::string("Rejecting the soft transactions failed. ") +
+                           rejecting.what();
+                });
+            }
+            setNumberOfChunks(0);
         }
-        setNumberOfChunks(0);
     } else {
         VKTLogInfo(engineTag, [&] {
             return "Synchronization interrupted; the next run continues it. " +

@@ -67,6 +67,9 @@ class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchr
         return storageManager_;
     }
     VKDSynchronizationState state() const;
+    // Returns once the work its queues hold now has run: the processing of a response under way,
+    // then what that handed on. Never on one of those queues.
+    void drainQueues() const;
 
     // Starts a run unless one is going on; returns at once.
     virtual void start();
@@ -115,7 +118,10 @@ class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchr
     // Applying ended before the response did: its stream is cut.
     void abortResponse(const RunPtr& run);
     void finishSynchronization(const RunPtr& run);
-    void fail(const ErrorPtr& error, const RunPtr& run);
+    // What a failure does with what earlier responses staged: dropped (unless the network
+    // failed, which the next run continues), or kept for a run that can drop it.
+    enum class Staged { drop, keep };
+    void fail(const ErrorPtr& error, const RunPtr& run, Staged staged = Staged::drop);
     void reportProgress(VKDClientStoreProgressPhase phase, double value);
     void reportStatus(VKDClientStoreEvent event, const ErrorPtr& error, const Run& run);
     void succeedChunkSending(const VKDProcessContext& context);

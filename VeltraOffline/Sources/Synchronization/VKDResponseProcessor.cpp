@@ -75,7 +75,8 @@ class VKDResponseProcessor::Run {
           cancelled_(std::move(cancelled)),
           abortReading_(std::move(abortReading)),
           readerIsFullSync_(context_->syncInfo.isFullSync),
-          hasChannelId_(context_->hasChannelId) {}
+          hasChannelId_(context_->hasChannelId),
+          fullSyncUnfinished_(context_->syncInfo.isFullSync) {}
 
     VKDResponseProcessingResult process(VKDBufferedResponseReader& reader) {
         auto applied = std::make_shared<DispatchSemaphore>(0);
@@ -89,6 +90,8 @@ class VKDResponseProcessor::Run {
         applied->wait();
         if (isCancelled())
             return {};
+        if (error_ && refused_)
+            return {error_, false, true};
         if (error_) {
             VKTLogError(processorTag, [&] {
                 return "Processing synchronization response finished with errors: " +
@@ -357,11 +360,23 @@ class VKDResponseProcessor::Run {
                 const auto* full = std::get_if<VKDFullSyncCommand>(&part);
                 const auto expected = itemCount(
                     full ? full->numberOfItems : std::get<VKDDeltaSyncCommand>(part).numberOfItems);
+                if (!full && fullSyncUnfinished_) {
+                    // The run's full synchronisation, reset or not, never became the store's:
+                    // a delta would apply to a state the store does not hold (a server that
+                    // lost the run and plans from a stamp it sent).
+                    noteFirstPart();
+                    refused_ = true;
+                    return end(std::make_shared<const VKDClientStoreError>(
+                        VKDClientStoreError::create("The server answered an unfinished full "
+                                                    "synchronization with a delta",
+                                                    VKDClientStoreErrorCode::serverFailure)));
+                }
                 if (!shouldProcessInitialPart()) {
                     noteFirstPart();
                     return end(nullptr);
                 }
                 if (full) {
+                    fullSyncUnfinished_ = true;
                     info.isFullSync = true;
                     info.smartStamp = full->timestamp;
                 } else {
@@ -605,6 +620,10 @@ class VKDResponseProcessor::Run {
     std::map<std::string, Statistic> statistics_;
     // The running batchCUD part's marked chunk advanced the stored progress.
     bool batchCounted_ = false;
+    // The run began a full synchronisation that is not committed yet; a reset leaves it so.
+    bool fullSyncUnfinished_;
+    // error_ refuses the response.
+    bool refused_ = false;
 };
 
 VKDResponseProcessor::VKDResponseProcessor(std::shared_ptr<VKDProcessContext> context,

@@ -34,6 +34,8 @@ struct VKDResponseProcessingResult {
     ErrorPtr error;
     // The response ended in a scheduled request or a restart: nothing to commit or report.
     bool synchronizationScheduled = false;
+    // `error` refused the response: the run starts afresh from what the store holds.
+    bool startAfresh = false;
 };
 
 class VKDResponseProcessor {

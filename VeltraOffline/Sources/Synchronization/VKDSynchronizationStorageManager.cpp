@@ -3,6 +3,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <chrono>
+#include <set>
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Mutex.h"
@@ -39,6 +40,20 @@ struct Step {
     const char* whenClosed = nullptr;
 };
 
+// The files a transaction drops are recorded in it (VKDInfoDAO::pendingFileDeletions), so that a
+// process ending between its commit and the deletions leaves them to the next run rather than
+// to a clean-up that a run in progress holds back.
+void recordDeletions(VKDDAOProvider& provider,
+                     const VKDClientStoreTransactionalFileSystem& fileSystem) {
+    const auto& marked = fileSystem.filesMarkedForDelete();
+    if (marked.empty())
+        return;
+    auto info = provider.info(false);
+    auto names = info->pendingFileDeletions();
+    names.insert(marked.begin(), marked.end());
+    info->setPendingFileDeletions(names);
+}
+
 // Runs `work` in one exclusive transaction of the manager whose file deletions wait for its
 // commit: a failure rolls back and forgets the files marked meanwhile.
 template <class Work>
@@ -48,6 +63,7 @@ void inFileTransaction(VKDClientStoreStorageManager& manager, Step step,
     auto transaction = manager.transaction();
     try {
         work();
+        recordDeletions(*manager.daoProvider(), fileSystem);
         VKDDAO::commit(transaction);
     } catch (...) {
         if (step.whenClosed && !manager.daoProvider()->provider()->isPoolOpened()) {
@@ -65,7 +81,47 @@ void inFileTransaction(VKDClientStoreStorageManager& manager, Step step,
     }
 }
 
+// Deletes the files of the transaction just committed, then its record.
+void applyDeletions(VKDClientStoreStorageManager& manager,
+                    VKDClientStoreTransactionalFileSystem& fileSystem) {
+    const bool recorded = !fileSystem.filesMarkedForDelete().empty();
+    fileSystem.apply();
+    if (recorded)
+        manager.inTransaction(
+            [&] { manager.daoProvider()->info(false)->setPendingFileDeletions({}); });
+}
+
 }  // namespace
+
+void VKDSynchronizationStorageManager::removeCrashLeftovers() {
+    auto fileSystem = VKDClientStoreFileManager::fileSystem();
+    fileSystem->removePartialFiles();
+    std::set<std::string> names;
+    inTransaction([&] {
+        names = daoProvider()->info(false)->pendingFileDeletions();
+        if (names.empty())
+            return;
+        // A later transaction may have given a name back to a stored file.
+        auto references = daoProvider()->fileReferences(false);
+        for (const auto& name :
+             references->getFileReferencesFrom(VKDOfflineStorageDAO::referencesTable, std::nullopt))
+            names.erase(name);
+        if (references->temporaryReferencedFilesExist())
+            for (const auto& name : references->getFileReferencesFrom(
+                     VKDOfflineStorageDAO::temporaryReferencesTable, std::nullopt))
+                names.erase(name);
+        for (const auto& name : references->getFilesNeededByActionsAndUploads())
+            names.erase(name);
+    });
+    if (names.empty())
+        return;
+    VKTLogInfo(storageTag, [&] {
+        return "Deleting " + std::to_string(names.size()) +
+               " files that a committed synchronization dropped before the process ended.";
+    });
+    if (fileSystem->deleteFiles(names))
+        inTransaction([&] { daoProvider()->info(false)->setPendingFileDeletions({}); });
+}
 
 void VKDSynchronizationStorageManager::initFullSyncSoftTransactions() {
     inTransaction([&] {
@@ -298,7 +354,7 @@ void VKDSynchronizationStorageManager::finishSoftTransactions(
         return;
     }
     VKDCheckpoint("afterFinishCommit");
-    fileSystem->apply();
+    applyDeletions(*this, *fileSystem);
     if (!wasFullSyncCommand) {
         VKDItemHandles::sharedInstance()->removeHandles(deleted);
         VKDItemHandles::sharedInstance()->addHandles(moved);
@@ -354,7 +410,7 @@ void VKDSynchronizationStorageManager::reject(bool keepingRun) {
         daoProvider()->customTables(false)->rejectMetadata();
     });
     try {
-        fileSystem->apply();
+        applyDeletions(*this, *fileSystem);
     } catch (...) {
         VKTLogError(storageTag, [&] {
             return std::string(

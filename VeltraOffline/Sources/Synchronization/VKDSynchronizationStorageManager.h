@@ -46,6 +46,10 @@ class VKDSynchronizationStorageManager : public VKDClientStoreStorageManager {
     // must continue that run, not begin one that knows nothing of what it staged.
     void resetSoftTransactions();
 
+    // What a process that ended inside a write or a finish left: its partial files, and the
+    // files a committed transaction dropped but did not delete. Before a run writes any file.
+    void removeCrashLeftovers();
+
     // Row 1 of synchronizationinfo, made (with its backup row 0) when missing.
     VKDSynchronizationInfo synchronizationInfo();
     // A new synchronisation id and timestamp in row 1.

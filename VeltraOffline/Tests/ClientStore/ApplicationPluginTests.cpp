@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "LoopbackServer/LocalServer.h"
 #include "LoopbackServer/SynchronizationServerModule.h"
@@ -144,11 +143,12 @@ TEST_F(ApplicationPluginTerminationTest, TheApplicationsEndStopsARunUnderWayInst
     plugin.applicationWillTerminate(*UIApplication::shared());
     // What the process's end does to its connections.
     module->releaseHeldAnswers();
-    // Nothing more comes: every event the run posts has been posted once its queues are drained.
-    VKDClientStoreService::shared()->queue()->sync([] {});
+    // Nothing more comes: every event the run posts has been posted once its queues are drained
+    // (the cut stream's processing among them), then the service's and the main queue.
     ASSERT_TRUE(pumpMainQueueUntil([] { return !VKDClientStoreService::shared()->busy(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    VKDClientStoreService::shared()->dataSynchronization()->drainQueues();
     VKDClientStoreService::shared()->queue()->sync([] {});
+    EXPECT_TRUE(drainMainQueue());
     const auto events = notifications.events();
     EXPECT_NE(std::find(events.begin(), events.end(), "stopped"), events.end())
         << testing::PrintToString(events);

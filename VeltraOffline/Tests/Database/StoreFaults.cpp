@@ -15,7 +15,7 @@
 #include <set>
 
 #include "Platform/Foundation/FileDescriptor.h"
-#include "VeltraOffline/Sources/Database/VKDFileSystemCalls.h"
+#include "Platform/Foundation/FileSystemCalls.h"
 
 namespace fs = std::filesystem;
 
@@ -165,14 +165,12 @@ class Model {
 
     // The store's files: what of them is on the disk, whichever way they were written. Only
     // the seam's syncs make anything durable: a file's bytes with its own sync, its name in the
-    // folder with the folder's.
+    // folder with the folder's. Bytes are followed by path wherever a file lies, so that one
+    // synced elsewhere and renamed in (a page's document) brings its bytes with it.
     fs::path filesFolder;
     std::set<std::string> durableNames;
     std::map<std::string, Bytes> durableBytes;
 
-    bool inFilesFolder(const std::string& path) const {
-        return tracking && fs::path(path).parent_path() == filesFolder;
-    }
     static std::set<std::string> namesIn(const fs::path& folder) {
         std::set<std::string> names;
         std::error_code error;
@@ -181,23 +179,21 @@ class Model {
         return names;
     }
     void fileSynced(const std::string& path) {
-        if (inFilesFolder(path))
-            durableBytes[fs::path(path).filename().string()] = readAll(path);
+        if (tracking)
+            durableBytes[path] = readAll(path);
     }
     void folderSynced(const std::string& folder) {
         if (tracking && fs::path(folder) == filesFolder)
             durableNames = namesIn(filesFolder);
     }
     void renamed(const std::string& from, const std::string& to) {
-        if (!inFilesFolder(from) || !inFilesFolder(to))
+        if (!tracking)
             return;
-        const auto fromName = fs::path(from).filename().string();
-        const auto toName = fs::path(to).filename().string();
         // The bytes go with the file; its new name is durable with the folder's next sync.
-        if (auto found = durableBytes.find(fromName); found != durableBytes.end())
-            durableBytes[toName] = found->second;
+        if (auto found = durableBytes.find(from); found != durableBytes.end())
+            durableBytes[to] = found->second;
         else
-            durableBytes.erase(toName);
+            durableBytes.erase(to);
     }
 
     void cut() {
@@ -214,9 +210,9 @@ class Model {
             if (!durableNames.contains(name))
                 ::unlink((filesFolder / name).c_str());
         for (const auto& name : durableNames) {
-            const auto found = durableBytes.find(name);
-            writeWhole((filesFolder / name).string(),
-                       found == durableBytes.end() ? Bytes{} : found->second);
+            const auto path = (filesFolder / name).string();
+            const auto found = durableBytes.find(path);
+            writeWhole(path, found == durableBytes.end() ? Bytes{} : found->second);
         }
     }
 };
@@ -228,7 +224,7 @@ Model& model() {
 
 // --- The store's file-system calls.
 
-class ModelCalls final : public VKDFileSystemCalls {
+class ModelCalls final : public FileSystemCalls {
   public:
     int open(const char* path, int flags, mode_t mode) override {
         auto& m = model();
@@ -654,11 +650,11 @@ Disk& Disk::shared() {
 void Disk::install() {
     makeShim();
     sqlite3_vfs_register(&shimVFS, 1);
-    VKDFileSystemCalls::setCurrentForTesting(std::make_shared<ModelCalls>());
+    FileSystemCalls::setCurrentForTesting(std::make_shared<ModelCalls>());
 }
 
 void Disk::uninstall() {
-    VKDFileSystemCalls::setCurrentForTesting(nullptr);
+    FileSystemCalls::setCurrentForTesting(nullptr);
     if (realVFS) {
         sqlite3_vfs_register(realVFS, 1);
         sqlite3_vfs_unregister(&shimVFS);
@@ -714,7 +710,7 @@ void Disk::trackDurability(const fs::path& filesFolder) {
     m.filesFolder = filesFolder;
     m.durableNames = Model::namesIn(filesFolder);
     for (const auto& name : m.durableNames)
-        m.durableBytes[name] = readAll((filesFolder / name).string());
+        m.durableBytes[(filesFolder / name).string()] = readAll((filesFolder / name).string());
 }
 
 void Disk::cutPower() {

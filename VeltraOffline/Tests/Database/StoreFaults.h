@@ -1,6 +1,6 @@
 #pragma once
 // A disk that misbehaves under the client store, as the most trusted stores test themselves: one
-// model behind the store's file-system seam (VKDFileSystemCalls) and a SQLite VFS shim, which
+// model behind the store's file-system seam (FileSystemCalls) and a SQLite VFS shim, which
 // every database connection opened after install() goes through. The model
 //   - fails a chosen call (the nth write, sync, truncate, rename, ... on a path) with EIO, ENOSPC
 //     or EROFS, as the file system would (SQLite hears SQLITE_FULL or SQLITE_IOERR);

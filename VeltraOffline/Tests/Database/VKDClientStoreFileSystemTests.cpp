@@ -1,16 +1,18 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <regex>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/FileSystemCalls.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreDocumentStore.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
-#include "VeltraOffline/Sources/Database/VKDFileSystemCalls.h"
 #include "VeltraOffline/Sources/Database/VKDOrphanFilesExterminator.h"
 #include "VeltraOffline/Tests/Database/ClientStoreTestSupport.h"
+#include "VeltraOffline/Tests/Database/StoreFaults.h"
 
 namespace fs = std::filesystem;
 
@@ -165,10 +167,10 @@ TEST_F(VKDClientStoreFileSystemTest, ThePartialFilesOfAnEarlierProcessGoAndAWrit
     std::ofstream(leftOver) << "half";
 
     // The clean-up runs while a file is being written, between its bytes and its rename.
-    struct CleanUpInsideAWrite : VKDFileSystemCalls {
+    struct CleanUpInsideAWrite : FileSystemCalls {
         explicit CleanUpInsideAWrite(VKDClientStoreFileSystem& files) : files(files) {}
         int fdatasync(int fd) override {
-            const int result = VKDFileSystemCalls::fdatasync(fd);
+            const int result = FileSystemCalls::fdatasync(fd);
             if (!cleaned) {
                 cleaned = true;
                 files.removePartialFiles();
@@ -179,9 +181,9 @@ TEST_F(VKDClientStoreFileSystemTest, ThePartialFilesOfAnEarlierProcessGoAndAWrit
         bool cleaned = false;
     };
     auto calls = std::make_shared<CleanUpInsideAWrite>(files);
-    VKDFileSystemCalls::setCurrentForTesting(calls);
+    FileSystemCalls::setCurrentForTesting(calls);
     const auto created = files.createFile("new.bin", std::vector<std::uint8_t>{'q', 'x'});
-    VKDFileSystemCalls::setCurrentForTesting(nullptr);
+    FileSystemCalls::setCurrentForTesting(nullptr);
 
     EXPECT_TRUE(calls->cleaned);
     EXPECT_FALSE(fs::exists(leftOver));
@@ -318,4 +320,78 @@ TEST_F(VKDClientStoreDocumentStoreTest, AddingADocumentMovesItAndAnswersOnTheQue
     EXPECT_TRUE(
         std::regex_match(result.value(), std::regex("clientstore://H/[A-Za-z0-9]{32}/\\.jpg")));
     EXPECT_FALSE(fs::exists(source));
+}
+
+// What the file system reports written is on the disk when it returns: after a power cut (what
+// no sync made durable undone) each file has the name and the bytes the call left, whichever way
+// it came: a page's document made the store's (its bytes synced before the rename that makes it
+// the store's, its folder after), a file written whole, bytes written at an offset, a file cut
+// short.
+TEST_F(VKDClientStoreFileSystemTest, WhatEachWriteReportsSurvivesAPowerCut) {
+    const auto outside = ApplicationHome::temporaryDirectory() / "qx-page";
+    struct Case {
+        const char* name;
+        // Writes and returns the stored file's name.
+        std::function<std::string(VKDClientStoreFileSystem&, const fs::path& outside)> write;
+        std::string expected;
+    } cases[] = {
+        {"a page's document made the store's",
+         [](auto& files, const fs::path& folder) {
+             fs::create_directories(folder);
+             const auto document = folder / "qx-scan.pdf";
+             std::ofstream(document, std::ios::binary) << "qx scanned";
+             return files.moveToPrivateStorage(document);
+         },
+         "qx scanned"},
+        {"a file written whole",
+         [](auto& files, const fs::path&) {
+             files.createFile("qx-new.bin", std::vector<std::uint8_t>{'q', 'x'});
+             return std::string("qx-new.bin");
+         },
+         "qx"},
+        {"bytes written at an offset",
+         [](auto& files, const fs::path&) {
+             files.writeData("qx", 0, "qx-grown.txt");
+             files.writeData("yz", 2, "qx-grown.txt");
+             return std::string("qx-grown.txt");
+         },
+         "qxyz"},
+        {"a file cut short",
+         [](auto& files, const fs::path&) {
+             files.writeData("qxqyqz", 0, "qx-cut.bin");
+             files.truncateFile("qx-cut.bin", 2);
+             return std::string("qx-cut.bin");
+         },
+         "qx"},
+    };
+    auto& disk = StoreFaults::Disk::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(files.rootDirectory());
+        disk.install();
+        disk.trackDurability(files.rootDirectory());
+        const auto name = c.write(files, outside);
+        disk.cutPower();
+        disk.uninstall();
+        const auto stored = files.rootDirectory() / name;
+        EXPECT_TRUE(fs::exists(stored)) << "the name did not survive";
+        EXPECT_EQ(fileText(stored), c.expected);
+        files.deleteFile(name);
+    }
+}
+
+// The files a committed transaction dropped but a process that ended did not delete: the clean-up
+// at the next start takes them, and their record, when no run is in progress to do so.
+TEST_F(VKDClientStoreFileSystemTest, TheCleanUpTakesTheFilesACommitDroppedAndTheirRecord) {
+    files.writeData("x", 0, "dropped.bin");
+    files.writeData("x", 0, "kept.bin");
+    auto items = daoProvider->offlineStorage(false);
+    items->insertLocalItem("qxCase", "C-1", std::nullopt, 3);
+    daoProvider->fileReferences(false)->insertFileReference("qxCase", "C-1", "kept.bin");
+    daoProvider->info(false)->setPendingFileDeletions({"dropped.bin"});
+    daoProvider->synchronizationInfo()->initializeDefault();
+    VKDOrphanFilesExterminator(std::make_shared<VKDClientStoreFileSystem>(), daoProvider)
+        .deleteOrphanFiles();
+    EXPECT_EQ(storedNames(files), std::set<std::string>{"kept.bin"});
+    EXPECT_EQ(daoProvider->info(false)->pendingFileDeletions(), std::set<std::string>{});
 }

@@ -12,9 +12,12 @@
 #include <mutex>
 #include <optional>
 
+#include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/FileDescriptor.h"
-#include "Platform/Foundation/FolderSync.h"
 #include "TestSupport/FileModes.h"
+#include "TestSupport/ScriptedFileSystemCalls.h"
+#include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
+#include "VeltraMobileSDK/Sources/Core/VKTSQLiteError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
 #include "VeltraOffline/Sources/Database/VKDDamagedStore.h"
 #include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
@@ -212,9 +215,7 @@ TEST_F(DamagedStoreTest, ADamagedStoreOpensEmptyWithItsFileSetAsideAndItsQueueKe
 TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrItStaysInPlace) {
     const auto file = VKDDatabaseProvider::databasePath();
     const auto folder = file.parent_path();
-    const struct Restore {
-        ~Restore() { setFolderSyncCallForTesting(nullptr); }
-    } restore;
+    std::optional<ScriptedFileSystemCalls> disk;
     fill();
     close();
     fs::resize_file(file, fs::file_size(file) / 2);
@@ -222,11 +223,13 @@ TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrIt
 
     // The store's folder cannot be synced: the damaged file stays where it was, as it was, and
     // the open fails with the disk's error.
-    setFolderSyncCallForTesting([&](int fd) {
-        if (!isDescriptorOf(fd, folder))
-            return ::fsync(fd);
-        errno = EIO;
-        return -1;
+    disk.emplace([&](auto& calls) {
+        calls.onFsync = [&](int fd) {
+            if (!isDescriptorOf(fd, folder))
+                return ::fsync(fd);
+            errno = EIO;
+            return -1;
+        };
     });
     reopen();
     try {
@@ -242,11 +245,14 @@ TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrIt
     // Once it syncs, the next connection checks again: the folder is synced after the damaged
     // file left its name and before a new store takes it.
     std::vector<std::string> seen;
-    setFolderSyncCallForTesting([&](int fd) {
-        if (isDescriptorOf(fd, folder))
-            seen.push_back(std::string(fs::exists(file) ? "store in place" : "store gone") + ", " +
-                           std::to_string(setAsideNames(folder).size()) + " set aside");
-        return ::fsync(fd);
+    disk.reset();
+    disk.emplace([&](auto& calls) {
+        calls.onFsync = [&](int fd) {
+            if (isDescriptorOf(fd, folder))
+                seen.push_back(std::string(fs::exists(file) ? "store in place" : "store gone") +
+                               ", " + std::to_string(setAsideNames(folder).size()) + " set aside");
+            return ::fsync(fd);
+        };
     });
     ASSERT_NO_THROW(daoProvider->connection(false));
     EXPECT_EQ(seen, std::vector<std::string>{"store gone, 1 set aside"});
@@ -254,4 +260,76 @@ TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrIt
     ASSERT_EQ(found.size(), 1u);
     EXPECT_TRUE(readBytes(found.front().setAside) == damaged) << "the damaged file was changed";
     EXPECT_EQ(found.front().keptActions, 3u);
+}
+
+// A store damaged while actions it had just queued were still in its write-ahead log only (the
+// process ended before a checkpoint): the log goes aside with the file, its actions are kept,
+// and no old log lies beside the new store, where it would be read into it.
+TEST_F(DamagedStoreTest, TheWriteAheadLogGoesAsideWithTheStoreAndItsActionsAreKept) {
+    const auto file = VKDDatabaseProvider::databasePath();
+    const auto wal = fs::path(file.string() + "-wal");
+    fill();
+    const auto itemsPage = rootPage("offline_storage");
+    auto connection = daoProvider->connection(false);
+    connection->exec("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA wal_autocheckpoint = 0;");
+    auto actions = daoProvider->actionQueue(false);
+    for (int i = 4; i <= 5; ++i)
+        actions->insert(R"({"qxAction":"qxUpdate"})", R"({"qxId":)" + std::to_string(i) + "}",
+                        false, false, false);
+    ASSERT_GT(fs::file_size(wal), 0u);
+    // What the disk held when the process ended: the file, and the log with the two actions.
+    const auto image = readBytes(file);
+    const auto log = readBytes(wal);
+    connection.reset();
+    actions.reset();
+    close();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << image;
+    std::ofstream(wal, std::ios::binary | std::ios::trunc) << log;
+    fs::remove(file.string() + "-shm");
+    // A page that only the file holds is damaged.
+    flipByteAt(file, (itemsPage - 1) * 4096 + 200);
+    const auto damaged = readBytes(file);
+    reopen();
+
+    ASSERT_NO_THROW(daoProvider->connection(false)) << "the damaged store does not open";
+    const auto found = outcomes();
+    ASSERT_EQ(found.size(), 1u);
+    const auto& outcome = found.front();
+    EXPECT_TRUE(outcome.allActionsKept);
+    EXPECT_EQ(outcome.keptActions, 5u);
+    EXPECT_EQ(queue().size(), 5u);
+    EXPECT_TRUE(readBytes(outcome.setAside.string() + "-wal") == log)
+        << "the log did not go aside with its file as it was";
+    EXPECT_TRUE(readBytes(outcome.setAside) == damaged) << "the damaged file was changed";
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage"), 0);
+    EXPECT_EQ(VKDDamagedStore::damageOf(*daoProvider->connection(false)), "");
+}
+
+// The check tells damage from a disk that cannot answer: a schema that cannot be read is damage;
+// a file another connection holds locked is not, and the check's caller hears that failure.
+TEST_F(DamagedStoreTest, ASchemaThatCannotBeReadIsDamageAndALockedFileIsNot) {
+    const auto path = ApplicationHome::temporaryDirectory() / "qx-check.db";
+    fs::create_directories(path.parent_path());
+    using Flag = VKTSQLiteConnection::OpenFlag;
+    {
+        auto writer = std::make_shared<VKTSQLiteConnection>(
+            path, VKTSQLiteConnection::OpenFlags{Flag::readwrite, Flag::create});
+        writer->exec(
+            "CREATE TABLE qxCases (qxId INTEGER); PRAGMA writable_schema = ON; "
+            "UPDATE sqlite_master SET sql = 'CREATE TABLE qxCases (' WHERE name = 'qxCases';");
+    }
+    auto damaged = std::make_shared<VKTSQLiteConnection>(
+        path, VKTSQLiteConnection::OpenFlags{Flag::readwrite});
+    EXPECT_NE(VKDDamagedStore::damageOf(*damaged).find("malformed database schema"),
+              std::string::npos);
+
+    const auto sound = ApplicationHome::temporaryDirectory() / "qx-locked.db";
+    auto holder = std::make_shared<VKTSQLiteConnection>(
+        sound, VKTSQLiteConnection::OpenFlags{Flag::readwrite, Flag::create});
+    holder->exec("CREATE TABLE qxCases (qxId INTEGER); BEGIN EXCLUSIVE;");
+    auto checker = std::make_shared<VKTSQLiteConnection>(
+        sound, VKTSQLiteConnection::OpenFlags{Flag::readwrite});
+    EXPECT_THROW(VKDDamagedStore::damageOf(*checker), VKTSQLiteError);
+    holder->exec("END");
+    EXPECT_EQ(VKDDamagedStore::damageOf(*checker), "");
 }

@@ -1,13 +1,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
+#include <optional>
 
 #include <cerrno>
 #include <fstream>
 #include <iterator>
 
 #include "Platform/Foundation/ApplicationHome.h"
-#include "Platform/Foundation/FolderSync.h"
 #include "TestSupport/FileModes.h"
+#include "TestSupport/ScriptedFileSystemCalls.h"
 #include "VeltraOffline/Tests/Database/ClientStoreTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -93,17 +94,17 @@ TEST_F(VKDDatabaseProviderTest, ALegacyFolderIsMovedAndLeftAloneWhenTheStoreAlre
 TEST_F(VKDDatabaseProviderTest, ALegacyFolderIsMovedOnTheDiskOrLeftWhereItWas) {
     const auto legacy = ApplicationHome::cachesDirectory() / "com.veltra.VeltraOffline";
     const auto moved = ApplicationHome::documentsDirectory() / "com.veltra.VeltraOffline";
-    const struct Restore {
-        ~Restore() { setFolderSyncCallForTesting(nullptr); }
-    } restore;
+    std::optional<ScriptedFileSystemCalls> disk;
     fs::create_directories(legacy / "marker");
 
     // The documents folder cannot be synced: the store does not open and stays in the caches.
-    setFolderSyncCallForTesting([&](int fd) {
-        if (!isDescriptorOf(fd, moved.parent_path()))
-            return ::fsync(fd);
-        errno = EIO;
-        return -1;
+    disk.emplace([&](auto& calls) {
+        calls.onFsync = [&](int fd) {
+            if (!isDescriptorOf(fd, moved.parent_path()))
+                return ::fsync(fd);
+            errno = EIO;
+            return -1;
+        };
     });
     try {
         daoProvider->connection(false);
@@ -116,13 +117,16 @@ TEST_F(VKDDatabaseProviderTest, ALegacyFolderIsMovedOnTheDiskOrLeftWhereItWas) {
 
     // Both folders are synced once the store is in the documents folder.
     std::vector<std::string> synced;
-    setFolderSyncCallForTesting([&](int fd) {
-        const char* where = fs::exists(moved / "marker") ? "moved" : "not moved";
-        if (isDescriptorOf(fd, moved.parent_path()))
-            synced.push_back(std::string("documents, ") + where);
-        else if (isDescriptorOf(fd, legacy.parent_path()))
-            synced.push_back(std::string("caches, ") + where);
-        return ::fsync(fd);
+    disk.reset();
+    disk.emplace([&](auto& calls) {
+        calls.onFsync = [&](int fd) {
+            const char* where = fs::exists(moved / "marker") ? "moved" : "not moved";
+            if (isDescriptorOf(fd, moved.parent_path()))
+                synced.push_back(std::string("documents, ") + where);
+            else if (isDescriptorOf(fd, legacy.parent_path()))
+                synced.push_back(std::string("caches, ") + where);
+            return ::fsync(fd);
+        };
     });
     daoProvider->offlineStorage(false)->insertLocalItem("qxCase", "C-1", "one", 0);
     EXPECT_EQ(synced, (std::vector<std::string>{"documents, moved", "caches, moved"}));

@@ -3,15 +3,21 @@
 #include <boost/json/parse.hpp>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <string_view>
 #include <thread>
 
 #include "LoopbackServer/SynchronizationStream.h"
+#include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Network/NetworkPathSource.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
+#include "TestSupport/ScriptedFileSystemCalls.h"
 #include "TestSupport/TestLabels.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
@@ -20,6 +26,8 @@
 #include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationRequest.h"
+#include "VeltraOffline/Sources/Synchronization/VKDSynchronizationStorageManager.h"
+#include "VeltraOffline/StoreDump/StoreDump.h"
 #include "VeltraOffline/Tests/Synchronization/SynchronizationPlans.h"
 #include "VeltraOffline/Tests/Synchronization/SynchronizationServiceTestSupport.h"
 
@@ -437,8 +445,9 @@ TEST_F(VKDDataSynchronizationTest, ARejectedFullSynchronizationLeavesNoTemporary
     EXPECT_EQ(content("C-1"), "<none>");
 }
 
-// A reset in the middle of a full synchronisation starts the run over: when a delta follows, it
-// is applied as a delta, beside what the store held, not as a full synchronisation.
+// A reset in the middle of a full synchronisation starts the run over. A delta that follows
+// would apply to a state the store never got (the full synchronisation it answers is unfinished):
+// it is refused before it changes anything, and the run starts afresh from what the store holds.
 TEST_F(VKDDataSynchronizationTest, AResetEndsTheFullSynchronizationItInterrupts) {
     module->enqueueAnswer({200, {}, S().fullSync(1).item("qxCase", "C-0", "zero").text(), 0});
     ASSERT_EQ(run()->event(), VKDClientStoreEvent::succeeded);
@@ -452,12 +461,17 @@ TEST_F(VKDDataSynchronizationTest, AResetEndsTheFullSynchronizationItInterrupts)
                                .item("qxCase", "C-2", "two")
                                .text(),
                            0});
+    module->enqueueAnswer({200, {}, S().deltaSync(1).item("qxCase", "C-2", "deux").text(), 0});
     const auto status = run();
     ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
     EXPECT_FALSE(status->wasFullSync());
+    const auto requests = module->synchronizationRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_TRUE(json::parse(requests[2].body).as_object().contains("clientStoreContent"))
+        << "the run starts afresh with a forwarding: " << requests[2].body;
     EXPECT_EQ(content("C-0"), "zero");
     EXPECT_EQ(content("C-1"), "<none>");
-    EXPECT_EQ(content("C-2"), "two");
+    EXPECT_EQ(content("C-2"), "deux");
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name LIKE "
                     "'%temporary%'"),
               0);
@@ -501,7 +515,8 @@ TEST_F(VKDDataSynchronizationTest, ARunStartedWhileTheStoppedOneFinishesReportsO
         while (engine->state() != VKDSynchronizationState::scheduled &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        restarted = true;
+        // A wait that ran out fails the test below.
+        restarted = engine->state() == VKDSynchronizationState::scheduled;
     };
     VKDSetCheckpointHookForTesting(callFinishBegunHook);
     // The stopped run reports nothing; the start's completion hears the new run's end.
@@ -669,4 +684,107 @@ TEST_F(VKDDataSynchronizationTest, ATableCreatedTwiceInOneResponseHasOneDefiniti
     ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
     EXPECT_EQ(count("SELECT count(*) FROM schema_info WHERE tableName = 'qxCases'"), 1);
     EXPECT_EQ(count("SELECT qxId FROM qxCases"), 7);
+}
+
+namespace {
+
+// A hook that ends the "process" at the first deletion of a finish, after its commit: what the
+// process knew of the files to delete goes with it (a fresh file system takes the place of the
+// one deleting them), and the failure stands for its end.
+void endAtFileApply(const char* point) {
+    if (std::string_view(point) != "fileApply")
+        return;
+    VKDClientStoreFileManager::setTransactionalFileSystem(
+        std::make_shared<VKDClientStoreTransactionalFileSystem>());
+    throw VKDClientStoreError::create("The process ended here.",
+                                      VKDClientStoreErrorCode::internalError);
+}
+
+}  // namespace
+
+// A crash inside a file's write leaves its partial file; the run that continues the cut one
+// starts where the clean-up at the store's start skipped (a run was in progress), and once it
+// ends nothing of the crash is left.
+TEST_F(VKDDataSynchronizationTest, ThePartialFileOfAWriteCutByACrashGoesWithTheRunThatContinues) {
+    VKDSynchronizationStorageManager storage(daoProvider);
+    storage.synchronizationInfo();
+    storage.reinitializeSynchronizationInfo();
+    const auto root = VKDClientStoreFileManager::fileSystem()->rootDirectory();
+    std::filesystem::create_directories(root);
+    const auto partial = root / ".veltra-partial-qxCutByACrash01";
+    std::ofstream(partial) << "half of a file";
+    module->enqueueAnswer({200, {}, S().fullSync(1).item("qxCase", "C-1", "one").text(), 0});
+    const auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_FALSE(std::filesystem::exists(partial));
+    EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
+}
+
+// A delta committed, and the process ended before the files it dropped were deleted: the next
+// run deletes them before anything else, also when no clean-up ran at a start in between.
+TEST_F(VKDDataSynchronizationTest, TheFilesACommittedDeltaDroppedGoWithTheNextRun) {
+    module->enqueueAnswer({200,
+                           {},
+                           S().fullSync(2)
+                               .binaryItem("qxFile", "F-1", base64Encode({'p', 'd', 'f', '!'}),
+                                           {{"fileExtension", "pdf"}})
+                               .binaryItem("qxFile", "F-2", base64Encode({'p', 'n', 'g', '!'}),
+                                           {{"fileExtension", "png"}})
+                               .text(),
+                           0});
+    ASSERT_EQ(run()->event(), VKDClientStoreEvent::succeeded);
+    module->enqueueAnswer(
+        {200,
+         {},
+         S().deltaSync(2).removeItem("qxFile", "F-1").removeItem("qxFile", "F-2").text(),
+         0});
+    VKDSetCheckpointHookForTesting(endAtFileApply);
+    run();
+    VKDSetCheckpointHookForTesting(nullptr);
+    ASSERT_EQ(count("SELECT count(*) FROM offline_storage WHERE type = 'qxFile'"), 0)
+        << "the delta was not committed";
+    ASSERT_EQ(storeLeftovers(*daoProvider).size(), 2u) << "the files went already";
+
+    module->enqueueAnswer({200, {}, S().deltaSync(0).text(), 0});
+    const auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
+    EXPECT_EQ(daoProvider->info(false)->pendingFileDeletions(), std::set<std::string>{});
+}
+
+// The scheduling step fails on the store's own disk (the staged file of the cut run cannot be
+// deleted when an action waits and the run must start over): the run fails with the cause's
+// code and text behind "Error while scheduling synchronization: ", and nothing is sent.
+TEST_F(VKDDataSynchronizationTest, AFailureOfTheSchedulingStepFailsTheRunWithItsCausesCode) {
+    auto cut = S().fullSync(2)
+                   .binaryItem("qxFile", "F-1", base64Encode({'p', 'd', 'f', '!'}),
+                               {{"fileExtension", "pdf"}})
+                   .item("qxCase", "C-2", "0123456789")
+                   .text();
+    cut.resize(cut.size() - 4);
+    module->enqueueAnswer({200, {}, cut, 0});
+    ASSERT_EQ(failure(run()), VKDClientStoreErrorCode::networkFailure);
+    ASSERT_EQ(count("SELECT count(*) FROM offline_storage_referenced_files_temporary"), 1);
+    daoProvider->actionQueue(false)->insert(R"({"qxAction":"qxUpdate"})", R"({"qxId":1})", false,
+                                            false, false);
+    const auto before = module->synchronizationRequests().size();
+    const auto root = VKDClientStoreFileManager::fileSystem()->rootDirectory();
+    VKDClientStoreStatusPtr status;
+    {
+        const ScriptedFileSystemCalls failing([&](auto& calls) {
+            calls.onUnlink = [root](const char* path) {
+                if (std::filesystem::path(path).parent_path() != root)
+                    return ::unlink(path);
+                errno = EIO;
+                return -1;
+            };
+        });
+        status = run();
+    }
+    EXPECT_EQ(failure(status), VKDClientStoreErrorCode::clientDatabaseFailure)
+        << messageOf(status->lastError());
+    const auto message = messageOf(status->lastError());
+    EXPECT_TRUE(message.starts_with("Error while scheduling synchronization: ")) << message;
+    EXPECT_NE(message.find(std::strerror(EIO)), std::string::npos) << message;
+    EXPECT_EQ(module->synchronizationRequests().size(), before);
 }

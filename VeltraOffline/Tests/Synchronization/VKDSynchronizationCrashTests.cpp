@@ -4,7 +4,8 @@
 // table or orphan file left.
 //
 // The same with the power cut instead of a kill: what no sync made durable is undone on the disk
-// (StoreFaults), and the next processes continue to the same store all the same.
+// (StoreFaults), and the next processes continue to the same store all the same. In each round
+// the server forgets the first full synchronisation once, after a kill in its stream.
 //
 // The seed and the number of rounds (6, each with the next seed; 1 in sanitized builds) come from
 // VELTRA_SYNC_CRASH_SEED and VELTRA_SYNC_CRASH_ROUNDS (longer soaks); each round's seed is
@@ -192,11 +193,11 @@ class SynchronizationCrashIntegrationTest : public ::testing::Test {
     static std::vector<Child> schedule(std::mt19937_64& random, const std::string& phase) {
         auto upTo = [&](int most) { return std::to_string(1 + random() % most); };
         if (phase == "full")
-            return {{"softTransaction:1", phase},       {"binaryWrite:" + upTo(2), phase},
-                    {"betweenParts:" + upTo(3), phase}, {"softTableTransaction:1", phase},
-                    {"betweenParts:" + upTo(3), phase}, {"softTableTransaction:1", phase},
-                    {"softTransaction:1", phase},       {"beforeFinishCommit:1", phase},
-                    {"afterFinishCommit:1", phase}};
+            return {{"softTransaction:1", phase},      {"partialWritten:1", phase},
+                    {"binaryWrite:" + upTo(2), phase}, {"betweenParts:" + upTo(3), phase},
+                    {"softTableTransaction:1", phase}, {"betweenParts:" + upTo(3), phase},
+                    {"softTableTransaction:1", phase}, {"softTransaction:1", phase},
+                    {"beforeFinishCommit:1", phase},   {"afterFinishCommit:1", phase}};
         // The delta's finish deletes a file: a kill while files go leaves orphans behind.
         return {{"softTransaction:1", phase},       {"betweenParts:" + upTo(3), phase},
                 {"binaryWrite:1", phase},           {"softTableTransaction:1", phase},
@@ -237,13 +238,24 @@ class SynchronizationCrashIntegrationTest : public ::testing::Test {
                 }
                 // Early in the stream, so that the points after it are all still ahead.
                 killWhileHeld(crashing.path(), 20'000 + random() % 60'000, phase.c_str());
+                // The server restarts meanwhile and forgets the run: the next child's
+                // continuation is answered with a reset and the plan its stamp asks for, which
+                // for a cut first full synchronisation must be a full one again.
+                if (phase == "full")
+                    module->forgetRuns();
                 for (const auto& child : schedule(random, phase)) {
                     SCOPED_TRACE(phase + " " + child.kill);
+                    const auto leftovers = crashing.path() / "dump.txt.leftovers";
+                    std::filesystem::remove(leftovers);
                     const auto status = runChild(crashing.path(), child);
                     ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
                     ++scheduled;
-                    if (status == 0)
+                    if (status == 0) {
                         survived.push_back(phase + " " + child.kill);
+                        // Once the run that continued the killed ones ended, nothing of them
+                        // is left.
+                        EXPECT_EQ(readText(leftovers), "");
+                    }
                 }
             }
             // A point that the rest of its phase does not reach ends the phase normally, and with
@@ -282,21 +294,29 @@ TEST_F(SynchronizationCrashIntegrationTest,
 
 namespace {
 
-// A small ext4 file system in an image, mounted through a loop device: only where the machine
-// lets the test mount (root, the tools, loop devices).
+// A small ext4 file system in an image, mounted through a loop device of its own: only where the
+// machine lets the test mount (root, the tools, loop devices). The device stays attached across
+// the remount: a loop device that `mount -o loop` made goes when its file system is unmounted,
+// and while it is going the image is busy, so that mounting it again (under load) gave a file
+// system that took no write.
 class MountedImage {
   public:
     explicit MountedImage(const std::filesystem::path& folder) : folder_(folder) {}
     ~MountedImage() {
-        if (mounted_)
+        // Lazily only when it is still in use: a lazy unmount keeps the device attached until
+        // the last user goes, after the image is gone.
+        if (mounted_ && run("/usr/bin/umount", {mountPoint().string()}) != 0)
             run("/usr/bin/umount", {"-l", mountPoint().string()});
+        if (!device_.empty())
+            run("/usr/sbin/losetup", {"-d", device_});
     }
     std::filesystem::path mountPoint() const { return folder_ / "mnt"; }
     // Why it cannot be used here; nothing once it is mounted.
     std::optional<std::string> mount() {
         if (::geteuid() != 0)
             return "mounting needs root";
-        for (const char* tool : {"/usr/sbin/mkfs.ext4", "/usr/bin/mount", "/usr/bin/umount"})
+        for (const char* tool :
+             {"/usr/sbin/mkfs.ext4", "/usr/bin/mount", "/usr/bin/umount", "/usr/sbin/losetup"})
             if (!std::filesystem::exists(tool))
                 return std::string(tool) + " is missing";
         const auto image = folder_ / "image";
@@ -304,9 +324,17 @@ class MountedImage {
         std::filesystem::resize_file(image, 256 << 20);
         if (run("/usr/sbin/mkfs.ext4", {"-q", "-F", "-m", "0", image.string()}) != 0)
             return "mkfs.ext4 failed";
+        ProgramProcess attach("/usr/sbin/losetup", {"--find", "--show", image.string()});
+        if (attach.wait(std::chrono::seconds(60)).value_or(-1) != 0)
+            return "no loop device can be attached here";
+        // The exit may be seen before the output has been read: the device's name is its line.
+        if (!attach.waitForOutput("\n", std::chrono::seconds(60)))
+            return "losetup named no loop device";
+        device_ = attach.output().substr(0, attach.output().find('\n'));
         std::filesystem::create_directories(mountPoint());
-        if (run("/usr/bin/mount", {"-o", "loop", image.string(), mountPoint().string()}) != 0)
-            return "no loop device can be mounted here";
+        std::string said;
+        if (!mountDevice(&said))
+            return "the loop device cannot be mounted here: " + said;
         mounted_ = true;
         return std::nullopt;
     }
@@ -316,16 +344,32 @@ class MountedImage {
     bool remount() {
         if (run("/usr/bin/umount", {mountPoint().string()}) != 0)
             return false;
-        return run("/usr/bin/mount",
-                   {"-o", "loop", (folder_ / "image").string(), mountPoint().string()}) == 0;
+        mounted_ = mountDevice();
+        return mounted_;
     }
 
   private:
+    // Read-write, or not at all: a mount that falls back to read-only fails here. `said`: why
+    // not.
+    bool mountDevice(std::string* said = nullptr) {
+        ProgramProcess mount("/usr/bin/mount", {"-o", "rw", device_, mountPoint().string()});
+        if (mount.wait(std::chrono::seconds(60)).value_or(-1) != 0) {
+            if (said)
+                *said = mount.output();
+            return false;
+        }
+        if (::access(mountPoint().c_str(), W_OK) == 0)
+            return true;
+        if (said)
+            *said = "mounted read-only: " + std::string(std::strerror(errno));
+        return false;
+    }
     static int run(const std::string& tool, const std::vector<std::string>& arguments) {
         ProgramProcess process(tool, arguments);
         return process.wait(std::chrono::seconds(60)).value_or(-1);
     }
     std::filesystem::path folder_;
+    std::string device_;
     bool mounted_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "TestSupport/TestLabels.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+#include "VeltraOffline/Sources/Database/VKDSpaceReserve.h"
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 #include "VeltraOffline/StoreDump/StoreDump.h"
 #include "VeltraOffline/Tests/Database/StoreFaults.h"
@@ -21,9 +22,13 @@ namespace {
 
 using StoreFaults::Call;
 
-// Installed before the store opens its first connection, removed after the store closed.
+// Installed before the store opens its first connection, removed after the store closed. The
+// log's database is open before: a full disk is the store's alone.
 struct FaultyDiskInstalled {
-    FaultyDiskInstalled() { StoreFaults::Disk::shared().install(); }
+    FaultyDiskInstalled() {
+        VKTDiagnostics::shared();
+        StoreFaults::Disk::shared().install();
+    }
     ~FaultyDiskInstalled() { StoreFaults::Disk::shared().uninstall(); }
 };
 
@@ -33,6 +38,36 @@ class SynchronizationDiskFaultTest : private FaultyDiskInstalled,
     StoreFaults::Disk& disk = StoreFaults::Disk::shared();
 };
 VELTRA_FIXTURE_STARTS_SERVERS(SynchronizationDiskFaultTest);
+
+// The error lines of the last hour in the log's database, which the device's log upload reads.
+std::string storedErrorLog() {
+    std::promise<std::vector<std::string>> read;
+    const auto now = Clock::current()->date();
+    VKTDiagnostics::shared()->read(
+        {now - std::chrono::hours(1), now + std::chrono::hours(1)}, VKTDiagnosticLevel::error,
+        VKTDiagnosticFormat::iso8601,
+        [&read](std::vector<std::string> lines) { read.set_value(std::move(lines)); });
+    auto lines = read.get_future();
+    if (!waitForReady(lines))
+        return "<the log was not read>";
+    std::string stored;
+    for (const auto& line : lines.get())
+        stored += line + "\n";
+    return stored;
+}
+
+// A run failed on a full disk: its failure is logged, in the log's database too, and dropping
+// what it staged did not fail for want of room. The sink is uninstalled.
+void expectFailureLoggedAndStagingDropped(CapturingOSLogSink& sink) {
+    std::string log;
+    for (const auto& message : sink.messages(OSLogEntry::Source::osLog))
+        log += message + "\n";
+    sink.uninstall();
+    EXPECT_NE(log.find("Data Synchronization failed."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Rejecting the soft transactions failed"), std::string::npos) << log;
+    const auto stored = storedErrorLog();
+    EXPECT_NE(stored.find("Data Synchronization failed."), std::string::npos) << stored;
+}
 
 // The stored files lie in Library/ClientStore; the database under Documents.
 constexpr const char* storedFiles = "/Library/ClientStore/";
@@ -114,29 +149,52 @@ TEST_F(SynchronizationDiskFaultTest, ARunThatFillsTheDiskFailsAndItsCleanUpAndLo
     ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
     EXPECT_FALSE(disk.failures().empty()) << "the disk never filled up";
     EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
-    std::string log;
-    for (const auto& message : sink->messages(OSLogEntry::Source::osLog))
-        log += message + "\n";
-    sink->uninstall();
-    EXPECT_NE(log.find("Data Synchronization failed."), std::string::npos) << log;
-    EXPECT_EQ(log.find("Rejecting the soft transactions failed"), std::string::npos) << log;
+    expectFailureLoggedAndStagingDropped(*sink);
     EXPECT_EQ(canonicalStoreDump(*daoProvider), before) << "the failed run left changes";
-    // The failure is in the log's database too, which the device's log upload reads.
-    std::promise<std::vector<std::string>> read;
-    const auto now = Clock::current()->date();
-    VKTDiagnostics::shared()->read(
-        {now - std::chrono::hours(1), now + std::chrono::hours(1)}, VKTDiagnosticLevel::error,
-        VKTDiagnosticFormat::iso8601,
-        [&read](std::vector<std::string> lines) { read.set_value(std::move(lines)); });
-    auto lines = read.get_future();
-    ASSERT_TRUE(waitForReady(lines));
-    std::string stored;
-    for (const auto& line : lines.get())
-        stored += line + "\n";
-    EXPECT_NE(stored.find("Data Synchronization failed."), std::string::npos) << stored;
 
     disk.setFreeBytes(std::nullopt);
     status = run();
     ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
     EXPECT_NE(canonicalStoreDump(*daoProvider).find("CLASS-MAP"), std::string::npos);
 }
+
+namespace {
+
+class NearlyFullDiskTest : public SynchronizationDiskFaultTest,
+                           public ::testing::WithParamInterface<std::uint64_t> {};
+VELTRA_FIXTURE_STARTS_SERVERS(NearlyFullDiskTest);
+
+}  // namespace
+
+// A fresh home on a disk with a few megabytes free, and a first full synchronisation larger than
+// that: the run fails with the store's code, nothing it staged stays, dropping it never fails for
+// want of room, and its failure is in the log; once there is room the next run fills the store.
+TEST_P(NearlyFullDiskTest, AFirstRunOnAFreshHomeFailsCleanlyAndTheNextOneWithRoomFillsTheStore) {
+    const auto plan = SynchronizationPlans::full(11);
+    module->setGeneratedPlans(plan, plan);
+    auto sink = CapturingOSLogSink::install();
+    disk.setFreeBytes(GetParam());
+    auto status = run();
+    EXPECT_EQ(failure(status), VKDClientStoreErrorCode::clientDatabaseFailure)
+        << messageOf(status->lastError());
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+    expectFailureLoggedAndStagingDropped(*sink);
+    if (GetParam() >= VKDSpaceReserve::neededBytes)
+        EXPECT_FALSE(disk.failures().empty()) << "the disk never filled up";
+    else
+        EXPECT_NE(messageOf(status->lastError()).find("Not enough free space on the disk"),
+                  std::string::npos)
+            << messageOf(status->lastError());
+    EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage"), 0);
+
+    disk.setFreeBytes(std::nullopt);
+    status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_NE(canonicalStoreDump(*daoProvider).find("CLASS-MAP"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(FreeBytes, NearlyFullDiskTest,
+                         ::testing::Values(300'000, 2'000'000, 4'500'000, 5'500'000, 6'500'000,
+                                           7'900'000),
+                         [](const auto& info) { return std::to_string(info.param) + "Free"; });

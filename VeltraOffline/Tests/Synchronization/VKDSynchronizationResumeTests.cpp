@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "TestSupport/ParamName.h"
 #include "TestSupport/ProgramProcess.h"
 #include "TestSupport/TestLabels.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationStorageManager.h"
@@ -161,3 +162,104 @@ TEST_F(SynchronizationResumeTest, ARunStartedOverByAResetIsContinuedAfterACut) {
     EXPECT_NE(dump.find("CLASS-MAP"), std::string::npos);
     EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
 }
+
+namespace {
+
+using Unknown = SynchronizationServerModule::UnknownContinuation;
+
+// Where the first full synchronisation's stream is cut, and how the server that has since
+// forgotten the run answers its continuation.
+struct ForgottenRunCase {
+    const char* text;
+    // Where the cut falls in the stream's text.
+    std::size_t (*cut)(const std::string& stream);
+    Unknown answer;
+    bool serverHasDelta;
+
+    friend void PrintTo(const ForgottenRunCase& c, std::ostream* out) { *out << c.text; }
+};
+
+std::size_t inTheFirstItems(const std::string&) {
+    return 40'000;
+}
+
+// Half way through the records of the first batchCUD part.
+std::size_t inABatch(const std::string& stream) {
+    const auto batch = stream.find("\"batchCUD\"");
+    const auto next = stream.find("responsePartType", batch + 20);
+    return batch + (next - batch) / 2;
+}
+
+// Just after the search configuration: only the last item group is still to come.
+std::size_t atTheLastItems(const std::string& stream) {
+    return stream.find("SearchConfiguration") + 2'000;
+}
+
+class ForgottenFirstSynchronizationTest : public SynchronizationServiceTest,
+                                          public ::testing::WithParamInterface<ForgottenRunCase> {};
+VELTRA_FIXTURE_STARTS_SERVERS(ForgottenFirstSynchronizationTest);
+
+}  // namespace
+
+// A first full synchronisation cut mid-way, whose server restarts and forgets the run: however
+// the server answers the continuation (a reset and a full synchronisation, a reset and an empty
+// delta or one with changes, 500), the run that succeeds leaves the whole of the server's state,
+// as a full synchronisation over it does. The continuation never claims the cut run's stamp,
+// which the store does not hold.
+TEST_P(ForgottenFirstSynchronizationTest, TheRunThatSucceedsLeavesTheWholeStore) {
+    const auto& parameter = GetParam();
+    const auto plan = SynchronizationPlans::full(7);
+    module->setGeneratedPlans(plan, parameter.serverHasDelta
+                                        ? std::optional(SynchronizationPlans::delta(7))
+                                        : std::nullopt);
+    module->setUnknownContinuationAnswer(parameter.answer);
+    const auto cut = parameter.cut(SynchronizationGenerator::text(plan));
+    module->enqueueDelivery({16 * 1024, std::nullopt, cut, {}});
+    ASSERT_EQ(failure(run()), VKDClientStoreErrorCode::networkFailure);
+    ASSERT_GT(count("SELECT currentItemNumber FROM synchronizationinfo WHERE id = 1"), 0)
+        << "the cut run staged nothing";
+
+    module->forgetRuns();
+    const auto before = module->synchronizationRequests().size();
+    auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    const auto requests = module->synchronizationRequests();
+    ASSERT_GT(requests.size(), before);
+    const auto continuation = boost::json::parse(requests[before].body).as_object();
+    EXPECT_TRUE(continuation.contains("numberOfItemsCompleted")) << requests[before].body;
+    EXPECT_FALSE(continuation.contains("accessGroupVersionTimestamp") ||
+                 continuation.contains("smartStamp"))
+        << "the continuation claims a stamp the store does not hold: " << requests[before].body;
+    const auto dump = canonicalStoreDump(*daoProvider);
+    EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
+
+    // The oracle: a full synchronisation over the store.
+    module->setGeneratedPlans(plan, plan);
+    status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    const auto whole = canonicalStoreDump(*daoProvider);
+    ASSERT_NE(whole.find("CLASS-MAP"), std::string::npos);
+    EXPECT_TRUE(dump == whole) << "the store after the forgotten run is not the server's state ("
+                               << dump.size() << " bytes of dump against " << whole.size() << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, ForgottenFirstSynchronizationTest,
+    ::testing::Values(
+        ForgottenRunCase{"in the first items, reset and the plan by stamp", inTheFirstItems,
+                         Unknown::reset, false},
+        ForgottenRunCase{"in a batch, reset and the plan by stamp", inABatch, Unknown::reset, true},
+        ForgottenRunCase{"at the last items, reset and the plan by stamp", atTheLastItems,
+                         Unknown::reset, false},
+        ForgottenRunCase{"in the first items, reset and an empty delta", inTheFirstItems,
+                         Unknown::resetToDelta, false},
+        ForgottenRunCase{"in a batch, reset and an empty delta", inABatch, Unknown::resetToDelta,
+                         false},
+        ForgottenRunCase{"in the first items, reset and a delta", inTheFirstItems,
+                         Unknown::resetToDelta, true},
+        ForgottenRunCase{"in a batch, reset and a delta", inABatch, Unknown::resetToDelta, true},
+        ForgottenRunCase{"at the last items, reset and a delta", atTheLastItems,
+                         Unknown::resetToDelta, true},
+        ForgottenRunCase{"in the first items, 500", inTheFirstItems, Unknown::error, false},
+        ForgottenRunCase{"in a batch, 500", inABatch, Unknown::error, true}),
+    veltra::testing::paramNameBy(&ForgottenRunCase::text));

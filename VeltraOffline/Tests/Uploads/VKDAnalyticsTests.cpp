@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <optional>
 
 #include <boost/json.hpp>
 
@@ -10,9 +11,9 @@
 #include <fstream>
 #include <set>
 
-#include "Platform/Foundation/FolderSync.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "TestSupport/FileModes.h"
+#include "TestSupport/ScriptedFileSystemCalls.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationStatus.h"
 #include "VeltraOffline/Sources/Uploads/AnalyticsWebViewPlugin.h"
@@ -38,8 +39,6 @@ json::value readJSON(const fs::path& path) {
 
 class VKDAnalyticsLogbookTest : public VeltraTest {
   protected:
-    ~VKDAnalyticsLogbookTest() override { setFolderSyncCallForTesting(nullptr); }
-
     fs::path logbooks = home().root() / "Library" / "VKDAnalytics" / "Logbooks";
 };
 
@@ -97,14 +96,18 @@ TEST_F(VKDAnalyticsLogbookTest, AClosedLogbookIsOnTheDiskUnderItsClosedNameOrThe
     logbook.append({{"qxLog", "line"}});
     // Both folders whose entries change: the closed one gains the file, the open one loses it.
     std::vector<std::string> synced;
-    setFolderSyncCallForTesting([&](int fd) {
-        const bool closedThere = !fs::exists(logbook.openFile()) && !fs::is_empty(logbooks);
-        if (isDescriptorOf(fd, logbooks))
-            synced.push_back(closedThere ? "closed folder, file moved"
-                                         : "closed folder, too early");
-        else if (isDescriptorOf(fd, logbooks.parent_path()))
-            synced.push_back(closedThere ? "open folder, file moved" : "open folder, too early");
-        return ::fsync(fd);
+    std::optional<ScriptedFileSystemCalls> disk;
+    disk.emplace([&](auto& calls) {
+        calls.onFsync = [&](int fd) {
+            const bool closedThere = !fs::exists(logbook.openFile()) && !fs::is_empty(logbooks);
+            if (isDescriptorOf(fd, logbooks))
+                synced.push_back(closedThere ? "closed folder, file moved"
+                                             : "closed folder, too early");
+            else if (isDescriptorOf(fd, logbooks.parent_path()))
+                synced.push_back(closedThere ? "open folder, file moved"
+                                             : "open folder, too early");
+            return ::fsync(fd);
+        };
     });
     ASSERT_TRUE(logbook.close());
     EXPECT_EQ(synced,
@@ -113,10 +116,8 @@ TEST_F(VKDAnalyticsLogbookTest, AClosedLogbookIsOnTheDiskUnderItsClosedNameOrThe
     // A folder that cannot be synced: the logbook may not survive a power cut, which is said.
     VKDAnalyticsLogbook unsynced("TRVXUnsynced", "qxApp", "qxUser", logbooks);
     unsynced.append({{"qxLog", "line"}});
-    setFolderSyncCallForTesting([](int) {
-        errno = EIO;
-        return -1;
-    });
+    disk.reset();
+    disk.emplace([](auto& calls) { calls.onFsync = failingWith(EIO); });
     auto sink = CapturingOSLogSink::install();
     const auto closed = unsynced.close();
     sink->uninstall();

@@ -17,6 +17,7 @@
 #include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
 #include "VeltraMobileClient/Tests/Shell/Offline/OfflineTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastCoordinator.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTFailureMessages.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStore.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreConfiguration.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
@@ -99,7 +100,8 @@ TEST_F(OfflineCaseCreationTest, ACaseCreatedOfflineIsRefusedAndToldAndCreatedOnc
     switchNetwork(false);
     createCase();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return !toasts().empty(); }, 20s));
-    EXPECT_EQ(toasts(), "No available connection");
+    EXPECT_EQ(toasts(),
+              "No available connection to " + VKTServerName(*URL::make(server->url("/"))) + ".");
     drainMainQueue();
     EXPECT_EQ(shownForm(), nullptr);
     EXPECT_EQ(creations(), 0u);

@@ -5,6 +5,8 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UIKit/UIDocumentPickerViewController.h"
+#include "Platform/UIKit/UIImagePickerController.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseTransitions.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
@@ -21,6 +23,9 @@
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/OrvaneUIWebViewPlugin.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/WebScreen/HomeDownloads.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTWebViewComponent.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 
 namespace VeltraMobileClient {
@@ -84,6 +89,10 @@ bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& applicatio
     VKTWebView::registerPluginClass<RecorderWebViewPlugin>();
     VKTWebView::registerPluginClass<SearchWebViewPlugin>();
     VKTViewComponent::registerClass<SearchViewComponent>("search");
+    // What any page of the client downloads (the portal's, a tab's) goes to the home's downloads.
+    VKTWebViewComponent::setDownloadTaker([](const std::shared_ptr<WKDownload>& download) {
+        HomeDownloads::shared()->take(download);
+    });
     // Clearing the data removes the lists' cached data pages.
     setListCacheClearer([] {
         auto& coordinator = ListsDatabaseCoordinator::shared();
@@ -132,6 +141,16 @@ void ApplicationPlugin::clearData(CompletionHandler<void()> completion) {
     if (listCacheClearer)
         listCacheClearer();
     LocalSearchIndex::removeFiles();
+    // What the user downloaded and picked goes with the user's data.
+    for (const auto& folder : {HomeDownloads::folder(), UIImagePickerController::copiesFolder(),
+                               UIDocumentPickerViewController::copiesFolder()}) {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+        if (error)
+            VKTLogError(*this, [&] {
+                return "Could not remove " + folder.filename().string() + ": " + error.message();
+            });
+    }
     setLastKnownUserToken(std::nullopt);
     WKWebsiteDataStore::defaultDataStore()->removeData(WKWebsiteDataStore::allWebsiteDataTypes(),
                                                        Clock::Date::min(), [] {});

@@ -48,8 +48,8 @@ class ApplicationPlugin final : public VKTApplicationPlugin {
                                         const LaunchOptions& options) override;
     // Replaces the plug-in's declarations with the four configured features.
     void declareConfiguredFeatures();
-    // PIN, list cache, last known user, then the web views' website data (not awaited); the
-    // completion is always called.
+    // PIN, list cache, the downloads and the pickers' copies of picked files, last known user,
+    // then the web views' website data (not awaited); the completion is always called.
     void clearData(CompletionHandler<void()> completion) override;
 
     std::string description() const override { return "ApplicationPlugin"; }

@@ -7,7 +7,10 @@
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/PrivateFiles.h"
 #include "Platform/URLLoading/URLError.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastCoordinator.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTTopmostController.h"
 
 namespace fs = std::filesystem;
 
@@ -71,6 +74,53 @@ void HomeDownloads::downloadDidFinish(const DownloadPtr& download) {
     const fs::path file = found->second;
     running_.erase(found);
     VKTLogInfo(logTag, [&] { return fmt::format("Downloaded {}.", file.string()); });
+    // Nothing on screen yet (a window still to come): the log line is the answer.
+    if (!keyWindowTopController())
+        return;
+    VKTToastCoordinator::shared()->show(
+        VKTLocalizedFormat("Downloaded %@", {file.filename().string()}), nullptr,
+        {{VKTLocalizedString("Open"), [file] { shared()->open(file); }},
+         {VKTLocalizedString("Share"), [file] { shared()->share(file); }}});
+}
+
+std::shared_ptr<UIDocumentInteractionController> HomeDownloads::interactionFor(
+    const fs::path& file) {
+    // A file shown before may still be on screen: its preview ends with its own "Done".
+    interaction_ = UIDocumentInteractionController::make(file);
+    interaction_->setDelegate(std::weak_ptr<UIDocumentInteractionControllerDelegate>(shared()));
+    return interaction_;
+}
+
+bool HomeDownloads::presentMenu() {
+    const auto top = keyWindowTopController();
+    if (!top || !top->isViewLoaded())
+        return false;
+    const auto& view = top->view();
+    return interaction_->presentOptionsMenu(view->bounds(), view, true);
+}
+
+void HomeDownloads::open(const fs::path& file) {
+    veltra::checkOnMainThread();
+    if (!interactionFor(file)->presentPreview(true))
+        presentMenu();
+}
+
+void HomeDownloads::share(const fs::path& file) {
+    veltra::checkOnMainThread();
+    interactionFor(file);
+    presentMenu();
+}
+
+std::shared_ptr<UIViewController>
+HomeDownloads::documentInteractionControllerViewControllerForPreview(
+    UIDocumentInteractionController&) {
+    return keyWindowTopController();
+}
+
+void HomeDownloads::documentInteractionControllerDidEndPreview(
+    UIDocumentInteractionController& controller) {
+    if (interaction_.get() == &controller)
+        interaction_.reset();
 }
 
 void HomeDownloads::didFailWithError(const DownloadPtr& download, ErrorPtr error,
@@ -84,4 +134,7 @@ void HomeDownloads::didFailWithError(const DownloadPtr& download, ErrorPtr error
     VKTLogError(logTag, [&] {
         return fmt::format("The download of {} failed: {}", name, error->localizedDescription());
     });
+    if (keyWindowTopController())
+        VKTToastCoordinator::shared()->show(
+            VKTLocalizedFormat("The download of %@ failed.", {name}), nullptr);
 }

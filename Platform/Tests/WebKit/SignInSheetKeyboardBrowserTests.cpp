@@ -1,0 +1,34 @@
+// The sign-in sheet's page raises the software keyboard when one of its fields takes the focus,
+// as a native field does, and lets it go when none has it any more.
+
+#include <gtest/gtest.h>
+
+#include "Platform/AuthenticationServices/WebAuthenticationSheet.h"
+#include "Platform/Tests/WebKit/WebKitTestSupport.h"
+#include "Platform/UIKit/UIKeyboard.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/PumpMainQueue.h"
+
+namespace {
+
+TEST_F(WebKitBrowserTest, TheSignInSheetsFieldBringsTheKeyboardUpAndItsBlurTakesItDown) {
+    auto sheet = std::make_shared<WebAuthenticationSheet>(webView, [] {});
+    auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    window->makeKeyAndVisible();
+    sheet->view()->setFrame(window->bounds());
+    window->addSubview(sheet->view());
+    window->layoutIfNeeded();
+    const std::string page = "http://app.test/sign-in.html";
+    handler->page(page, "<body><input id='user'><button id='go'>Go</button></body>");
+    ASSERT_TRUE(loadAndWait(page));
+    ASSERT_FALSE(UIKeyboard::frameInScreen());
+
+    run("document.getElementById('user').focus()");
+    EXPECT_TRUE(pumpMainQueueUntil([] { return UIKeyboard::frameInScreen().has_value(); }))
+        << "no keyboard for the page's field";
+    run("document.getElementById('user').blur()");
+    EXPECT_TRUE(pumpMainQueueUntil([] { return !UIKeyboard::frameInScreen().has_value(); }))
+        << "the keyboard stays with no field in front";
+}
+
+}  // namespace

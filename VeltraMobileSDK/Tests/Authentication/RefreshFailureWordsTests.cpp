@@ -1,0 +1,139 @@
+// What the screens say when a request needed a renewal of the sign-in and the renewal failed,
+// against the local server's OAuth module answering each refresh as a failing provider does.
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTFailureMessages.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
+#include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
+
+namespace {
+
+using Code = VKTAuthenticationError::Code;
+using Store = VKTAuthenticationSessionStore;
+
+class RefreshFailureWordsIntegrationTest : public AuthenticationIntegrationTest {
+  protected:
+    // A protected resource asked for with an access token that ran out: its request's error.
+    ErrorPtr requestAfterARefresh() {
+        oauth_->expireAccessTokens();
+        auto failed = std::make_shared<Outcome<ErrorPtr>>();
+        auto request = std::make_shared<VKTHTTPRequest>(
+            VKTHTTPRequest::Method::get, *URL::make(server_.url(oauth_->resourcePath(0))), 60);
+        VKTHTTPSession::shared()
+            ->send<VKTHTTPResponse>(request,
+                                    [failed](Result<std::shared_ptr<VKTHTTPResponse>> result) {
+                                        failed->value.emplace(result ? nullptr : result.error());
+                                    })
+            ->resume();
+        EXPECT_TRUE(settle([&] { return failed->called(); }));
+        return failed->value.value_or(nullptr);
+    }
+    std::string provider() const { return VKTServerName(*URL::make(server_.url("/"))); }
+};
+
+// Each failure in its own words, naming the provider; none ends the session.
+TEST_F(RefreshFailureWordsIntegrationTest, EachFailedRefreshSaysWhatHappened) {
+    ASSERT_TRUE(login());
+    using Answer = OAuthServerModule::Answer;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string words;
+    };
+    const std::vector<Case> cases{
+        {"a 500",
+         [&] {
+             oauth_->setRefreshAnswer(Answer{500, "<html>Internal</html>", "text/html"});
+         },
+         "The sign-in server " + provider() + " answered 500 (internal server error)."},
+        {"a proxy's 502",
+         [&] {
+             oauth_->setRefreshAnswer(Answer{502, "<html>Bad Gateway</html>", "text/html"});
+         },
+         "The sign-in server " + provider() + " answered 502 (bad gateway)."},
+        {"an OAuth error",
+         [&] {
+             oauth_->setRefreshAnswer(Answer{
+                 503, R"({"error":"temporarily_unavailable","error_description":"Back soon"})"});
+         },
+         "The sign-in server " + provider() + " answered 503 (service unavailable): Back soon"},
+        {"broken JSON",
+         [&] {
+             oauth_->setRefreshAnswer(Answer{200, R"({"access_token": "qx", "token_type": )"});
+         },
+         "The sign-in server " + provider() + " answered, but its answer could not be read: "},
+        {"a forged ID token",
+         [&] { oauth_->setIDTokenSigning(OAuthServerModule::Signing::foreign); },
+         "The sign-in server " + provider() +
+             " answered, but its answer could not be verified: The ID token's signature is not "
+             "valid."},
+    };
+    for (const auto& failing : cases) {
+        SCOPED_TRACE(failing.name);
+        failing.arrange();
+        const auto error = requestAfterARefresh();
+        ASSERT_TRUE(error);
+        const auto words = VKTRefreshFailureMessage(*error);
+        ASSERT_TRUE(words) << error->localizedDescription();
+        EXPECT_EQ(words->substr(0, failing.words.size()), failing.words);
+        EXPECT_EQ(session()->authenticationStatus(), VKTAuthenticationStatus::authenticated);
+        oauth_->setRefreshAnswer(std::nullopt);
+        oauth_->setIDTokenSigning(OAuthServerModule::Signing::own);
+    }
+    // The provider out of reach: the stored session, restored as a new process would, with a
+    // token endpoint on a port nobody listens on.
+    const int port = LocalServer::unusedPort();
+    auto json = configuration_->encode();
+    json.as_object()["_tokenEndpointURL"] = "http://127.0.0.1:" + std::to_string(port) + "/token";
+    Store::save(VKTAuthenticationConfiguration::decode(json).get(), Store::configurationAccount);
+    const auto restored = VKTAuthenticationSession::restored();
+    VKTHTTPSessionAuthenticating::setDefaultAuthenticator(restored);
+    const auto error = requestAfterARefresh();
+    VKTHTTPSessionAuthenticating::setDefaultAuthenticator(session());
+    ASSERT_TRUE(error);
+    const auto words = VKTRefreshFailureMessage(*error, std::nullopt);
+    ASSERT_TRUE(words) << error->localizedDescription();
+    EXPECT_EQ(
+        words->rfind(
+            "The sign-in server 127.0.0.1:" + std::to_string(port) + " cannot be reached: ", 0),
+        0u)
+        << *words;
+}
+
+// A refresh the provider refuses with a bare 400 (no body) will be refused again: the session
+// ends as expired, and no words of a failure that a retry could mend are shown.
+TEST_F(RefreshFailureWordsIntegrationTest, ABare400EndsTheSession) {
+    ASSERT_TRUE(login());
+    oauth_->setRefreshAnswer(OAuthServerModule::Answer{400, "", "text/plain"});
+    const auto refused = refresh();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(codeOf(refused), Code::sessionExpired) << refused->localizedDescription();
+    const auto error = requestAfterARefresh();
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(VKTRefreshFailureMessage(*error));
+    EXPECT_TRUE(settle([&] {
+        return session()->authenticationStatus() == VKTAuthenticationStatus::unauthenticated;
+    }));
+    EXPECT_TRUE(storedAccounts().empty());
+}
+
+// A server out of reach is named.
+TEST_F(RefreshFailureWordsIntegrationTest, NoAvailableConnectionNamesTheServer) {
+    const auto unreachable = std::make_shared<URLError>(
+        URLError::cannotConnectToHost,
+        UserInfo{{NSURLErrorFailingURLErrorKey, *URL::make("https://qx.example:8443/kxweb/x")}});
+    const ErrorPtr request =
+        std::make_shared<VKTHTTPError>(VKTHTTPError::StatusCode::unknown, unreachable);
+    EXPECT_EQ(VKTNoConnectionMessage(request.get(), std::nullopt),
+              "No available connection to qx.example:8443.");
+    EXPECT_EQ(VKTNoConnectionMessage(nullptr, URL::make("https://qy.example/kxweb")),
+              "No available connection to qy.example.");
+    EXPECT_EQ(VKTNoConnectionMessage(nullptr, std::nullopt), "No available connection");
+    EXPECT_FALSE(VKTRefreshFailureMessage(*request, std::nullopt));
+}
+
+}  // namespace
