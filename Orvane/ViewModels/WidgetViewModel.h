@@ -77,6 +77,8 @@ class WidgetViewModel : public virtual ViewModel {
     // The first child with `id`; IllegalArgumentException "Cannot find child with given id: <id>.
     // Use id that can be found within widget model." without one.
     virtual WidgetPtr child(const IdRef& id) const = 0;
+    // child() of each id, in their order, all from one snapshot of the children.
+    virtual std::vector<WidgetPtr> children(const std::vector<IdRef>& ids) const = 0;
     virtual const std::optional<IdRef>& parentId() const = 0;
     virtual void setParentId(std::optional<IdRef> parentId) = 0;
     virtual State& internalState() = 0;

@@ -70,22 +70,41 @@ void WidgetViewModelImpl::setChildren(std::vector<WidgetPtr> children) {
     childrenChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
-WidgetPtr WidgetViewModelImpl::child(const IdRef& id) const {
-    std::shared_ptr<const std::vector<WidgetPtr>> children = children_.load();
+const WidgetPtr& WidgetViewModelImpl::childIn(const std::vector<WidgetPtr>& children,
+                                              const IdRef& id, std::size_t& next) {
     // Callers mostly ask for every child in order (a container's cells, its values), so the
     // search starts after the last one found: in order, each lookup takes one comparison.
-    const std::size_t count = children->size();
-    const std::size_t start = count ? childHint_.load(std::memory_order_relaxed) % count : 0;
+    const std::size_t count = children.size();
+    const std::size_t start = count ? next % count : 0;
     for (std::size_t step = 0; step < count; ++step) {
         const std::size_t index = start + step < count ? start + step : start + step - count;
-        const WidgetPtr& candidate = (*children)[index];
-        if (candidate->id() == id) {
-            childHint_.store(index + 1, std::memory_order_relaxed);
+        const WidgetPtr& candidate = children[index];
+        if (candidate->viewModel()->hasId(id)) {
+            next = index + 1;
             return candidate;
         }
     }
     throw IllegalArgumentException("Cannot find child with given id: " + id.toString() +
                                    ". Use id that can be found within widget model.");
+}
+
+WidgetPtr WidgetViewModelImpl::child(const IdRef& id) const {
+    const std::shared_ptr<const std::vector<WidgetPtr>> children = children_.load();
+    std::size_t next = childHint_.load(std::memory_order_relaxed);
+    WidgetPtr found = childIn(*children, id, next);
+    childHint_.store(next, std::memory_order_relaxed);
+    return found;
+}
+
+std::vector<WidgetPtr> WidgetViewModelImpl::children(const std::vector<IdRef>& ids) const {
+    const std::shared_ptr<const std::vector<WidgetPtr>> children = children_.load();
+    std::vector<WidgetPtr> found;
+    found.reserve(ids.size());
+    std::size_t next = childHint_.load(std::memory_order_relaxed);
+    for (const IdRef& id : ids)
+        found.push_back(childIn(*children, id, next));
+    childHint_.store(next, std::memory_order_relaxed);
+    return found;
 }
 
 void WidgetViewModelImpl::setParentId(std::optional<IdRef> parentId) {

@@ -41,6 +41,7 @@ class WidgetViewModelImpl final : public ViewModelImpl<WidgetState>, public Widg
     }
     void setChildren(std::vector<WidgetPtr> children) override;
     WidgetPtr child(const IdRef& id) const override;
+    std::vector<WidgetPtr> children(const std::vector<IdRef>& ids) const override;
     const std::optional<IdRef>& parentId() const override { return parentId_; }
     void setParentId(std::optional<IdRef> parentId) override;
     State& internalState() override;
@@ -78,6 +79,9 @@ class WidgetViewModelImpl final : public ViewModelImpl<WidgetState>, public Widg
                                    std::vector<DelegatePtr> delegates);
     // Children, parent id and internal state are changed on the main thread only.
     void checkOnMain(std::source_location where = std::source_location::current()) const;
+    // The first of `children` with `id`, looked for from `next` on, and `next` moved after it.
+    static const WidgetPtr& childIn(const std::vector<WidgetPtr>& children, const IdRef& id,
+                                    std::size_t& next);
 
     std::optional<IdRef> parentId_;
     State internalState_;

@@ -160,8 +160,59 @@ void LayoutEngine::resetFitting(UIView& root, CGSize fittingTarget,
     entrySerial_ = 0;
 }
 
+template <typename Map>
+void LayoutEngine::settle(Map& map) {
+    std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> kept;
+    kept.reserve(map.size());
+    for (auto& [key, value] : map)
+        kept.emplace_back(key, std::move(value));
+    map.clear();
+    for (auto& [key, value] : kept)
+        map.emplace(key, std::move(value));
+}
+
+void LayoutEngine::renameVariables() {
+    std::vector<cassowary::Variable*> held;
+    for (const auto& [view, node] : nodes_) {
+        if (ViewVariables& variables = node->variables; variables.x) {
+            for (auto* variable : {&variables.x, &variables.y, &variables.width, &variables.height})
+                held.push_back(variable);
+        }
+    }
+    for (auto* sizes : {&contentWidths_, &contentHeights_}) {
+        for (auto& [view, variable] : *sizes)
+            held.push_back(&variable);
+    }
+    for (auto& [key, entry] : entries_) {
+        for (auto& term : entry.constraint.expression.terms)
+            held.push_back(&term.variable);
+    }
+    std::sort(held.begin(), held.end(), [](const auto* a, const auto* b) { return a->id < b->id; });
+    cassowary::Variable was, now;
+    for (auto* variable : held) {
+        if (variable->id != was.id) {
+            was = *variable;
+            now = solver_.makeVariable();
+        }
+        *variable = now;
+    }
+    variableNodes_.clear();
+    laterVariableNodes_.clear();
+    for (const auto& [view, node] : nodes_) {
+        if (const ViewVariables& variables = node->variables; variables.x) {
+            for (const auto variable :
+                 {variables.x, variables.y, variables.width, variables.height})
+                setVariableNode(variable, node);
+        }
+    }
+}
+
 void LayoutEngine::rebuildSolver() {
-    solver_.clear();
+    // The solver starts its names again, and what stays is named anew in the same order: the
+    // tables by name stay as large as the tree is now, however many screens came and went, and
+    // the solver meets the same problem as before.
+    solver_.restart();
+    renameVariables();
     std::vector<std::pair<std::uint64_t, Entry*>> order;
     order.reserve(entries_.size());
     for (auto& [key, entry] : entries_) {
@@ -203,8 +254,12 @@ void LayoutEngine::apply(std::vector<Wanted>& wanted, const std::vector<std::uin
                 kept.insert(found->first);
         }
     }
-    // What is new grows no table on its way in.
-    entries_.reserve(entries_.size() + wanted.size() - kept.size());
+    // What is new grows no table on its way in. A table only grows here: asked to hold fewer
+    // than it has room for, boost's would move into smaller storage, and the next long form
+    // back into larger.
+    if (const std::size_t size = entries_.size() + wanted.size() - kept.size();
+        size > entries_.max_load())
+        entries_.reserve(size);
     solver_.reserve(wanted.size() - kept.size());
     // What is no longer asked for (or changed shape) leaves first, so that a replacement does
     // not meet the constraint it replaces.
@@ -422,7 +477,10 @@ bool LayoutEngine::update() {
             leavingEntries += records_[index].state.tags.size();
     }
     const bool rebuild = leavingEntries > rebuildThreshold && 2 * leavingEntries > entries_.size();
-    for (const std::uint32_t index : std::exchange(leaving_, {})) {
+    Scratch scratch = std::move(scratch_);
+    std::vector<std::uint32_t>& marked = scratch.marked;
+    marked.swap(leaving_);
+    for (const std::uint32_t index : marked) {
         const SourceRecord& record = records_[index];
         if (!record.leaving) {
             if (record.source.owner && !record.collected && !record.dirty)
@@ -441,13 +499,20 @@ bool LayoutEngine::update() {
         updateReads(index, record.state, {});
         freeRecord(index);
     }
-    if (rebuild)
+    marked.clear();
+    if (rebuild) {
+        settle(entries_);
+        settle(sources_);
+        settle(nodes_);
         rebuildSolver();
+    }
     // Layout constraints in the order they were activated, then the intrinsic sizes, then the
     // rest, each in the order they changed, as a collection of the whole tree would meet them.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> byActivation;
-    std::vector<std::uint32_t> sources, others;
-    for (const std::uint32_t index : std::exchange(dirty_, {})) {
+    auto& byActivation = scratch.byActivation;
+    auto& sources = scratch.sources;
+    auto& others = scratch.others;
+    marked.swap(dirty_);
+    for (const std::uint32_t index : marked) {
         SourceRecord& record = records_[index];
         if (!record.dirty)
             continue;
@@ -480,9 +545,10 @@ bool LayoutEngine::update() {
     sources.insert(sources.end(), others.begin(), others.end());
     // What a source asks for now is collected into its record; one worked out before keeps
     // what it made last beside it.
-    std::vector<std::pair<std::size_t, SourceState>> before;
-    std::vector<Wanted> wanted;
-    std::vector<std::size_t> wantedEnds(sources.size());
+    auto& before = scratch.before;
+    auto& wanted = scratch.wanted;
+    auto& wantedEnds = scratch.wantedEnds;
+    wantedEnds.resize(sources.size());
     // Most sources make one or two constraints.
     wanted.reserve(2 * sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -516,6 +582,8 @@ bool LayoutEngine::update() {
             polled_.push_back(sources[i]);
         }
     }
+    scratch.clear();
+    scratch_ = std::move(scratch);
 
     bool moved = false;
     placeFrames(moved);

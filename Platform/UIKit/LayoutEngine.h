@@ -66,6 +66,7 @@ class LayoutEngine {
     // What the solver holds and how much was worked out again, for tests of incrementality.
     std::size_t constraintCount() const { return entries_.size(); }
     std::size_t pivotCount() const { return solver_.pivotCount(); }
+    std::uint32_t solverNames() const { return solver_.namesGiven(); }
     // Sources of constraints (a layout constraint, a view's intrinsic size, a stack's
     // arrangement) worked out since the engine was made.
     std::size_t collectedCount() const { return collected_; }
@@ -281,6 +282,9 @@ class LayoutEngine {
     void removeEntry(const void* owner, std::uint32_t tag);
     // Adds what stays to a fresh solver, in the order it was first added.
     void rebuildSolver();
+    // Gives the variables the engine keeps (its views', its scroll views' content sizes, those
+    // its constraints name) the restarted solver's first names, in the order of their old ones.
+    void renameVariables();
     void report(const Wanted& wanted, const std::vector<cassowary::ConstraintId>& blocking) const;
     void updateReads(std::uint32_t record, const SourceState& before, const SourceState& after);
     bool guidesMoved(const SourceState& state) const;
@@ -315,7 +319,7 @@ class LayoutEngine {
     std::vector<Node*> freeNodes_;
     // Which view each variable is one of, to find the frames a solution moved: by id in a table
     // for the first ids, an array access on each variable made or moved, and in a map past them
-    // (a long-lived engine never reuses ids, and the table stays bounded).
+    // (ids are reused only once the solver is made anew, and the table stays bounded).
     std::vector<const Node*> variableNodes_;
     boost::unordered_flat_map<std::uint32_t, const Node*> laterVariableNodes_;
     static constexpr std::uint32_t denseVariables = 1u << 20;
@@ -368,6 +372,33 @@ class LayoutEngine {
     // once, and counts where it is first met still marked.
     std::vector<std::uint32_t> dirty_;
     std::vector<std::uint32_t> leaving_;
+    // What an update works with, kept from one update to the next: a long form's first layout
+    // fills lists of thousands of constraints, which made anew each time came from fresh pages
+    // (and left the caches cold) on every first layout. An update takes them, and hands them
+    // back empty at its end; one that runs inside another works with new ones.
+    struct Scratch {
+        std::vector<std::uint32_t> marked;  // dirty_ or leaving_ as they were taken
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> byActivation;
+        std::vector<std::uint32_t> sources, others;
+        std::vector<std::pair<std::size_t, SourceState>> before;
+        std::vector<Wanted> wanted;
+        std::vector<std::size_t> wantedEnds;
+        void clear() {
+            marked.clear();
+            byActivation.clear();
+            sources.clear();
+            others.clear();
+            before.clear();
+            wanted.clear();
+            wantedEnds.clear();
+        }
+    };
+    Scratch scratch_;
+    // A table that most of its elements left (a screen closed) is emptied and filled again with
+    // what stays: left as it is, erasing them one by one has it rehash into new storage soon
+    // after (boost's guard against drift), which a long form's next first layout paid for.
+    template <typename Map>
+    static void settle(Map& map);
     // Views whose solved frame is to be compared with their frame again, and stacks whose
     // views are all placed again.
     std::vector<const UIView*> recheck_;

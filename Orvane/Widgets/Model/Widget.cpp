@@ -17,14 +17,6 @@ IntentPtr singleton() {
     return I::instance();
 }
 
-std::vector<WidgetPtr> resolve(const WidgetViewModel& viewModel, const std::vector<IdRef>& ids) {
-    std::vector<WidgetPtr> widgets;
-    widgets.reserve(ids.size());
-    for (const IdRef& id : ids)
-        widgets.push_back(viewModel.child(id));
-    return widgets;
-}
-
 }  // namespace
 
 Widget::Widget(std::shared_ptr<WidgetViewModel> viewModel)
@@ -77,7 +69,7 @@ std::vector<std::shared_ptr<DeferLoadWidget>> Widget::deferLoads() {
 }
 
 std::vector<WidgetPtr> ContainerWidget::children() const {
-    return resolve(*viewModel(), state()->children);
+    return viewModel()->children(state()->children);
 }
 
 bool ContainerWidget::hasEmptyStructure() const {
@@ -133,7 +125,7 @@ void SelectableWidget::loadMore() const {
 }
 
 std::vector<WidgetPtr> RecordListWidget::selectedRecords() const {
-    return resolve(*viewModel(), RecordListWidget::state()->selectedRecords);
+    return viewModel()->children(RecordListWidget::state()->selectedRecords);
 }
 
 bool RecordListWidget::areColumnsSupported() const {
@@ -241,11 +233,11 @@ void SimpleTableSelectWidget::clearFilters() const {
 }
 
 std::vector<WidgetPtr> SimpleTableSelectWidget::allRecords() const {
-    return resolve(*viewModel(), state()->allRecords);
+    return viewModel()->children(state()->allRecords);
 }
 
 std::vector<WidgetPtr> SimpleTableSelectWidget::promotedFilters() const {
-    return resolve(*viewModel(), state()->promotedFilters);
+    return viewModel()->children(state()->promotedFilters);
 }
 
 void DeferLoadWidget::fetch() const {

@@ -17,7 +17,9 @@
 
 namespace orvane::view {
 
+class ContainerWidget;
 class DeferLoadWidget;
+class FieldWidget;
 
 class Widget : public View, public std::enable_shared_from_this<Widget> {
   public:
@@ -30,6 +32,10 @@ class Widget : public View, public std::enable_shared_from_this<Widget> {
     // The view model's current record, read on every call.
     WidgetStatePtr state() const { return viewModel_->state(); }
     WidgetKind kind() const { return kind_; }
+    // The widget as a container or a field, or null: asked of every widget of a long list, where
+    // a cast across libraries compares type names.
+    virtual const ContainerWidget* asContainer() const { return nullptr; }
+    virtual const FieldWidget* asField() const { return nullptr; }
     // The current record first (before returning when called on the main thread while the
     // application is started), then each different one, on the main thread.
     std::shared_ptr<Subscriber> onWidgetChanged(StateCallback callback);
@@ -75,6 +81,7 @@ std::shared_ptr<Subscriber> Widget::subscribeAs(StateCallbackOf<S> callback) {
 class ContainerWidget : public Widget {
   public:
     using Widget::Widget;
+    const ContainerWidget* asContainer() const final { return this; }
     std::shared_ptr<const ContainerWidgetState> state() const {
         return stateOf<ContainerWidgetState>();
     }
@@ -91,6 +98,7 @@ class ContainerWidget : public Widget {
 class FieldWidget : public Widget {
   public:
     using Widget::Widget;
+    const FieldWidget* asField() const final { return this; }
     std::shared_ptr<const FieldState> state() const { return stateOf<FieldState>(); }
     std::shared_ptr<Subscriber> onFieldChanged(StateCallbackOf<FieldState> callback) {
         return subscribeAs<FieldState>(std::move(callback));

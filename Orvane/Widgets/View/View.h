@@ -53,6 +53,9 @@ class ViewModel {
   public:
     virtual ~ViewModel() = default;
     virtual IdRef id() const = 0;
+    // Whether the view model's id is `other`, without a copy of it (a copy of an id writes its
+    // shared count: a walk over many children would touch every child's id).
+    virtual bool hasId(const IdRef& other) const { return id() == other; }
     // The current value of the state stream.
     virtual ViewStatePtr currentState() const = 0;
     // Calls `callback` with each state, the current one first, while the application is started.

@@ -72,6 +72,7 @@ class ViewModelImpl : public virtual ViewModel,
     ~ViewModelImpl() override { scope_.dispose(); }
 
     IdRef id() const override { return id_; }
+    bool hasId(const IdRef& other) const override { return id_ == other; }
     ViewStatePtr currentState() const override { return states_.value().state; }
     StatePtr state() const { return states_.value().state; }
     const StateFlow<Held>& states() const { return states_; }

@@ -121,6 +121,17 @@ TEST(CassowarySolver, SolvesTablesOfSystems) {
          },
          {50, 60, 0, 0}},
     };
+    const auto solve = [](Solver& solver, const SolvedSystem& system) {
+        const Variable x = solver.makeVariable(), y = solver.makeVariable(),
+                       z = solver.makeVariable(), w = solver.makeVariable();
+        for (const auto& constraint : system.build(x, y, z, w))
+            solver.add(constraint);
+        const std::vector<double> values{solver.value(x), solver.value(y), solver.value(z),
+                                         solver.value(w)};
+        for (std::size_t i = 0; i < values.size(); ++i)
+            EXPECT_NEAR(values[i], system.expected[i], 1e-6) << "variable " << i;
+        return x;
+    };
     // Also as a long-lived solver would, its serials far on: a column found by its serial in
     // the table, past it, or some of each.
     for (const std::uint32_t serialsUsed : farSerials)
@@ -128,15 +139,20 @@ TEST(CassowarySolver, SolvesTablesOfSystems) {
             SCOPED_TRACE(system.name + " after " + std::to_string(serialsUsed) + " serials");
             Solver solver;
             useSerials(solver, serialsUsed);
-            const Variable x = solver.makeVariable(), y = solver.makeVariable(),
-                           z = solver.makeVariable(), w = solver.makeVariable();
-            for (const auto& constraint : system.build(x, y, z, w))
-                solver.add(constraint);
-            const std::vector<double> values{solver.value(x), solver.value(y), solver.value(z),
-                                             solver.value(w)};
-            for (std::size_t i = 0; i < values.size(); ++i)
-                EXPECT_NEAR(values[i], system.expected[i], 1e-6) << "variable " << i;
+            solve(solver, system);
         }
+    // And restarted after another problem under far names: as a new solver, its names from the
+    // first again.
+    for (const auto& system : systems) {
+        SCOPED_TRACE(system.name + " after a restart");
+        Solver solver;
+        useSerials(solver, farSerials[2]);
+        const Variable a = solver.makeVariable(), b = solver.makeVariable();
+        solver.add(eq(Expression(a) - 7));
+        solver.add(ge(Expression(b) - a - 10, 100));
+        solver.restart();
+        EXPECT_EQ(solve(solver, system).id, 1u);
+    }
 }
 
 // A long sum over variables made far apart (views made among many others): repeated terms and

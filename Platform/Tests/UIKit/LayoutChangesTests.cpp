@@ -90,6 +90,25 @@ std::shared_ptr<UILabel> makeLabel(std::string text, int lines = 1) {
     return label;
 }
 
+// A screen of `rows` rows in a vertical stack, pinned inside the root.
+void addScreen(Tree& t, const std::string& name, int rows, int height) {
+    auto& screen = *t.add(name, t.root());
+    pinEdges(t, screen, t.root(), 20);
+    auto stack = UIStackView::make();
+    stack->setAxis(UILayoutConstraintAxis::vertical);
+    t.add<UIStackView>(name + " rows", screen, stack);
+    pinEdges(t, *stack, screen);
+    for (int i = 0; i < rows; ++i) {
+        auto row = UIView::make();
+        row->heightAnchor().constraintEqualToConstant(height + i % 3)->setActive(true);
+        auto label = makeLabel(name + " " + std::to_string(i));
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+        row->addSubview(label);
+        pinEdges(t, *label, *row, 2);
+        stack->addArrangedSubview(row);
+    }
+}
+
 std::vector<Change> changes() {
     return {
         {"a constraint's constant",
@@ -307,6 +326,20 @@ std::vector<Change> changes() {
              }
          },
          [](Tree& t) { t.view("closing").removeFromSuperview(); }},
+        {"a screen closed, laid out, and another opened in its place",
+         [](Tree& t, bool changed) {
+             auto stack = t.add<UIStackView>("kept", t.root(), UIStackView::make());
+             stack->setAxis(UILayoutConstraintAxis::vertical);
+             pinEdges(t, *stack, t.root(), 10);
+             stack->addArrangedSubview(makeLabel("Kept"));
+             addScreen(t, changed ? "opened" : "closing", 150, changed ? 24 : 20);
+         },
+         [](Tree& t) {
+             // The engine lets go of most of what it held, and then takes as much again.
+             t.view("closing").removeFromSuperview();
+             t.window->layoutIfNeeded();
+             addScreen(t, "opened", 150, 24);
+         }},
         {"a proportional stack's view grows",
          [](Tree& t, bool changed) {
              auto stack = t.add<UIStackView>("stack", t.root(), UIStackView::make());
@@ -422,6 +455,23 @@ std::size_t sourcesWorkedOutForOneText(int rows) {
     labels[std::size_t(rows / 2)]->setText("Another text for the row in the middle");
     tree.window->layoutIfNeeded();
     return tree.window->layoutEngine().collectedCount() - before;
+}
+
+// A long-lived window whose screens come and go: its engine's solver names no more than the
+// screen it shows, whatever came before it.
+TEST_F(LayoutChanges, AWindowWhoseScreensComeAndGoNamesOnlyWhatItShows) {
+    Tree tree;
+    std::vector<std::uint32_t> names;
+    for (int opened = 0; opened < 4; ++opened) {
+        addScreen(tree, "screen", 150, 20);
+        tree.window->layoutIfNeeded();
+        names.push_back(tree.window->layoutEngine().solverNames());
+        tree.view("screen").removeFromSuperview();
+        tree.window->layoutIfNeeded();
+    }
+    EXPECT_GT(names[0], 600u);
+    EXPECT_EQ(names[1], names[0]);
+    EXPECT_EQ(names[3], names[0]);
 }
 
 TEST_F(LayoutChanges, AChangeIsWorkedOutAlikeInASmallAndALargeTree) {

@@ -620,12 +620,16 @@ bool Solver::remove(ConstraintId constraint) {
 void Solver::clear() {
     for (const Symbol basic : basics_)
         noteChanged(basic);
+    forgetConstraints();
+    std::fill(slots_.begin(), slots_.end(), Slots());
+}
+
+void Solver::forgetConstraints() {
     rows_.clear();
     basics_.clear();
     freeRows_.clear();
     columns_.clear();
     freeColumns_.clear();
-    std::fill(slots_.begin(), slots_.end(), Slots());
     laterSlots_.clear();
     records_.clear();
     edits_.clear();
@@ -634,20 +638,34 @@ void Solver::clear() {
     artificial_.reset();
 }
 
-void Solver::reset() {
-    clear();
+void Solver::restart() {
+    forgetConstraints();
+    // The names start again: the slots are made anew as they are reached.
+    slots_.clear();
     nextSerial_ = 1;
-    nextConstraint_ = 1;
-    pivots_ = 0;
     changed_.clear();
     changedMarks_.clear();
 }
 
+void Solver::reset() {
+    restart();
+    nextConstraint_ = 1;
+    pivots_ = 0;
+}
+
 void Solver::reserve(std::size_t constraints) {
-    // A constraint makes one row and names one or two symbols of its own.
-    rows_.reserve(rows_.size() + constraints);
-    basics_.reserve(basics_.size() + constraints);
-    records_.reserve(records_.size() + constraints);
+    // A constraint makes one row and names one or two symbols of its own. The tables only grow
+    // here, and by at least half: a boost table asked to hold fewer than it has room for moves
+    // into smaller storage (and the next long form back into larger), and a list that grows by
+    // exactly what one change adds is copied whole on each.
+    const auto grow = [](auto& list, std::size_t size) {
+        if (size > list.capacity())
+            list.reserve(std::max(size, list.capacity() + list.capacity() / 2));
+    };
+    grow(rows_, rows_.size() + constraints);
+    grow(basics_, basics_.size() + constraints);
+    if (const std::size_t size = records_.size() + constraints; size > records_.max_load())
+        records_.reserve(size);
 }
 
 bool Solver::contains(ConstraintId constraint) const {

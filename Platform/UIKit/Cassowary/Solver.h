@@ -60,6 +60,10 @@ class Solver {
     // Forgets every constraint and edit variable at once, far cheaper than removing them one by
     // one; variables keep their names and are all 0 again.
     void clear();
+    // As clear(), and the names are given out again from the first: an owner that made and let
+    // go of many (screens opened and closed) keeps tables the size of what it holds now. The
+    // variables it keeps it makes again, in the order it made them; the pivots stay counted.
+    void restart();
     // As a new solver, variables' names included, but keeping its tables' storage.
     void reset();
     bool contains(ConstraintId constraint) const;
@@ -85,6 +89,9 @@ class Solver {
 
     // Simplex pivots made since the solver was made; shows how incremental a change was.
     std::size_t pivotCount() const { return pivots_; }
+    // The names (variables' and the solver's own symbols') given out since it was made or
+    // restarted: what its tables by name cover.
+    std::uint32_t namesGiven() const { return nextSerial_ - 1; }
     // What the tableau holds: its rows, the symbols some row holds (each a column of the
     // index), the cells of the rows and the objective's terms. A constraint added and removed
     // leaves them as they were.
@@ -168,6 +175,9 @@ class Solver {
     void shiftConstant(const Record& record, double delta, std::vector<Symbol>& touched);
     // The required constraints whose markers appear in the row (and the basic symbol's owner).
     std::vector<ConstraintId> requiredOwners(Symbol basic, const Row& row) const;
+    // The tableau, the records and the edit variables emptied, their storage kept; the slots as
+    // they are.
+    void forgetConstraints();
     // Adds the constraint under the given name; throws RequiredConflict as add().
     void insertConstraint(ConstraintId id, const Constraint& constraint);
     // Gives the record's markers their owner and its errors their weights.
@@ -187,9 +197,10 @@ class Solver {
     // What the tableau holds for one symbol: its row while it is basic, the rows it appears in
     // while it is a parameter (each a place in its pool + 1, 0 for none), and the constraint it
     // marks. A symbol finds them by its serial in a table, so that reaching a row or keeping the
-    // columns in step costs an array access rather than a hash lookup. Serials are never reused
-    // while a long-lived engine adds and removes constraints, so the table covers only the first
-    // `denseSerials` of them (12 MB at most); later symbols find theirs through a hash map.
+    // columns in step costs an array access rather than a hash lookup. Serials are not reused
+    // while a long-lived engine adds and removes constraints (only once it restarts the solver),
+    // so the table covers only the first `denseSerials` of them (12 MB at most); later symbols
+    // find theirs through a hash map.
     struct Slots {
         std::uint32_t row = 0;
         std::uint32_t column = 0;

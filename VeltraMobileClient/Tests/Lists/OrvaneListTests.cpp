@@ -48,10 +48,14 @@ TEST_F(OrvaneListTest, DefaultRowsTakeTheStatusTheTitleAndLabelledValues) {
           item(region({field<view::TextState>("Name", "qx one")})),
           item(region({field<view::TextState>("Name", "qx gone"),
                        harness.container<view::RegionState>({}, {}, "qxInner")})),
-          item(region({}))},
-         4, false);
+          item(region({})),
+          item(harness.container<view::GroupState>({field<view::TextState>("Name", "qx group")}, {},
+                                                   "qxGroup")),
+          item(field<view::StatusState>("Status", "Closed"))},
+         6, false);
     const auto rows = OrvaneListItems::listItems(widget->records(), widget->state()->templateKind);
-    ASSERT_EQ(rows.size(), 3u) << "a region with a non-field child gives no row";
+    ASSERT_EQ(rows.size(), 4u)
+        << "a region with a non-field child gives no row, nor a container of another kind";
     EXPECT_EQ(rows[0].status, "Open");
     EXPECT_EQ(rows[0].title, "High");
     ASSERT_TRUE(rows[0].attributedSubtitle);
@@ -64,6 +68,8 @@ TEST_F(OrvaneListTest, DefaultRowsTakeTheStatusTheTitleAndLabelledValues) {
     EXPECT_EQ(rows[2].title, dash) << "no columns";
     EXPECT_FALSE(rows[2].attributedSubtitle);
     EXPECT_FALSE(rows[2].status);
+    EXPECT_EQ(rows[3].status, "Closed") << "a field alone is the item's one column";
+    EXPECT_EQ(rows[3].title, dash);
 }
 
 TEST_F(OrvaneListTest, LegacyRowsTakeTheirColumnsRolesByPosition) {

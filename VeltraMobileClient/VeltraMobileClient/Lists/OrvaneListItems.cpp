@@ -6,45 +6,61 @@
 
 namespace {
 
+using orvane::view::FieldState;
 using orvane::view::FieldWidget;
 using orvane::view::ListTemplateLegacy;
+using orvane::view::WidgetKind;
 using orvane::view::WidgetPtr;
+using orvane::view::WidgetStatePtr;
 
-using Columns = std::vector<std::shared_ptr<FieldWidget>>;
+// A column of an item: its widget and the record it shows now, read once for all a row asks of
+// it.
+struct Column {
+    const FieldWidget* widget;
+    WidgetStatePtr record;
+    const FieldState* field;  // the record as a field's; null for none
+
+    explicit Column(const FieldWidget& of)
+        : widget(&of),
+          record(of.Widget::state()),
+          field(orvane::view::stateAs<FieldState>(record.get())) {}
+};
+using Columns = std::vector<Column>;
 using Pairs = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-// Nothing for an item that is neither a field nor a region of fields only.
-std::optional<Columns> orvaneListColumns(const WidgetPtr& item) {
-    if (auto field = std::dynamic_pointer_cast<FieldWidget>(item))
-        return Columns{field};
-    auto region = std::dynamic_pointer_cast<orvane::view::RegionWidget>(item);
+// Nothing for an item that is neither a field nor a region of fields only. The columns are
+// `children`'s, which keeps them.
+std::optional<Columns> orvaneListColumns(const WidgetPtr& item, std::vector<WidgetPtr>& children) {
+    if (const FieldWidget* field = item->asField())
+        return Columns{Column(*field)};
+    const auto* region = item->kind() == WidgetKind::Region ? item->asContainer() : nullptr;
     if (!region)
         return std::nullopt;
+    children = region->children();
     Columns columns;
-    for (const WidgetPtr& child : region->children()) {
-        auto field = std::dynamic_pointer_cast<FieldWidget>(child);
+    columns.reserve(children.size());
+    for (const WidgetPtr& child : children) {
+        const FieldWidget* field = child->asField();
         if (!field)
             return std::nullopt;
-        columns.push_back(std::move(field));
+        columns.emplace_back(*field);
     }
     return columns;
 }
 
 // The column's text in the list style; nothing for an empty value.
-std::optional<std::string> orvaneListText(const FieldWidget& column) {
-    const auto state = column.state();
-    const orvane::view::WidgetStatePtr record = column.Widget::state();
-    if (!state || !record || state->value.empty())
+std::optional<std::string> orvaneListText(const Column& column) {
+    if (!column.field || column.field->value.empty())
         return std::nullopt;
-    std::string text = field_texts::displayText(*record, ValuePresentationStyle::listDisplay);
+    std::string text =
+        field_texts::displayText(*column.record, ValuePresentationStyle::listDisplay);
     if (text.empty())
         return std::nullopt;
     return text;
 }
 
-std::string orvaneListLabel(const FieldWidget& column) {
-    const auto state = column.state();
-    return state ? state->label : std::string();
+std::string orvaneListLabel(const Column& column) {
+    return column.field ? column.field->label : std::string();
 }
 
 std::string orDash(const std::optional<std::string>& text) {
@@ -54,7 +70,6 @@ std::string orDash(const std::optional<std::string>& text) {
 ListItemContent orvaneListRow(std::string title, std::optional<NSAttributedString> subtitle,
                               std::optional<std::string> status,
                               const std::optional<std::string>& icon) {
-    veltra::checkOnMainThread();
     ListItemContent row = ListItemContent::make(std::move(title), std::nullopt, std::move(status),
                                                 icon, std::nullopt);
     row.attributedSubtitle = std::move(subtitle);
@@ -70,7 +85,7 @@ ListItemContent legacyRow(const Columns& columns, const ListTemplateLegacy& lega
         const auto* role = legacy.columnIndexType.get(static_cast<std::int32_t>(i));
         if (!role)
             continue;
-        const FieldWidget& column = *columns[i];
+        const Column& column = columns[i];
         switch (*role) {
             case ListTemplateLegacy::Type::PRIMARY:
                 title = orvaneListText(column);
@@ -93,20 +108,21 @@ ListItemContent legacyRow(const Columns& columns, const ListTemplateLegacy& lega
 ListItemContent defaultRow(Columns columns) {
     std::optional<std::string> status;
     for (auto it = columns.begin(); it != columns.end(); ++it) {
-        if (std::dynamic_pointer_cast<orvane::view::StatusWidget>(*it)) {
-            status = orDash(orvaneListText(**it));
+        if (it->widget->kind() == WidgetKind::Status) {
+            status = orDash(orvaneListText(*it));
             columns.erase(it);
             break;
         }
     }
     std::string title = OrvaneListItems::emptyValue();
     if (!columns.empty()) {
-        title = orDash(orvaneListText(*columns.front()));
+        title = orDash(orvaneListText(columns.front()));
         columns.erase(columns.begin());
     }
     Pairs pairs;
+    pairs.reserve(columns.size());
     for (const auto& column : columns)
-        pairs.emplace_back(orvaneListLabel(*column), orvaneListText(*column));
+        pairs.emplace_back(orvaneListLabel(column), orvaneListText(column));
     return orvaneListRow(std::move(title), OrvaneListItems::subtitle(pairs), std::move(status),
                          std::nullopt);
 }
@@ -126,10 +142,13 @@ const std::string& OrvaneListItems::emptyValue() {
 std::vector<ListItemContent> OrvaneListItems::listItems(
     const std::vector<WidgetPtr>& items,
     const orvane::view::ListViewState::Template& listTemplate) {
+    veltra::checkOnMainThread();
     const auto* legacy = std::get_if<ListTemplateLegacy>(&listTemplate);
     std::vector<ListItemContent> rows;
+    rows.reserve(items.size());
+    std::vector<WidgetPtr> children;
     for (const WidgetPtr& item : items) {
-        auto columns = orvaneListColumns(item);
+        auto columns = orvaneListColumns(item, children);
         if (!columns)
             continue;
         rows.push_back(legacy ? legacyRow(*columns, *legacy) : defaultRow(std::move(*columns)));

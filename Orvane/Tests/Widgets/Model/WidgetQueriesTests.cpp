@@ -97,8 +97,20 @@ TEST_F(ContainerWithList, WalksFlattenAndSearchesFollowTheirRules) {
     const auto container = std::static_pointer_cast<ContainerWidget>(root);
     for (const WidgetPtr& expected : {f1, f2, r, f2, f1, r, r, f1})
         EXPECT_EQ(container->child(expected->id()), expected);
+    // So are several at once, in the order asked, whatever order and repeats they come in.
+    const std::vector<std::vector<WidgetPtr>> orders{{},       {f1, f2, r},    {r, f2, f1},
+                                                     {f2, f2}, {r, f1, r, f1}, {f2, r, f1, f2, r}};
+    for (const auto& expected : orders) {
+        std::vector<IdRef> ids;
+        for (const WidgetPtr& widget : expected)
+            ids.push_back(widget->id());
+        EXPECT_EQ(root->viewModel()->children(ids), expected);
+    }
+    EXPECT_THROW(root->viewModel()->children({f1->id(), missing}), IllegalArgumentException);
     harness.dispatchers->onMain([&] { root->viewModel()->setChildren({f2}); });
     EXPECT_EQ(container->child(f2->id()), f2);
+    EXPECT_EQ(root->viewModel()->children({f2->id(), f2->id()}), (std::vector<WidgetPtr>{f2, f2}));
+    EXPECT_THROW(root->viewModel()->children({r->id()}), IllegalArgumentException);
     EXPECT_THROW(container->child(r->id()), IllegalArgumentException);
     harness.dispatchers->onMain([&] { root->viewModel()->setChildren({f1, f2, r}); });
 
