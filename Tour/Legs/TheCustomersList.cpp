@@ -29,6 +29,16 @@ TEST_F(Tour, TheCustomersList) {
                  screen().waitForGone(viewText("Cancel"));
              },
          .shows = {viewText("Close"), viewText("qx item 0"), viewText("qx item 2")}},
+        {.name = "customer-swiped",
+         .run =
+             [&] {
+                 screen().command(
+                     {{"action", "swipe"}, {"text", "qx item 3"}, {"dx", -150}, {"dy", 0}});
+             },
+         .shows = {viewText("qx item 3"), viewText("Mail")}},
+        {.name = "customer-back-in-place",
+         .run = [&] { screen().tapText("qx item 3"); },
+         .shows = {viewText("qx item 3")}},
         {.name = "customer-chosen",
          .run =
              [&] {
