@@ -214,10 +214,19 @@ TEST_P(ForgottenFirstSynchronizationTest, TheRunThatSucceedsLeavesTheWholeStore)
                                         : std::nullopt);
     module->setUnknownContinuationAnswer(parameter.answer);
     const auto cut = parameter.cut(SynchronizationGenerator::text(plan));
-    module->enqueueDelivery({16 * 1024, std::nullopt, cut, {}});
-    ASSERT_EQ(failure(run()), VKDClientStoreErrorCode::networkFailure);
-    ASSERT_GT(count("SELECT currentItemNumber FROM synchronizationinfo WHERE id = 1"), 0)
-        << "the cut run staged nothing";
+    // The stream waits just before its cut until the store has committed items of the run: cut
+    // at once, the cut could reach the client before it had read what came before.
+    module->enqueueDelivery({16 * 1024, cut - 1, cut, {}});
+    ASSERT_EQ(failure(run([&] {
+                  ASSERT_TRUE(pumpMainQueueUntil([&] { return module->heldAnswers() == 1; }));
+                  ASSERT_TRUE(pumpMainQueueUntil([&] {
+                      return count(
+                                 "SELECT currentItemNumber FROM synchronizationinfo WHERE id = "
+                                 "1") > 0;
+                  })) << "the cut run staged nothing";
+                  module->releaseHeldAnswers();
+              })),
+              VKDClientStoreErrorCode::networkFailure);
 
     module->forgetRuns();
     const auto before = module->synchronizationRequests().size();
