@@ -49,6 +49,15 @@ class SynchronizationServiceTest : public ClientStoreServiceTest {
         }
         return future.get();
     }
+    // For a run's `during`: once the answer is held and the store has committed items of the
+    // run, the answer goes on (and is cut where its delivery says).
+    void releaseOnceItemsAreStaged() {
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return module->heldAnswers() == 1; }));
+        ASSERT_TRUE(pumpMainQueueUntil([&] {
+            return count("SELECT currentItemNumber FROM synchronizationinfo WHERE id = 1") > 0;
+        })) << "the run staged nothing";
+        module->releaseHeldAnswers();
+    }
     VKDClientStoreErrorCode failure(const VKDClientStoreStatusPtr& status) {
         EXPECT_EQ(status->event(), VKDClientStoreEvent::failed);
         return status->lastError() ? status->lastError()->errorCode()

@@ -138,15 +138,7 @@ TEST_F(SynchronizationResumeTest, ARunStartedOverByAResetIsContinuedAfterACut) {
     // After the reset, the response's start and some of its items: the stream waits until the
     // store has committed items of the run begun anew, and is cut then.
     module->enqueueDelivery({16 * 1024, 150'000, 150'001, {}});
-    ASSERT_EQ(failure(run([&] {
-                  ASSERT_TRUE(pumpMainQueueUntil([&] { return module->heldAnswers() == 1; }));
-                  ASSERT_TRUE(pumpMainQueueUntil([&] {
-                      return count(
-                                 "SELECT currentItemNumber FROM synchronizationinfo WHERE id = "
-                                 "1") > 0;
-                  }));
-                  module->releaseHeldAnswers();
-              })),
+    ASSERT_EQ(failure(run([&] { releaseOnceItemsAreStaged(); })),
               VKDClientStoreErrorCode::networkFailure);
 
     const auto status = run();
@@ -217,15 +209,7 @@ TEST_P(ForgottenFirstSynchronizationTest, TheRunThatSucceedsLeavesTheWholeStore)
     // The stream waits just before its cut until the store has committed items of the run: cut
     // at once, the cut could reach the client before it had read what came before.
     module->enqueueDelivery({16 * 1024, cut - 1, cut, {}});
-    ASSERT_EQ(failure(run([&] {
-                  ASSERT_TRUE(pumpMainQueueUntil([&] { return module->heldAnswers() == 1; }));
-                  ASSERT_TRUE(pumpMainQueueUntil([&] {
-                      return count(
-                                 "SELECT currentItemNumber FROM synchronizationinfo WHERE id = "
-                                 "1") > 0;
-                  })) << "the cut run staged nothing";
-                  module->releaseHeldAnswers();
-              })),
+    ASSERT_EQ(failure(run([&] { releaseOnceItemsAreStaged(); })),
               VKDClientStoreErrorCode::networkFailure);
 
     module->forgetRuns();
