@@ -192,6 +192,9 @@ TEST_F(ProgramTerminalBrowserTest, TheNativeLayoutsRoadsShowNoErrorOrWarning) {
             ASSERT_EQ(screen->wait({{"text", "Fix the form"}}).status, 200) << tree();
             ASSERT_EQ(screen->tap({{"id", "vka_drawer_close_button"}}).status, 200);
             ASSERT_NO_FATAL_FAILURE(answerTheAlert(*screen, "Unsaved changes", "Discard"));
+            // The drawer slides away over the tab bar: a tap before it has gone lands on it.
+            ASSERT_EQ(screen->wait({{"id", "vka_drawer_close_button"}, {"gone", true}}).status, 200)
+                << tree();
         } else {
             ASSERT_EQ(screen->tapText("Work").status, 200);
             ASSERT_EQ(screen->wait({{"text", "Order O-1"}}).status, 200) << tree();
