@@ -106,15 +106,21 @@ struct ScreenServer::State {
     void look(bool waitForIt) {
         const auto now = std::chrono::steady_clock::now();
         std::uint64_t before = 0;
+        bool ask = false;
         {
             veltra::MutexLock lock(mutex);
             const bool idle = !lookedLocked(now);
             lastLooked = now;
-            if (!idle || !framesWanted)
+            if (!framesWanted)
                 return;
+            // While pages look the pictures follow the screen, but the first may be on its way.
+            if (!idle && (picture || !waitForIt))
+                return;
+            ask = idle;
             before = published;
         }
-        framesWanted();
+        if (ask)
+            framesWanted();
         if (!waitForIt)
             return;
         veltra::MutexLock lock(mutex);

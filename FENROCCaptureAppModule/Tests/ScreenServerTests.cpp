@@ -126,42 +126,61 @@ TEST(ScreenServer, APictureThatChangesAPartOffersThePartAtItsPlace) {
     EXPECT_EQ(page.get("/frame.png")->get_header_value("X-Frame-Number"), "3");
 }
 
-// No picture is drawn while no page looks: the first page to look asks for one, and a picture it
-// fetches then is the one of now, drawn after it asked (here a moment later, on another thread,
-// as the program's main queue would), not the one of when the last page stopped looking.
-TEST(ScreenServer, APageThatStartsLookingGetsThePictureOfNow) {
-    using namespace std::chrono_literals;
-    const auto now = with(blank(40, 30), {{5, 5}});
+// A screen whose program draws the picture of now a moment after it is asked for one, on another
+// thread, as the program's main queue would.
+struct LateDrawing {
+    const UIImageBitmap now = with(blank(40, 30), {{5, 5}});
     std::atomic<int> asked{0};
     std::thread drawing;
-    ScreenServer* shown = nullptr;
-    auto server = ScreenServer::start(
+    std::unique_ptr<ScreenServer> server = ScreenServer::start(
         0, 2, [](std::string, auto reply) { reply({}); },
-        [&] {
+        [this] {
             ++asked;
-            drawing = std::thread([&] {
-                std::this_thread::sleep_for(300ms);
-                shown->publishFrame(UIImage::make(now, 2));
+            drawing = std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                server->publishFrame(UIImage::make(now, 2));
             });
         });
-    ASSERT_TRUE(server);
-    shown = server.get();
-    server->publishFrame(UIImage::make(blank(40, 30), 2));
-    EXPECT_FALSE(server->looked());
+    ~LateDrawing() {
+        if (drawing.joinable())
+            drawing.join();
+    }
+};
 
-    Page page(*server);
+// No picture is drawn while no page looks: the first page to look asks for one, and a picture it
+// fetches then is the one of now, drawn after it asked, not the one of when the last page stopped
+// looking.
+TEST(ScreenServer, APageThatStartsLookingGetsThePictureOfNow) {
+    LateDrawing screen;
+    ASSERT_TRUE(screen.server);
+    screen.server->publishFrame(UIImage::make(blank(40, 30), 2));
+    EXPECT_FALSE(screen.server->looked());
+
+    Page page(*screen.server);
     const auto picture = decoded(page.get("/frame.png"));
-    if (drawing.joinable())
-        drawing.join();
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->bitmap()->pixels, now.pixels);
-    EXPECT_EQ(asked.load(), 1);
-    EXPECT_TRUE(server->looked());
+    EXPECT_EQ(picture->bitmap()->pixels, screen.now.pixels);
+    EXPECT_EQ(screen.asked.load(), 1);
+    EXPECT_TRUE(screen.server->looked());
 
     // A page that looks on asks for nothing more: the pictures follow the screen meanwhile.
     EXPECT_TRUE(decoded(page.get("/frame.png")));
     EXPECT_TRUE(decoded(page.get("/patch.png", "&n=2")));
-    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(screen.asked.load(), 1);
+}
+
+// A picture fetched while pages look but before the first one is drawn waits for it, rather than
+// answering that nothing is on the screen.
+TEST(ScreenServer, APictureFetchedBeforeTheFirstIsDrawnWaitsForIt) {
+    LateDrawing screen;
+    ASSERT_TRUE(screen.server);
+    Page page(*screen.server);
+    // A part is never waited for: the page looks from now on, and the first picture is asked for.
+    EXPECT_EQ(page.get("/patch.png", "&n=1")->status, 404);
+    const auto picture = decoded(page.get("/frame.png"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->bitmap()->pixels, screen.now.pixels);
+    EXPECT_EQ(screen.asked.load(), 1);
 }
 
 }  // namespace
