@@ -149,6 +149,7 @@ void LayoutEngine::resetFitting(UIView& root, CGSize fittingTarget,
     entries_.clear();
     leftOut_.clear();
     records_.clear();
+    states_.clear();
     freeRecords_.clear();
     sources_.clear();
     polled_.clear();
@@ -461,11 +462,12 @@ bool LayoutEngine::update() {
     // Safe areas and the keyboard come from the frames around them, not from one view.
     std::erase_if(polled_, [this](std::uint32_t index) {
         SourceRecord& record = records_[index];
-        if (record.state.guides.empty()) {
+        const SourceState& state = states_[index];
+        if (state.guides.empty()) {
             record.polled = false;
             return true;
         }
-        if (!record.leaving && guidesMoved(record.state))
+        if (!record.leaving && guidesMoved(state))
             markRecordDirty(index);
         return false;
     });
@@ -474,7 +476,7 @@ bool LayoutEngine::update() {
     std::size_t leavingEntries = 0;
     for (const std::uint32_t index : leaving_) {
         if (records_[index].leaving)
-            leavingEntries += records_[index].state.tags.size();
+            leavingEntries += states_[index].tags.size();
     }
     const bool rebuild = leavingEntries > rebuildThreshold && 2 * leavingEntries > entries_.size();
     Scratch scratch = std::move(scratch_);
@@ -488,7 +490,8 @@ bool LayoutEngine::update() {
             continue;
         }
         const void* owner = record.source.owner;
-        for (const auto tag : record.state.tags) {
+        const SourceState& state = states_[index];
+        for (const auto tag : state.tags) {
             if (rebuild) {
                 leftOut_.erase(Key{owner, tag});
                 entries_.erase(Key{owner, tag});
@@ -496,7 +499,7 @@ bool LayoutEngine::update() {
                 removeEntry(owner, tag);
             }
         }
-        updateReads(index, record.state, {});
+        updateReads(index, state, {});
         freeRecord(index);
     }
     marked.clear();
@@ -551,36 +554,42 @@ bool LayoutEngine::update() {
     wantedEnds.resize(sources.size());
     // Most sources make one or two constraints.
     wanted.reserve(2 * sources.size());
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        SourceRecord& record = records_[sources[i]];
-        if (record.collected) {
-            before.emplace_back(i, std::move(record.state));
-            record.state = SourceState{};
-        }
-        collect(record.source, wanted, record.state);
-        wantedEnds[i] = wanted.size();
-    }
-    collected_ += sources.size();
-    apply(wanted, sources, wantedEnds, before);
+    // What it reads and whether it made anything are noted while its state is at hand: a pass
+    // after apply() would meet a long form's states again once the caches had let them go.
+    // Nothing on the way reads the views' dependents.
+    auto& emptied = scratch.emptied;
     const SourceState none;
-    for (std::size_t i = 0, made = 0; i < sources.size(); ++i) {
-        const bool worked = made < before.size() && before[made].first == i;
-        SourceRecord& record = records_[sources[i]];
-        updateReads(sources[i], worked ? before[made++].second : none, record.state);
-        if (record.state.tags.empty() && record.state.reads.empty()) {
-            // Marked again while it was worked out (a size measured on the way): it waits as
-            // one not worked out yet.
-            if (record.dirty)
-                record.collected = false;
-            else
-                freeRecord(sources[i]);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const std::uint32_t index = sources[i];
+        SourceRecord& record = records_[index];
+        SourceState& state = states_[index];
+        const bool worked = record.collected;
+        if (worked) {
+            before.emplace_back(i, std::move(state));
+            state = SourceState{};
+        }
+        collect(record.source, wanted, state);
+        wantedEnds[i] = wanted.size();
+        updateReads(index, worked ? before.back().second : none, state);
+        if (state.tags.empty() && state.reads.empty()) {
+            emptied.push_back(index);
             continue;
         }
         record.collected = true;
-        if (!record.state.guides.empty() && !record.polled) {
+        if (!state.guides.empty() && !record.polled) {
             record.polled = true;
-            polled_.push_back(sources[i]);
+            polled_.push_back(index);
         }
+    }
+    collected_ += sources.size();
+    apply(wanted, sources, wantedEnds, before);
+    for (const std::uint32_t index : emptied) {
+        // Marked again while it was worked out (a size measured on the way): it waits as one
+        // not worked out yet.
+        if (records_[index].dirty)
+            records_[index].collected = false;
+        else
+            freeRecord(index);
     }
     scratch.clear();
     scratch_ = std::move(scratch);

@@ -350,7 +350,6 @@ class LayoutEngine {
         bool leaving = false;    // its owner left: its constraints go at the update
         bool collected = false;  // an update worked it out: its constraints are in
         bool polled = false;     // in `polled_`
-        SourceState state;
     };
     std::uint32_t recordOf(Source source);  // found, else made
     // The same, tried first where `hint` says and noted there.
@@ -363,6 +362,10 @@ class LayoutEngine {
     // Records stay where they are as more are made: a source's state is collected in place, and
     // a size measured on the way may mark others.
     Blocks<SourceRecord> records_;
+    // Each record's state, by the same place: kept apart, the passes over the marked records
+    // read a line for several of them rather than one each (a long form's records outgrow the
+    // caches between passes).
+    Blocks<SourceState> states_;
     std::vector<std::uint32_t> freeRecords_;
     boost::unordered_flat_map<Source, std::uint32_t, SourceHash> sources_;
     std::uint32_t joins_ = 0;            // the stamp of the last node made
@@ -379,7 +382,7 @@ class LayoutEngine {
     struct Scratch {
         std::vector<std::uint32_t> marked;  // dirty_ or leaving_ as they were taken
         std::vector<std::pair<std::uint64_t, std::uint32_t>> byActivation;
-        std::vector<std::uint32_t> sources, others;
+        std::vector<std::uint32_t> sources, others, emptied;
         std::vector<std::pair<std::size_t, SourceState>> before;
         std::vector<Wanted> wanted;
         std::vector<std::size_t> wantedEnds;
@@ -388,6 +391,7 @@ class LayoutEngine {
             byActivation.clear();
             sources.clear();
             others.clear();
+            emptied.clear();
             before.clear();
             wanted.clear();
             wantedEnds.clear();

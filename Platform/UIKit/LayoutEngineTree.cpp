@@ -210,6 +210,7 @@ std::uint32_t LayoutEngine::recordOf(Source source) {
     std::uint32_t index;
     if (freeRecords_.empty()) {
         index = records_.add();
+        states_.add();
     } else {
         index = freeRecords_.back();
         freeRecords_.pop_back();
@@ -229,9 +230,10 @@ void LayoutEngine::freeRecord(std::uint32_t index) {
     // Emptied rather than made anew: what it holds in place stays where it is.
     record.source = Source{nullptr, SourceKind::constraint};
     record.dirty = record.leaving = record.collected = record.polled = false;
-    record.state.tags.clear();
-    record.state.reads.clear();
-    record.state.guides.clear();
+    SourceState& state = states_[index];
+    state.tags.clear();
+    state.reads.clear();
+    state.guides.clear();
     freeRecords_.push_back(index);
 }
 
