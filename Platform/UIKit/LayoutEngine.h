@@ -109,7 +109,10 @@ class LayoutEngine {
         cassowary::Variable x, y, width, height;
     };
     struct Arrangement;
-    struct Node {
+    // Laid out by what the passes read: a line with what collecting, noting and placing a view
+    // read, one with what placing writes, one with what only a change of the tree touches. A
+    // long form's nodes outgrow the caches, and each line a pass reads is a miss.
+    struct alignas(64) Node {
         UIView* view = nullptr;
         Node* parent = nullptr;
         int depth = 0;
@@ -119,22 +122,23 @@ class LayoutEngine {
         // The view's variables once asked for (they live as long as the node): building a
         // constraint reads them without a lookup by view.
         mutable ViewVariables variables;
-        // What the engine keeps of the view between updates, where the view is found.
-        mutable Arrangement* arrangement = nullptr;  // a stack's, once asked for
-        mutable std::optional<CGRect> solved;        // the frame last placed
-        mutable std::uint64_t notedIn = 0;           // the last placing that noted the view
-        mutable std::uint64_t toldIn = 0;            // the last placing that asked for its layout
+        mutable std::uint64_t readIn = 0;  // the last collection that read it
+        // Which view of the engine's life the node is (its place is another view's once the
+        // view left).
+        std::uint32_t stamp = 0;
         // Where the records of its intrinsic size and its arrangement were last found: a hint,
         // checked before use.
         mutable std::uint32_t intrinsicRecord = noRecord;
-        mutable std::uint32_t stackRecord = noRecord;
-        // Which view of the engine's life the node is (its place is another view's once the
-        // view left), and the sources whose constraints read the view's placement.
-        std::uint32_t stamp = 0;
-        mutable boost::container::small_vector<std::uint32_t, 8> dependents;
-        mutable std::uint64_t readIn = 0;  // the last collection that read it
+        mutable std::uint64_t notedIn = 0;  // the last placing that noted the view
+        // What the engine keeps of the view between updates, where the view is found.
+        mutable std::optional<CGRect> solved;  // the frame last placed
         // Its place among its stack's views when last arranged: checked against them.
         mutable std::size_t arrangedAt = SIZE_MAX;
+        mutable std::uint64_t toldIn = 0;  // the last placing that asked for its layout
+        mutable std::uint32_t stackRecord = noRecord;
+        mutable Arrangement* arrangement = nullptr;  // a stack's, once asked for
+        // The sources whose constraints read the view's placement.
+        mutable boost::container::small_vector<std::uint32_t, 8> dependents;
     };
     // A view read by a source, as the node it had then.
     struct Read {
