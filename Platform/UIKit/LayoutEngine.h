@@ -194,9 +194,10 @@ class LayoutEngine {
     // A source makes a few constraints that read a few views: those live in place.
     struct SourceState {
         boost::container::small_vector<std::uint32_t, 4> tags;  // of the constraints it made last
+        // Beside the tags: an update reads both of every source it collected.
+        std::vector<GuideRead> guides;
         // The views whose placement they read, once each.
         boost::container::small_vector<Read, 4> reads;
-        std::vector<GuideRead> guides;
     };
     // What one source asks for; `source` names the layout constraint, if any.
     struct Wanted {
