@@ -8,7 +8,10 @@
 //   before each upload (a load after a pause as long as an upload takes to get under way) and in
 //   a benchmark of their own (loads also back to back, a figure), each also beside the same
 //   upload by the plain web view (what the browser's own work for an upload costs the other
-//   view); with the browser's
+//   view); a plain web view's evaluations, against the same before each upload, beside the plain
+//   upload in its own browser (like with like for one browser's two pages) and beside the served
+//   upload in the other browser (what a served upload costs beyond its browser, as figures); with
+//   the browser's
 //   growth during the plain upload too (the page's own body, which it holds either way), and,
 //   both ways, the browser's growth while it sends a body the page made beforehand;
 // - a small fetch while another request's 200 MB answer sits unread in another page, against the
@@ -155,6 +158,8 @@ struct Fixture {
     BenchPage unread{VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {})};
     // No handler for http: Chromium sends its requests itself, under the server's other name.
     BenchPage plain{WKWebView::make(CGRectZero, WKWebViewConfiguration::make())};
+    // Another plain web view, beside the plain one in Chromium's own browser.
+    BenchPage plainOther{WKWebView::make(CGRectZero, WKWebViewConfiguration::make())};
 
     Fixture() {
         VKTVeltra::shared()->setServerURL(URL::make(server.baseURL()));
@@ -162,6 +167,7 @@ struct Fixture {
         other.load(server.baseURL() + "/KXAuth/bench/page.html");
         unread.load(server.baseURL() + "/KXAuth/bench/page.html");
         plain.load(server.plainBaseURL() + "/KXAuth/bench/page.html");
+        plainOther.load(server.plainBaseURL() + "/KXAuth/bench/page.html");
         // One megabyte of random bytes, repeated: a body of binary data.
         for (BenchPage* page : {&served, &plain}) {
             page->await(
@@ -278,6 +284,8 @@ std::map<std::string, std::vector<double>> firstNineEvaluations;
 std::vector<double>* firstNine = nullptr;
 // Whether the measurement under way is beside an upload.
 bool besideUpload = false;
+// The web view whose evaluations the measurement under way takes.
+BenchPage* evaluated = nullptr;
 
 // Each measurement beside an upload against the same work on the idle browser just before that
 // upload started, by benchmark: the browser's own speed drifts by a fifth between minutes of one
@@ -370,7 +378,7 @@ std::optional<double> evaluateBackToBack() {
     std::vector<double> seconds;
     for (std::size_t i = 0; i < 9 || (besideUpload ? uploadReceived < besideSize : i < 300); ++i) {
         const auto start = std::chrono::steady_clock::now();
-        if (!fixture->other.evaluateOnce())
+        if (!evaluated->evaluateOnce())
             return std::nullopt;
         seconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -440,6 +448,7 @@ void registerAll() {
         BenchPage Fixture::*uploader;  // none on an idle browser
         bool pause;                    // idle: pause first, as an upload's start does
         std::optional<double> (*work)();
+        BenchPage Fixture::*evaluated = &Fixture::other;
     };
     // Beside the plain web view's upload, which Chromium sends itself: what the browser's own
     // work for an upload costs the other view.
@@ -451,6 +460,10 @@ void registerAll() {
         {"BM_EvaluationBesideAnUpload", &Fixture::served, false, &evaluateBackToBack},
         {"BM_EvaluationBesideAPlainUpload", &Fixture::plain, false, &evaluateBackToBack},
         {"BM_EvaluationOnAnIdleBrowser", nullptr, false, &evaluateBackToBack},
+        {"BM_PlainEvaluationBesideAPlainUpload", &Fixture::plain, false, &evaluateBackToBack,
+         &Fixture::plainOther},
+        {"BM_PlainEvaluationBesideAnUpload", &Fixture::served, false, &evaluateBackToBack,
+         &Fixture::plainOther},
     };
     for (const Beside& beside : besides) {
         benchmark::RegisterBenchmark(
@@ -458,6 +471,7 @@ void registerAll() {
             [beside](benchmark::State& state) {
                 firstNine = &firstNineEvaluations[beside.name];
                 paired = beside.uploader ? &pairedRatios[beside.name] : nullptr;
+                evaluated = &(fixture->*beside.evaluated);
                 idleWork = beside.work == &evaluateBackToBack ? &evaluateOnTheIdleBrowser
                                                               : &loadOnTheIdleBrowser;
                 besideAnUpload(state, beside.uploader ? &(fixture->*beside.uploader) : nullptr,
@@ -691,6 +705,12 @@ int main(int argc, char** argv) {
             times(ratio(time(beside), time(idle))).c_str(),
             times(ratio(time(besidePlain), time(idle))).c_str());
     }
+    std::printf(
+        "A plain web view's evaluation against the idle browser just before each upload (the "
+        "median of those ratios): beside the plain upload in its own browser %s, beside the "
+        "served upload in the other browser %s\n",
+        times(pairedMedian("BM_PlainEvaluationBesideAPlainUpload")).c_str(),
+        times(pairedMedian("BM_PlainEvaluationBesideAnUpload")).c_str());
     std::printf(
         "Idle page loads after a pause as long as an upload took to get under way (%.0f ms, the "
         "median); back to back %s. Evaluations: the median of all asked back to back while the "
