@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -50,6 +51,16 @@ class ThreadPool {
         return *pool;
     }
 
+    ThreadPool() {
+        // Registered after whatever static was made before the pool, so set before it goes.
+        std::atexit([] { processEnding.store(true, std::memory_order_relaxed); });
+    }
+
+    void setIdleLifetime(std::chrono::milliseconds lifetime) {
+        veltra::MutexLock lock(mutex_);
+        idleLifetime_ = lifetime;
+    }
+
     void submit(UniqueFunction<void()> work) {
         std::shared_ptr<Worker> woken;  // kept alive until notified, outside the lock
         inFlight_.fetch_add(1);
@@ -79,7 +90,7 @@ class ThreadPool {
 
   private:
     static constexpr std::size_t maxThreads = 512;
-    static constexpr auto idleLifetime = std::chrono::seconds(20);
+    static inline std::atomic<bool> processEnding{false};
 
     struct Worker {
         std::condition_variable wake;
@@ -93,8 +104,14 @@ class ThreadPool {
             if (tasks_.empty()) {
                 self->woken = false;
                 idle_.push_back(self);
-                if (!lock.waitFor(self->wake, idleLifetime,
-                                  [&]() REQUIRES(mutex_) { return self->woken; })) {
+                while (!lock.waitFor(self->wake, idleLifetime_,
+                                     [&]() REQUIRES(mutex_) { return self->woken; })) {
+                    // Once exit() has begun an idle thread stays: one that left would run its
+                    // thread-local destructors beside the statics' (which they may use), and
+                    // the leak checker, which cannot stop a thread on its way out, would report
+                    // what it still held.
+                    if (processEnding.load(std::memory_order_relaxed))
+                        continue;
                     std::erase(idle_, self);
                     --threads_;
                     return;
@@ -116,6 +133,7 @@ class ThreadPool {
     std::deque<UniqueFunction<void()>> tasks_ GUARDED_BY(mutex_);
     std::vector<std::shared_ptr<Worker>> idle_ GUARDED_BY(mutex_);  // in the order they went idle
     std::size_t threads_ GUARDED_BY(mutex_) = 0;
+    std::chrono::milliseconds idleLifetime_ GUARDED_BY(mutex_) = std::chrono::seconds(20);
     // Submitted and not yet ended, captures released.
     std::atomic<std::size_t> inFlight_{0};
 };
@@ -395,6 +413,10 @@ void DispatchQueue::runItem(Item& item) {
 
 std::size_t DispatchQueue::workInFlight() {
     return ThreadPool::shared().inFlight();
+}
+
+void DispatchQueue::setPoolIdleLifetimeForTesting(std::chrono::milliseconds lifetime) {
+    ThreadPool::shared().setIdleLifetime(lifetime);
 }
 
 bool DispatchQueue::drainMainQueue() {

@@ -93,6 +93,8 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
     // How much work every queue but the main one holds, queued or running: the drain of a serial
     // queue counts once. A test waits for none before checking that something did not happen.
     static std::size_t workInFlight();
+    // How long an idle thread of the pool waits for work before it leaves (20 s); for tests.
+    static void setPoolIdleLifetimeForTesting(std::chrono::milliseconds lifetime);
 
     DispatchQueue(std::string label, Attributes attributes, bool isMain);
     ~DispatchQueue();

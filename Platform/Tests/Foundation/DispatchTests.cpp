@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -9,6 +15,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/TimerScheduler.h"
 #include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TestProcess.h"
 
 namespace {
 
@@ -284,6 +291,60 @@ TEST(DispatchGroupTest, NotifyRunsOnceEveryMemberLeft) {
 TEST(DispatchGroupDeathTest, UnbalancedLeaveStops) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(DispatchGroup().leave(), "leave\\(\\) without a matching enter\\(\\)");
+}
+
+// A process ends while a pool thread is idle, and exit's own steps take longer than the pool's
+// idle lifetime: the thread must not leave meanwhile. A thread that left would run its
+// thread-local destructors beside the statics', and the leak checker, which cannot stop a thread
+// on its way out, would report what it held. The child's slow end step is registered before
+// main, so it runs after whatever the pool registered when it was made.
+constexpr const char* poolExitMarkerVariable = "QX_POOL_EXIT_MARKER";
+std::atomic<bool> poolExitSlowEnd{false};
+[[maybe_unused]] const bool poolExitEndRegistered = [] {
+    std::atexit([] {
+        if (poolExitSlowEnd.load())
+            std::this_thread::sleep_for(300ms);
+    });
+    return true;
+}();
+
+// Leaves a file when the pool thread that used it ends.
+struct PoolThreadMark {
+    bool used = false;
+    ~PoolThreadMark() {
+        const char* path = std::getenv(poolExitMarkerVariable);
+        if (used && path)
+            std::ofstream(path) << "left";
+    }
+};
+thread_local PoolThreadMark poolThreadMark;
+
+TEST(DispatchPoolExitChild, DISABLED_EndsWhileAPoolThreadIsIdle) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP();
+    DispatchQueue::setPoolIdleLifetimeForTesting(50ms);
+    std::promise<void> ran;
+    DispatchQueue::global()->async([&ran] {
+        poolThreadMark.used = true;
+        ran.set_value();
+    });
+    ran.get_future().wait();
+    poolExitSlowEnd = true;
+    std::exit(0);
+}
+
+TEST(DispatchPoolExit, AnIdlePoolThreadStaysWhileTheProcessEnds) {
+    const auto marker =
+        std::filesystem::temp_directory_path() / ("qx-pool-exit-" + std::to_string(::getpid()));
+    std::filesystem::remove(marker);
+    for (int run = 0; run < 3; ++run) {
+        TestProcess child("DispatchPoolExitChild.DISABLED_EndsWhileAPoolThreadIsIdle",
+                          {{poolExitMarkerVariable, marker.string()}});
+        EXPECT_EQ(child.wait(), 0) << "run " << run;
+        EXPECT_FALSE(std::filesystem::exists(marker))
+            << "run " << run << ": a pool thread left while the process ended";
+        std::filesystem::remove(marker);
+    }
 }
 
 }  // namespace
