@@ -41,21 +41,26 @@ constexpr const char* focusScript = R"JS((function () {
 // The page's field focus, as the keyboard follows it while the sheet shows.
 class WebAuthenticationSheet::FocusHandler final : public WKScriptMessageHandler {
   public:
-    explicit FocusHandler(std::weak_ptr<WKWebView> page) : page_(std::move(page)) {}
+    FocusHandler(std::weak_ptr<WKWebView> page, std::shared_ptr<const bool> leaving)
+        : page_(std::move(page)), leaving_(std::move(leaving)) {}
     void userContentController(const std::shared_ptr<WKUserContentController>&,
                                const WKScriptMessage& message) override {
         const bool* editing = message.body().boolValue();
         const auto page = page_.lock();
         if (!editing || !page || !page->window())
             return;
-        if (*editing)
+        // The page tells of its focus a turn late (after a key that sent the form, say): once
+        // the sheet is on its way out, a field it still reports must not bring the keyboard
+        // back over what comes after.
+        if (*editing && !*leaving_)
             UIKeyboard::show();
-        else
+        else if (!*editing)
             UIKeyboard::hide();
     }
 
   private:
     std::weak_ptr<WKWebView> page_;
+    std::shared_ptr<const bool> leaving_;
 };
 
 // The bar on top and the page filling the rest.
@@ -97,13 +102,19 @@ WebAuthenticationSheet::WebAuthenticationSheet(std::shared_ptr<WKWebView> webVie
     : webView_(std::move(webView)), cancel_(std::move(cancel)) {
     setModalPresentationStyle(UIModalPresentationStyle::pageSheet);
     const auto& content = webView_->configuration()->userContentController();
-    content->add(std::make_shared<FocusHandler>(webView_), focusMessageName);
+    content->add(std::make_shared<FocusHandler>(webView_, leaving_), focusMessageName);
     content->addUserScript(
         WKUserScript::make(focusScript, WKUserScriptInjectionTime::atDocumentEnd, true));
 }
 
+void WebAuthenticationSheet::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    *leaving_ = false;
+}
+
 void WebAuthenticationSheet::viewWillDisappear(bool animated) {
     UIViewController::viewWillDisappear(animated);
+    *leaving_ = true;
     // The keyboard the page's field brought up goes with the sheet.
     if (UIKeyboard::frameInScreen())
         UIKeyboard::hide();

@@ -35,6 +35,7 @@ class WebAuthenticationSheet : public UIViewController {
     void setLoading(bool loading);
 
     void loadView() override;
+    void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
     // The name of the page's message that a field took or gave up the focus.
@@ -47,4 +48,6 @@ class WebAuthenticationSheet : public UIViewController {
     std::shared_ptr<UILabel> title_;
     std::shared_ptr<UIActivityIndicatorView> spinner_;
     std::function<void()> cancel_;
+    // From the moment the sheet begins to go until it shows again.
+    std::shared_ptr<bool> leaving_ = std::make_shared<bool>(false);
 };

@@ -31,4 +31,28 @@ TEST_F(WebKitBrowserTest, TheSignInSheetsFieldBringsTheKeyboardUpAndItsBlurTakes
         << "the keyboard stays with no field in front";
 }
 
+// The page reports its field a turn late, after the key that sent the form: by then the sheet
+// is on its way out, and the keyboard must not come back over the screen after it.
+TEST_F(WebKitBrowserTest, AFieldReportedAsTheSheetGoesLeavesTheKeyboardDown) {
+    auto sheet = std::make_shared<WebAuthenticationSheet>(webView, [] {});
+    auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    window->makeKeyAndVisible();
+    sheet->view()->setFrame(window->bounds());
+    window->addSubview(sheet->view());
+    window->layoutIfNeeded();
+    const std::string page = "http://app.test/sign-in.html";
+    handler->page(page, "<body><input id='user'></body>");
+    ASSERT_TRUE(loadAndWait(page));
+    run("document.getElementById('user').focus()");
+    ASSERT_TRUE(pumpMainQueueUntil([] { return UIKeyboard::frameInScreen().has_value(); }));
+
+    sheet->viewWillDisappear(true);
+    ASSERT_FALSE(UIKeyboard::frameInScreen());
+    // The message goes out before the evaluation's answer, so it has been handled once the
+    // answer came and the main queue is drained.
+    run("window.webkit.messageHandlers.veltraSheetFieldFocus.postMessage(true)");
+    drainMainQueue();
+    EXPECT_FALSE(UIKeyboard::frameInScreen()) << "the keyboard came back as the sheet went";
+}
+
 }  // namespace
