@@ -11,16 +11,28 @@
 
 namespace {
 
-TEST_F(WebKitBrowserTest, TheSignInSheetsFieldBringsTheKeyboardUpAndItsBlurTakesItDown) {
-    auto sheet = std::make_shared<WebAuthenticationSheet>(webView, [] {});
-    auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
-    window->makeKeyAndVisible();
-    sheet->view()->setFrame(window->bounds());
-    window->addSubview(sheet->view());
-    window->layoutIfNeeded();
-    const std::string page = "http://app.test/sign-in.html";
-    handler->page(page, "<body><input id='user'><button id='go'>Go</button></body>");
-    ASSERT_TRUE(loadAndWait(page));
+// A sign-in sheet filling a phone-sized key window, its page loaded with one field.
+class SignInSheetKeyboardBrowserTest : public WebKitBrowserTest {
+  protected:
+    void showSheet() {
+        sheet = std::make_shared<WebAuthenticationSheet>(webView, [] {});
+        window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+        window->makeKeyAndVisible();
+        sheet->view()->setFrame(window->bounds());
+        window->addSubview(sheet->view());
+        window->layoutIfNeeded();
+        const std::string page = "http://app.test/sign-in.html";
+        handler->page(page, "<body><input id='user'><button id='go'>Go</button></body>");
+        ASSERT_TRUE(loadAndWait(page));
+    }
+
+    std::shared_ptr<WebAuthenticationSheet> sheet;
+    std::shared_ptr<UIWindow> window;
+};
+
+TEST_F(SignInSheetKeyboardBrowserTest,
+       TheSignInSheetsFieldBringsTheKeyboardUpAndItsBlurTakesItDown) {
+    ASSERT_NO_FATAL_FAILURE(showSheet());
     ASSERT_FALSE(UIKeyboard::frameInScreen());
 
     run("document.getElementById('user').focus()");
@@ -33,16 +45,8 @@ TEST_F(WebKitBrowserTest, TheSignInSheetsFieldBringsTheKeyboardUpAndItsBlurTakes
 
 // The page reports its field a turn late, after the key that sent the form: by then the sheet
 // is on its way out, and the keyboard must not come back over the screen after it.
-TEST_F(WebKitBrowserTest, AFieldReportedAsTheSheetGoesLeavesTheKeyboardDown) {
-    auto sheet = std::make_shared<WebAuthenticationSheet>(webView, [] {});
-    auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
-    window->makeKeyAndVisible();
-    sheet->view()->setFrame(window->bounds());
-    window->addSubview(sheet->view());
-    window->layoutIfNeeded();
-    const std::string page = "http://app.test/sign-in.html";
-    handler->page(page, "<body><input id='user'></body>");
-    ASSERT_TRUE(loadAndWait(page));
+TEST_F(SignInSheetKeyboardBrowserTest, AFieldReportedAsTheSheetGoesLeavesTheKeyboardDown) {
+    ASSERT_NO_FATAL_FAILURE(showSheet());
     run("document.getElementById('user').focus()");
     ASSERT_TRUE(pumpMainQueueUntil([] { return UIKeyboard::frameInScreen().has_value(); }));
 
