@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -73,6 +75,68 @@ void sendToEveryBrowser(const std::string& method, const json::object& params, F
     for (std::size_t i = 0; i + 1 < browsers.size(); ++i)
         sendToBrowser(browsers[i], method, params, [](const json::object*) {});
     sendToBrowser(browsers.back(), method, params, std::move(done));
+}
+
+// What runs `handler` on the main queue, from any thread.
+std::function<void()> onTheMainQueue(CompletionHandler<void()> handler) {
+    auto shared = std::make_shared<CompletionHandler<void()>>(std::move(handler));
+    return [shared] {
+        DispatchQueue::main()->async([shared] {
+            if (*shared)
+                (*shared)();
+        });
+    };
+}
+
+// Clears the storage of `storageTypes` ("all", or a comma-separated list of the browser's names)
+// of each of `origins` in the browser's context of pages, then runs `done` on the browser's reader
+// thread. The browser clears an origin's storage only for a page's session (its own has no
+// storage to clear and answers an error): a blank page is made for it, and closed after.
+void clearStorageOfOrigins(const std::shared_ptr<DevToolsConnection>& connection,
+                           std::vector<std::string> origins, std::string storageTypes,
+                           std::function<void()> done) {
+    devtools::sendCommand(
+        connection, "Target.createTarget", {{"url", "about:blank"}}, {},
+        [connection, origins = std::move(origins), storageTypes = std::move(storageTypes),
+         done = std::move(done)](const json::object* created, ErrorPtr) mutable {
+            const std::string targetId = created ? protocol::text(*created, "targetId") : "";
+            if (targetId.empty()) {
+                std::fprintf(stderr, "WKWebsiteDataStore: no page to clear the storage from\n");
+                return done();
+            }
+            devtools::sendCommand(
+                connection, "Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}},
+                {},
+                [connection, origins = std::move(origins), storageTypes = std::move(storageTypes),
+                 targetId, done = std::move(done)](const json::object* attached, ErrorPtr) mutable {
+                    const std::string session =
+                        attached ? protocol::text(*attached, "sessionId") : "";
+                    // The page goes once every origin's storage is cleared (a clearing replies
+                    // when it is done).
+                    auto close = [connection, targetId, done] {
+                        devtools::sendCommand(connection, "Target.closeTarget",
+                                              {{"targetId", targetId}}, {},
+                                              [done](const json::object*, ErrorPtr) { done(); });
+                    };
+                    if (session.empty() || origins.empty())
+                        return close();
+                    auto left = std::make_shared<std::atomic<std::size_t>>(origins.size());
+                    for (const auto& origin : origins) {
+                        devtools::sendCommand(
+                            connection, "Storage.clearDataForOrigin",
+                            {{"origin", origin}, {"storageTypes", storageTypes}}, session,
+                            [left, close, origin](const json::object* cleared, ErrorPtr) {
+                                if (!cleared)
+                                    std::fprintf(stderr,
+                                                 "WKWebsiteDataStore: the storage of %s was not "
+                                                 "cleared\n",
+                                                 origin.c_str());
+                                if (--*left == 0)
+                                    close();
+                            });
+                    }
+                });
+        });
 }
 
 HTTPCookiePtr cookieFromBrowser(const json::object& cookie) {
@@ -309,13 +373,7 @@ void WKWebsiteDataStore::noteOrigin(const std::string& origin) {
 
 void WKWebsiteDataStore::removeDataOfOrigins(const std::vector<std::string>& origins,
                                              CompletionHandler<void()> completionHandler) {
-    auto done = std::make_shared<CompletionHandler<void()>>(std::move(completionHandler));
-    const auto finish = [done] {
-        DispatchQueue::main()->async([done] {
-            if (*done)
-                (*done)();
-        });
-    };
+    const auto finish = onTheMainQueue(std::move(completionHandler));
     std::shared_ptr<DevToolsConnection> connection;
     try {
         connection = origins.empty() ? nullptr : DevToolsConnection::shared();
@@ -323,42 +381,7 @@ void WKWebsiteDataStore::removeDataOfOrigins(const std::vector<std::string>& ori
     }
     if (!connection)
         return finish();
-    // The browser clears an origin's storage only for a page's session (its own has no storage
-    // to clear): a blank page of the default context is made for it, and closed after.
-    devtools::sendCommand(
-        connection, "Target.createTarget", {{"url", "about:blank"}}, {},
-        [connection, origins, finish](const json::object* created, ErrorPtr) mutable {
-            const std::string targetId = created ? protocol::text(*created, "targetId") : "";
-            if (targetId.empty())
-                return finish();
-            devtools::sendCommand(
-                connection, "Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}},
-                {},
-                [connection, origins, targetId, finish](const json::object* attached,
-                                                        ErrorPtr) mutable {
-                    const std::string session =
-                        attached ? protocol::text(*attached, "sessionId") : "";
-                    // The page goes once every origin's storage is cleared (a clearing replies
-                    // when it is done).
-                    auto close = [connection, targetId, finish] {
-                        devtools::sendCommand(
-                            connection, "Target.closeTarget", {{"targetId", targetId}}, {},
-                            [finish](const json::object*, ErrorPtr) { finish(); });
-                    };
-                    if (session.empty())
-                        return close();
-                    auto left = std::make_shared<std::atomic<std::size_t>>(origins.size());
-                    for (const auto& origin : origins) {
-                        devtools::sendCommand(connection, "Storage.clearDataForOrigin",
-                                              {{"origin", origin}, {"storageTypes", "all"}},
-                                              session,
-                                              [left, close](const json::object*, ErrorPtr) {
-                                                  if (--*left == 0)
-                                                      close();
-                                              });
-                    }
-                });
-        });
+    clearStorageOfOrigins(connection, origins, "all", finish);
 }
 
 void WKWebsiteDataStore::removeData(const std::set<std::string>& dataTypes, Clock::Date,
@@ -382,23 +405,31 @@ void WKWebsiteDataStore::removeData(const std::set<std::string>& dataTypes, Cloc
     for (const auto& kind : kinds)
         joined += (joined.empty() ? "" : ",") + kind;
 
-    // Commands run in order, so the reply to the last one means all are done.
-    if (!joined.empty()) {
-        for (const auto& origin : origins_) {
-            sendToEveryBrowser("Storage.clearDataForOrigin",
-                               {{"origin", origin}, {"storageTypes", joined}},
-                               [](const json::object*) {});
-        }
-    }
     if (dataTypes.contains(WKWebsiteDataTypeCookies)) {
         forgetWaitingCookies();
         sendToEveryBrowser("Storage.clearCookies", {}, [](const json::object*) {});
         webpage::CredentialsMarker::shared().forgetAll();
     }
-    sendToEveryBrowser(
-        "Browser.getVersion", {},
-        [completionHandler = std::move(completionHandler)](const json::object*) mutable {
-            if (completionHandler)
-                completionHandler();
+    // Commands run in order, so the reply to the last one in each browser means all are done.
+    if (joined.empty() || origins_.empty()) {
+        sendToEveryBrowser(
+            "Browser.getVersion", {},
+            [completionHandler = std::move(completionHandler)](const json::object*) mutable {
+                if (completionHandler)
+                    completionHandler();
+            });
+        return;
+    }
+    auto browsers = runningBrowsers();
+    const auto finish = onTheMainQueue(std::move(completionHandler));
+    if (browsers.empty())
+        return finish();
+    auto left = std::make_shared<std::atomic<std::size_t>>(browsers.size());
+    const std::vector<std::string> origins(origins_.begin(), origins_.end());
+    for (const auto& browser : browsers) {
+        clearStorageOfOrigins(browser, origins, joined, [left, finish] {
+            if (--*left == 0)
+                finish();
         });
+    }
 }

@@ -497,6 +497,26 @@ TEST_F(WebKitBrowserTest, CookiesAreSharedWithThePageAndRemovable) {
     EXPECT_EQ(evaluateText("document.cookie"), "");
 }
 
+// What a page kept in its origin's storage goes with the website data: a user who signs out leaves
+// nothing the next one's pages could read.
+TEST_F(WebKitBrowserTest, RemovingWebsiteDataClearsWhatPagesStored) {
+    handler->page(indexURL, "<p>page</p>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    run("localStorage.setItem('qx', 'kept')");
+    ASSERT_EQ(settlePromise(*webView,
+                            "new Promise(r => { const open = indexedDB.open('qz'); "
+                            "open.onupgradeneeded = () => open.result.createObjectStore('s'); "
+                            "open.onsuccess = () => { open.result.close(); r('made'); }; })"),
+              "ok:\"made\"");
+    bool removed = false;
+    WKWebsiteDataStore::defaultDataStore()->removeData(WKWebsiteDataStore::allWebsiteDataTypes(),
+                                                       Clock::Date{}, [&] { removed = true; });
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return removed; }));
+    ASSERT_TRUE(loadAndWait(indexURL));
+    EXPECT_EQ(evaluateText("String(localStorage.getItem('qx'))"), "null");
+    EXPECT_EQ(settlePromise(*webView, "indexedDB.databases().then(all => all.length)"), "ok:0");
+}
+
 // Served pages have a browser of their own, which starts when the first of them needs it: a
 // cookie the store set while only the plain pages' browser ran reaches it as it starts.
 TEST_F(WebKitBrowserTest, TheStoresCookiesReachTheBrowserOfServedPagesThatStartsLater) {
