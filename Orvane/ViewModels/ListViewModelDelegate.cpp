@@ -38,7 +38,7 @@ void publishLoadFailure(WidgetViewModel& viewModel, const StateUpdate& update,
 }
 
 std::optional<widgets::DataSourceDefinition> sourceOf(const WidgetViewModel& viewModel) {
-    return viewModel.internalState().dataSourceDefinition;
+    return viewModel.internalState().dataSourceDefinition.toOptional();
 }
 
 }  // namespace

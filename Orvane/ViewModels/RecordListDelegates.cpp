@@ -125,8 +125,7 @@ Task<void> RecordListViewModelDelegate::load(std::shared_ptr<WidgetViewModel> vi
                                              std::shared_ptr<RecordListViewModelDelegate> self,
                                              bool firstLoad, StateUpdate update) {
     try {
-        const std::optional<widgets::DataSourceDefinition>& source =
-            std::as_const(*viewModel).internalState().dataSourceDefinition;
+        const auto& source = std::as_const(*viewModel).internalState().dataSourceDefinition;
         if (!source) {
             // Nothing feeds the list: it is not loading.
             update(copyRecordList(*viewModel->state(), {.field = {.loading = false}}));

@@ -36,7 +36,7 @@ void publishLoading(WidgetViewModel& viewModel, const StateUpdate& update, bool 
 
 // Where the widget's filter and page are kept; a widget built without them gets them.
 FilterableSubState& filterableOf(WidgetViewModel& viewModel) {
-    std::optional<FilterableSubState>& filterable = viewModel.internalState().filterable;
+    auto& filterable = viewModel.internalState().filterable;
     if (!filterable)
         filterable.emplace();
     return *filterable;
@@ -165,8 +165,7 @@ Task<void> SelectableViewModelDelegate::filter(Model viewModel, Self self, std::
     debugLog("Filtering for " + selectableOf(state).name + ", filter: " + text);
     self->useInitialContent_ = false;
     publishLoading(*viewModel, update, true);
-    const std::optional<widgets::DataSourceDefinition>& source =
-        std::as_const(*viewModel).internalState().dataSourceDefinition;
+    const auto& source = std::as_const(*viewModel).internalState().dataSourceDefinition;
     if (!source) {
         filterLocally(*viewModel, text, update);
         co_return;
@@ -193,8 +192,7 @@ Task<void> SelectableViewModelDelegate::loadMore(Model viewModel, Self self, Sta
              ", page: " + std::to_string(page) + ", current filter: " + filter);
     self->useInitialContent_ = false;
     publishLoading(*viewModel, update, true);
-    const std::optional<widgets::DataSourceDefinition>& source =
-        std::as_const(*viewModel).internalState().dataSourceDefinition;
+    const auto& source = std::as_const(*viewModel).internalState().dataSourceDefinition;
     if (!source) {
         publishLoading(*viewModel, update, false);
         co_return;

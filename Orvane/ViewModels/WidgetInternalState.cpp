@@ -12,7 +12,7 @@ namespace orvane::view {
 namespace {
 
 template <class T>
-T& require(std::optional<T>& part) {
+T& require(BoxedOptional<T>& part) {
     if (!part)
         throw IllegalArgumentException(kRequiredValueWasNull);
     return *part;

@@ -12,6 +12,7 @@
 
 #include "Orvane/Metadata/AnnotatedString.h"
 #include "Orvane/Metadata/ViewElement.h"
+#include "Orvane/Model/BoxedOptional.h"
 #include "Orvane/Model/OrderedMap.h"
 #include "Orvane/Model/Response/CaseResponse.h"
 #include "Orvane/Model/SerializablePage.h"
@@ -161,19 +162,20 @@ struct TodoSubState {
 };
 
 struct WidgetInternalState {
-    std::optional<AttachmentSubState> attachment;
-    std::optional<FieldSubState> field;
-    std::optional<FilterableSubState> filterable;
-    std::optional<MultiRecordListSubState> multiRecordList;
-    std::optional<OperatorSubState> operatorInfo;
-    std::optional<RecordListSubState> recordList;
-    std::optional<SelectableSubState> selectable;
-    std::optional<SemanticLinkSubState> semanticLink;
-    std::optional<SimpleTableSelectSubState> simpleTableSelect;
-    std::optional<TodoSubState> todo;
+    // Each widget holds one or two parts: the others take a pointer's size.
+    BoxedOptional<AttachmentSubState> attachment;
+    BoxedOptional<FieldSubState> field;
+    BoxedOptional<FilterableSubState> filterable;
+    BoxedOptional<MultiRecordListSubState> multiRecordList;
+    BoxedOptional<OperatorSubState> operatorInfo;
+    BoxedOptional<RecordListSubState> recordList;
+    BoxedOptional<SelectableSubState> selectable;
+    BoxedOptional<SemanticLinkSubState> semanticLink;
+    BoxedOptional<SimpleTableSelectSubState> simpleTableSelect;
+    BoxedOptional<TodoSubState> todo;
     std::optional<std::string> caseId;
     std::optional<std::string> classId;
-    std::optional<widgets::DataSourceDefinition> dataSourceDefinition;
+    BoxedOptional<widgets::DataSourceDefinition> dataSourceDefinition;
 
     bool operator==(const WidgetInternalState&) const = default;
 
