@@ -20,7 +20,9 @@ struct WidgetTree;
 
 namespace orvane::view {
 
-class WidgetViewModelImpl final : public ViewModelImpl<WidgetState>, public WidgetViewModel {
+// WidgetViewModel first: widgets reach the view model through it, and its table then sits in the
+// same cache line as the state stream.
+class WidgetViewModelImpl final : public WidgetViewModel, public ViewModelImpl<WidgetState> {
   public:
     WidgetViewModelImpl(Injector& injector, IdRef id, std::optional<IdRef> parentId,
                         State internalState, WidgetStatePtr initial,
