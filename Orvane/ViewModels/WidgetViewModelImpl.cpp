@@ -79,7 +79,7 @@ const WidgetPtr& WidgetViewModelImpl::childIn(const std::vector<WidgetPtr>& chil
     for (std::size_t step = 0; step < count; ++step) {
         const std::size_t index = start + step < count ? start + step : start + step - count;
         const WidgetPtr& candidate = children[index];
-        if (candidate->viewModel()->hasId(id)) {
+        if (candidate->hasId(id)) {
             next = index + 1;
             return candidate;
         }

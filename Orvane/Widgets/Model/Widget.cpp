@@ -20,7 +20,10 @@ IntentPtr singleton() {
 }  // namespace
 
 Widget::Widget(std::shared_ptr<WidgetViewModel> viewModel)
-    : View(viewModel), viewModel_(std::move(viewModel)), kind_(viewModel_->state()->kind()) {}
+    : View(viewModel),
+      viewModel_(std::move(viewModel)),
+      kind_(viewModel_->state()->kind()),
+      id_(viewModel_->id()) {}
 
 std::shared_ptr<Subscriber> Widget::onWidgetChanged(StateCallback callback) {
     return viewModel_->onChanged([callback = std::move(callback)](const ViewStatePtr& state) {

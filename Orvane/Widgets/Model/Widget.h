@@ -32,6 +32,9 @@ class Widget : public View, public std::enable_shared_from_this<Widget> {
     // The view model's current record, read on every call.
     WidgetStatePtr state() const { return viewModel_->state(); }
     WidgetKind kind() const { return kind_; }
+    // Whether the widget is the one named `id`, without a visit to its view model: a container's
+    // children are looked up by id one after the other.
+    bool hasId(const IdRef& id) const { return id_ == id; }
     // The widget as a container or a field, or null: asked of every widget of a long list, where
     // a cast across libraries compares type names.
     virtual const ContainerWidget* asContainer() const { return nullptr; }
@@ -69,6 +72,8 @@ class Widget : public View, public std::enable_shared_from_this<Widget> {
   private:
     std::shared_ptr<WidgetViewModel> viewModel_;
     WidgetKind kind_;
+    // The view model's, which never changes.
+    IdRef id_;
 };
 
 template <class S>
