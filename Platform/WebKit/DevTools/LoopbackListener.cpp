@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -328,6 +329,8 @@ void Listener::submit(ArrivedRequest request) {
 }
 
 void Listener::work() {
+    // Named for profiles and traces: these threads relay the browser's requests and bodies.
+    pthread_setname_np(pthread_self(), "Loopback serve");
     veltra::MutexLock lock(mutex_);
     for (;;) {
         ++idle_;
