@@ -1,6 +1,7 @@
 #include "Platform/URLLoading/LoadLoop.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +9,7 @@
 
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/CurlTransfer.h"
+#include "Platform/URLLoading/LoadingProcessorHold.h"
 #include "Platform/URLLoading/URLSessionTesting.h"
 
 namespace {
@@ -50,6 +52,60 @@ LoadLoop::LoadLoop() : multi_(curl_multi_init()) {
         run();
     });
     threadId_ = thread_.get_id();
+}
+
+int LoadLoop::holdProcessor() {
+    veltra::MutexLock lock(mutex_);
+    if (holds_ > 0) {
+        ++holds_;
+        return heldProcessor_;
+    }
+    const int processor = processor_.load(std::memory_order_relaxed);
+    if (processor < 0 || processor >= CPU_SETSIZE || stopped_ ||
+        ::pthread_getaffinity_np(thread_.native_handle(), sizeof loopProcessors_,
+                                 &loopProcessors_) != 0 ||
+        !CPU_ISSET(processor, &loopProcessors_))
+        return -1;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    if (::pthread_setaffinity_np(thread_.native_handle(), sizeof one, &one) != 0)
+        return -1;
+    holds_ = 1;
+    heldProcessor_ = processor;
+    return processor;
+}
+
+void LoadLoop::releaseProcessor() {
+    veltra::MutexLock lock(mutex_);
+    if (holds_ == 0 || --holds_ > 0)
+        return;
+    heldProcessor_ = -1;
+    if (!stopped_)
+        ::pthread_setaffinity_np(thread_.native_handle(), sizeof loopProcessors_, &loopProcessors_);
+}
+
+LoadingProcessorHold::LoadingProcessorHold() {
+    if (::pthread_getaffinity_np(::pthread_self(), sizeof allowed_, &allowed_) != 0)
+        return;
+    const int processor = LoadLoop::shared().holdProcessor();
+    if (processor < 0)
+        return;
+    held_ = true;
+    // Only within the processors this thread may use.
+    if (!CPU_ISSET(processor, &allowed_))
+        return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    moved_ = ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one) == 0;
+}
+
+LoadingProcessorHold::~LoadingProcessorHold() {
+    if (moved_)
+        ::pthread_setaffinity_np(::pthread_self(), sizeof allowed_, &allowed_);
+    if (held_)
+        LoadLoop::shared().releaseProcessor();
 }
 
 void LoadLoop::post(UniqueFunction<void()> command) {
@@ -230,6 +286,7 @@ void LoadLoop::dispatchFinishedTransfers() {
 
 void LoadLoop::run() {
     while (!stopping_) {
+        processor_.store(::sched_getcpu(), std::memory_order_relaxed);
         runCommands();
         int running = 0;
         curl_multi_perform(multi_, &running);

@@ -40,6 +40,10 @@ class LoadLoop {
     // pace for work that may wait (progress), not a deadline on the sessions' clock.
     void runAfter(std::chrono::milliseconds delay, UniqueFunction<void()> work);
     bool isCurrent() const { return std::this_thread::get_id() == threadId_; }
+    // Any thread (LoadingProcessorHold): keeps the loop thread on the processor it last ran on
+    // until as many releases as holds; that processor, -1 when the loop could not be kept there.
+    int holdProcessor();
+    void releaseProcessor();
     // Where state that the loop thread owns is touched: debug builds stop when another thread
     // touches it.
     void assertIsCurrent(std::source_location where = std::source_location::current()) const {
@@ -92,6 +96,11 @@ class LoadLoop {
     // Set at construction, read-only after; stop() joins the thread once, as `stopped_` says.
     std::thread thread_;
     std::thread::id threadId_;  // set at construction, read-only after
+    // The processor the loop thread ran its last pass on.
+    std::atomic<int> processor_{-1};
+    int holds_ GUARDED_BY(mutex_) = 0;
+    int heldProcessor_ GUARDED_BY(mutex_) = -1;
+    cpu_set_t loopProcessors_ GUARDED_BY(mutex_){};  // the loop's before the first hold
     veltra::Mutex mutex_;
     std::vector<UniqueFunction<void()>> commands_ GUARDED_BY(mutex_);
     // Loop thread only. The lists trade places with `running_` as they run, so that none gives

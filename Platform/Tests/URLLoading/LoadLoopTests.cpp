@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Platform/Foundation/Mutex.h"
@@ -13,6 +18,7 @@
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/DelegateInvoker.h"
 #include "Platform/URLLoading/LoadLoop.h"
+#include "Platform/URLLoading/LoadingProcessorHold.h"
 #include "Platform/URLLoading/URLSessionInternal.h"
 
 TEST(LoadLoopDeathTest, TaskStateTouchedOffTheLoopThreadStopsADebugBuild) {
@@ -111,4 +117,56 @@ TEST(DelegateInvokerTest, CallsPostedByRunningCallsKeepTheirOrder) {
     ASSERT_EQ(order.size(), total);
     for (std::size_t i = 0; i < total; ++i)
         ASSERT_EQ(order[i], i) << "at " << i;
+}
+
+namespace {
+
+// The processors the loop thread may run on, asked on it.
+cpu_set_t loopProcessors() {
+    std::promise<cpu_set_t> asked;
+    auto answer = asked.get_future();
+    LoadLoop::shared().post([&] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        ::pthread_getaffinity_np(::pthread_self(), sizeof set, &set);
+        asked.set_value(set);
+    });
+    return answer.get();
+}
+
+cpu_set_t ownProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ::pthread_getaffinity_np(::pthread_self(), sizeof set, &set);
+    return set;
+}
+
+}  // namespace
+
+// While a thread holds it, that thread and the loop keep to one processor, the same; the last
+// hold to go gives both back the processors they had.
+TEST(LoadLoopTest, AHoldKeepsTheHolderAndTheLoopOnOneProcessorUntilTheLastGoes) {
+    const cpu_set_t mine = ownProcessors();
+    const cpu_set_t loop = loopProcessors();
+    if (CPU_COUNT(&mine) < 2 || CPU_COUNT(&loop) < 2)
+        GTEST_SKIP() << "one processor only: there is nothing to keep to";
+    {
+        const LoadingProcessorHold hold;
+        const cpu_set_t held = ownProcessors();
+        const cpu_set_t loopHeld = loopProcessors();
+        ASSERT_EQ(CPU_COUNT(&held), 1);
+        EXPECT_TRUE(CPU_EQUAL(&held, &loopHeld));
+        std::thread([&] {
+            const LoadingProcessorHold second;
+            const cpu_set_t alsoHeld = ownProcessors();
+            EXPECT_TRUE(CPU_EQUAL(&alsoHeld, &held));
+        }).join();
+        // The second hold went; this one still keeps the loop.
+        const cpu_set_t stillHeld = loopProcessors();
+        EXPECT_TRUE(CPU_EQUAL(&stillHeld, &held));
+    }
+    const cpu_set_t mineAfter = ownProcessors();
+    const cpu_set_t loopAfter = loopProcessors();
+    EXPECT_TRUE(CPU_EQUAL(&mineAfter, &mine));
+    EXPECT_TRUE(CPU_EQUAL(&loopAfter, &loop));
 }

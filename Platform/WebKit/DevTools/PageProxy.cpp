@@ -16,6 +16,7 @@
 #include <future>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/BodyBlocks.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
+#include "Platform/URLLoading/LoadingProcessorHold.h"
 #include "Platform/URLLoading/Stream.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
@@ -51,6 +53,8 @@ namespace {
 constexpr int idleSeconds = 60;
 constexpr std::size_t maximumRequestHead = 256 * 1024;
 constexpr std::size_t uploadBuffer = 256 * 1024;
+// A body this large is relayed on the loading thread's processor (LoadingProcessorHold).
+constexpr std::uint64_t besideTheLoadingFrom = 1024 * 1024;
 // Fields that concern the hop to the proxy, not the request.
 bool isHopField(std::string_view name) {
     constexpr std::string_view hop[] = {"Proxy-Connection",  "Proxy-Authorization",
@@ -638,6 +642,9 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
         rest.erase(0, taken);
         toRead -= taken;
         Bytes block;
+        std::optional<LoadingProcessorHold> beside;
+        if (toRead >= besideTheLoadingFrom)
+            beside.emplace();
         while (toRead > 0) {
             if (block.capacity() < bodyblocks::blockSize)
                 block = bodyblocks::take();
