@@ -56,7 +56,7 @@ class ItemsAhead {
 
   private:
     // Items between two links of one item's chain: enough rows to cover a miss.
-    static constexpr std::size_t kDistance = 2;
+    static constexpr std::size_t kDistance = 3;
     static constexpr std::size_t kSteps = 8;
     // Slots of the items between their record's read and their row.
     static constexpr std::size_t kSlots = 16;
