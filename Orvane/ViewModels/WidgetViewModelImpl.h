@@ -82,8 +82,9 @@ class WidgetViewModelImpl final : public WidgetViewModel, public ViewModelImpl<W
                                    std::vector<DelegatePtr> delegates);
     // Children, parent id and internal state are changed on the main thread only.
     void checkOnMain(std::source_location where = std::source_location::current()) const;
-    // The first of `children` with `id`, looked for from `next` on, and `next` moved after it.
+    // Stores the read-ahead hints of `children`, the list children_ holds next.
     void noteChildren(const std::vector<WidgetPtr>& children);
+    // The first of `children` with `id`, looked for from `next` on, and `next` moved after it.
     static const WidgetPtr& childIn(const std::vector<WidgetPtr>& children, const IdRef& id,
                                     std::size_t& next);
 
