@@ -17,6 +17,16 @@ class StateFlow final : public detail::StreamBase<T> {
     }
 
     T value() const { return *this->core().current(); }
+    // `read` of the current value, under the stream's lock: a part of it without a copy.
+    template <class F>
+    decltype(auto) readValue(F&& read) const {
+        return this->core().readCurrent(
+            [&](const std::optional<T>& current) -> decltype(auto) { return read(*current); });
+    }
+    // Reading ahead of value() over many flows: first the core (this flow must be in the cache),
+    // then, once the core is in, the first `bytes` of what the current value points to.
+    void readAheadCore() const { detail::StreamBase<T>::readAheadCore(); }
+    void readAheadCurrent(std::size_t bytes) const { this->core().readAheadCurrent(bytes); }
     // True when the value changed.
     bool setValue(T value) { return this->core().send(std::move(value), true); }
     // Sets `value` only while the current value equals `expected`.

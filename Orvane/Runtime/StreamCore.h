@@ -5,7 +5,9 @@
 // sending thread. A value sent from within a callback is delivered after that callback returns,
 // never recursively. Before every call the drain checks that the subscriber is still active.
 
+#include <atomic>
 #include <concepts>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -18,6 +20,27 @@
 #include "Platform/Foundation/Mutex.h"
 
 namespace orvane::detail {
+
+// Brings memory toward the cache ahead of a read. A prefetch never faults, so a stale address
+// costs nothing but the prefetch.
+inline void readAhead(const void* address) {
+    __builtin_prefetch(address);
+}
+// An object made by make_shared, with its counts just before it: its first `bytes`.
+inline void readAheadShared(const void* object, std::size_t bytes = 64) {
+    if (!object)
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(object) - 16;
+    for (std::uintptr_t at = start; at < start + 16 + bytes; at += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
+}
+
+// A value that points to a block of its own offers it by `readAheadAddress(value)`, found by
+// argument-dependent lookup: its stream then keeps a hint of where the current value points.
+template <class T>
+concept PointsToBlock = requires(const T& value) {
+    { readAheadAddress(value) } -> std::convertible_to<const void*>;
+};
 
 enum class Delivery {
     every,           // every value, in order
@@ -243,8 +266,10 @@ class StreamCore : public std::enable_shared_from_this<StreamCore<T>> {
                     return false;
             }
             pushLocked(value, kicks);
-            if (keepsCurrent_)
+            if (keepsCurrent_) {
                 current_ = std::move(value);
+                noteCurrent();
+            }
         }
         for (auto& node : kicks)
             node->kick();
@@ -262,6 +287,7 @@ class StreamCore : public std::enable_shared_from_this<StreamCore<T>> {
                 return true;
             pushLocked(value, kicks);
             current_ = std::move(value);
+            noteCurrent();
         }
         for (auto& node : kicks)
             node->kick();
@@ -278,6 +304,7 @@ class StreamCore : public std::enable_shared_from_this<StreamCore<T>> {
             status_ = error ? StreamStatus::failed : StreamStatus::completed;
             error_ = error;
             current_.reset();
+            noteCurrent();
             for (auto& node : nodes_) {
                 if (node->pushEnd(error))
                     kicks.push_back(node);
@@ -291,6 +318,23 @@ class StreamCore : public std::enable_shared_from_this<StreamCore<T>> {
     std::optional<T> current() const {
         veltra::MutexLock lock(mutex_);
         return current_;
+    }
+    // `read` of the current value (none after the end), under the lock: a part of it without a
+    // copy of the whole.
+    template <class F>
+    decltype(auto) readCurrent(F&& read) const {
+        veltra::MutexLock lock(mutex_);
+        return read(current_);
+    }
+    // Reading ahead of current(): first this core (its lock and value), then the first `bytes` of
+    // the block the current value points to, without the lock: the hint may be stale.
+    void readAheadSelf() const {
+        readAhead(&mutex_);
+        readAhead(&current_);
+        readAhead(&currentHint_);
+    }
+    void readAheadCurrent(std::size_t bytes) const {
+        readAheadShared(currentHint_.load(std::memory_order_relaxed), bytes);
     }
     StreamStatus status() const {
         veltra::MutexLock lock(mutex_);
@@ -310,6 +354,12 @@ class StreamCore : public std::enable_shared_from_this<StreamCore<T>> {
         }
     }
 
+    void noteCurrent() REQUIRES(mutex_) {
+        if constexpr (PointsToBlock<T>)
+            currentHint_.store(current_ ? readAheadAddress(*current_) : nullptr,
+                               std::memory_order_relaxed);
+    }
+
     void remove(const StreamNode<T>* node) {
         veltra::MutexLock lock(mutex_);
         std::erase_if(nodes_, [node](const auto& candidate) { return candidate.get() == node; });
@@ -321,6 +371,8 @@ class StreamCore : public std::enable_shared_from_this<StreamCore<T>> {
     StreamStatus status_ GUARDED_BY(mutex_) = StreamStatus::active;
     std::exception_ptr error_ GUARDED_BY(mutex_);
     std::optional<T> current_ GUARDED_BY(mutex_);
+    // Where current_ points, stored under mutex_ whenever it changes; only ever prefetched.
+    std::atomic<const void*> currentHint_{nullptr};
     std::vector<std::shared_ptr<StreamNode<T>>> nodes_ GUARDED_BY(mutex_);
 };
 
@@ -341,6 +393,8 @@ class StreamBase : public Observable<T> {
     StreamBase(Delivery delivery, bool keepsCurrent)
         : core_(std::make_shared<StreamCore<T>>(delivery, keepsCurrent)) {}
     StreamCore<T>& core() const { return *core_; }
+    // Prefetches the core: its lock and current value.
+    void readAheadCore() const { core_->readAheadSelf(); }
 
   private:
     Subscription doSubscribe(Observer<T> observer, ExecutorPtr executor) const override {

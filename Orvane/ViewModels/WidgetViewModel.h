@@ -67,6 +67,11 @@ class WidgetViewModel : public virtual ViewModel {
 
     // The widget's current state record.
     virtual WidgetStatePtr state() const = 0;
+    // Reading ahead of state() and children() over many widgets, one link of their chain a step:
+    // step 0 the state stream (this view model must be in the cache), step 1 the current record
+    // and the children's list (the stream must be in). Only prefetches, through hints that may
+    // be stale.
+    virtual void readAhead(int /*step*/) const {}
     // Publishes `state` (the update callback of the delegates).
     virtual void update(WidgetStatePtr state) = 0;
 

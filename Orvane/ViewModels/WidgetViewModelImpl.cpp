@@ -11,6 +11,7 @@ namespace orvane::view {
 namespace {
 
 constexpr const char* kTag = "WidgetViewModel";
+constexpr std::size_t kRecordBytes = 192;
 
 std::atomic<std::uint64_t> childrenChanges{0};
 
@@ -35,7 +36,27 @@ WidgetViewModelImpl::WidgetViewModelImpl(Injector& injector, IdRef id,
       internalState_(std::move(internalState)),
       delegates_(std::move(delegates)),
       children_(std::make_shared<const std::vector<WidgetPtr>>(std::move(children))),
-      kind_(ViewModelImpl::state()->kind()) {}
+      kind_(ViewModelImpl::state()->kind()) {
+    noteChildren(*children_.load());
+}
+
+void WidgetViewModelImpl::readAhead(int step) const {
+    if (step == 0) {
+        states().readAheadCore();
+        orvane::detail::readAhead(&children_);
+        orvane::detail::readAhead(&childrenDataHint_);
+        return;
+    }
+    // A field's record is read up to its value, a container's up to its children's ids.
+    states().readAheadCurrent(kRecordBytes);
+    orvane::detail::readAheadShared(childrenHint_.load(std::memory_order_relaxed));
+    orvane::detail::readAhead(childrenDataHint_.load(std::memory_order_relaxed));
+}
+
+void WidgetViewModelImpl::noteChildren(const std::vector<WidgetPtr>& children) {
+    childrenHint_.store(&children, std::memory_order_relaxed);
+    childrenDataHint_.store(children.data(), std::memory_order_relaxed);
+}
 
 std::shared_ptr<WidgetViewModelImpl> WidgetViewModelImpl::fromTree(
     Injector& injector, const widgets::WidgetTree& tree, std::optional<IdRef> parentId,
@@ -66,7 +87,9 @@ void WidgetViewModelImpl::update(WidgetStatePtr state) {
 
 void WidgetViewModelImpl::setChildren(std::vector<WidgetPtr> children) {
     checkOnMain();
-    children_.store(std::make_shared<const std::vector<WidgetPtr>>(std::move(children)));
+    auto list = std::make_shared<const std::vector<WidgetPtr>>(std::move(children));
+    noteChildren(*list);
+    children_.store(std::move(list));
     childrenChanges.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -36,6 +36,7 @@ class WidgetViewModelImpl final : public WidgetViewModel, public ViewModelImpl<W
                                                          std::vector<WidgetPtr> children);
 
     WidgetStatePtr state() const override { return ViewModelImpl::state(); }
+    void readAhead(int step) const override;
     void update(WidgetStatePtr state) override;
 
     std::shared_ptr<const std::vector<WidgetPtr>> children() const override {
@@ -81,6 +82,8 @@ class WidgetViewModelImpl final : public WidgetViewModel, public ViewModelImpl<W
                                    std::vector<DelegatePtr> delegates);
     // Children, parent id and internal state are changed on the main thread only.
     void checkOnMain(std::source_location where = std::source_location::current()) const;
+    // Stores the read-ahead hints of `children`, the list children_ holds next.
+    void noteChildren(const std::vector<WidgetPtr>& children);
     // The first of `children` with `id`, looked for from `next` on, and `next` moved after it.
     static const WidgetPtr& childIn(const std::vector<WidgetPtr>& children, const IdRef& id,
                                     std::size_t& next);
@@ -89,6 +92,9 @@ class WidgetViewModelImpl final : public WidgetViewModel, public ViewModelImpl<W
     State internalState_;
     const std::vector<DelegatePtr> delegates_;
     std::atomic<std::shared_ptr<const std::vector<WidgetPtr>>> children_;
+    // Where children_'s list and its elements are, stored whenever it changes; only prefetched.
+    std::atomic<const void*> childrenHint_{nullptr};
+    std::atomic<const void*> childrenDataHint_{nullptr};
     // Where child() starts looking: after the child it found last.
     mutable std::atomic<std::size_t> childHint_{0};
     const WidgetKind kind_;

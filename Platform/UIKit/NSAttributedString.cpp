@@ -90,6 +90,26 @@ void NSAttributedString::append(NSAttributedString&& other) {
     length_ += other.length_;
 }
 
+void NSAttributedString::append(std::string_view text, const SharedTextAttributes& attributes) {
+    const std::size_t length = utf16Length(text);
+    if (length == 0)
+        return;
+    if (length_ == 0)
+        runs_.clear();
+    runs_.push_back(Run{{length_, length}, attributes});
+    string_ += text;
+    length_ += length;
+}
+
+NSAttributedString NSAttributedString::withCapacity(std::size_t bytes, std::size_t runs) {
+    NSAttributedString text{NoRuns{}};
+    text.string_.reserve(bytes);
+    // The one empty run is made in the room asked for, not in a list of its own.
+    text.runs_.reserve(std::max<std::size_t>(runs, 1));
+    text.runs_.emplace_back();
+    return text;
+}
+
 NSAttributedString NSAttributedString::withAttachment(NSTextAttachment attachment,
                                                       TextAttributes attributes) {
     attributes.insert_or_assign(NSAttachmentAttributeName, std::move(attachment));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/UIKit/CGGeometry.h"
@@ -133,6 +134,10 @@ class NSAttributedString {
     // Appends the other string with its runs.
     void append(const NSAttributedString& other);
     void append(NSAttributedString&& other);
+    // As append(NSAttributedString(text, attributes)), without the string in between.
+    void append(std::string_view text, const SharedTextAttributes& attributes);
+    // An empty text with room for this many bytes and runs, for one built by appending.
+    static NSAttributedString withCapacity(std::size_t bytes, std::size_t runs);
 
     // The link over the UTF-16 index, and its whole range; nothing where there is none.
     std::optional<std::string> link(std::size_t index, NSRange* range = nullptr) const;
@@ -140,6 +145,9 @@ class NSAttributedString {
     std::vector<std::pair<std::size_t, NSTextAttachment>> attachments() const;
 
   private:
+    // Without its one run yet, for withCapacity.
+    struct NoRuns {};
+    explicit NSAttributedString(NoRuns) {}
     // Splits the run that contains `index` so that a run starts there.
     void splitAt(std::size_t index);
 

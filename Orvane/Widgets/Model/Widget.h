@@ -31,6 +31,19 @@ class Widget : public View, public std::enable_shared_from_this<Widget> {
     const std::shared_ptr<WidgetViewModel>& viewModel() const { return viewModel_; }
     // The view model's current record, read on every call.
     WidgetStatePtr state() const { return viewModel_->state(); }
+    // Reading ahead of state() and, for a container, of children() over many widgets, one link
+    // of the chain a step: step 0 the view model (this widget must be in the cache), then the
+    // view model's steps (WidgetViewModel::readAhead). Only prefetches.
+    void readAhead(int step) const {
+        if (step == 0) {
+            // Its table and state stream.
+            const auto* at = reinterpret_cast<const char*>(viewModel_.get());
+            __builtin_prefetch(at);
+            __builtin_prefetch(at + 63);
+        } else {
+            viewModel_->readAhead(step - 1);
+        }
+    }
     WidgetKind kind() const { return kind_; }
     // Whether the widget is the one named `id`, without a visit to its view model: a container's
     // children are looked up by id one after the other.

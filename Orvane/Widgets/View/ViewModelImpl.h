@@ -46,6 +46,8 @@ struct HeldState {
     friend bool operator==(const HeldState& a, const HeldState& b) {
         return a.state == b.state || (a.state && b.state && a.state->equals(*b.state));
     }
+    // For the stream's hint of its current record.
+    friend const void* readAheadAddress(const HeldState& held) { return held.state.get(); }
 };
 
 namespace detail {
@@ -74,7 +76,10 @@ class ViewModelImpl : public virtual ViewModel,
     IdRef id() const override { return id_; }
     bool hasId(const IdRef& other) const override { return id_ == other; }
     ViewStatePtr currentState() const override { return states_.value().state; }
-    StatePtr state() const { return states_.value().state; }
+    // The record alone is copied under the stream's lock, as lists read many.
+    StatePtr state() const {
+        return states_.readValue([](const Held& held) { return held.state; });
+    }
     const StateFlow<Held>& states() const { return states_; }
 
     Scope& scope() final { return scope_; }

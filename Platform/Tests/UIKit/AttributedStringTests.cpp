@@ -3,6 +3,9 @@
 #include <any>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Platform/UIKit/NSAttributedString.h"
 
@@ -54,6 +57,45 @@ TEST(AttributedString, AChangedCopyLeavesTheTextsThatSharedItsAttributesAsTheyWe
             EXPECT_EQ(kernAt(*untouched, 4), 1);
         }
         EXPECT_EQ(std::any_cast<CGFloat>(style.at(NSKernAttributeName)), 1);
+    }
+}
+
+// Text appended with its attributes, to an empty text or to one made with room, gives the same
+// string, length and runs as appending an attributed string of it.
+TEST(AttributedString, AppendingTextWithAttributesIsAppendingItsAttributedString) {
+    const SharedTextAttributes label = TextAttributes{{NSKernAttributeName, CGFloat(1)}};
+    const SharedTextAttributes value = TextAttributes{{NSKernAttributeName, CGFloat(2)}};
+    using Pieces = std::vector<std::pair<std::string, const SharedTextAttributes*>>;
+    struct Case {
+        const char* name;
+        Pieces pieces;
+    };
+    const Case cases[] = {
+        {"nothing", {}},
+        {"one piece", {{"City: ", &label}}},
+        {"pairs with a separator",
+         {{"City: ", &label}, {"Oslo", &value}, {" \u00B7 Status: ", &label}, {"Open", &value}}},
+        {"an empty piece first", {{"", &label}, {"Oslo", &value}}},
+        {"an empty piece between", {{"a", &label}, {"", &value}, {"\u2014\u2014", &value}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NSAttributedString expected;
+        for (const auto& [text, style] : c.pieces)
+            expected.append(NSAttributedString(text, *style));
+        for (auto made : {NSAttributedString(), NSAttributedString::withCapacity(64, 4)}) {
+            for (const auto& [text, style] : c.pieces)
+                made.append(std::string_view(text), *style);
+            EXPECT_EQ(made.string(), expected.string());
+            EXPECT_EQ(made.length(), expected.length());
+            ASSERT_EQ(made.runs().size(), expected.runs().size());
+            for (std::size_t i = 0; i < made.runs().size(); ++i) {
+                EXPECT_EQ(made.runs()[i].range, expected.runs()[i].range) << i;
+                EXPECT_EQ(kernAt(made, made.runs()[i].range.location),
+                          kernAt(expected, expected.runs()[i].range.location))
+                    << i;
+            }
+        }
     }
 }
 
