@@ -150,6 +150,24 @@ TEST_F(OrvaneListScreenTest, ARowTapReachesItsOwnItemWhenAnItemBeforeItGivesNoRo
     EXPECT_FALSE(listModel->rowItem(1));
 }
 
+TEST_F(OrvaneListScreenTest, EachRowKnowsItsItemWhenItemsBetweenRowsGiveNone) {
+    const auto noRow = [&] {
+        return item(region({harness.container<view::RegionState>({}, {}, "qxInner")}));
+    };
+    list({item(field<view::TextState>("Name", "qx first")), noRow(), noRow(),
+          item(field<view::TextState>("Name", "qx second")), noRow(),
+          item(field<view::TextState>("Name", "qx third"))},
+         6, false);
+    auto listModel = OrvaneListModel::make(widget);
+    drain();
+    ASSERT_EQ(listModel->items().size(), 3u);
+    EXPECT_EQ(listModel->items()[2].title, "qx third");
+    EXPECT_EQ(listModel->rowItem(0), widget->items()[0]);
+    EXPECT_EQ(listModel->rowItem(1), widget->items()[3]);
+    EXPECT_EQ(listModel->rowItem(2), widget->items()[5]);
+    EXPECT_FALSE(listModel->rowItem(3));
+}
+
 TEST_F(OrvaneListScreenTest, TheLastRowLoadsMoreOnceUntilTheEchoArrives) {
     show(4, 2, false);
     publish(2, false, true);

@@ -256,8 +256,8 @@ const std::string& OrvaneListItems::emptyValue() {
 }
 
 std::vector<ListItemContent> OrvaneListItems::listItems(
-    const std::vector<WidgetPtr>& items,
-    const orvane::view::ListViewState::Template& listTemplate) {
+    const std::vector<WidgetPtr>& items, const orvane::view::ListViewState::Template& listTemplate,
+    std::vector<std::size_t>* rowSources) {
     veltra::checkOnMainThread();
     const auto* legacy = std::get_if<ListTemplateLegacy>(&listTemplate);
     std::vector<ListItemContent> rows;
@@ -270,6 +270,8 @@ std::vector<ListItemContent> OrvaneListItems::listItems(
         if (!columns)
             continue;
         rows.push_back(legacy ? legacyRow(*columns, *legacy, pairs) : defaultRow(*columns, pairs));
+        if (rowSources)
+            rowSources->push_back(i);
     }
     return rows;
 }

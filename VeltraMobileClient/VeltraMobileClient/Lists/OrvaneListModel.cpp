@@ -97,14 +97,17 @@ void OrvaneListModel::handle(const ListViewState& state) {
             for (const auto& entry : legacy->columnIndexType)
                 if (entry.second == orvane::view::ListTemplateLegacy::Type::IMAGE)
                     reserveSpaceForEmptyImage_ = true;
-        // Row by row, so that each row knows the item it came from.
-        items_.clear();
+        // Each row knows the item it came from.
+        std::vector<orvane::view::WidgetPtr> widgets;
+        widgets.reserve(contents.size());
+        for (const auto& entry : contents)
+            widgets.push_back(entry.second);
+        std::vector<std::size_t> sources;
+        items_ = OrvaneListItems::listItems(widgets, state.templateKind, &sources);
         rowItems_.clear();
-        for (const auto& [item, content] : contents)
-            for (auto& row : OrvaneListItems::listItems({content}, state.templateKind)) {
-                items_.push_back(std::move(row));
-                rowItems_.push_back(item);
-            }
+        rowItems_.reserve(sources.size());
+        for (const std::size_t source : sources)
+            rowItems_.push_back(contents[source].first);
         if (itemsIds_.empty() && !items_.empty()) {
             const auto& first = items_.front();
             const bool hasSubtitle = (first.subtitle && !first.subtitle->empty()) ||
