@@ -72,6 +72,36 @@ TEST_F(OrvaneListTest, DefaultRowsTakeTheStatusTheTitleAndLabelledValues) {
     EXPECT_EQ(rows[3].title, dash);
 }
 
+// The rows read their items some way ahead of each row: in a list longer than that, with items
+// that give no row among them, each row still shows its own item's columns.
+TEST_F(OrvaneListTest, EachRowOfALongListShowsItsOwnItem) {
+    constexpr std::size_t count = 60;
+    std::vector<WidgetTreeRef> items;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 7 == 3) {
+            items.push_back(item(region({field<view::TextState>("Name", "qx gone " + n),
+                                         harness.container<view::RegionState>({}, {}, "qxIn")})));
+        } else if (i % 5 == 1) {
+            items.push_back(item(field<view::TextState>("Name", "qx alone " + n)));
+            expected.push_back("qx alone " + n + "|");
+        } else {
+            items.push_back(item(region({field<view::TextState>("Name", "qx " + n),
+                                         field<view::TextState>("City", "qx city " + n)})));
+            expected.push_back("qx " + n + "|City: qx city " + n);
+        }
+    }
+    list(std::move(items), count, false);
+    const auto rows = OrvaneListItems::listItems(widget->records(), widget->state()->templateKind);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string subtitle =
+            rows[i].attributedSubtitle ? rows[i].attributedSubtitle->string() : "";
+        EXPECT_EQ(rows[i].title + "|" + subtitle, expected[i]) << "row " << i;
+    }
+}
+
 TEST_F(OrvaneListTest, LegacyRowsTakeTheirColumnsRolesByPosition) {
     using Type = view::ListTemplateLegacy::Type;
     struct Case {
