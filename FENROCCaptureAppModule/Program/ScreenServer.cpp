@@ -124,7 +124,9 @@ struct ScreenServer::State {
         if (!waitForIt)
             return;
         veltra::MutexLock lock(mutex);
-        lock.waitFor(frameChanged, freshPictureLimit,
+        // Without a picture to fall back on, the first one is worth a longer wait: a busy
+        // program draws it late, but draws it.
+        lock.waitFor(frameChanged, picture ? freshPictureLimit : firstPictureLimit,
                      [&]() REQUIRES(mutex) { return stopping || published != before; });
     }
 
@@ -242,8 +244,10 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
             number = s->frameNumber;
         }
         if (!picture) {
-            response.status = 404;
-            response.set_content(errorBody("Nothing is on the screen yet."), "application/json");
+            response.status = 503;
+            response.set_header("Retry-After", "1");
+            response.set_content(errorBody("The screen has drawn no picture yet: try again."),
+                                 "application/json");
             return;
         }
         if (!frame) {

@@ -67,8 +67,10 @@ class ScreenServer {
     // lately (`lookingFor`).
     bool looked() const;
     static constexpr auto lookingFor = std::chrono::seconds(10);
-    // How long a picture fetched while no page looked waits for the picture of now.
+    // How long a picture fetched while no page looked waits for the picture of now, and how
+    // long one fetched before any was drawn waits for the first.
     static constexpr auto freshPictureLimit = std::chrono::seconds(3);
+    static constexpr auto firstPictureLimit = std::chrono::seconds(15);
 
   private:
     struct State;

@@ -129,6 +129,9 @@ TEST(ScreenServer, APictureThatChangesAPartOffersThePartAtItsPlace) {
 // A screen whose program draws the picture of now a moment after it is asked for one, on another
 // thread, as the program's main queue would.
 struct LateDrawing {
+    explicit LateDrawing(std::chrono::milliseconds late = std::chrono::milliseconds(300))
+        : late(late) {}
+    const std::chrono::milliseconds late;
     const UIImageBitmap now = with(blank(40, 30), {{5, 5}});
     std::atomic<int> asked{0};
     std::thread drawing;
@@ -137,7 +140,7 @@ struct LateDrawing {
         [this] {
             ++asked;
             drawing = std::thread([this] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                std::this_thread::sleep_for(late);
                 server->publishFrame(UIImage::make(now, 2));
             });
         });
@@ -181,6 +184,31 @@ TEST(ScreenServer, APictureFetchedBeforeTheFirstIsDrawnWaitsForIt) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->bitmap()->pixels, screen.now.pixels);
     EXPECT_EQ(screen.asked.load(), 1);
+}
+
+// A busy program draws its first picture later than a fresh one is waited for; with nothing to
+// fall back on, the fetch waits for it rather than answering that there is none.
+TEST(ScreenServer, AFirstPictureDrawnLateStillReachesTheFetchThatAskedForIt) {
+    LateDrawing screen(
+        std::chrono::duration_cast<std::chrono::milliseconds>(ScreenServer::freshPictureLimit) +
+        std::chrono::milliseconds(500));
+    ASSERT_TRUE(screen.server);
+    Page page(*screen.server);
+    const auto picture = decoded(page.get("/frame.png"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->bitmap()->pixels, screen.now.pixels);
+}
+
+// A screen that draws nothing says so, as a state that passes, not as a missing page.
+TEST(ScreenServer, APictureOfAScreenThatDrewNoneIsRefusedForNowWithTheReason) {
+    const auto server = ScreenServer::start(0, 2, [](std::string, auto reply) { reply({}); });
+    ASSERT_TRUE(server);
+    Page page(*server);
+    const auto answer = page.get("/frame.png");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 503);
+    EXPECT_EQ(answer->get_header_value("Retry-After"), "1");
+    EXPECT_NE(answer->body.find("no picture yet"), std::string::npos) << answer->body;
 }
 
 }  // namespace
