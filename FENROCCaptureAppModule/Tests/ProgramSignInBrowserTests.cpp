@@ -213,12 +213,12 @@ TEST_F(ProgramBrowserTest, AStoredSessionIsUsedOnlyByItsOwnServerAndWayOfSigning
         EXPECT_NE(program->output().find("The stored session belongs to " + origin),
                   std::string::npos)
             << program->output();
-        // Tried again, it fails again, and says so again.
+        // Tried again, it fails again, and says so again. The failures are counted before the
+        // tap: a refused connection fails before the tap's answer is back.
+        const std::string failed = "Login state waitingForAuthentication -> initial";
+        const auto failures = program->occurrences(failed);
         ASSERT_EQ(screen->tapText("Try again").status, 200);
-        EXPECT_TRUE(program->waitForOutput(
-            "Login state waitingForAuthentication -> initial", 60s,
-            program->occurrences("Login state waitingForAuthentication -> initial") + 1))
-            << program->output();
+        EXPECT_TRUE(program->waitForOutput(failed, 60s, failures + 1)) << program->output();
         EXPECT_EQ(screen->wait({{"text", "Try again"}}, 30).status, 200);
         // The store stays closed without a session: nothing reads it meanwhile.
         EXPECT_EQ(program->output().find("Cannot read the started uploads"), std::string::npos)
