@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kChildTest = "BrowserLifetimeBrowserTest.DISABLED_StartsTheBrowserAndAborts";
 constexpr const char* kNoteVariable = "VELTRA_BROWSER_NOTE";
+// Set: the child removes each profile's link to its singleton folder before it aborts, as a
+// browser whose pipe closed does while it shuts down.
+constexpr const char* kDropLinkVariable = "VELTRA_BROWSER_DROP_SINGLETON_LINK";
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -57,46 +61,15 @@ std::optional<std::string> environmentOf(const std::string& pid, const std::stri
     return std::nullopt;
 }
 
-class BrowserLifetimeBrowserTest : public VeltraTest {};
-
-// Child only: starts both browsers (plain pages' and served pages'), notes of each its profile,
-// the profile's permissions, the HOME and XDG_CONFIG_HOME it runs with and its singleton folder,
-// then aborts.
-TEST_F(BrowserLifetimeBrowserTest, DISABLED_StartsTheBrowserAndAborts) {
-    if (!TestProcess::isChild())
-        GTEST_SKIP();
-    std::ofstream note(std::getenv(kNoteVariable));
-    for (const auto& connection : {DevToolsConnection::shared(), DevToolsConnection::served()}) {
-        ASSERT_TRUE(connection);
-        connection->sendAndWait("Browser.getVersion");
-        const std::string profile = connection->profileFolder().string();
-        const auto browsers = processesMentioning("--user-data-dir=" + profile);
-        ASSERT_FALSE(browsers.empty());
-        // The browser's own helpers come and go: one that ended after it was listed shows no
-        // environment, so the first whose environment can still be read is the one noted.
-        std::string pid = browsers.front();
-        for (const auto& browser : browsers) {
-            if (environmentOf(browser, "HOME")) {
-                pid = browser;
-                break;
-            }
-        }
-        std::error_code error;
-        const fs::path singleton = fs::read_symlink(fs::path(profile) / "SingletonSocket", error);
-        note << profile << '\n'
-             << static_cast<int>(fs::status(profile).permissions() & fs::perms::all) << '\n'
-             << environmentOf(pid, "HOME").value_or("") << '\n'
-             << environmentOf(pid, "XDG_CONFIG_HOME").value_or("") << '\n'
-             << singleton.parent_path().string() << '\n';
-    }
-    note.close();
-    std::abort();
-}
-
-TEST_F(BrowserLifetimeBrowserTest, AnAbortedTestProcessLeavesNoBrowserAndNoProfile) {
+// Runs the child, which starts both browsers and aborts, and checks that neither browser, nor its
+// profile, nor its singleton folder is left.
+void expectNothingLeftByAnAbortedChild(bool dropLinks) {
     TemporaryDirectory folder("browser-lifetime");
     const fs::path note = folder.path() / "note";
-    TestProcess child(kChildTest, {{kNoteVariable, note.string()}});
+    std::map<std::string, std::string> environment = {{kNoteVariable, note.string()}};
+    if (dropLinks)
+        environment[kDropLinkVariable] = "1";
+    TestProcess child(kChildTest, environment);
     EXPECT_EQ(child.wait(), 128 + SIGABRT);
 
     std::istringstream lines(readFile(note));
@@ -123,6 +96,53 @@ TEST_F(BrowserLifetimeBrowserTest, AnAbortedTestProcessLeavesNoBrowserAndNoProfi
             << fs::exists(profile) << ", singleton folder " << fs::exists(singleton);
     }
     EXPECT_EQ(browsers, 2);
+}
+
+class BrowserLifetimeBrowserTest : public VeltraTest {};
+
+// Child only: starts both browsers (plain pages' and served pages'), notes of each its profile,
+// the profile's permissions, the HOME and XDG_CONFIG_HOME it runs with and its singleton folder,
+// then aborts.
+TEST_F(BrowserLifetimeBrowserTest, DISABLED_StartsTheBrowserAndAborts) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP();
+    std::ofstream note(std::getenv(kNoteVariable));
+    for (const auto& connection : {DevToolsConnection::shared(), DevToolsConnection::served()}) {
+        ASSERT_TRUE(connection);
+        connection->sendAndWait("Browser.getVersion");
+        const std::string profile = connection->profileFolder().string();
+        const auto browsers = processesMentioning("--user-data-dir=" + profile);
+        ASSERT_FALSE(browsers.empty());
+        // The browser's own helpers come and go: one that ended after it was listed shows no
+        // environment, so the first whose environment can still be read is the one noted.
+        std::string pid = browsers.front();
+        for (const auto& browser : browsers) {
+            if (environmentOf(browser, "HOME")) {
+                pid = browser;
+                break;
+            }
+        }
+        std::error_code error;
+        const fs::path singleton = fs::read_symlink(fs::path(profile) / "SingletonSocket", error);
+        if (std::getenv(kDropLinkVariable))
+            fs::remove(fs::path(profile) / "SingletonSocket", error);
+        note << profile << '\n'
+             << static_cast<int>(fs::status(profile).permissions() & fs::perms::all) << '\n'
+             << environmentOf(pid, "HOME").value_or("") << '\n'
+             << environmentOf(pid, "XDG_CONFIG_HOME").value_or("") << '\n'
+             << singleton.parent_path().string() << '\n';
+    }
+    note.close();
+    std::abort();
+}
+
+// Also when the browsers' links to their singleton folders are gone by the end: the folders are
+// noted at each browser's first answer.
+TEST_F(BrowserLifetimeBrowserTest, AnAbortedTestProcessLeavesNoBrowserAndNoProfile) {
+    for (const bool linkGone : {false, true}) {
+        SCOPED_TRACE(linkGone ? "the profiles' links removed first" : "the links in place");
+        expectNothingLeftByAnAbortedChild(linkGone);
+    }
 }
 
 }  // namespace

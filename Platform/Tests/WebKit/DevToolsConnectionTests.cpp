@@ -85,19 +85,26 @@ TEST(DevToolsBrowserTest, ClosingFailsPendingAndLaterCommands) {
 }
 
 // The browser's singleton socket lies in a folder of its own in the temporary folder, which a
-// browser that is killed leaves: it goes with the profile.
+// browser that is killed leaves: it goes with the profile, also when the profile's link to it is
+// gone already (a browser that shuts down removes the link before the folder).
 TEST(DevToolsBrowserTest, AClosedBrowserLeavesNeitherItsProfileNorItsSingletonFolder) {
     namespace fs = std::filesystem;
-    auto browser = DevToolsConnection::launch({});
-    browser->sendAndWait("Browser.getVersion");
-    const fs::path profile = browser->profileFolder();
-    std::error_code error;
-    const fs::path socket = fs::read_symlink(profile / "SingletonSocket", error);
-    ASSERT_FALSE(error) << error.message();
-    ASSERT_TRUE(fs::exists(socket.parent_path())) << socket;
-    browser->close();
-    EXPECT_FALSE(fs::exists(profile));
-    EXPECT_FALSE(fs::exists(socket.parent_path())) << socket;
+    for (const bool linkGone : {false, true}) {
+        SCOPED_TRACE(linkGone ? "the profile's link removed first" : "the link in place");
+        auto browser = DevToolsConnection::launch({});
+        browser->sendAndWait("Browser.getVersion");
+        const fs::path profile = browser->profileFolder();
+        std::error_code error;
+        const fs::path socket = fs::read_symlink(profile / "SingletonSocket", error);
+        ASSERT_FALSE(error) << error.message();
+        ASSERT_TRUE(fs::exists(socket.parent_path())) << socket;
+        if (linkGone) {
+            ASSERT_TRUE(fs::remove(profile / "SingletonSocket"));
+        }
+        browser->close();
+        EXPECT_FALSE(fs::exists(profile));
+        EXPECT_FALSE(fs::exists(socket.parent_path())) << socket;
+    }
 }
 
 // A browser that does not read its pipe holds up only its own commands: the other browser's reach

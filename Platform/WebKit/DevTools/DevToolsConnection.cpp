@@ -49,12 +49,21 @@ struct DevToolsConnection::State {
     // guarded.
     pid_t pid = -1;
     pid_t watchdog = -1;
-    FileDescriptor lifeline;  // the watchdog cleans up once this closes, however this process ends
     FileDescriptor writeFd GUARDED_BY(writeMutex);
     FileDescriptor readFd;
     fs::path userDataDir;
     bool pageProxy = false;  // the browser of served pages
     std::thread reader;
+
+    // The watchdog cleans up once the lifeline closes, however this process ends. Its first line
+    // names the browser's singleton folder, noted at the browser's first answer: a browser that
+    // shuts down as its pipe closes with this process can remove the profile's link to that
+    // folder before the folder itself, so at the end the link may be gone and the folder not.
+    veltra::Mutex lifelineMutex;
+    FileDescriptor lifeline GUARDED_BY(lifelineMutex);
+    fs::path singletonFolder GUARDED_BY(lifelineMutex);
+    bool singletonNoted = false;  // the reader's thread alone
+    void noteSingletonFolder();
 
     veltra::Mutex mutex;
     bool connected GUARDED_BY(mutex) = true;
@@ -127,26 +136,38 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 // The browser makes itself the only one of its profile through a socket in a folder of its own in
 // the temporary folder, linked from the profile; a browser that is killed leaves that folder.
-void removeSingletonFolder(const fs::path& profile) {
+// Nothing when the link is not one to such a folder.
+fs::path singletonFolderOf(const fs::path& profile) {
     std::error_code ec;
     const fs::path socket = fs::read_symlink(profile / "SingletonSocket", ec);
     if (ec || socket.filename() != "SingletonSocket" ||
         !socket.parent_path().filename().string().starts_with("org.chromium.Chromium."))
-        return;
-    fs::remove_all(socket.parent_path(), ec);
+        return {};
+    return socket.parent_path();
+}
+
+// `noted` when the browser's first answer found it, else where the profile's link points now.
+void removeSingletonFolder(const fs::path& profile, const fs::path& noted) {
+    const fs::path folder = noted.empty() ? singletonFolderOf(profile) : noted;
+    std::error_code ec;
+    if (!folder.empty())
+        fs::remove_all(folder, ec);
 }
 
 // A shell in a process group of its own that waits for `lifeline` to close (this process ended,
 // normally or not), then kills the browser's process group and removes its profile and its
-// singleton folder. Returns its pid, or -1.
+// singleton folder: the one named by the lifeline's first line, else the one the profile links
+// to then. Returns its pid, or -1.
 pid_t spawnWatchdog(int lifeline, pid_t browserGroup, const fs::path& profile) {
     std::vector<std::string> args = {
         "/bin/sh",
         "-c",
-        "cat >/dev/null; kill -KILL -\"$1\" 2>/dev/null; n=0; "
+        "IFS= read -r d; cat >/dev/null; kill -KILL -\"$1\" 2>/dev/null; n=0; "
         "while kill -0 -\"$1\" 2>/dev/null && [ $n -lt 100 ]; do sleep 0.05; n=$((n+1)); done; "
-        "s=$(readlink -- \"$2/SingletonSocket\"); d=${s%/SingletonSocket}; "
-        "case \"$s\" in */org.chromium.Chromium.*/SingletonSocket) rm -rf -- \"$d\";; esac; "
+        "if [ -z \"$d\" ]; then s=$(readlink -- \"$2/SingletonSocket\"); "
+        "case \"$s\" in */SingletonSocket) d=${s%/SingletonSocket};; esac; fi; "
+        "case \"$d\" in */org.chromium.Chromium.*/*) ;; "
+        "*/org.chromium.Chromium.*) rm -rf -- \"$d\";; esac; "
         "rm -rf -- \"$2\" || { sleep 0.2; rm -rf -- \"$2\"; }",
         "veltra-browser-watchdog",
         std::to_string(browserGroup),
@@ -170,8 +191,29 @@ pid_t spawnWatchdog(int lifeline, pid_t browserGroup, const fs::path& profile) {
 
 }  // namespace
 
+// On the reader's thread alone.
+void DevToolsConnection::State::noteSingletonFolder() {
+    if (singletonNoted)
+        return;
+    // Not made yet: looked for again at the next answer.
+    const fs::path folder = singletonFolderOf(userDataDir);
+    if (folder.empty())
+        return;
+    singletonNoted = true;
+    const std::string line = folder.string() + '\n';
+    if (line.find('\n') != line.size() - 1)
+        return;
+    veltra::MutexLock lock(lifelineMutex);
+    singletonFolder = folder;
+    // A watchdog that is gone leaves only this write unread.
+    if (lifeline)
+        (void)lifeline.writeAll(line);
+}
+
 void DevToolsConnection::State::dispatch(const json::object& object) {
     if (auto id = object.if_contains("id"); id && id->is_int64()) {
+        // The browser answers once it is the only one of its profile.
+        noteSingletonFolder();
         ReplyHandler handler;
         {
             veltra::MutexLock lock(mutex);
@@ -261,7 +303,12 @@ void DevToolsConnection::State::terminate() {
         ::waitpid(watchdog, nullptr, 0);
         watchdog = -1;
     }
-    lifeline.reset();
+    fs::path noted;
+    {
+        veltra::MutexLock lock(lifelineMutex);
+        lifeline.reset();
+        noted = singletonFolder;
+    }
     // Killed, not let go: a browser that loses its command pipe sends every request it still
     // holds paused for us to the network itself, one a handler may already have sent.
     if (pid > 0)
@@ -290,7 +337,7 @@ void DevToolsConnection::State::terminate() {
     readFd.reset();
     std::error_code ec;
     if (!userDataDir.empty()) {
-        removeSingletonFolder(userDataDir);
+        removeSingletonFolder(userDataDir, noted);
         fs::remove_all(userDataDir, ec);
     }
 }
@@ -525,6 +572,7 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
         lifeline[1] = liftDescriptor(lifeline[1]);
         const FileDescriptor watchdogEnd(lifeline[0]);
         state->watchdog = spawnWatchdog(lifeline[0], state->pid, state->userDataDir);
+        veltra::MutexLock lock(state->lifelineMutex);
         state->lifeline.reset(lifeline[1]);
     }
     // A browser that dies must not kill us with SIGPIPE on the next write.
