@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 constexpr const char* kChildTest = "BrowserLifetimeBrowserTest.DISABLED_StartsTheBrowserAndAborts";
 constexpr const char* kNoteVariable = "VELTRA_BROWSER_NOTE";
 // Set: the child removes each profile's link to its singleton folder before it aborts, as a
-// browser whose pipe closed does while it shuts down.
+// browser whose pipe closed can while it shuts down.
 constexpr const char* kDropLinkVariable = "VELTRA_BROWSER_DROP_SINGLETON_LINK";
 
 std::string readFile(const fs::path& path) {
@@ -124,8 +124,10 @@ TEST_F(BrowserLifetimeBrowserTest, DISABLED_StartsTheBrowserAndAborts) {
         }
         std::error_code error;
         const fs::path singleton = fs::read_symlink(fs::path(profile) / "SingletonSocket", error);
-        if (std::getenv(kDropLinkVariable))
-            fs::remove(fs::path(profile) / "SingletonSocket", error);
+        if (std::getenv(kDropLinkVariable)) {
+            ASSERT_TRUE(fs::remove(fs::path(profile) / "SingletonSocket", error))
+                << error.message();
+        }
         note << profile << '\n'
              << static_cast<int>(fs::status(profile).permissions() & fs::perms::all) << '\n'
              << environmentOf(pid, "HOME").value_or("") << '\n'

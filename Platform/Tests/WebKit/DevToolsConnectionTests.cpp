@@ -86,7 +86,7 @@ TEST(DevToolsBrowserTest, ClosingFailsPendingAndLaterCommands) {
 
 // The browser's singleton socket lies in a folder of its own in the temporary folder, which a
 // browser that is killed leaves: it goes with the profile, also when the profile's link to it is
-// gone already (a browser that shuts down removes the link before the folder).
+// gone already (a browser that shuts down can remove the link before the folder).
 TEST(DevToolsBrowserTest, AClosedBrowserLeavesNeitherItsProfileNorItsSingletonFolder) {
     namespace fs = std::filesystem;
     for (const bool linkGone : {false, true}) {

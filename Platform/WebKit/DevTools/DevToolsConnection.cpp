@@ -201,12 +201,11 @@ void DevToolsConnection::State::noteSingletonFolder() {
         return;
     singletonNoted = true;
     const std::string line = folder.string() + '\n';
-    if (line.find('\n') != line.size() - 1)
-        return;
     veltra::MutexLock lock(lifelineMutex);
     singletonFolder = folder;
-    // A watchdog that is gone leaves only this write unread.
-    if (lifeline)
+    // One line only: a path with a line break of its own is left to the watchdog's own reading
+    // of the link. A watchdog that is gone leaves only this write unread.
+    if (lifeline && line.find('\n') == line.size() - 1)
         (void)lifeline.writeAll(line);
 }
 
