@@ -200,13 +200,12 @@ void DevToolsConnection::State::noteSingletonFolder() {
     if (folder.empty())
         return;
     singletonNoted = true;
-    const std::string line = folder.string() + '\n';
     veltra::MutexLock lock(lifelineMutex);
     singletonFolder = folder;
     // One line only: a path with a line break of its own is left to the watchdog's own reading
     // of the link. A watchdog that is gone leaves only this write unread.
-    if (lifeline && line.find('\n') == line.size() - 1)
-        (void)lifeline.writeAll(line);
+    if (lifeline && folder.string().find('\n') == std::string::npos)
+        (void)lifeline.writeAll(folder.string() + '\n');
 }
 
 void DevToolsConnection::State::dispatch(const json::object& object) {
