@@ -1,11 +1,14 @@
 #pragma once
 // Counts heap allocations per thread and in the whole process: the program that includes this
 // header (once) gets its own malloc family, which counts and then calls glibc's. Every library of
-// the process allocates through it, curl and the C++ runtime included. For benchmarks only.
+// the process allocates through it, curl and the C++ runtime included. For benchmarks only. Under
+// the sanitizers, whose allocator is the malloc family itself, nothing is counted (0 allocations).
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+#include "TestSupport/Sanitizers.h"
 
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -38,6 +41,7 @@ inline void count() {
 
 }  // namespace allocationcounting
 
+#if !defined(VELTRA_ADDRESS_SANITIZER) && !defined(VELTRA_THREAD_SANITIZER)
 extern "C" {
 
 void* malloc(std::size_t size) {
@@ -72,3 +76,4 @@ int posix_memalign(void** pointer, std::size_t alignment, std::size_t size) {
 }
 
 }  // extern "C"
+#endif

@@ -22,8 +22,9 @@ const std::vector<std::uint8_t>& body() {
     static const std::vector<std::uint8_t> bytes = [] {
         std::string text = R"({"clientStoreContent":{"knownToServer":[)";
         for (int i = 0; text.size() < bodySize / 2; ++i)
-            text += (i ? "," : "") + std::string("\"siip-") + std::to_string(i * 7919 % 1000003) +
-                    "-" + std::to_string(i) + "\"";
+            text += (i ? "," : "") + std::string("\"siip-") +
+                    std::to_string(std::int64_t{i} * 7919 % 1000003) + "-" + std::to_string(i) +
+                    "\"";
         text += R"(],"new":[]},"actions":[)";
         for (int i = 0; text.size() < bodySize - 200; ++i)
             text +=

@@ -24,7 +24,8 @@ HaldenCCProcessingAppPlugin::HaldenCCProcessingAppPlugin() : objcObject_(Connect
 HaldenCCProcessingAppPlugin::~HaldenCCProcessingAppPlugin() {
     VKTLogInfo("deinit.. observer is removed.");
     sessionObserver_ = {};
-    // Ending the watch first: no chunk reaches the relay once it is gone.
+    // Ending the watch first: once the call returns, a chunk being relayed has been and no other
+    // reaches the relay.
     if (tavrixLogReadHandle_)
         tavrixLogReadHandle_->setReadabilityHandler(nullptr);
 }

@@ -80,8 +80,17 @@ bool FileHandle::setReadabilityHandler(ReadabilityHandler handler) {
     const bool watching = handler != nullptr;
     {
         veltra::MutexLock lock(mutex_);
-        handler_ = std::move(handler);
+        std::swap(handler_, handler);
+        const auto replaced = ++handlerGeneration_;
+        // A call of the handler just replaced may still be running on the queue: what it
+        // touches is its owner's to release once this returns. Its own call cannot wait for
+        // itself.
+        lock.wait(deliveryFinished_, [&]() REQUIRES(mutex_) {
+            return !delivering_ || deliveringGeneration_ >= replaced ||
+                   deliveringThread_ == std::this_thread::get_id();
+        });
     }
+    handler = nullptr;  // the one replaced, released unlocked
     if (!watching) {
         stopWatching();
         return true;
@@ -161,11 +170,21 @@ void FileHandle::deliver() {
         {
             veltra::MutexLock lock(mutex_);
             handler = handler_;
+            if (!handler)
+                return;
+            delivering_ = true;
+            deliveringGeneration_ = handlerGeneration_;
+            deliveringThread_ = std::this_thread::get_id();
         }
-        if (!handler)
-            return;
         const auto before = offsetInFile();
         handler(*this);
+        handler = nullptr;  // its captures go before a caller waiting on this call returns
+        {
+            veltra::MutexLock lock(mutex_);
+            delivering_ = false;
+            deliveringThread_ = {};
+        }
+        deliveryFinished_.notify_all();
         if (offsetInFile() == before)
             return;  // the handler read nothing: the next write calls it again
     }

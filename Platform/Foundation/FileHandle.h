@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,8 +35,10 @@ class FileHandle : public std::enable_shared_from_this<FileHandle> {
     // moves the position past them. Empty at the end of the file or when reading fails.
     std::string availableData(std::size_t limit = 1 << 20);
 
-    // Replaces the handler; nothing stops watching. A handler that is running finishes first
-    // when the handler is replaced from another thread. False when the file cannot be watched.
+    // Replaces the handler; nothing stops watching. Once this returns the handler replaced is
+    // never called again: a call of it that is running on the queue finishes first (so the
+    // caller must not hold what that handler waits for), unless this is called from inside
+    // that call. False when the file cannot be watched.
     bool setReadabilityHandler(ReadabilityHandler handler);
 
     FileHandle(FileDescriptor fd, std::filesystem::path path);
@@ -57,6 +60,13 @@ class FileHandle : public std::enable_shared_from_this<FileHandle> {
     mutable veltra::Mutex mutex_;  // the position and the handler
     off_t position_ GUARDED_BY(mutex_) = 0;
     ReadabilityHandler handler_ GUARDED_BY(mutex_);
+    // The handler call running on the queue, if any, and which handler it is by the count of
+    // replacements when it began; signalled when it ends.
+    std::uint64_t handlerGeneration_ GUARDED_BY(mutex_) = 0;
+    bool delivering_ GUARDED_BY(mutex_) = false;
+    std::uint64_t deliveringGeneration_ GUARDED_BY(mutex_) = 0;
+    std::thread::id deliveringThread_ GUARDED_BY(mutex_);
+    std::condition_variable deliveryFinished_;
     // Made and ended by setReadabilityHandler on its caller's thread; the watch's thread never
     // touches them.
     std::shared_ptr<DispatchQueue> queue_;

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <string>
 
 #include "LoopbackServer/BoundedWait.h"
 #include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/FileHandle.h"
+#include "TestSupport/PumpMainQueue.h"
 
 namespace {
 
@@ -76,6 +79,55 @@ TEST_F(FileHandleTest, NoHandlerRunsOnceRemovedOrReleased) {
     handle.reset();
     append(path, "c\n");
     EXPECT_EQ(read(), "a\n");
+}
+
+// What a handler touches may go once the call that removed it returned: a call that was running
+// finishes first. The handler's owner here removes it while it runs, as a benchmark does once the
+// handler woke it.
+TEST_F(FileHandleTest, ARunningHandlerFinishesBeforeItsRemovalReturns) {
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "replaced" : "removed");
+        auto handle = FileHandle::forReadingAtPath(path);
+        ASSERT_TRUE(handle);
+        TestGate entered;
+        TestGate release;
+        std::atomic<bool> finished{false};
+        ASSERT_TRUE(handle->setReadabilityHandler([&](FileHandle& file) {
+            file.availableData();
+            entered.open();
+            release.wait();
+            finished = true;
+        }));
+        ASSERT_TRUE(entered.wait());
+        std::atomic<pid_t> removerId{0};
+        auto removed = std::async(std::launch::async, [&] {
+            removerId = currentThreadId();
+            handle->setReadabilityHandler(replacing ? recorder() : nullptr);
+            return finished.load();
+        });
+        // The handler goes on once its remover waits, or at once when the remover did not.
+        EXPECT_TRUE(pumpMainQueueUntil([&] {
+            return removed.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
+                   (removerId.load() != 0 && isThreadSleeping(removerId.load()));
+        }));
+        release.open();
+        ASSERT_TRUE(waitForReady(removed));
+        EXPECT_TRUE(removed.get()) << "the removal returned while the handler still ran";
+        handle->setReadabilityHandler(nullptr);
+    }
+}
+
+// A handler may remove itself: its own call does not wait for itself.
+TEST_F(FileHandleTest, AHandlerMayRemoveItself) {
+    auto handle = FileHandle::forReadingAtPath(path);
+    ASSERT_TRUE(handle);
+    TestGate removed;
+    ASSERT_TRUE(handle->setReadabilityHandler([&](FileHandle& file) {
+        file.availableData();
+        file.setReadabilityHandler(nullptr);
+        removed.open();
+    }));
+    EXPECT_TRUE(removed.wait());
 }
 
 TEST_F(FileHandleTest, AFileThatCannotBeOpenedGivesNoHandle) {
