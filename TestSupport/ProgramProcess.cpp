@@ -152,9 +152,15 @@ void ProgramProcess::signal(int number) const {
 
 std::optional<int> ProgramProcess::wait(std::chrono::milliseconds limit,
                                         std::source_location where) {
+    // Ended is not yet read: the last of its output may still wait in the pipe.
     veltra::MutexLock lock(mutex_);
-    if (!lock.waitFor(changed_, limit, [&]() REQUIRES(mutex_) { return status_.has_value(); })) {
-        fail("the program did not end in time; its output:\n" + output_, where);
+    if (!lock.waitFor(changed_, limit,
+                      [&]() REQUIRES(mutex_) { return status_.has_value() && outputClosed_; })) {
+        fail(status_ ? "the program ended, yet its output stayed open (a process it started holds "
+                       "it); its output:\n" +
+                           output_
+                     : "the program did not end in time; its output:\n" + output_,
+             where);
         return std::nullopt;
     }
     return status_;

@@ -38,8 +38,9 @@ class ProgramProcess {
     std::size_t occurrences(const std::string& text) const;
 
     void signal(int number) const;
-    // The exit status, 128 + the signal that ended it, or nothing (with a test failure) when it
-    // still ran after `limit`.
+    // The exit status, 128 + the signal that ended it, once the program ended and its whole
+    // output was read; nothing (with a test failure) when it still ran, or its output was still
+    // open, after `limit`.
     std::optional<int> wait(std::chrono::milliseconds limit,
                             std::source_location where = std::source_location::current());
 

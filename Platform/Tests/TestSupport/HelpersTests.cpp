@@ -13,6 +13,7 @@
 #include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "TestSupport/ProgramProcess.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/TestSupport.h"
 
@@ -253,6 +254,19 @@ TEST(TestLabelsIntegrationTest, AUnitTestThatStartsAServerFails) {
             .find("TestLabelsIntegrationTest runs as a unit test, yet starts a loopback server"),
         std::string::npos)
         << failures.GetTestPartResult(0).message();
+}
+
+// A program's last output, written just before it ends, is read before its end is reported: the
+// pipe still holds it when the program is reaped.
+TEST(ProgramProcessTest, TheEndIsReportedWithTheWholeOutput) {
+    const std::string script = "head -c 60000 /dev/zero | tr '\\0' x; echo; echo end";
+    for (int run = 0; run < 20; ++run) {
+        ProgramProcess program("/bin/sh", {"-c", script});
+        ASSERT_EQ(program.wait(kTestWaitLimit), 0);
+        const std::string output = program.output();
+        ASSERT_EQ(output.size(), 60000u + 5u) << "run " << run;
+        EXPECT_TRUE(output.ends_with("\nend\n")) << "run " << run;
+    }
 }
 
 // Exits with the status that its parent names.
