@@ -7,7 +7,9 @@
 // A test that skips itself (GTEST_SKIP) passed nothing: with $VELTRA_SKIPPED_TESTS_FILE set, its
 // name and reason are appended there as a line, whichever way the executable was started (ctest,
 // a suite at a time, whole), so that scripts/test and CI can say how many did not run. ctest
-// itself reports them as skipped (SKIP_REGULAR_EXPRESSION, cmake/VeltraTargets.cmake).
+// itself reports them as skipped: it starts each test with "--veltra-skipped-status=N", and a run
+// whose every test skipped itself, none failing, exits with N (its SKIP_RETURN_CODE,
+// cmake/VeltraTargets.cmake). What a test prints (a child's skip line) does not count.
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -61,9 +63,34 @@ class SkippedTestsRecorder : public ::testing::EmptyTestEventListener {
     std::string path_;
 };
 
+// Takes "--veltra-skipped-status=N" out of the arguments: N, or 0 without it.
+int skippedStatusFromArguments(int& argc, char** argv) {
+    constexpr std::string_view flag = "--veltra-skipped-status=";
+    int status = 0;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with(flag))
+            status = std::atoi(argv[i] + flag.size());
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return status;
+}
+
+// Whether every test that ran skipped itself, and one did.
+bool everyTestSkippedItself() {
+    const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+    return tests.skipped_test_count() > 0 &&
+           tests.skipped_test_count() == tests.test_to_run_count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int skippedStatus = skippedStatusFromArguments(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     installLoopbackTestHooks();
     std::string filter = GTEST_FLAG_GET(filter);
@@ -81,5 +108,8 @@ int main(int argc, char** argv) {
         test_labels::setRunningLabel(running);
     if (const char* skipped = std::getenv("VELTRA_SKIPPED_TESTS_FILE"); skipped && *skipped)
         ::testing::UnitTest::GetInstance()->listeners().Append(new SkippedTestsRecorder(skipped));
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    if (status == 0 && skippedStatus != 0 && everyTestSkippedItself())
+        return skippedStatus;
+    return status;
 }

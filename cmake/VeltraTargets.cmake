@@ -284,13 +284,14 @@ endfunction()
 # own main knows the fixtures (TestSupport/TestLabels.h): a filter that names
 # "VeltraLabel.<label>" lists only that label's tests, and $VELTRA_TEST_LABEL=unit fails a test
 # that starts a server. Each label has its own time limit so that a hung test fails instead of
-# waiting for ctest's default of 1,500 s. A test that skips itself (GTEST_SKIP) is reported as
-# skipped, not passed.
+# waiting for ctest's default of 1,500 s. A test that skips itself (GTEST_SKIP) and fails nothing
+# is reported as skipped, not passed: the main exits with VELTRA_TEST_SKIPPED_STATUS then
+# (TestSupport/TestMain.cpp); the text a test prints does not decide it (cmake/DiscoverTests.cmake).
 set(VELTRA_TEST_TIMEOUT_unit 60)
 set(VELTRA_TEST_TIMEOUT_integration 120)
 set(VELTRA_TEST_TIMEOUT_browser 180)
 set(VELTRA_TEST_TIMEOUT_peer 180)
-set(VELTRA_TEST_SKIPPED "\\[  SKIPPED \\]")
+set(VELTRA_TEST_SKIPPED_STATUS 77)
 function(veltra_tests name)
   cmake_parse_arguments(ARG "" "DIR" "LINK" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
@@ -306,26 +307,27 @@ function(veltra_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} TestSupport VeltraTestMain GTest::gmock)
   target_precompile_headers(${name} PRIVATE ${VELTRA_PCH_HEADERS} <gtest/gtest.h>)
   set(env "VELTRA_TEST_BINARY_DIR=${CMAKE_CURRENT_BINARY_DIR}")
+  set(_GOOGLETEST_DISCOVER_TESTS_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/DiscoverTests.cmake)
   # The label goes in a property of its own: the properties reach the tests as one flat list, so
   # a second variable after a ";" in ENVIRONMENT would be taken for a property's name and lost.
   gtest_discover_tests(${name} TEST_FILTER "-*Integration*.*:*Browser*.*:*Peer*.*:VeltraLabel.unit"
-    PROPERTIES LABELS unit TIMEOUT ${VELTRA_TEST_TIMEOUT_unit} SKIP_REGULAR_EXPRESSION "${VELTRA_TEST_SKIPPED}"
+    PROPERTIES LABELS unit TIMEOUT ${VELTRA_TEST_TIMEOUT_unit} SKIP_RETURN_CODE ${VELTRA_TEST_SKIPPED_STATUS}
     ENVIRONMENT "${env}" ENVIRONMENT_MODIFICATION "VELTRA_TEST_LABEL=set:unit"
-    DISCOVERY_TIMEOUT 60)
+    EXTRA_ARGS --veltra-skipped-status=${VELTRA_TEST_SKIPPED_STATUS} DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${name} TEST_FILTER "-*Browser*.*:*Peer*.*:VeltraLabel.integration"
-    PROPERTIES LABELS integration TIMEOUT ${VELTRA_TEST_TIMEOUT_integration} SKIP_REGULAR_EXPRESSION "${VELTRA_TEST_SKIPPED}"
+    PROPERTIES LABELS integration TIMEOUT ${VELTRA_TEST_TIMEOUT_integration} SKIP_RETURN_CODE ${VELTRA_TEST_SKIPPED_STATUS}
     ENVIRONMENT "${env}" ENVIRONMENT_MODIFICATION "VELTRA_TEST_LABEL=set:integration"
-    DISCOVERY_TIMEOUT 60)
+    EXTRA_ARGS --veltra-skipped-status=${VELTRA_TEST_SKIPPED_STATUS} DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${name} TEST_FILTER "*Browser*.*-*Peer*.*"
-    PROPERTIES LABELS browser TIMEOUT ${VELTRA_TEST_TIMEOUT_browser} SKIP_REGULAR_EXPRESSION "${VELTRA_TEST_SKIPPED}" ENVIRONMENT "${env}"
-    RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
+    PROPERTIES LABELS browser TIMEOUT ${VELTRA_TEST_TIMEOUT_browser} SKIP_RETURN_CODE ${VELTRA_TEST_SKIPPED_STATUS} ENVIRONMENT "${env}"
+    RUN_SERIAL TRUE EXTRA_ARGS --veltra-skipped-status=${VELTRA_TEST_SKIPPED_STATUS} DISCOVERY_TIMEOUT 60)
   # A peer that also starts Chromium runs alone, as the browser tests do.
   gtest_discover_tests(${name} TEST_FILTER "*Peer*.*-*Browser*.*"
-    PROPERTIES LABELS peer TIMEOUT ${VELTRA_TEST_TIMEOUT_peer} SKIP_REGULAR_EXPRESSION "${VELTRA_TEST_SKIPPED}" ENVIRONMENT "${env}"
-    DISCOVERY_TIMEOUT 60)
+    PROPERTIES LABELS peer TIMEOUT ${VELTRA_TEST_TIMEOUT_peer} SKIP_RETURN_CODE ${VELTRA_TEST_SKIPPED_STATUS} ENVIRONMENT "${env}"
+    EXTRA_ARGS --veltra-skipped-status=${VELTRA_TEST_SKIPPED_STATUS} DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${name} TEST_FILTER "*Peer*Browser*.*:*Browser*Peer*.*"
-    PROPERTIES LABELS peer TIMEOUT ${VELTRA_TEST_TIMEOUT_peer} SKIP_REGULAR_EXPRESSION "${VELTRA_TEST_SKIPPED}" ENVIRONMENT "${env}"
-    RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
+    PROPERTIES LABELS peer TIMEOUT ${VELTRA_TEST_TIMEOUT_peer} SKIP_RETURN_CODE ${VELTRA_TEST_SKIPPED_STATUS} ENVIRONMENT "${env}"
+    RUN_SERIAL TRUE EXTRA_ARGS --veltra-skipped-status=${VELTRA_TEST_SKIPPED_STATUS} DISCOVERY_TIMEOUT 60)
   # Each case of a parameterised test shows what it is: a parameter gtest can only print as its
   # bytes ("48-byte object <68-73 ...>", which change from run to run) tells nobody which case
   # failed. A case's struct gets a PrintTo beside it.

@@ -1,6 +1,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <iostream>
 #include <iterator>
 
 #include <csignal>
@@ -310,6 +311,49 @@ TEST(TestProcessTest, ATestThatSkipsItselfIsRecordedAsSkipped) {
     EXPECT_EQ(recorded,
               "SkippingChild.DISABLED_SkipsWithAReason: qx cannot run here\n"
               "SkippingChild.DISABLED_SkipsWithAReason: qx cannot run here\n");
+}
+
+// Does what its parent below asks through $VELTRA_CTEST_CHILD; nothing when run by itself.
+TEST(CTestReportChild, DoesWhatItsParentAsks) {
+    const std::string asked =
+        std::getenv("VELTRA_CTEST_CHILD") ? std::getenv("VELTRA_CTEST_CHILD") : "";
+    if (asked == "skip")
+        GTEST_SKIP() << "asked to";
+    if (asked.starts_with("echo"))
+        std::cout << "[  SKIPPED ] SkippingChild.DISABLED_SkipsWithAReason (0 ms)" << std::endl;
+    if (asked == "echo and fail")
+        ADD_FAILURE() << "asked to";
+}
+
+// ctest reports as skipped only a test that skipped itself: a skip line in its output (a child's)
+// neither hides its failure nor stands for its own skip.
+TEST(CTestReportTest, OnlyATestThatSkippedItselfIsReportedSkipped) {
+    const char* folder = std::getenv("VELTRA_TEST_BINARY_DIR");
+    if (!folder)
+        GTEST_SKIP() << "the build folder is not known";
+    struct Case {
+        const char* asked;
+        const char* reported;
+        bool ctestPasses;
+    };
+    for (const Case& c :
+         {Case{"skip", "***Skipped", true}, Case{"echo and fail", "***Failed", false},
+          Case{"echo and pass", "   Passed", true}}) {
+        SCOPED_TRACE(c.asked);
+        ProgramProcess ctest(
+            "/bin/sh",
+            {"-c",
+             std::string("cd '") + folder +
+                 "' && exec ctest --timeout 120 -R '^CTestReportChild\\.DoesWhatItsParentAsks$'"},
+            {{"VELTRA_CTEST_CHILD", c.asked}, {"VELTRA_SKIPPED_TESTS_FILE", ""}});
+        const auto status = ctest.wait(kTestWaitLimit);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status == 0, c.ctestPasses) << ctest.output();
+        EXPECT_NE(ctest.output().find(std::string("CTestReportChild.DoesWhatItsParentAsks ")),
+                  std::string::npos)
+            << ctest.output();
+        EXPECT_NE(ctest.output().find(c.reported), std::string::npos) << ctest.output();
+    }
 }
 
 }  // namespace
