@@ -55,7 +55,6 @@ std::optional<std::string> landingPageUrl(const URL& appUrl, const std::string& 
     return components->string();
 }
 
-
 // One payload entry of a route, as the route's task takes it: its text in pieces, each either
 // literal text of the entry or the argument that replaces a "{name}". Made when none of the
 // route's argument names holds a "{" and each "{" of the entry either starts the "{name}" of one
