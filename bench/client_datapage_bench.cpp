@@ -232,9 +232,10 @@ int main(int argc, char** argv) {
     const double raw = sidebyside::seconds(reporter, "BM_RawParseAndInserts");
     if (prepared > 0 && raw > 0) {
         std::printf(
-            "Preparing %zu rows: %.0f ms; raw parse and inserts: %.0f ms (medians of %d "
+            "Preparing %zu rows: %s; raw parse and inserts: %s (medians of %d "
             "interleaved repetitions)\n",
-            kRows, prepared * 1e3, raw * 1e3, kPrepareRepetitions);
+            kRows, sidebyside::milliseconds(prepared, 0).c_str(),
+            sidebyside::milliseconds(raw, 0).c_str(), kPrepareRepetitions);
     }
     sidebyside::printRatio("preparation against raw parse and inserts", prepared / raw,
                            sidebyside::Goal::atMost(1.5));

@@ -205,8 +205,10 @@ void printRowsRatios(const TimeReporter& reporter) {
     sidebyside::printRatio("rows, 10000 items against 1000",
                            seconds("BM_ListItems", "10000") / seconds("BM_ListItems", "1000"),
                            sidebyside::Goal::atMost(kRowsGrowthGoal));
-    std::printf("  the rows by hand, 10000 items against 1000: %.2fx\n",
-                seconds("BM_ItemTextsByHand", "10000") / seconds("BM_ItemTextsByHand", "1000"));
+    std::printf("  the rows by hand, 10000 items against 1000: %s\n",
+                sidebyside::times(seconds("BM_ItemTextsByHand", "10000") /
+                                  seconds("BM_ItemTextsByHand", "1000"))
+                    .c_str());
 }
 
 std::shared_ptr<UIWindow> phoneWindow() {
@@ -320,9 +322,10 @@ int main(int argc, char** argv) {
     };
     for (const char* count : {"1000", "10000"}) {
         if (reload("BM_ListScreenReload", count) > 0 && reload("BM_PlainTableReload", count) > 0)
-            std::printf(
-                "%s items, the list screen's reload against a plain table's: %.2fx\n", count,
-                reload("BM_ListScreenReload", count) / reload("BM_PlainTableReload", count));
+            std::printf("%s items, the list screen's reload against a plain table's: %s\n", count,
+                        sidebyside::times(reload("BM_ListScreenReload", count) /
+                                          reload("BM_PlainTableReload", count))
+                            .c_str());
     }
     // Only ten rows show, so the item count should not matter.
     sidebyside::printRatio(
@@ -331,10 +334,10 @@ int main(int argc, char** argv) {
         sidebyside::Goal::atMost(1.2));
     if (reload("BM_ListScreenReload", "1000") > 0 &&
         reload("BM_ListScreenReload", "1000BesideUnused10000") > 0)
-        std::printf(
-            "a 1000-item reload beside an unused 10000-item list against one alone: %.2fx\n",
-            reload("BM_ListScreenReload", "1000BesideUnused10000") /
-                reload("BM_ListScreenReload", "1000"));
+        std::printf("a 1000-item reload beside an unused 10000-item list against one alone: %s\n",
+                    sidebyside::times(reload("BM_ListScreenReload", "1000BesideUnused10000") /
+                                      reload("BM_ListScreenReload", "1000"))
+                        .c_str());
     if (countInstructions) {
         instructioncounts::printRatio("1000 items, rows against the rows by hand",
                                       "BM_ListItems/1000", "BM_ItemTextsByHand/1000",

@@ -460,10 +460,13 @@ int main(int argc, char** argv) {
     const double keystroke50 = seconds("BM_Keystroke/50");
     const double bare = seconds("BM_KeystrokeToNoOpSubscriber/500");
     std::printf(
-        "500 fields: first rendering %.1f ms, the states to no-op subscribers %.2f ms; the first "
-        "picture %.1f ms (of which drawing and encoding %.1f ms), the same views drawn and "
-        "encoded by hand %.1f ms (medians of %d interleaved repetitions)\n",
-        render * 1e3, states * 1e3, picture * 1e3, pictureAlone * 1e3, byHand * 1e3, kRepetitions);
+        "500 fields: first rendering %s, the states to no-op subscribers %s; the first "
+        "picture %s (of which drawing and encoding %s), the same views drawn and "
+        "encoded by hand %s (medians of %d interleaved repetitions)\n",
+        sidebyside::milliseconds(render, 1).c_str(), sidebyside::milliseconds(states, 2).c_str(),
+        sidebyside::milliseconds(picture, 1).c_str(),
+        sidebyside::milliseconds(pictureAlone, 1).c_str(),
+        sidebyside::milliseconds(byHand, 1).c_str(), kRepetitions);
     sidebyside::printGoal("first rendering of 500 fields", render * 1e3,
                           sidebyside::Goal::atMost(300), "ms");
     sidebyside::printRatio("first rendering of 500 fields against the states' delivery",
@@ -477,8 +480,9 @@ int main(int argc, char** argv) {
         pictureAlone / byHand, sidebyside::Goal::atMost(1.5));
     std::printf(
         "one keystroke in 500 fields: %.0f us to the laid-out window, %.1f us to a no-op "
-        "subscriber (%.1fx); in 50 fields %.0f us\n",
-        keystroke * 1e6, bare * 1e6, keystroke / bare, keystroke50 * 1e6);
+        "subscriber (%s); in 50 fields %.0f us\n",
+        keystroke * 1e6, bare * 1e6, sidebyside::times(keystroke / bare).c_str(),
+        keystroke50 * 1e6);
     sidebyside::printGoal("one keystroke in 500 fields", keystroke * 1e3,
                           sidebyside::Goal::atMost(2), "ms");
     sidebyside::printRatio("one keystroke, 500 fields against 50", keystroke / keystroke50,

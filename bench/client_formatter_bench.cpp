@@ -224,10 +224,11 @@ int main(int argc, char** argv) {
     const double byHand = sidebyside::seconds(reporter, "BM_IcuFormattersByHand");
     if (shared > 0 && byHand > 0) {
         std::printf(
-            "%d list-cell values in two locales: %.2f ms through the shared formatters, "
-            "%.2f ms through ICU formatters made once by hand (medians of %d interleaved "
+            "%d list-cell values in two locales: %s through the shared formatters, "
+            "%s through ICU formatters made once by hand (medians of %d interleaved "
             "repetitions)\n",
-            kCells, shared * 1e3, byHand * 1e3, kRepetitions);
+            kCells, sidebyside::milliseconds(shared, 2).c_str(),
+            sidebyside::milliseconds(byHand, 2).c_str(), kRepetitions);
     }
     sidebyside::printRatio("shared formatters against ICU formatters by hand", shared / byHand,
                            sidebyside::Goal::atMost(1.5));

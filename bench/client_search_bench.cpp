@@ -44,6 +44,8 @@ struct Environment {
     bool indexed = false;
 
     Environment() {
+        // Never destroyed: its home goes once the program has ended.
+        home.removeAtProcessEnd();
         std::vector<SearchServerModule::Item> items;
         items.reserve(kItems);
         for (std::size_t i = 0; i < kItems; ++i) {
@@ -146,13 +148,15 @@ int main(int argc, char** argv) {
     const double byHand = sidebyside::seconds(reporter, "BM_FindByHand");
     if (index > 0 && byHand > 0) {
         std::printf(
-            "The downloaded index's find over %zu items: %.2f ms; by hand: %.2f ms (medians "
+            "The downloaded index's find over %zu items: %s; by hand: %s (medians "
             "of %d interleaved repetitions)\n",
-            kItems, index * 1e3, byHand * 1e3, kRepetitions);
+            kItems, sidebyside::milliseconds(index, 2).c_str(),
+            sidebyside::milliseconds(byHand, 2).c_str(), kRepetitions);
     }
     sidebyside::printRatio("the downloaded index's find against the statement by hand",
                            index / byHand, sidebyside::Goal::atMost(1.2));
     if (const double fanOut = sidebyside::seconds(reporter, "BM_KeystrokeFanOut"); fanOut > 0)
-        std::printf("A keystroke's full fan-out: %.1f ms\n", fanOut * 1e3);
+        std::printf("A keystroke's full fan-out: %s\n",
+                    sidebyside::milliseconds(fanOut, 1).c_str());
     return 0;
 }

@@ -324,12 +324,14 @@ void printFigures(const Figures& figures) {
         const double direct = figures.seconds("BM_DirectDiagnosticsWrites" + size);
         const double alone = figures.seconds("BM_RelayedReaderLogLinesOnly" + size);
         std::printf(
-            "%lld lines: relayed into the log %.0f ms, direct writes %.0f ms (%.2fx the relay's "
-            "time), the relay alone %.0f ms; roll-overs a run %.0f relaying, %.0f writing "
+            "%lld lines: relayed into the log %s, direct writes %s (%s the relay's "
+            "time), the relay alone %s; roll-overs a run %.0f relaying, %.0f writing "
             "directly; peak memory above the start %.1f MiB relaying into the log, %.1f MiB "
             "writing directly, %.1f MiB for the relay alone\n",
-            static_cast<long long>(lines), relayed * 1e3, direct * 1e3,
-            relayed > 0 ? direct / relayed : 0.0, alone * 1e3,
+            static_cast<long long>(lines), sidebyside::milliseconds(relayed, 0).c_str(),
+            sidebyside::milliseconds(direct, 0).c_str(),
+            sidebyside::times(relayed > 0 ? direct / relayed : 0.0).c_str(),
+            sidebyside::milliseconds(alone, 0).c_str(),
             figures.counter("BM_RelayedReaderLog" + size, "roll_overs"),
             figures.counter("BM_DirectDiagnosticsWrites" + size, "roll_overs"),
             figures.counter("BM_RelayedReaderLog" + size, "peak_rss_growth_KiB") / 1024,
@@ -351,7 +353,8 @@ void printFigures(const Figures& figures) {
                           sidebyside::Goal::atMost(50), "ms");
     const double direct = growth("BM_DirectDiagnosticsWrites");
     if (direct > 0)
-        std::printf("direct writes, 1000000 lines against ten times 100000: %.2fx\n", direct);
+        std::printf("direct writes, 1000000 lines against ten times 100000: %s\n",
+                    sidebyside::times(direct).c_str());
     else
         std::printf("direct writes, 1000000 lines against ten times 100000: not measured\n");
 }

@@ -181,9 +181,10 @@ int main(int argc, char** argv) {
     const double lookup = sidebyside::seconds(reporter, "BM_LookupArguments");
     const double compile = sidebyside::seconds(reporter, "BM_CompileExpressions");
     std::printf(
-        "%d expressions: compiled in %.1f ms; %.2fM evaluations/s, the lookups alone %.2fM/s "
+        "%d expressions: compiled in %s; %.2fM evaluations/s, the lookups alone %.2fM/s "
         "(medians of %d interleaved repetitions)\n",
-        kExpressions, compile * 1e3, evaluate > 0 ? kExpressions / evaluate / 1e6 : 0.0,
+        kExpressions, sidebyside::milliseconds(compile, 1).c_str(),
+        evaluate > 0 ? kExpressions / evaluate / 1e6 : 0.0,
         lookup > 0 ? kExpressions / lookup / 1e6 : 0.0, kRepetitions);
     sidebyside::printRatio("evaluation against the arguments' lookups alone", evaluate / lookup,
                            sidebyside::Goal::atMost(kGoal));

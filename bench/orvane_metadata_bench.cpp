@@ -135,13 +135,17 @@ int main(int argc, char** argv) {
     const double boostCpu = reporter.cpuSeconds["BM_BoostJsonParseMonotonic"];
     const double decodeCpu = reporter.cpuSeconds["BM_DecodeViewMetadata"];
     std::printf(
-        "view metadata (%zu bytes): typed decoding %.2f ms, Boost.JSON parsing %.2f ms into a "
-        "monotonic resource, %.2f ms with its default allocator (%.2fx; medians of %d "
-        "interleaved repetitions; in CPU time %.2fx the monotonic parse)\n",
-        document().size(), decodeReal * 1e3, boostReal * 1e3, defaultReal * 1e3,
-        decodeReal / defaultReal, kRepetitions, decodeCpu / boostCpu);
-    std::printf("  of which the generic JSON tree alone %.2f ms (%.2fx the monotonic parse)\n",
-                tree * 1e3, tree / boostReal);
+        "view metadata (%zu bytes): typed decoding %s, Boost.JSON parsing %s into a "
+        "monotonic resource, %s with its default allocator (%s; medians of %d "
+        "interleaved repetitions; in CPU time %s the monotonic parse)\n",
+        document().size(), sidebyside::milliseconds(decodeReal, 2).c_str(),
+        sidebyside::milliseconds(boostReal, 2).c_str(),
+        sidebyside::milliseconds(defaultReal, 2).c_str(),
+        sidebyside::times(decodeReal / defaultReal).c_str(), kRepetitions,
+        sidebyside::times(decodeCpu / boostCpu).c_str());
+    std::printf("  of which the generic JSON tree alone %s (%s the monotonic parse)\n",
+                sidebyside::milliseconds(tree, 2).c_str(),
+                sidebyside::times(tree / boostReal).c_str());
     sidebyside::printRatio("typed decoding against Boost.JSON parsing into a monotonic resource",
                            decodeReal / boostReal, sidebyside::Goal::atMost(kGoal));
     if (countInstructions)

@@ -138,13 +138,15 @@ int main(int argc, char** argv) {
     const double decode = sidebyside::seconds(reporter, "BM_DecodeCaseResponse");
     const double tree = sidebyside::seconds(reporter, "BM_GenericJsonTree");
     std::printf(
-        "case response (%zu bytes): record decoding %.2f ms, Boost.JSON parsing %.2f ms into a "
-        "monotonic resource, %.2f ms with its default allocator (%.2fx; medians of %d "
+        "case response (%zu bytes): record decoding %s, Boost.JSON parsing %s into a "
+        "monotonic resource, %s with its default allocator (%s; medians of %d "
         "interleaved repetitions)\n",
-        caseResponse().size(), decode * 1e3, boost * 1e3, defaultParse * 1e3, decode / defaultParse,
-        kRepetitions);
-    std::printf("  of which the generic JSON tree alone %.2f ms (%.2fx the monotonic parse)\n",
-                tree * 1e3, tree / boost);
+        caseResponse().size(), sidebyside::milliseconds(decode, 2).c_str(),
+        sidebyside::milliseconds(boost, 2).c_str(),
+        sidebyside::milliseconds(defaultParse, 2).c_str(),
+        sidebyside::times(decode / defaultParse).c_str(), kRepetitions);
+    std::printf("  of which the generic JSON tree alone %s (%s the monotonic parse)\n",
+                sidebyside::milliseconds(tree, 2).c_str(), sidebyside::times(tree / boost).c_str());
     sidebyside::printRatio("record decoding against Boost.JSON parsing into a monotonic resource",
                            decode / boost, sidebyside::Goal::atMost(kGoal));
     return 0;

@@ -229,11 +229,13 @@ int main(int argc, char** argv) {
     const double hand =
         jit > 0 && alternation > 0 ? std::min(jit, alternation) : std::max(jit, alternation);
     std::printf(
-        "%d deep links: routed %.2f ms; hand-matched PCRE2 one by one %.2f ms interpreted "
-        "(%.2fx), %.2f ms by the JIT, %.2f ms by the JIT in one alternation (medians of %d "
+        "%d deep links: routed %s; hand-matched PCRE2 one by one %s interpreted "
+        "(%s), %s by the JIT, %s by the JIT in one alternation (medians of %d "
         "interleaved repetitions)\n",
-        kLinks, routed * 1e3, interpreted * 1e3, routed / interpreted, jit * 1e3, alternation * 1e3,
-        kRepetitions);
+        kLinks, sidebyside::milliseconds(routed, 2).c_str(),
+        sidebyside::milliseconds(interpreted, 2).c_str(),
+        sidebyside::times(routed / interpreted).c_str(), sidebyside::milliseconds(jit, 2).c_str(),
+        sidebyside::milliseconds(alternation, 2).c_str(), kRepetitions);
     sidebyside::printRatio("routing against hand-matched PCRE2 by the JIT (the faster way)",
                            routed / hand, sidebyside::Goal::atMost(kGoal));
     if (countInstructions)

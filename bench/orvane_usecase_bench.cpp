@@ -209,9 +209,12 @@ int main(int argc, char** argv) {
         const double build = seconds("BM_Build", rows);
         const double reconcile = seconds("BM_Reconcile", rows);
         std::printf(
-            "%s rows: build %.2f ms (%.1fx the parse), reconcile %.2f ms (%.1fx the "
+            "%s rows: build %s (%s the parse), reconcile %s (%s the "
             "parse; medians of %d interleaved repetitions)\n",
-            rows, build * 1e3, build / parse, reconcile * 1e3, reconcile / parse, kRepetitions);
+            rows, sidebyside::milliseconds(build, 2).c_str(),
+            sidebyside::times(build / parse).c_str(),
+            sidebyside::milliseconds(reconcile, 2).c_str(),
+            sidebyside::times(reconcile / parse).c_str(), kRepetitions);
         sidebyside::printRatio(std::string(rows) + " rows, reconcile against build",
                                reconcile / build, sidebyside::Goal::atMost(3));
     }

@@ -239,6 +239,8 @@ struct Screen {
     std::unique_ptr<Page> page;
 
     Screen() {
+        // Never destroyed: its home goes once the program has ended.
+        home.removeAtProcessEnd();
         if (!screen)
             return;
         const std::string url = screen->url();
@@ -501,11 +503,12 @@ int main(int argc, char** argv) {
         const double alone = sidebyside::seconds(reporter, region);
         const double drawn = sidebyside::seconds(reporter, whole);
         std::printf(
-            "%s to its picture at the page: %.2f ms; the changed region drawn alone and its "
-            "changed pixels encoded %.2f ms (%.0f pixels); the whole window drawn alone %.2f ms "
-            "(%.2fx)\n",
-            what, through * 1e3, alone * 1e3, reporter.counters[region]["region_pixels"],
-            drawn * 1e3, through / drawn);
+            "%s to its picture at the page: %s; the changed region drawn alone and its "
+            "changed pixels encoded %s (%.0f pixels); the whole window drawn alone %s "
+            "(%s)\n",
+            what, sidebyside::milliseconds(through, 2).c_str(),
+            sidebyside::milliseconds(alone, 2).c_str(), reporter.counters[region]["region_pixels"],
+            sidebyside::milliseconds(drawn, 2).c_str(), sidebyside::times(through / drawn).c_str());
         sidebyside::printRatio(std::string(what) + ", through the screen against its region alone",
                                through / alone, sidebyside::Goal::atMost(kPipelineGoal));
     };

@@ -304,11 +304,13 @@ int main(int argc, char** argv) {
     };
     const double bound = static_cast<double>(VKTHTTPSession::defaultMaximumBodySize) / mebibyte;
     std::printf(
-        "\n60 MiB without Content-Length: peak +%.1f MiB through a data task (%.2fx the body), "
+        "\n60 MiB without Content-Length: peak +%.1f MiB through a data task (%s the body), "
         "+%.1f MiB held by raw libcurl, +%.1f MiB through raw libcurl dropping it (medians of %d "
         "interleaved repetitions)\n",
         peak("BM_UnannouncedBodyThroughADataTask"),
-        peak("BM_UnannouncedBodyThroughADataTask") / (unannouncedBytes / mebibyte),
+        sidebyside::times(peak("BM_UnannouncedBodyThroughADataTask") /
+                          (unannouncedBytes / mebibyte))
+            .c_str(),
         peak("BM_UnannouncedBodyHeldByRawLibcurl"), peak("BM_UnannouncedBodyThroughRawLibcurl"),
         kRepetitions);
     sidebyside::printRatio(
@@ -316,10 +318,11 @@ int main(int argc, char** argv) {
         peak("BM_UnannouncedBodyThroughADataTask") / peak("BM_UnannouncedBodyHeldByRawLibcurl"),
         sidebyside::Goal::atMost(kHeldBodyGoal));
     std::printf(
-        "gzip bomb refused at 64 MiB: peak +%.1f MiB through a data task (%.2fx the bound), "
+        "gzip bomb refused at 64 MiB: peak +%.1f MiB through a data task (%s the bound), "
         "+%.1f MiB held by raw libcurl up to the bound, +%.1f MiB through raw libcurl dropping "
         "it\n",
-        peak("BM_GzipBombThroughADataTask"), peak("BM_GzipBombThroughADataTask") / bound,
+        peak("BM_GzipBombThroughADataTask"),
+        sidebyside::times(peak("BM_GzipBombThroughADataTask") / bound).c_str(),
         peak("BM_GzipBombHeldByRawLibcurl"), peak("BM_GzipBombThroughRawLibcurl"));
     sidebyside::printRatio(
         "a refused gzip bomb's peak through a data task against held by raw "

@@ -221,9 +221,9 @@ int main(int argc, char** argv) {
     const double whole = sidebyside::seconds(reporter, "BM_RawDecodeScaleEncode");
     std::printf(
         "ProcessImageOperation %.1f photos/s; the libraries alone: decoded at the scaled size "
-        "%.1f photos/s, decoded whole %.1f photos/s (%.2fx ours; medians of interleaved "
+        "%.1f photos/s, decoded whole %.1f photos/s (%s ours; medians of interleaved "
         "repetitions)\n",
-        1 / processed, 1 / raw, 1 / whole, processed / whole);
+        1 / processed, 1 / raw, 1 / whole, sidebyside::times(processed / whole).c_str());
     sidebyside::printRatio(
         "ProcessImageOperation's rate against the libraries' with the scaled decode",
         raw / processed, sidebyside::Goal::atLeast(0.8));

@@ -333,17 +333,20 @@ int main(int argc, char** argv) {
     const double byHand = sidebyside::seconds(reporter, "BM_DrawByHand");
     const double png = sidebyside::seconds(reporter, "BM_RenderPNG");
     std::printf(
-        "Layout of %d rows (502 views): first %.2f ms, after one row's title changed %.3f ms; "
-        "the frames by hand %.2f ms (medians of %d interleaved repetitions)\n",
-        kRows, full * 1e3, relayout * 1e3, frames * 1e3, kRepetitions);
+        "Layout of %d rows (502 views): first %s, after one row's title changed %s; "
+        "the frames by hand %s (medians of %d interleaved repetitions)\n",
+        kRows, sidebyside::milliseconds(full, 2).c_str(),
+        sidebyside::milliseconds(relayout, 3).c_str(), sidebyside::milliseconds(frames, 2).c_str(),
+        kRepetitions);
     sidebyside::printRatio("first layout against the frames by hand", full / frames,
                            sidebyside::Goal::atMost(kFirstLayoutGoal));
     sidebyside::printRatio("re-layout of one row against the frames by hand", relayout / frames,
                            sidebyside::Goal::atMost(kFirstLayoutGoal / 10));
     std::printf(
-        "Drawing: %.2f ms through the renderer, %.2f ms by hand with Cairo and Pango; the whole "
-        "PNG picture %.2f ms\n",
-        views * 1e3, byHand * 1e3, png * 1e3);
+        "Drawing: %s through the renderer, %s by hand with Cairo and Pango; the whole "
+        "PNG picture %s\n",
+        sidebyside::milliseconds(views, 2).c_str(), sidebyside::milliseconds(byHand, 2).c_str(),
+        sidebyside::milliseconds(png, 2).c_str());
     sidebyside::printRatio("drawing through the renderer against by hand", views / byHand,
                            sidebyside::Goal::atMost(1.5));
     return 0;
