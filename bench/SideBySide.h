@@ -214,21 +214,24 @@ inline std::string goalLine(const std::string& what, double figure, Goal goal,
            describe(load);
 }
 
-// A figure's text for lines without a goal: seconds as "12.3 ms", a ratio as "1.23x", and "not
-// measured" where its benchmark failed or did not run (0 seconds, a ratio over it).
-inline std::string milliseconds(double seconds, int decimals = 1) {
-    if (!Goal::measured(seconds))
+// A figure's text for lines without a goal: the value in `format` (one conversion of a
+// double, with its unit: "%.1f photos/s"), or "not measured" where its benchmark failed or did
+// not run (0 seconds, a ratio or a rate over it).
+inline std::string figure(double value, const char* format) {
+    if (!Goal::measured(value))
         return "not measured";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f ms", decimals, seconds * 1000);
+    char text[96];
+    std::snprintf(text, sizeof text, format, value);
     return text;
 }
+// Seconds as "12.3 ms", a ratio as "1.23x".
+inline std::string milliseconds(double seconds, int decimals = 1) {
+    char format[16];
+    std::snprintf(format, sizeof format, "%%.%df ms", decimals);
+    return figure(seconds * 1000, format);
+}
 inline std::string times(double ratio) {
-    if (!Goal::measured(ratio))
-        return "not measured";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2fx", ratio);
-    return text;
+    return figure(ratio, "%.2fx");
 }
 
 // Prints a goal's line; answers whether the goal was met.

@@ -479,10 +479,12 @@ int main(int argc, char** argv) {
         "the first picture's drawing and encoding against the same views by hand",
         pictureAlone / byHand, sidebyside::Goal::atMost(1.5));
     std::printf(
-        "one keystroke in 500 fields: %.0f us to the laid-out window, %.1f us to a no-op "
-        "subscriber (%s); in 50 fields %.0f us\n",
-        keystroke * 1e6, bare * 1e6, sidebyside::times(keystroke / bare).c_str(),
-        keystroke50 * 1e6);
+        "one keystroke in 500 fields: %s to the laid-out window, %s to a no-op subscriber (%s); "
+        "in 50 fields %s\n",
+        sidebyside::figure(keystroke * 1e6, "%.0f us").c_str(),
+        sidebyside::figure(bare * 1e6, "%.1f us").c_str(),
+        sidebyside::times(keystroke / bare).c_str(),
+        sidebyside::figure(keystroke50 * 1e6, "%.0f us").c_str());
     sidebyside::printGoal("one keystroke in 500 fields", keystroke * 1e3,
                           sidebyside::Goal::atMost(2), "ms");
     sidebyside::printRatio("one keystroke, 500 fields against 50", keystroke / keystroke50,

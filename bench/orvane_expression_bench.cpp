@@ -181,11 +181,11 @@ int main(int argc, char** argv) {
     const double lookup = sidebyside::seconds(reporter, "BM_LookupArguments");
     const double compile = sidebyside::seconds(reporter, "BM_CompileExpressions");
     std::printf(
-        "%d expressions: compiled in %s; %.2fM evaluations/s, the lookups alone %.2fM/s "
-        "(medians of %d interleaved repetitions)\n",
+        "%d expressions: compiled in %s; %s, the lookups alone %s (medians of %d interleaved "
+        "repetitions)\n",
         kExpressions, sidebyside::milliseconds(compile, 1).c_str(),
-        evaluate > 0 ? kExpressions / evaluate / 1e6 : 0.0,
-        lookup > 0 ? kExpressions / lookup / 1e6 : 0.0, kRepetitions);
+        sidebyside::figure(kExpressions / evaluate / 1e6, "%.2fM evaluations/s").c_str(),
+        sidebyside::figure(kExpressions / lookup / 1e6, "%.2fM/s").c_str(), kRepetitions);
     sidebyside::printRatio("evaluation against the arguments' lookups alone", evaluate / lookup,
                            sidebyside::Goal::atMost(kGoal));
     // Counted over every repetition: none may allocate.

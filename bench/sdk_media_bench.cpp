@@ -220,10 +220,12 @@ int main(int argc, char** argv) {
     const double raw = sidebyside::seconds(reporter, "BM_RawScaledDecodeScaleEncode");
     const double whole = sidebyside::seconds(reporter, "BM_RawDecodeScaleEncode");
     std::printf(
-        "ProcessImageOperation %.1f photos/s; the libraries alone: decoded at the scaled size "
-        "%.1f photos/s, decoded whole %.1f photos/s (%s ours; medians of interleaved "
-        "repetitions)\n",
-        1 / processed, 1 / raw, 1 / whole, sidebyside::times(processed / whole).c_str());
+        "ProcessImageOperation %s; the libraries alone: decoded at the scaled size %s, decoded "
+        "whole %s (%s ours; medians of interleaved repetitions)\n",
+        sidebyside::figure(1 / processed, "%.1f photos/s").c_str(),
+        sidebyside::figure(1 / raw, "%.1f photos/s").c_str(),
+        sidebyside::figure(1 / whole, "%.1f photos/s").c_str(),
+        sidebyside::times(processed / whole).c_str());
     sidebyside::printRatio(
         "ProcessImageOperation's rate against the libraries' with the scaled decode",
         raw / processed, sidebyside::Goal::atLeast(0.8));

@@ -55,6 +55,16 @@ TEST(SideBySideGoal, AFigureOfASideThatDidNotRunReadsNotMeasured) {
         {1.234, "1.23x"}, {0, "not measured"}, {infinity, "not measured"}, {nan, "not measured"}};
     for (const auto& each : ratios)
         EXPECT_EQ(sidebyside::times(each.ratio), each.text) << each.ratio;
+    // A rate over a time that did not run is infinite.
+    struct Figure {
+        double value;
+        const char* format;
+        const char* text;
+    } figures[] = {{12.34, "%.1f photos/s", "12.3 photos/s"},
+                   {1 / 0.0, "%.1f photos/s", "not measured"},
+                   {0, "%.0f us", "not measured"}};
+    for (const auto& each : figures)
+        EXPECT_EQ(sidebyside::figure(each.value, each.format), each.text) << each.value;
 }
 
 TEST(SideBySideGoal, LineShowsFigureGoalVerdictLoadAndCores) {
