@@ -24,8 +24,7 @@ HaldenCCProcessingAppPlugin::HaldenCCProcessingAppPlugin() : objcObject_(Connect
 HaldenCCProcessingAppPlugin::~HaldenCCProcessingAppPlugin() {
     VKTLogInfo("deinit.. observer is removed.");
     sessionObserver_ = {};
-    // Ending the watch first: once the call returns, a chunk being relayed has been and no other
-    // reaches the relay.
+    // Ending the watch first: once the call returns, no chunk is being relayed and none will be.
     if (tavrixLogReadHandle_)
         tavrixLogReadHandle_->setReadabilityHandler(nullptr);
 }
