@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -39,6 +40,16 @@ constexpr auto descriptorPause = std::chrono::milliseconds(100);
 constexpr auto idleThread = std::chrono::seconds(30);
 
 std::atomic<std::size_t> servingThreads{0};
+
+struct Endpoints {
+    veltra::Mutex mutex;
+    std::set<std::uint16_t> ports GUARDED_BY(mutex);
+};
+
+Endpoints& endpoints() {
+    static NoDestructor<Endpoints> instance;  // asked by serving threads until the end
+    return *instance;
+}
 std::atomic<std::size_t> waitingConnections{0};
 
 struct Starter {
@@ -374,9 +385,18 @@ std::uint16_t serveOnLoopback(const char* what, LoopbackLimits limits, ServeRequ
     ignoreBrokenPipes();
     auto listener = std::make_shared<Listener>(limits, std::move(serve));
     const std::uint16_t port = listener->open(what);
+    {
+        veltra::MutexLock lock(endpoints().mutex);
+        endpoints().ports.insert(port);
+    }
     // Lives as long as the process, as the browser does.
     std::thread([listener] { listener->run(); }).detach();
     return port;
+}
+
+bool isLoopbackEndpoint(std::uint16_t port) {
+    veltra::MutexLock lock(endpoints().mutex);
+    return endpoints().ports.contains(port);
 }
 
 LoopbackLoad loopbackLoad() {

@@ -68,6 +68,24 @@ bool isHopField(std::string_view name) {
     return false;
 }
 
+// What only the proxy itself may say to the browser: a server's would be taken for its.
+bool isProxyChallengeField(std::string_view name) {
+    return equalsIgnoringCase(name, "Proxy-Authenticate") ||
+           equalsIgnoringCase(name, "Proxy-Authentication-Info");
+}
+
+// Whether `host`:`port` is one of this process's own endpoints (the proxy, the response relay):
+// what a page sends there would come back to the proxy without the browser's credential.
+bool isOwnEndpoint(const std::string& host, int port) {
+    std::string name = asciiLowercase(host);
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    const bool here = protocol::addressSpaceOf(name) == protocol::AddressSpace::loopback ||
+                      name == "0.0.0.0" || name == "::";
+    return here && port > 0 && port <= 65535 &&
+           isLoopbackEndpoint(static_cast<std::uint16_t>(port));
+}
+
 // A CORS preflight: the browser gives it none of the page's fields, so it cannot name its page.
 bool isPreflight(const RequestHead& head) {
     return head.method == "OPTIONS" && !head.field("Access-Control-Request-Method").empty() &&
@@ -115,6 +133,8 @@ void takeMode(ScriptModes& modes, std::string_view name, std::string_view value)
         modes.credentials = std::string(value);
     else if (name == "redirect" && among({"follow", "manual", "error"}))
         modes.followsRedirects = value == "follow";
+    else if (name == "challenge" && value == "answer")
+        modes.answersChallenge = true;
 }
 
 }  // namespace
@@ -198,27 +218,28 @@ void ProxyExchange::close(End how) {
     changed_.notify_all();
 }
 
-namespace {
-
-// The status line and fields of `response` as the browser gets them, the body framed anew.
-std::string headOf(int status, const boost::json::array& headers, std::string_view framing) {
+std::string ProxyExchange::headOf(int status, const boost::json::array& headers,
+                                  std::string_view framing) const {
     std::string text = fmt::format("HTTP/1.1 {} {}\r\n", status, reasonPhrase(status));
     for (const auto& header : headers) {
         const auto& field = header.as_object();
         const std::string name = protocol::text(field, "name");
         // Cookies reach the browser through the web view's cookie store, not from the proxy.
         if (equalsIgnoringCase(name, "Set-Cookie") || equalsIgnoringCase(name, "Set-Cookie2") ||
-            equalsIgnoringCase(name, "Connection") || equalsIgnoringCase(name, "Keep-Alive"))
+            equalsIgnoringCase(name, "Connection") || equalsIgnoringCase(name, "Keep-Alive") ||
+            isProxyChallengeField(name) || equalsIgnoringCase(name, pagescripts::challengeCarrier))
             continue;
-        text += name + ": " + protocol::text(field, "value") + "\r\n";
+        // The browser would answer a server's challenge with a prompt nobody sees, and the
+        // request would wait for it for good; the page's script reads the field back.
+        const bool challenge = !answersChallenge_ && equalsIgnoringCase(name, "WWW-Authenticate");
+        text += (challenge ? std::string(pagescripts::challengeCarrier) : name) + ": " +
+                protocol::text(field, "value") + "\r\n";
     }
     text += unstorable;
     text += framing;
     text += "\r\n";
     return text;
 }
-
-}  // namespace
 
 void ProxyExchange::taskDidPerformRedirection(WKURLSchemeTask&, URLResponsePtr response,
                                               URLRequest newRequest) {
@@ -250,7 +271,10 @@ void ProxyExchange::taskWillPerformRedirection(WKURLSchemeTask& task, URLRespons
 
 void ProxyExchange::taskDidReceiveResponse(WKURLSchemeTask&, URLResponsePtr response) {
     veltra::checkOnMainThread();
-    if (!allowed(response)) {
+    auto [status, headers] = protocol::describeResponse(response);
+    // A server's 407 would reach the browser as its proxy's own challenge, and have it drop (or
+    // wait for) the credential: it fails as it does where the browser reached the server itself.
+    if (!allowed(response) || status == 407) {
         // As a failed load: the browser's connection closes before any answer, and the task
         // stops.
         if (auto stop = std::exchange(stop_, nullptr))
@@ -258,7 +282,6 @@ void ProxyExchange::taskDidReceiveResponse(WKURLSchemeTask&, URLResponsePtr resp
         close(End::failed);
         return;
     }
-    auto [status, headers] = protocol::describeResponse(response);
     const auto length = protocol::announcedBodyLength(response);
     if (headRequest_ || noBodyStatus(status)) {
         const std::string framing =
@@ -474,6 +497,29 @@ int connectTo(const std::string& host, int port) {
     return fd ? fd.release() : -1;
 }
 
+// Whether the connection `fd` reached one of this process's own endpoints.
+bool reachesOwnEndpoint(int fd) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return false;
+    char name[INET6_ADDRSTRLEN] = {};
+    int port = 0;
+    if (peer.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&peer);
+        ::inet_ntop(AF_INET, &v4->sin_addr, name, sizeof name);
+        port = ntohs(v4->sin_port);
+    } else if (peer.ss_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&peer);
+        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr))
+            ::inet_ntop(AF_INET, &v6->sin6_addr.s6_addr[12], name, sizeof name);
+        else
+            ::inet_ntop(AF_INET6, &v6->sin6_addr, name, sizeof name);
+        port = ntohs(v6->sin6_port);
+    }
+    return isOwnEndpoint(name, port);
+}
+
 // Streams a chunked body into `upload` as the browser sends it; the bytes after it stay in
 // `rest`. True when the body came whole.
 bool takeChunkedBody(Channel& browser, std::string& rest, OutputStream& upload) {
@@ -560,6 +606,11 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
         answerAndClose(browser, 400);
         return false;
     }
+    if (isOwnEndpoint(*url->host(),
+                      url->port().value_or(protocol::schemeOf(*url) == "https" ? 443 : 80))) {
+        browser.send(refusedHead);
+        return false;
+    }
     // A chunked body's length is known at its end only.
     const std::uint64_t length = head.contentLength().value_or(0);
     if (equalsIgnoringCase(head.field("Upgrade"), "websocket")) {
@@ -602,7 +653,7 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
         request.setHTTPBody(std::move(body));
         toRead = 0;
     }
-    auto exchange = std::make_shared<ProxyExchange>(head.method == "HEAD");
+    auto exchange = std::make_shared<ProxyExchange>(head.method == "HEAD", modes.answersChallenge);
     if (!page) {
         DispatchQueue::main()->async([candidates = std::move(candidates), exchange, origin,
                                       request = std::move(request),
@@ -679,6 +730,10 @@ void PageProxy::State::tunnel(Channel& browser, const RequestHead& head, std::st
         answerAndClose(browser, 400);
         return;
     }
+    if (isOwnEndpoint(host, port)) {
+        answerAndClose(browser, 403);
+        return;
+    }
     if (!browser.send("HTTP/1.1 200 Connection Established\r\n\r\n"))
         return;
     char first = 0;
@@ -752,7 +807,10 @@ void PageProxy::State::relayWebSocket(Channel& browser, const RequestHead& head,
     }
     const bool secure = protocol::schemeOf(url) == "https";
     const int port = url.port().value_or(secure ? 443 : 80);
-    const FileDescriptor connection(connectTo(*url.host(), port));
+    // Whatever the name resolved to: none of this process's own endpoints.
+    FileDescriptor connection(connectTo(*url.host(), port));
+    if (connection && reachesOwnEndpoint(connection.get()))
+        connection.reset();
     // A wss: server is checked as the SDK's sessions check theirs.
     std::unique_ptr<Channel> upstream;
     if (connection && secure) {
