@@ -35,13 +35,13 @@ TEST_F(PageProxyChallengeBrowserTest, NoAnswerOrTargetTakesTheProxysCredentialAw
     handler->on("http://qx.example/answer",
                 StubResponse{.body = "served", .contentType = "text/plain"});
     for (const char* realm : {"veltra", "qx"}) {
-        handler->on(fmt::format("http://qx.example/challenge-{}", realm),
-                    StubResponse{.status = 407,
-                                 .body = "challenged",
-                                 .contentType = "text/plain",
-                                 .headers = HTTPHeaderFields{
-                                     {"Proxy-Authenticate",
-                                      fmt::format("Basic realm=\"{}\"", realm)}}});
+        handler->on(
+            fmt::format("http://qx.example/challenge-{}", realm),
+            StubResponse{.status = 407,
+                         .body = "challenged",
+                         .contentType = "text/plain",
+                         .headers = HTTPHeaderFields{
+                             {"Proxy-Authenticate", fmt::format("Basic realm=\"{}\"", realm)}}});
     }
     ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
     const std::vector<std::string> targets = {
@@ -79,11 +79,12 @@ TEST_F(PageProxyChallengeBrowserTest, NoAnswerOrTargetTakesTheProxysCredentialAw
 // fetch settles with the 401 and its fields. Before, it stayed pending for good.
 TEST_F(PageProxyChallengeBrowserTest, AServersChallengeSettlesTheRequest) {
     handler->page("http://qx.example/index.html", "<p>qx</p>");
-    handler->on("http://qx.example/private",
-                StubResponse{.status = 401,
-                             .body = "who are you",
-                             .contentType = "text/plain",
-                             .headers = HTTPHeaderFields{{"WWW-Authenticate", "Basic realm=\"qx\""}}});
+    handler->on(
+        "http://qx.example/private",
+        StubResponse{.status = 401,
+                     .body = "who are you",
+                     .contentType = "text/plain",
+                     .headers = HTTPHeaderFields{{"WWW-Authenticate", "Basic realm=\"qx\""}}});
     ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
     run("window.settled = undefined; fetch('/private').then(async r => window.settled ="
         " r.status + ' ' + r.headers.get('WWW-Authenticate') + ' ' + await r.text(),"

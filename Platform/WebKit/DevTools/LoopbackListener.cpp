@@ -93,6 +93,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
         FileDescriptor connection;
         std::string bytes;
         Clock::time_point deadline;
+        // Its head's parser, which has seen `bytes` so far.
+        std::unique_ptr<HeadReader> reader;
     };
 
     void accept();
@@ -223,7 +225,8 @@ void Listener::wait(FileDescriptor connection, std::string bytes, Clock::time_po
     if (::epoll_ctl(poller_.get(), EPOLL_CTL_ADD, fd, &event) != 0)
         return;
     deadlines_.emplace(deadline, fd);
-    waiting_[fd] = Waiting{std::move(connection), std::move(bytes), deadline};
+    waiting_[fd] = Waiting{std::move(connection), std::move(bytes), deadline,
+                           std::make_unique<HeadReader>(limits_.headLimit)};
     ++waitingConnections;
     // Bytes that came with the last request may hold the next head whole.
     if (!waiting_[fd].bytes.empty())
@@ -266,7 +269,7 @@ void Listener::read(int fd) {
         ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
         break;
     }
-    auto parsed = parseRequestHead(entry.bytes, limits_.headLimit);
+    auto parsed = entry.reader->read(entry.bytes);
     if (parsed.status == HeadStatus::incomplete && !ended)
         return;
     Waiting taken = std::move(entry);

@@ -766,13 +766,14 @@ void PageProxy::State::serveTunnelled(Channel& browser, const std::string& origi
                                       std::string& rest) {
     char chunk[16 * 1024];
     for (;;) {
-        auto inner = parseRequestHead(rest, maximumRequestHead);
-        if (inner.status == HeadStatus::incomplete) {
+        HeadReader reader(maximumRequestHead);
+        auto inner = reader.read(rest);
+        while (inner.status == HeadStatus::incomplete) {
             const long n = browser.receive(chunk, sizeof chunk);
             if (n <= 0)
                 return;
             rest.append(chunk, static_cast<std::size_t>(n));
-            continue;
+            inner = reader.read(rest);
         }
         if (inner.status != HeadStatus::complete) {
             answerAndClose(browser, inner.status == HeadStatus::tooLarge ? 431 : 400);
