@@ -1,18 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Tests/WebKit/PageProxyTestSupport.h"
 #include "Platform/WebKit/DevTools/LoopbackListener.h"
 #include "Platform/WebKit/DevTools/RequestHead.h"
 
@@ -20,13 +22,8 @@ namespace {
 
 // A connection to `port` that has sent `head` and not yet its end.
 FileDescriptor startedHead(std::uint16_t port, const std::string& head) {
-    FileDescriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        !sendAll(fd.get(), head))
+    FileDescriptor fd = connectedToLoopback(port);
+    if (fd && !sendAll(fd.get(), head))
         fd.reset();
     return fd;
 }
@@ -34,14 +31,7 @@ FileDescriptor startedHead(std::uint16_t port, const std::string& head) {
 // The answer's first line on a connection to `port` that sent `request`.
 std::string answerTo(std::uint16_t port, const std::string& request) {
     FileDescriptor fd = startedHead(port, request);
-    std::string answer;
-    char chunk[256];
-    while (fd && answer.find("\r\n") == std::string::npos) {
-        const ssize_t n = ::recv(fd.get(), chunk, sizeof chunk, 0);
-        if (n <= 0)
-            break;
-        answer.append(chunk, static_cast<std::size_t>(n));
-    }
+    const std::string answer = fd ? receivedUntil(fd.get(), "\r\n") : "";
     return answer.substr(0, answer.find("\r\n"));
 }
 
@@ -76,6 +66,100 @@ TEST(RequestHeadTest, AHeadReadAsItsBytesArriveIsTheHeadReadAtOnce) {
             parsed = reader.read(bytes);
         }
         EXPECT_EQ(parsed.status, webpage::HeadStatus::tooLarge) << piece;
+    }
+}
+
+// A listener of the test's own, within `limits`, whose every request `serve` answers.
+std::uint16_t listenerWithin(webpage::LoopbackLimits limits,
+                             std::function<void()> serve = nullptr) {
+    return webpage::serveOnLoopback("a test's endpoint", limits,
+                                    [serve](webpage::ArrivedRequest& request) {
+                                        if (serve)
+                                            serve();
+                                        return sendAll(request.connection.get(),
+                                                       "HTTP/1.1 200 OK\r\nContent-Length: "
+                                                       "6\r\n\r\nserved");
+                                    });
+}
+
+// Whether `condition` holds within 10 s.
+bool within(const std::function<bool()>& condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Whether the listener closed `fd` (reset, when it left bytes unread), rather than leaving it
+// open past the connection's 10 s.
+bool closedBy(int fd) {
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, 0);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+// What any local process can make the listener hold is bounded: past the bound of waiting
+// connections the one waiting longest goes, a head that takes too long goes, and requests
+// beyond the serving threads wait for one instead of starting another.
+TEST(LoopbackListenerIntegrationTest, WaitingConnectionsHeadTimeAndServingThreadsAreBounded) {
+    const std::string started = "GET / HTTP/1.1\r\nHost: qx.example\r\n";
+    // Threads first, while no other connection comes or goes.
+    {
+        webpage::LoopbackLimits limits;
+        limits.serving = 1;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> serving{0};
+        const auto port = listenerWithin(limits, [&, released] {
+            ++serving;
+            released.wait();
+        });
+        std::atomic<int> threads{0};
+        webpage::setLoopbackThreadStarter([&](std::function<void()> work) {
+            ++threads;
+            std::thread(std::move(work)).detach();
+        });
+        const auto waitingBecomes = [](std::size_t count) {
+            return within([&] { return webpage::loopbackLoad().waiting == count; });
+        };
+        const std::size_t idle = webpage::loopbackLoad().waiting;
+        FileDescriptor two = startedHead(port, started);
+        ASSERT_TRUE(waitingBecomes(idle + 1));
+        FileDescriptor one = startedHead(port, started + "\r\n");
+        ASSERT_TRUE(within([&] { return serving == 1; }));
+        ASSERT_TRUE(sendAll(two.get(), "\r\n"));
+        ASSERT_TRUE(waitingBecomes(idle));
+        // The listener takes its events one by one: once a connection that came later waits,
+        // the second request has been handed on.
+        FileDescriptor later = startedHead(port, started);
+        const bool handedOn = waitingBecomes(idle + 1);
+        webpage::setLoopbackThreadStarter(nullptr);
+        ASSERT_TRUE(handedOn);
+        EXPECT_EQ(threads, 1);
+        EXPECT_EQ(serving, 1);
+        release.set_value();
+        char answer[64];
+        EXPECT_GT(::recv(two.get(), answer, sizeof answer, 0), 0);
+        EXPECT_EQ(serving, 2);
+    }
+    {
+        webpage::LoopbackLimits limits;
+        limits.waiting = 2;
+        const auto port = listenerWithin(limits);
+        FileDescriptor first = startedHead(port, started);
+        FileDescriptor second = startedHead(port, started);
+        FileDescriptor third = startedHead(port, started);
+        EXPECT_TRUE(closedBy(first.get()));
+    }
+    {
+        webpage::LoopbackLimits limits;
+        limits.firstHead = std::chrono::seconds(1);
+        const auto port = listenerWithin(limits);
+        FileDescriptor slow = startedHead(port, started);
+        EXPECT_TRUE(closedBy(slow.get()));
     }
 }
 
@@ -119,8 +203,8 @@ TEST(LoopbackListenerIntegrationTest, SlowBytesOnLongHeadsLeaveOtherRequestsServ
         ended = true;
     });
     int answered = 0;
-    while (answered < 10 && answerTo(port, "GET / HTTP/1.1\r\nHost: qx.example\r\n\r\n") ==
-                                "HTTP/1.1 200 OK")
+    while (answered < 10 &&
+           answerTo(port, "GET / HTTP/1.1\r\nHost: qx.example\r\n\r\n") == "HTTP/1.1 200 OK")
         ++answered;
     const bool floodWasOn = !ended;
     stop = true;

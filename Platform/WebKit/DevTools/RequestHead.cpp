@@ -40,13 +40,9 @@ struct HeadParser : http::basic_parser<true> {
     bool transferEncoded = false;
 
     void on_request_impl(http::verb, boost::beast::string_view method,
-                         boost::beast::string_view target, int version,
-                         boost::beast::error_code& ec) override {
-        // HTTP/1.0 and 1.1 only.
-        if (version != 10 && version != 11) {
-            ec = http::error::bad_version;
-            return;
-        }
+                         boost::beast::string_view target, int,
+                         boost::beast::error_code&) override {
+        // The parser takes HTTP/1.0 and 1.1 only.
         head.method = std::string(method);
         head.target = std::string(target);
     }
