@@ -84,7 +84,7 @@ TEST_F(PageProxyEdgeBrowserTest, AnAnswerShorterThanItsLengthClosesItsConnection
     bool closed = false;
     const std::string answer =
         answerOf("GET http://qx.example/short HTTP/1.1\r\nHost: qx.example\r\n" +
-                 proxyCredential() + field + "\r\n",
+                     proxyCredential() + field + "\r\n",
                  &closed);
     EXPECT_TRUE(closed);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK")) << answer;
@@ -105,9 +105,10 @@ TEST_F(PageProxyEdgeBrowserTest, AWebSocketsHandshakeReachesItsServerWithoutTheP
     const std::string origin = fmt::format("http://127.0.0.1:{}", port);
     handler->page(origin + "/index.html", "<p>qx</p>");
     ASSERT_TRUE(loadAndWait(origin + "/index.html"));
-    run(fmt::format("window.socket = undefined; const socket = new WebSocket('ws://127.0.0.1:{}/qx');"
-                    "socket.onerror = socket.onclose = () => window.socket = 'closed';",
-                    port));
+    run(fmt::format(
+        "window.socket = undefined; const socket = new WebSocket('ws://127.0.0.1:{}/qx');"
+        "socket.onerror = socket.onclose = () => window.socket = 'closed';",
+        port));
     const bool closed = waitForScript("window.socket !== undefined");
     server.join();
     ASSERT_TRUE(closed);

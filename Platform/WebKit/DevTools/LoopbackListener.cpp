@@ -22,10 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/WebKit/DevTools/ProxyChannel.h"
 
 namespace webpage {
 
@@ -75,9 +74,10 @@ void startThread(std::function<void()> work) {
     std::thread(std::move(work)).detach();
 }
 
-void answerAndClose(int fd, int status, const char* reason) {
-    sendAll(fd, fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
-                            status, reason));
+// Answers `status` on a connection that then closes.
+void refuse(int fd, int status) {
+    Channel connection(fd);
+    answerAndClose(connection, status);
 }
 
 class Listener : public std::enable_shared_from_this<Listener> {
@@ -282,11 +282,11 @@ void Listener::read(int fd) {
 void Listener::dispatch(Waiting waiting, ParsedHead parsed) {
     const int fd = waiting.connection.get();
     if (parsed.status == HeadStatus::malformed) {
-        answerAndClose(fd, 400, "Bad Request");
+        refuse(fd, 400);
         return;
     }
     if (parsed.status == HeadStatus::tooLarge) {
-        answerAndClose(fd, 431, "Request Header Fields Too Large");
+        refuse(fd, 431);
         return;
     }
     // The pool's threads read and write as they wait.
@@ -318,7 +318,7 @@ void Listener::takeReturned() {
 void Listener::submit(ArrivedRequest request) {
     veltra::MutexLock lock(mutex_);
     if (ready_.size() >= limits_.waiting) {
-        answerAndClose(request.connection.get(), 503, "Service Unavailable");
+        refuse(request.connection.get(), 503);
         return;
     }
     ready_.push_back(std::move(request));
@@ -337,7 +337,7 @@ void Listener::submit(ArrivedRequest request) {
         if (threads_ == 0) {
             ArrivedRequest refused = std::move(ready_.back());
             ready_.pop_back();
-            answerAndClose(refused.connection.get(), 503, "Service Unavailable");
+            refuse(refused.connection.get(), 503);
         }
     }
 }

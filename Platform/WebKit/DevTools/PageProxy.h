@@ -67,6 +67,14 @@ struct ScriptModes {
 class ProxyExchange final : public WKURLSchemeTask::Client,
                             public std::enable_shared_from_this<ProxyExchange> {
   public:
+    // An answer the browser refuses as a whole, and so takes for a failed load, as it would no
+    // answer on a new connection (after a connection it had used before closes without any
+    // answer, it would ask again): it says two things of how to show it. Its framing is plain,
+    // its length 0.
+    static constexpr std::string_view failedLoad =
+        "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nContent-Disposition: inline\r\n"
+        "Content-Disposition: attachment\r\nConnection: close\r\n\r\n";
+
     ProxyExchange(bool headRequest, bool answersChallenge)
         : headRequest_(headRequest), answersChallenge_(answersChallenge) {}
 

@@ -203,9 +203,11 @@ std::string reasonPhrase(int status) {
                                    {400, "Bad Request"},
                                    {401, "Unauthorized"},
                                    {403, "Forbidden"},
+                                   {407, "Proxy Authentication Required"},
                                    {404, "Not Found"},
                                    {409, "Conflict"},
                                    {411, "Length Required"},
+                                   {431, "Request Header Fields Too Large"},
                                    {500, "Internal Server Error"},
                                    {502, "Bad Gateway"},
                                    {503, "Service Unavailable"}});
