@@ -43,7 +43,23 @@ TEST_F(PageProxyChallengeBrowserTest, NoAnswerOrTargetTakesTheProxysCredentialAw
                          .headers = HTTPHeaderFields{
                              {"Proxy-Authenticate", fmt::format("Basic realm=\"{}\"", realm)}}});
     }
+    handler->on("http://other.qx.example/challenge",
+                StubResponse{.status = 407,
+                             .body = "challenged",
+                             .contentType = "text/plain",
+                             .headers = HTTPHeaderFields{
+                                 {"Proxy-Authenticate", "Basic realm=\"veltra\""},
+                                 {"Access-Control-Allow-Origin", "http://qx.example"}}});
     ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    // Another origin's, from an XMLHttpRequest.
+    run("window.sent = undefined; const request = new XMLHttpRequest();"
+        "request.open('GET', 'http://other.qx.example/challenge');"
+        "request.onloadend = () => window.sent = request.status; request.send();");
+    ASSERT_TRUE(waitForScript("window.sent !== undefined"));
+    EXPECT_EQ(evaluateText("String(window.sent)"), "0");
+    run(fetchInto("/answer", "next"));
+    ASSERT_TRUE(waitForScript("window.next !== undefined"));
+    EXPECT_EQ(evaluateText("window.next"), "status 200");
     const std::vector<std::string> targets = {
         "/challenge-veltra",
         "/challenge-qx",
