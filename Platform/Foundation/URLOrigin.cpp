@@ -66,6 +66,13 @@ bool isLoopbackHost(std::string_view host) {
     return false;
 }
 
+bool isIPAddress(std::string_view host) {
+    const std::string text(host);
+    unsigned char bytes[sizeof(in6_addr)];
+    return ::inet_pton(AF_INET, text.c_str(), bytes) == 1 ||
+           ::inet_pton(AF_INET6, text.c_str(), bytes) == 1;
+}
+
 bool isPotentiallyTrustworthy(const URL& url) {
     const std::string scheme = asciiLowercase(url.scheme().value_or(""));
     if (scheme == "https" || scheme == "wss")

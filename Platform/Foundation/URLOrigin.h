@@ -40,6 +40,10 @@ bool isSameOrigin(const URL& a, const URL& b);
 // ::1. An IPv4-mapped IPv6 address is not one.
 bool isLoopbackHost(std::string_view host);
 
+// An IPv4 or IPv6 address in its usual text form ("203.0.113.7", "::1"; no brackets), rather
+// than a name.
+bool isIPAddress(std::string_view host);
+
 // Whether a network URL is potentially trustworthy, as browsers decide where Secure cookies and
 // secure contexts may be: https and wss, and http and ws to a loopback host, whose traffic never
 // leaves the machine. Other schemes: false.

@@ -28,6 +28,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Tests/WebKit/PageProxyTestSupport.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "Platform/WebKit/DevTools/BrowserTrust.h"
@@ -52,32 +53,12 @@ std::shared_ptr<X509> readCertificate(const std::string& pem) {
 
 // What the proxy answers a raw request of someone who is not the browser: its status line.
 std::string statusLineFor(const std::string& request) {
-    FileDescriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(PageProxy::shared().port());
-    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        return "<no connection>";
-    timeval timeout{10, 0};
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    if (!sendAll(fd.get(), request))
-        return "<not sent>";
-    std::string answer;
-    char chunk[512];
-    while (answer.find("\r\n") == std::string::npos) {
-        const ssize_t n = ::recv(fd.get(), chunk, sizeof chunk, 0);
-        if (n <= 0)
-            break;
-        answer.append(chunk, static_cast<std::size_t>(n));
-    }
-    return answer.substr(0, answer.find("\r\n"));
+    const auto lines = statusLinesFor(request);
+    return lines.empty() ? "<no answer>" : lines.front();
 }
 
-// What the browser sends with each request to the proxy; the test's process may know it, as the
-// browser's does.
 std::string credential() {
-    return "Proxy-Authorization: " + PageProxy::shared().authorization() + "\r\n";
+    return proxyCredential();
 }
 
 // Even the browser's requests are served only when they name a live page: with the credential
@@ -103,10 +84,11 @@ TEST(PageProxyTest, RequestsThatNameNoLivePageAreRefused) {
                             credential() + "\r\n"),
               forbidden);
     // Inside a tunnel too: the request after CONNECT needs the field as well.
-    const std::string tunnelled =
-        statusLineFor("CONNECT qx.example:80 HTTP/1.1\r\nHost: qx.example:80\r\n" + credential() +
-                      "\r\nGET /socket HTTP/1.1\r\nHost: qx.example\r\nUpgrade: websocket\r\n\r\n");
-    EXPECT_EQ(tunnelled, "HTTP/1.1 200 Connection Established");
+    EXPECT_EQ(
+        statusLinesFor("CONNECT qx.example:80 HTTP/1.1\r\nHost: qx.example:80\r\n" + credential() +
+                       "\r\nGET /socket HTTP/1.1\r\nHost: qx.example\r\n"
+                       "Upgrade: websocket\r\n\r\n"),
+        (std::vector<std::string>{"HTTP/1.1 200 Connection Established", forbidden}));
 }
 
 // A server on the loopback interface that counts who connects to it.
@@ -443,8 +425,9 @@ TEST(RequestHeadTest, AChunkedBodyIsDecodedInPiecesOfAnySize) {
 }
 
 // RFC 9112 framing, by the parser: a length that says two things, a length beside chunked
-// framing, or a transfer coding the body's end cannot be told by, is 400 and closes. Before, two
-// differing lengths were framed by the first and went on to the handler as "0, 40".
+// framing, or a transfer coding the body's end cannot be told by, is 400 and closes, inside a
+// tunnel as well; so is a head of another version than 1.0 or 1.1. Before, two differing lengths
+// were framed by the first and went on to the handler as "0, 40".
 TEST(PageProxyTest, ARequestWhoseLengthIsUnclearIsRefused) {
     for (const char* framing :
          {"Content-Length: 0\r\nContent-Length: 40\r\n", "Content-Length: 0, 40\r\n",
@@ -455,16 +438,24 @@ TEST(PageProxyTest, ARequestWhoseLengthIsUnclearIsRefused) {
                                 std::string(framing) + credential() + "\r\n"),
                   "HTTP/1.1 400 Bad Request")
             << framing;
-        EXPECT_EQ(statusLineFor("CONNECT qx.example:80 HTTP/1.1\r\nHost: qx.example:80\r\n" +
-                                credential() + "\r\nPOST / HTTP/1.1\r\nHost: qx.example\r\n" +
-                                framing + "\r\n")
-                      .substr(0, 12),
-                  "HTTP/1.1 200")
+        EXPECT_EQ(statusLinesFor("CONNECT qx.example:80 HTTP/1.1\r\nHost: qx.example:80\r\n" +
+                                 credential() + "\r\nPOST / HTTP/1.1\r\nHost: qx.example\r\n" +
+                                 framing + "\r\n"),
+                  (std::vector<std::string>{"HTTP/1.1 200 Connection Established",
+                                            "HTTP/1.1 400 Bad Request"}))
             << framing;
     }
     EXPECT_EQ(statusLineFor("GET http://qx.example/ HTTP/1.1\r\nHost: qx.example\r\n" +
                             std::string(300 * 1024, 'q') + "\r\n\r\n"),
               "HTTP/1.1 431 Request Header Fields Too Large");
+    // Only HTTP/1.0 and 1.1 heads: the browser speaks 1.1 to its proxy.
+    for (const char* version : {"HTTP/2.0", "HTTP/0.9", "HTTP/1.2"}) {
+        EXPECT_EQ(statusLineFor(
+                      fmt::format("GET http://qx.example/ {}\r\nHost: qx.example\r\n", version) +
+                      credential() + "\r\n"),
+                  "HTTP/1.1 400 Bad Request")
+            << version;
+    }
 }
 
 // A chunked body is taken as any other, and the connection carries the next request; a

@@ -346,22 +346,27 @@ TEST_F(WebKitSecureBrowserTest, APagesSecureWebSocketReachesOnlyAServerTheProces
     const std::string origin = fmt::format("https://127.0.0.1:{}", server.port());
     handler->page(origin + "/index.html", "<p>secure</p>");
     ASSERT_TRUE(loadAndWait(origin + "/index.html"));
-    auto opened = [&](const std::string& key) {
+    auto opened = [&](const std::string& key, const std::string& address) {
         run(
-            fmt::format("{{ const socket = new WebSocket('{}'.replace('https', 'wss') + '/echo');"
+            fmt::format("{{ const socket = new WebSocket('{}/echo');"
                         "socket.onopen = () => socket.send('ping');"
                         "socket.onmessage = event => window['{}'] = event.data;"
                         "socket.onerror = () => window['{}'] = 'error'; }}",
-                        origin, key, key));
+                        address, key, key));
         if (!waitForScript(fmt::format("window['{}'] !== undefined", key)))
             return std::string("<none>");
         return evaluateText(fmt::format("window['{}']", key));
     };
+    const std::string byAddress = fmt::format("wss://127.0.0.1:{}", server.port());
+    // By name, the name is checked: a certificate of the server's address alone names no host.
+    SecureServer named(servers.serverContextFor("localhost"));
     {
         ExtraCertificates trusted(servers.authorityCertificate());
-        EXPECT_EQ(opened("trusted"), "ping");
+        EXPECT_EQ(opened("trusted", byAddress), "ping");
+        EXPECT_EQ(opened("named", fmt::format("wss://localhost:{}", named.port())), "ping");
+        EXPECT_EQ(opened("misnamed", fmt::format("wss://localhost:{}", server.port())), "error");
     }
-    EXPECT_EQ(opened("untrusted"), "error");
+    EXPECT_EQ(opened("untrusted", byAddress), "error");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 #include "Platform/WebKit/DevTools/SessionDirectory.h"
+#include "Platform/WebKit/DevTools/UserAgentOverride.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
 
 namespace webpage {
@@ -339,9 +340,8 @@ void ChromiumPage::setUpSession(Session& session, UniqueFunction<void()> done) {
     // Frames of other sites run in their own processes; they are set up like the page.
     step("Target.setAutoAttach",
          {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});
-    if (auto agent = effectiveUserAgent(); !agent.empty()) {
-        step("Emulation.setUserAgentOverride", {{"userAgent", agent}});
-    }
+    if (auto agent = effectiveUserAgent(); !agent.empty())
+        webpage::overrideUserAgent(connection_, id, agent, barrier->expect());
     if (session.isMain && viewportSize_) {
         step("Emulation.setDeviceMetricsOverride", viewportParameters());
     }
@@ -443,7 +443,7 @@ void ChromiumPage::setUserAgent(const std::optional<std::string>& userAgent) {
     if (!ready_)
         return;
     for (const auto& [id, _] : sessions_) {
-        send(id, "Emulation.setUserAgentOverride", {{"userAgent", effectiveUserAgent()}});
+        webpage::overrideUserAgent(connection_, id, effectiveUserAgent());
     }
 }
 

@@ -15,16 +15,16 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/WebKit/DevTools/ProxyChannel.h"
 
 namespace webpage {
 
@@ -39,6 +39,16 @@ constexpr auto descriptorPause = std::chrono::milliseconds(100);
 constexpr auto idleThread = std::chrono::seconds(30);
 
 std::atomic<std::size_t> servingThreads{0};
+
+struct Endpoints {
+    veltra::Mutex mutex;
+    std::set<std::uint16_t> ports GUARDED_BY(mutex);
+};
+
+Endpoints& endpoints() {
+    static NoDestructor<Endpoints> instance;  // asked by serving threads until the end
+    return *instance;
+}
 std::atomic<std::size_t> waitingConnections{0};
 
 struct Starter {
@@ -64,9 +74,10 @@ void startThread(std::function<void()> work) {
     std::thread(std::move(work)).detach();
 }
 
-void answerAndClose(int fd, int status, const char* reason) {
-    sendAll(fd, fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
-                            status, reason));
+// Answers `status` on a connection that then closes.
+void refuse(int fd, int status) {
+    Channel connection(fd);
+    answerAndClose(connection, status);
 }
 
 class Listener : public std::enable_shared_from_this<Listener> {
@@ -82,6 +93,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
         FileDescriptor connection;
         std::string bytes;
         Clock::time_point deadline;
+        // Its head's parser, which has seen `bytes` so far.
+        std::unique_ptr<HeadReader> reader;
     };
 
     void accept();
@@ -212,7 +225,8 @@ void Listener::wait(FileDescriptor connection, std::string bytes, Clock::time_po
     if (::epoll_ctl(poller_.get(), EPOLL_CTL_ADD, fd, &event) != 0)
         return;
     deadlines_.emplace(deadline, fd);
-    waiting_[fd] = Waiting{std::move(connection), std::move(bytes), deadline};
+    waiting_[fd] = Waiting{std::move(connection), std::move(bytes), deadline,
+                           std::make_unique<HeadReader>(limits_.headLimit)};
     ++waitingConnections;
     // Bytes that came with the last request may hold the next head whole.
     if (!waiting_[fd].bytes.empty())
@@ -255,7 +269,7 @@ void Listener::read(int fd) {
         ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
         break;
     }
-    auto parsed = parseRequestHead(entry.bytes, limits_.headLimit);
+    auto parsed = entry.reader->read(entry.bytes);
     if (parsed.status == HeadStatus::incomplete && !ended)
         return;
     Waiting taken = std::move(entry);
@@ -268,11 +282,11 @@ void Listener::read(int fd) {
 void Listener::dispatch(Waiting waiting, ParsedHead parsed) {
     const int fd = waiting.connection.get();
     if (parsed.status == HeadStatus::malformed) {
-        answerAndClose(fd, 400, "Bad Request");
+        refuse(fd, 400);
         return;
     }
     if (parsed.status == HeadStatus::tooLarge) {
-        answerAndClose(fd, 431, "Request Header Fields Too Large");
+        refuse(fd, 431);
         return;
     }
     // The pool's threads read and write as they wait.
@@ -304,7 +318,7 @@ void Listener::takeReturned() {
 void Listener::submit(ArrivedRequest request) {
     veltra::MutexLock lock(mutex_);
     if (ready_.size() >= limits_.waiting) {
-        answerAndClose(request.connection.get(), 503, "Service Unavailable");
+        refuse(request.connection.get(), 503);
         return;
     }
     ready_.push_back(std::move(request));
@@ -323,7 +337,7 @@ void Listener::submit(ArrivedRequest request) {
         if (threads_ == 0) {
             ArrivedRequest refused = std::move(ready_.back());
             ready_.pop_back();
-            answerAndClose(refused.connection.get(), 503, "Service Unavailable");
+            refuse(refused.connection.get(), 503);
         }
     }
 }
@@ -374,9 +388,18 @@ std::uint16_t serveOnLoopback(const char* what, LoopbackLimits limits, ServeRequ
     ignoreBrokenPipes();
     auto listener = std::make_shared<Listener>(limits, std::move(serve));
     const std::uint16_t port = listener->open(what);
+    {
+        veltra::MutexLock lock(endpoints().mutex);
+        endpoints().ports.insert(port);
+    }
     // Lives as long as the process, as the browser does.
     std::thread([listener] { listener->run(); }).detach();
     return port;
+}
+
+bool isLoopbackEndpoint(std::uint16_t port) {
+    veltra::MutexLock lock(endpoints().mutex);
+    return endpoints().ports.contains(port);
 }
 
 LoopbackLoad loopbackLoad() {

@@ -43,6 +43,9 @@ using ServeRequest = std::function<bool(ArrivedRequest& request)>;
 // 400 (two differing lengths, a malformed line), one too long 431, by the listener itself.
 std::uint16_t serveOnLoopback(const char* what, LoopbackLimits limits, ServeRequest serve);
 
+// Whether `port` is that of one of this process's listeners.
+bool isLoopbackEndpoint(std::uint16_t port);
+
 // How many of the listeners' threads serve now, and how many connections wait for a head.
 struct LoopbackLoad {
     std::size_t threads = 0;

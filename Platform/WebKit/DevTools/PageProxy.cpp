@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -30,8 +29,8 @@
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/URLOrigin.h"
 #include "Platform/URLLoading/BodyBlocks.h"
-#include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/LoadingProcessorHold.h"
 #include "Platform/URLLoading/Stream.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
@@ -68,6 +67,15 @@ bool isHopField(std::string_view name) {
     return false;
 }
 
+// Whether `host`:`port` is one of this process's own endpoints (the proxy, the response relay):
+// what a page sends there would come back to the proxy without the browser's credential.
+bool isOwnEndpoint(const std::string& host, int port) {
+    // The unspecified address reaches this machine's listeners too.
+    const bool here = isLoopbackHost(host) || host == "0.0.0.0" || host == "::" || host == "[::]";
+    return here && port > 0 && port <= 65535 &&
+           isLoopbackEndpoint(static_cast<std::uint16_t>(port));
+}
+
 // A CORS preflight: the browser gives it none of the page's fields, so it cannot name its page.
 bool isPreflight(const RequestHead& head) {
     return head.method == "OPTIONS" && !head.field("Access-Control-Request-Method").empty() &&
@@ -81,299 +89,7 @@ bool sameSecret(std::string_view given, std::string_view expected) {
            CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
 }
 
-// Every answer ends its fields with this, so that the browser's cache keeps none and each
-// request of a page reaches its handler, whose cache is the one that decides. The page's script
-// takes it off again where the page reads the fields.
-constexpr std::string_view unstorable = "Cache-Control: no-store\r\n";
-
-// An answer the browser refuses as a whole, and so takes for a failed load, as it would no answer
-// on a new connection (after a connection it had used before closes without any answer, it would
-// ask again): it says two things of how to show it. Its framing is plain, its length 0.
-constexpr std::string_view refusedHead =
-    "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nContent-Disposition: inline\r\n"
-    "Content-Disposition: attachment\r\nConnection: close\r\n\r\n";
-
-bool noBodyStatus(int status) {
-    return status == 204 || status == 304 || (status >= 100 && status < 200);
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// The script's modes
-
-namespace {
-
-void takeMode(ScriptModes& modes, std::string_view name, std::string_view value) {
-    auto among = [&](std::initializer_list<std::string_view> known) {
-        return std::find(known.begin(), known.end(), value) != known.end();
-    };
-    if (name == "cache" &&
-        among({"no-store", "reload", "no-cache", "force-cache", "only-if-cached"}))
-        modes.cache = std::string(value);
-    else if (name == "credentials" && among({"omit", "same-origin", "include"}))
-        modes.credentials = std::string(value);
-    else if (name == "redirect" && among({"follow", "manual", "error"}))
-        modes.followsRedirects = value == "follow";
-}
-
-}  // namespace
-
-ScriptModes ScriptModes::takeFrom(URLRequest& request) {
-    ScriptModes modes;
-    const auto field = request.value("Accept");
-    if (!field)
-        return modes;
-    bool found = false;
-    std::string kept;
-    for (const auto& element : http::splitList(*field)) {
-        const auto parsed = http::parseParameterizedValue(element);
-        if (!equalsIgnoringCase(parsed.value, acceptType)) {
-            kept += (kept.empty() ? "" : ", ") + element;
-            continue;
-        }
-        found = true;
-        for (const auto& [name, value] : parsed.parameters)
-            takeMode(modes, name, value);
-    }
-    if (found)
-        request.setValue(kept.empty() ? "*/*" : kept, "Accept");
-    return modes;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The exchange
-
-void ProxyExchange::attach(const std::shared_ptr<WKURLSchemeTask>& task,
-                           std::function<void()> stop) {
-    veltra::checkOnMainThread();
-    stop_ = std::move(stop);
-    veltra::MutexLock lock(mutex_);
-    task_ = task;
-}
-
-void ProxyExchange::refuse(int status) {
-    {
-        veltra::MutexLock lock(mutex_);
-        closeAfter_ = true;
-    }
-    respond(fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\n{}\r\n", status,
-                        reasonPhrase(status), unstorable),
-            false, 0);
-    close(End::finished);
-}
-
-void ProxyExchange::requireCredentialedAccess(std::string origin) {
-    veltra::checkOnMainThread();
-    credentialedOrigin_ = std::move(origin);
-}
-
-bool ProxyExchange::allowed(const URLResponsePtr& response) const {
-    veltra::checkOnMainThread();
-    if (credentialedOrigin_.empty())
-        return true;
-    auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
-    return http && http->value("Access-Control-Allow-Origin") == credentialedOrigin_ &&
-           http->value("Access-Control-Allow-Credentials") == "true";
-}
-
-void ProxyExchange::cancel() {
-    close(End::cancelled);
-}
-
-void ProxyExchange::respond(std::string head, bool chunked, std::optional<std::uint64_t> length) {
-    veltra::MutexLock lock(mutex_);
-    if (head_ || end_ != End::open)
-        return;
-    head_ = std::move(head);
-    chunked_ = chunked;
-    length_ = length;
-    changed_.notify_all();
-}
-
-void ProxyExchange::close(End how) {
-    veltra::MutexLock lock(mutex_);
-    if (end_ == End::open)
-        end_ = how;
-    changed_.notify_all();
-}
-
-namespace {
-
-// The status line and fields of `response` as the browser gets them, the body framed anew.
-std::string headOf(int status, const boost::json::array& headers, std::string_view framing) {
-    std::string text = fmt::format("HTTP/1.1 {} {}\r\n", status, reasonPhrase(status));
-    for (const auto& header : headers) {
-        const auto& field = header.as_object();
-        const std::string name = protocol::text(field, "name");
-        // Cookies reach the browser through the web view's cookie store, not from the proxy.
-        if (equalsIgnoringCase(name, "Set-Cookie") || equalsIgnoringCase(name, "Set-Cookie2") ||
-            equalsIgnoringCase(name, "Connection") || equalsIgnoringCase(name, "Keep-Alive"))
-            continue;
-        text += name + ": " + protocol::text(field, "value") + "\r\n";
-    }
-    text += unstorable;
-    text += framing;
-    text += "\r\n";
-    return text;
-}
-
-}  // namespace
-
-void ProxyExchange::taskDidPerformRedirection(WKURLSchemeTask&, URLResponsePtr response,
-                                              URLRequest newRequest) {
-    veltra::checkOnMainThread();
-    if (!allowed(response)) {
-        stop_ = nullptr;
-        close(End::failed);
-        return;
-    }
-    auto [status, headers] = protocol::describeResponse(response);
-    if (status < 300 || status > 399)
-        status = 302;
-    boost::json::array kept;
-    for (auto& header : headers) {
-        if (!equalsIgnoringCase(header.as_object().at("name").as_string(), "Location"))
-            kept.push_back(std::move(header));
-    }
-    const std::string location = newRequest.url() ? newRequest.url()->absoluteString() : "";
-    respond(headOf(status, kept, "Location: " + location + "\r\nContent-Length: 0\r\n"), false, 0);
-    stop_ = nullptr;
-    close(End::finished);
-}
-
-void ProxyExchange::taskWillPerformRedirection(WKURLSchemeTask& task, URLResponsePtr response,
-                                               URLRequest proposedRequest,
-                                               WKURLSchemeTask::RedirectDecision) {
-    taskDidPerformRedirection(task, std::move(response), std::move(proposedRequest));
-}
-
-void ProxyExchange::taskDidReceiveResponse(WKURLSchemeTask&, URLResponsePtr response) {
-    veltra::checkOnMainThread();
-    if (!allowed(response)) {
-        // As a failed load: the browser's connection closes before any answer, and the task
-        // stops.
-        if (auto stop = std::exchange(stop_, nullptr))
-            DispatchQueue::main()->async(std::move(stop));
-        close(End::failed);
-        return;
-    }
-    auto [status, headers] = protocol::describeResponse(response);
-    const auto length = protocol::announcedBodyLength(response);
-    if (headRequest_ || noBodyStatus(status)) {
-        const std::string framing =
-            headRequest_ && length ? fmt::format("Content-Length: {}\r\n", *length) : "";
-        respond(headOf(status, headers, framing), false, 0);
-        return;
-    }
-    if (length) {
-        respond(headOf(status, headers, fmt::format("Content-Length: {}\r\n", *length)), false,
-                length);
-    } else {
-        respond(headOf(status, headers, "Transfer-Encoding: chunked\r\n"), true, std::nullopt);
-    }
-}
-
-void ProxyExchange::taskDidReceiveData(WKURLSchemeTask&, Bytes data) {
-    if (data.empty())
-        return;
-    veltra::MutexLock lock(mutex_);
-    if (end_ == End::open)
-        pieces_.push_back(std::move(data));
-    changed_.notify_all();
-}
-
-void ProxyExchange::taskDidFinish(WKURLSchemeTask&) {
-    veltra::checkOnMainThread();
-    stop_ = nullptr;
-    close(End::finished);
-}
-
-void ProxyExchange::taskDidFail(WKURLSchemeTask&, ErrorPtr) {
-    veltra::checkOnMainThread();
-    stop_ = nullptr;
-    close(End::failed);
-}
-
-bool ProxyExchange::deliver(const std::function<bool(std::string_view)>& send,
-                            const std::function<bool()>& browserLeft) {
-    veltra::MutexLock lock(mutex_);
-    // Waits, and sees meanwhile whether the browser gave the request up.
-    auto waitFor = [&](auto ready) NO_THREAD_SAFETY_ANALYSIS {
-        while (!lock.waitFor(changed_, std::chrono::milliseconds(200), ready)) {
-            lock.unlock();
-            const bool left = browserLeft();
-            lock.lock();
-            if (left)
-                return false;
-        }
-        return true;
-    };
-    auto gaveUp = [&]() NO_THREAD_SAFETY_ANALYSIS {
-        end_ = End::cancelled;
-        lock.unlock();
-        DispatchQueue::main()->async([self = shared_from_this()] {
-            veltra::checkOnMainThread();
-            if (auto stop = std::exchange(self->stop_, nullptr))
-                stop();
-        });
-        return false;
-    };
-    if (!waitFor([&]() REQUIRES(mutex_) { return head_ || end_ != End::open; }))
-        return gaveUp();
-    // Failed before any answer: a failed load. A head the browser cannot take fails it at once;
-    // a connection that just closed would have the browser send the request again.
-    if (!head_) {
-        const bool failed = end_ == End::failed;
-        lock.unlock();
-        if (failed)
-            send(refusedHead);
-        return false;
-    }
-    std::string head = std::move(*head_);
-    const bool chunked = chunked_;
-    std::uint64_t remaining = length_.value_or(0);
-    const bool counted = length_.has_value();
-    lock.unlock();
-    bool writing = send(head);
-    lock.lock();
-    for (;;) {
-        if (!waitFor([&]() REQUIRES(mutex_) { return !pieces_.empty() || end_ != End::open; }))
-            return gaveUp();
-        if (pieces_.empty()) {
-            const End end = end_;
-            const bool reusable = end == End::finished && !closeAfter_;
-            lock.unlock();
-            // A broken-off answer ends without its last chunk, or short of its length: the
-            // browser reports a failed load.
-            if (end != End::finished || !writing)
-                return false;
-            if (chunked)
-                writing = send("0\r\n\r\n");
-            return writing && reusable && (!counted || remaining == 0);
-        }
-        Bytes piece = std::move(pieces_.front());
-        pieces_.pop_front();
-        auto task = task_.lock();
-        lock.unlock();
-        std::string_view bytes(reinterpret_cast<const char*>(piece.data()), piece.size());
-        if (writing && chunked) {
-            writing = send(fmt::format("{:x}\r\n", piece.size())) && send(bytes) && send("\r\n");
-        } else if (writing && counted) {
-            // Never past the announced length: the browser would take the rest for the next
-            // answer.
-            bytes = bytes.substr(
-                0, static_cast<std::size_t>(std::min<std::uint64_t>(remaining, bytes.size())));
-            remaining -= bytes.size();
-            writing = send(bytes);
-        }
-        if (task)
-            WKURLSchemeTaskAccess::didPassOn(*task, piece.size());
-        lock.lock();
-        if (!writing)
-            return gaveUp();
-    }
-}
 
 // ---------------------------------------------------------------------------------------------
 // The proxy
@@ -439,11 +155,6 @@ struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
 
 namespace {
 
-void answerAndClose(Channel& browser, int status) {
-    browser.send(fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
-                             status, reasonPhrase(status)));
-}
-
 // What anyone who is not the browser gets: the question for a credential they do not have.
 void askForCredential(Channel& browser) {
     browser.send(
@@ -472,6 +183,29 @@ int connectTo(const std::string& host, int port) {
     }
     ::freeaddrinfo(found);
     return fd ? fd.release() : -1;
+}
+
+// Whether the connection `fd` reached one of this process's own endpoints.
+bool reachesOwnEndpoint(int fd) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return false;
+    char name[INET6_ADDRSTRLEN] = {};
+    int port = 0;
+    if (peer.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&peer);
+        ::inet_ntop(AF_INET, &v4->sin_addr, name, sizeof name);
+        port = ntohs(v4->sin_port);
+    } else if (peer.ss_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&peer);
+        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr))
+            ::inet_ntop(AF_INET, &v6->sin6_addr.s6_addr[12], name, sizeof name);
+        else
+            ::inet_ntop(AF_INET6, &v6->sin6_addr, name, sizeof name);
+        port = ntohs(v6->sin6_port);
+    }
+    return isOwnEndpoint(name, port);
 }
 
 // Streams a chunked body into `upload` as the browser sends it; the bytes after it stay in
@@ -560,6 +294,10 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
         answerAndClose(browser, 400);
         return false;
     }
+    if (isOwnEndpoint(*url->host(), effectivePort(*url).value_or(0))) {
+        browser.send(ProxyExchange::failedLoad);
+        return false;
+    }
     // A chunked body's length is known at its end only.
     const std::uint64_t length = head.contentLength().value_or(0);
     if (equalsIgnoringCase(head.field("Upgrade"), "websocket")) {
@@ -602,7 +340,7 @@ bool PageProxy::State::serveRequest(Channel& browser, const RequestHead& head, s
         request.setHTTPBody(std::move(body));
         toRead = 0;
     }
-    auto exchange = std::make_shared<ProxyExchange>(head.method == "HEAD");
+    auto exchange = std::make_shared<ProxyExchange>(head.method == "HEAD", modes.answersChallenge);
     if (!page) {
         DispatchQueue::main()->async([candidates = std::move(candidates), exchange, origin,
                                       request = std::move(request),
@@ -679,6 +417,10 @@ void PageProxy::State::tunnel(Channel& browser, const RequestHead& head, std::st
         answerAndClose(browser, 400);
         return;
     }
+    if (isOwnEndpoint(host, port)) {
+        answerAndClose(browser, 403);
+        return;
+    }
     if (!browser.send("HTTP/1.1 200 Connection Established\r\n\r\n"))
         return;
     char first = 0;
@@ -711,13 +453,14 @@ void PageProxy::State::serveTunnelled(Channel& browser, const std::string& origi
                                       std::string& rest) {
     char chunk[16 * 1024];
     for (;;) {
-        auto inner = parseRequestHead(rest, maximumRequestHead);
-        if (inner.status == HeadStatus::incomplete) {
+        HeadReader reader(maximumRequestHead);
+        auto inner = reader.read(rest);
+        while (inner.status == HeadStatus::incomplete) {
             const long n = browser.receive(chunk, sizeof chunk);
             if (n <= 0)
                 return;
             rest.append(chunk, static_cast<std::size_t>(n));
-            continue;
+            inner = reader.read(rest);
         }
         if (inner.status != HeadStatus::complete) {
             answerAndClose(browser, inner.status == HeadStatus::tooLarge ? 431 : 400);
@@ -752,7 +495,10 @@ void PageProxy::State::relayWebSocket(Channel& browser, const RequestHead& head,
     }
     const bool secure = protocol::schemeOf(url) == "https";
     const int port = url.port().value_or(secure ? 443 : 80);
-    const FileDescriptor connection(connectTo(*url.host(), port));
+    // Whatever the name resolved to: none of this process's own endpoints.
+    FileDescriptor connection(connectTo(*url.host(), port));
+    if (connection && reachesOwnEndpoint(connection.get()))
+        connection.reset();
     // A wss: server is checked as the SDK's sessions check theirs.
     std::unique_ptr<Channel> upstream;
     if (connection && secure) {

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Observation.h"
@@ -52,6 +53,9 @@ struct ScriptModes {
     std::optional<std::string> cache;        // other than "default"
     std::optional<std::string> credentials;  // "omit", "same-origin" or "include"
     bool followsRedirects = true;            // false for "manual" and "error"
+    // An XMLHttpRequest that was given a user and password, which the browser answers a
+    // server's challenge with: its answer keeps "WWW-Authenticate" for the browser.
+    bool answersChallenge = false;
 
     // Takes the element off the field; a field left empty is "*/*", as the script's request had
     // it. Nothing when the field holds no element of the script's.
@@ -63,7 +67,16 @@ struct ScriptModes {
 class ProxyExchange final : public WKURLSchemeTask::Client,
                             public std::enable_shared_from_this<ProxyExchange> {
   public:
-    explicit ProxyExchange(bool headRequest) : headRequest_(headRequest) {}
+    // An answer the browser refuses as a whole, and so takes for a failed load, as it would no
+    // answer on a new connection (after a connection it had used before closes without any
+    // answer, it would ask again): it says two things of how to show it. Its framing is plain,
+    // its length 0.
+    static constexpr std::string_view failedLoad =
+        "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nContent-Disposition: inline\r\n"
+        "Content-Disposition: attachment\r\nConnection: close\r\n\r\n";
+
+    ProxyExchange(bool headRequest, bool answersChallenge)
+        : headRequest_(headRequest), answersChallenge_(answersChallenge) {}
 
     // Main queue. `task` answers into this exchange; `stop` runs when the browser gave up the
     // request before its end.
@@ -105,7 +118,12 @@ class ProxyExchange final : public WKURLSchemeTask::Client,
     bool allowed(const URLResponsePtr& response) const;
     void close(End how);
 
+    // The status line and fields of an answer as the browser gets them, the body framed anew.
+    std::string headOf(int status, const boost::json::array& headers,
+                       std::string_view framing) const;
+
     const bool headRequest_;
+    const bool answersChallenge_;
     veltra::Mutex mutex_;
     std::condition_variable changed_;
     std::optional<std::string> head_ GUARDED_BY(mutex_);
@@ -178,6 +196,7 @@ class PageProxy {
     std::uint16_t port_ = 0;
     ObservationToken sharedWorkers_;
     ObservationToken workersGone_;
+    std::vector<ObservationToken> challenges_;
 };
 
 }  // namespace webpage

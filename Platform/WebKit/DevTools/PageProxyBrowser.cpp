@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include <fmt/format.h>
 #include <boost/json.hpp>
@@ -20,38 +21,30 @@ namespace webpage {
 
 namespace {
 
-// The credential the browser takes from the proxy's first 407 for its context: it sends it from
-// then on with every request and CONNECT to the proxy. The browser asks for it only for a request
-// that DevTools intercepts, so one is made: a document of the context, whose target is then
-// closed.
-bool giveCredential(const std::shared_ptr<DevToolsConnection>& browser,
-                    const std::string& contextId, const std::string& user,
-                    const std::string& password, std::uint16_t port,
-                    const std::function<bool()>& admitted) {
-    const std::string url = fmt::format("http://{}/", PageProxy::admissionHost);
-    auto target = browser->sendAndWait("Target.createTarget",
-                                       {{"url", "about:blank"}, {"browserContextId", contextId}});
-    const std::string targetId = protocol::text(target, "targetId");
-    auto attached =
-        browser->sendAndWait("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}});
-    const std::string session = protocol::text(attached, "sessionId");
+// The browser's challenges, answered for its whole life on its own target (whose interception
+// sees the requests of every context): the proxy's with its credential, as often as the browser
+// asks (it asks again whenever it lost what it had); a server's with none, so that its answer
+// reaches the page as in a browser with nobody to ask. Requests of the admission host, the only
+// ones it pauses, go on at once.
+std::vector<ObservationToken> answerChallenges(const std::shared_ptr<DevToolsConnection>& browser,
+                                               const std::string& user, const std::string& password,
+                                               std::uint16_t port) {
     std::weak_ptr<DevToolsConnection> weak = browser;
-    auto paused = browser->subscribe(
-        "Fetch.requestPaused",
-        [weak](const json::object& params, const std::string& sessionId) {
-            if (auto connection = weak.lock()) {
-                connection->send("Fetch.continueRequest", {{"requestId", params.at("requestId")}},
-                                 sessionId);
-            }
-        },
-        session);
+    std::vector<ObservationToken> tokens;
+    tokens.push_back(browser->subscribe("Fetch.requestPaused", [weak](
+                                                                   const json::object& params,
+                                                                   const std::string& sessionId) {
+        // A page's session pauses what it intercepts itself.
+        auto connection = weak.lock();
+        if (connection && sessionId.empty())
+            connection->send("Fetch.continueRequest", {{"requestId", params.at("requestId")}}, {});
+    }));
     const std::string proxyOrigin = fmt::format("http://127.0.0.1:{}", port);
-    auto challenged = browser->subscribe(
-        "Fetch.authRequired",
-        [weak, user, password, proxyOrigin](const json::object& params,
-                                            const std::string& sessionId) {
+    tokens.push_back(browser->subscribe(
+        "Fetch.authRequired", [weak, user, password, proxyOrigin](const json::object& params,
+                                                                  const std::string& sessionId) {
             auto connection = weak.lock();
-            if (!connection)
+            if (!connection || !sessionId.empty())
                 return;
             const auto* challenge = params.if_contains("authChallenge");
             const bool ours = challenge && challenge->is_object() &&
@@ -65,15 +58,29 @@ bool giveCredential(const std::shared_ptr<DevToolsConnection>& browser,
             connection->send("Fetch.continueWithAuth",
                              {{"requestId", params.at("requestId")},
                               {"authChallengeResponse", std::move(answer)}},
-                             sessionId);
-        },
-        session);
-    browser->sendAndWait("Fetch.enable",
-                         {{"handleAuthRequests", true},
-                          {"patterns", json::array{json::object{{"urlPattern", url + "*"},
-                                                                {"requestStage", "Request"}}}}},
-                         session);
-    browser->send("Page.navigate", {{"url", url}}, session);
+                             {});
+        }));
+    browser->sendAndWait(
+        "Fetch.enable",
+        {{"handleAuthRequests", true},
+         {"patterns", json::array{json::object{
+                          {"urlPattern", fmt::format("http://{}/*", PageProxy::admissionHost)},
+                          {"requestStage", "Request"}}}}});
+    return tokens;
+}
+
+// The browser asks for the credential only when the proxy challenges one of its requests, so
+// one is made: a document of the context, whose target is then closed.
+bool giveCredential(const std::shared_ptr<DevToolsConnection>& browser,
+                    const std::string& contextId, const std::function<bool()>& admitted) {
+    auto target = browser->sendAndWait("Target.createTarget",
+                                       {{"url", "about:blank"}, {"browserContextId", contextId}});
+    const std::string targetId = protocol::text(target, "targetId");
+    auto attached =
+        browser->sendAndWait("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}});
+    const std::string session = protocol::text(attached, "sessionId");
+    browser->send("Page.navigate", {{"url", fmt::format("http://{}/", PageProxy::admissionHost)}},
+                  session);
     const bool given = admitted();
     browser->sendAndWait("Target.closeTarget", {{"targetId", targetId}});
     return given;
@@ -140,7 +147,8 @@ bool PageProxy::serveBrowser(const std::shared_ptr<DevToolsConnection>& browser,
          {"filter", json::array{json::object{{"type", "shared_worker"}, {"exclude", false}},
                                 json::object{{"type", "page"}, {"exclude", false}}}}});
     const auto [user, password] = credential();
-    return giveCredential(browser, contextId, user, password, port_,
+    challenges_ = answerChallenges(browser, user, password, port_);
+    return giveCredential(browser, contextId,
                           [this] { return awaitAdmission(std::chrono::seconds(30)); });
 }
 

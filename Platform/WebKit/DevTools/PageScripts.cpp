@@ -325,8 +325,13 @@ std::string makeProxiedModesSource() {
         const setRequestHeader = prototype.setRequestHeader;
         const send = prototype.send;
         const accepts = new WeakMap();
+        // Those given a user and password answer a server's challenge with them.
+        const answering = new WeakSet();
         prototype.open = function () {
             accepts.delete(this);
+            answering.delete(this);
+            if (arguments.length > 3 && arguments[3] !== undefined && arguments[3] !== null)
+                answering.add(this);
             return open.apply(this, arguments);
         };
         prototype.setRequestHeader = function (name, value) {
@@ -338,8 +343,11 @@ std::string makeProxiedModesSource() {
             return result;
         };
         prototype.send = function () {
-            if (this.withCredentials && this.readyState === XHR.OPENED) {
-                const accept = withModes(accepts.get(this), [['credentials', 'include']]);
+            const modes = [];
+            if (this.withCredentials) modes.push(['credentials', 'include']);
+            if (answering.has(this)) modes.push(['challenge', 'answer']);
+            if (modes.length && this.readyState === XHR.OPENED) {
+                const accept = withModes(accepts.get(this), modes);
                 if (accept !== null) {
                     try {
                         setRequestHeader.call(this, 'Accept', accept.slice(accept.indexOf(element)));
@@ -353,11 +361,21 @@ std::string makeProxiedModesSource() {
     }
 
     // The proxy ends every answer's "Cache-Control" with "no-store", so that the browser's cache
-    // keeps nothing and the web view's own cache decides; the page sees the fields its server
-    // sent.
+    // keeps nothing and the web view's own cache decides, and gives a server's challenge under
+    // another name; the page sees the fields its server sent.
     const shownCacheControl = function (value) {
         if (value === null || value === 'no-store') return null;
         return value.endsWith(', no-store') ? value.slice(0, -', no-store'.length) : value;
+    };
+    const carrier = ')JS";
+    source += challengeCarrier;
+    source += R"JS(';
+    const shownField = function (name, value) {
+        if (name === 'cache-control') {
+            const kept = shownCacheControl(value);
+            return kept === null ? null : [name, kept];
+        }
+        return [name === carrier ? 'www-authenticate' : name, value];
     };
     const fromServer = function (url) { return /^https?:/.test(url); };
     const headersOf = Object.getOwnPropertyDescriptor(Response.prototype, 'headers');
@@ -373,8 +391,8 @@ std::string makeProxiedModesSource() {
                 if (!fields) {
                     fields = new Headers();
                     for (const [name, value] of received) {
-                        const kept = name === 'cache-control' ? shownCacheControl(value) : value;
-                        if (kept !== null) fields.append(name, kept);
+                        const kept = shownField(name, value);
+                        if (kept !== null) fields.append(kept[0], kept[1]);
                     }
                     shown.set(this, fields);
                 }
@@ -387,17 +405,23 @@ std::string makeProxiedModesSource() {
         const getResponseHeader = prototype.getResponseHeader;
         const getAllResponseHeaders = prototype.getAllResponseHeaders;
         prototype.getResponseHeader = function (name) {
+            if (!fromServer(this.responseURL)) return getResponseHeader.apply(this, arguments);
+            const asked = String(name).toLowerCase();
+            if (asked === carrier) return null;
             const value = getResponseHeader.apply(this, arguments);
-            return fromServer(this.responseURL) && String(name).toLowerCase() === 'cache-control'
-                ? shownCacheControl(value) : value;
+            if (asked === 'www-authenticate' && value === null)
+                return getResponseHeader.call(this, carrier);
+            return asked === 'cache-control' ? shownCacheControl(value) : value;
         };
         prototype.getAllResponseHeaders = function () {
             const all = getAllResponseHeaders.apply(this, arguments);
             if (!fromServer(this.responseURL)) return all;
             return all.split('\r\n').flatMap(function (line) {
-                if (!line.toLowerCase().startsWith('cache-control:')) return [line];
-                const kept = shownCacheControl(line.slice(line.indexOf(':') + 1).trim());
-                return kept === null ? [] : ['cache-control: ' + kept];
+                const colon = line.indexOf(':');
+                if (colon < 0) return [line];
+                const kept = shownField(line.slice(0, colon).toLowerCase(),
+                                        line.slice(colon + 1).trim());
+                return kept === null ? [] : [kept[0] + ': ' + kept[1]];
             }).join('\r\n');
         };
     }

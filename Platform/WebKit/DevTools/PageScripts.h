@@ -30,6 +30,10 @@ inline constexpr std::string_view cacheModeMarker = ":~veltra-cache=";
 // The type of the "Accept" element in which a script's request carries its modes to the page
 // proxy ("application/x-veltra;cache=reload;credentials=include").
 inline constexpr std::string_view acceptTypeOfModes = "application/x-veltra";
+// The field in which the page proxy gives the browser a server's "WWW-Authenticate", which the
+// browser would otherwise answer with a sign-in prompt nobody sees; the page reads it back under
+// its own name.
+inline constexpr std::string_view challengeCarrier = "x-veltra-www-authenticate";
 
 // The first document-start script of every frame: window.webkit.messageHandlers, window.open,
 // window.close and links to new windows.

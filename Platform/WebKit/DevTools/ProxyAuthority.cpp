@@ -4,13 +4,12 @@
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
 
-#include <arpa/inet.h>
-
 #include <stdexcept>
 
 #include <fmt/format.h>
 
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/URLOrigin.h"
 #include "Platform/Security/OpenSSLHandles.h"
 
 namespace webpage {
@@ -43,12 +42,6 @@ void extend(X509* certificate, X509* issuer, int nid, const std::string& value) 
     require(X509_add_ext(certificate, extension.get(), -1) == 1, "adding an extension");
 }
 
-bool isAddress(const std::string& host) {
-    unsigned char bytes[16];
-    return ::inet_pton(AF_INET, host.c_str(), bytes) == 1 ||
-           ::inet_pton(AF_INET6, host.c_str(), bytes) == 1;
-}
-
 // A certificate of `key` named `commonName` (and `host`, when given), signed by `signerKey` as
 // `issuer` (itself when null).
 std::shared_ptr<X509> issue(const std::string& commonName, EVP_PKEY* key, X509* issuer,
@@ -79,7 +72,7 @@ std::shared_ptr<X509> issue(const std::string& commonName, EVP_PKEY* key, X509* 
         extend(made, signer, NID_key_usage, "critical,digitalSignature");
         extend(made, signer, NID_ext_key_usage, "serverAuth");
         if (!host.empty())
-            extend(made, signer, NID_subject_alt_name, (isAddress(host) ? "IP:" : "DNS:") + host);
+            extend(made, signer, NID_subject_alt_name, (isIPAddress(host) ? "IP:" : "DNS:") + host);
     } else {
         extend(made, signer, NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
         extend(made, signer, NID_key_usage, "critical,keyCertSign,cRLSign");

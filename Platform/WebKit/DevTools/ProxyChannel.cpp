@@ -3,14 +3,17 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
-#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
 
+#include <fmt/format.h>
+
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/URLOrigin.h"
 #include "Platform/Security/OpenSSLHandles.h"
+#include "Platform/WebKit/DevTools/RequestHead.h"
 
 namespace webpage {
 
@@ -89,9 +92,7 @@ std::unique_ptr<TLSChannel> connectTLS(int fd, const std::string& host,
     openssl::TLSSession ssl(SSL_new(context.get()));
     if (!ssl)
         return nullptr;
-    unsigned char address[16];
-    const bool isAddress = ::inet_pton(AF_INET, host.c_str(), address) == 1 ||
-                           ::inet_pton(AF_INET6, host.c_str(), address) == 1;
+    const bool isAddress = isIPAddress(host);
     // The server's name (or address) is checked, as the sessions check it.
     const bool named =
         isAddress ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), host.c_str()) == 1
@@ -103,6 +104,11 @@ std::unique_ptr<TLSChannel> connectTLS(int fd, const std::string& host,
     auto channel = std::make_unique<TLSChannel>(fd, ssl.get());
     ssl.release();
     return channel;
+}
+
+void answerAndClose(Channel& to, int status) {
+    to.send(fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", status,
+                        reasonPhrase(status)));
 }
 
 void splice(Channel& a, Channel& b) {

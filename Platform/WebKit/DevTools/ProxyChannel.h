@@ -59,6 +59,9 @@ std::unique_ptr<TLSChannel> acceptTLS(int fd, const std::shared_ptr<SSL_CTX>& co
 std::unique_ptr<TLSChannel> connectTLS(int fd, const std::string& host,
                                        const std::vector<std::filesystem::path>& authorities);
 
+// Answers `status` without a body, saying that the connection closes (which its caller then does).
+void answerAndClose(Channel& to, int status);
+
 // Copies bytes both ways until either side closes.
 void splice(Channel& a, Channel& b);
 

@@ -40,13 +40,9 @@ struct HeadParser : http::basic_parser<true> {
     bool transferEncoded = false;
 
     void on_request_impl(http::verb, boost::beast::string_view method,
-                         boost::beast::string_view target, int version,
-                         boost::beast::error_code& ec) override {
-        // HTTP/1.0 and 1.1 only.
-        if (version != 10 && version != 11) {
-            ec = http::error::bad_version;
-            return;
-        }
+                         boost::beast::string_view target, int,
+                         boost::beast::error_code&) override {
+        // The parser takes HTTP/1.0 and 1.1 only.
         head.method = std::string(method);
         head.target = std::string(target);
     }
@@ -75,19 +71,32 @@ struct HeadParser : http::basic_parser<true> {
 
 }  // namespace
 
-ParsedHead parseRequestHead(std::string_view bytes, std::size_t limit) {
+struct HeadReader::Parser {
     HeadParser parser;
+};
+
+HeadReader::HeadReader(std::size_t limit) : parser_(std::make_unique<Parser>()), limit_(limit) {
+    auto& parser = parser_->parser;
     parser.eager(false);
     parser.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(limit, UINT32_MAX)));
     parser.body_limit(boost::none);
+}
+
+HeadReader::~HeadReader() = default;
+
+ParsedHead HeadReader::read(std::string_view bytes) {
+    auto& parser = parser_->parser;
     boost::beast::error_code ec;
-    const std::size_t used = parser.put(boost::asio::buffer(bytes.data(), bytes.size()), ec);
+    // The parser takes the request line and each field once whole, and looks for the end of
+    // the rest only in bytes it has not seen.
+    const std::string_view unread = bytes.substr(std::min(consumed_, bytes.size()));
+    consumed_ += parser.put(boost::asio::buffer(unread.data(), unread.size()), ec);
     ParsedHead parsed;
     if (ec == http::error::need_more) {
-        parsed.status = bytes.size() > limit ? HeadStatus::tooLarge : HeadStatus::incomplete;
+        parsed.status = bytes.size() > limit_ ? HeadStatus::tooLarge : HeadStatus::incomplete;
         return parsed;
     }
-    if (ec == http::error::header_limit) {
+    if (ec == http::error::header_limit || consumed_ > limit_) {
         parsed.status = HeadStatus::tooLarge;
         return parsed;
     }
@@ -101,8 +110,12 @@ ParsedHead parseRequestHead(std::string_view bytes, std::size_t limit) {
     parsed.head = std::move(parser.head);
     parsed.head.chunked = parser.chunked();
     parsed.head.length = parser.chunked() ? 0 : parser.content_length().value_or(0);
-    parsed.size = used;
+    parsed.size = consumed_;
     return parsed;
+}
+
+ParsedHead parseRequestHead(std::string_view bytes, std::size_t limit) {
+    return HeadReader(limit).read(bytes);
 }
 
 std::optional<RequestHead> readRequestHead(const ReceiveBytes& receive, std::string& rest,
@@ -110,8 +123,9 @@ std::optional<RequestHead> readRequestHead(const ReceiveBytes& receive, std::str
     std::string buffer = std::move(rest);
     rest.clear();
     char chunk[4096];
+    HeadReader reader(limit);
     for (;;) {
-        auto parsed = parseRequestHead(buffer, limit);
+        auto parsed = reader.read(buffer);
         if (parsed.status == HeadStatus::complete) {
             rest = buffer.substr(parsed.size);
             return std::move(parsed.head);
@@ -189,9 +203,11 @@ std::string reasonPhrase(int status) {
                                    {400, "Bad Request"},
                                    {401, "Unauthorized"},
                                    {403, "Forbidden"},
+                                   {407, "Proxy Authentication Required"},
                                    {404, "Not Found"},
                                    {409, "Conflict"},
                                    {411, "Length Required"},
+                                   {431, "Request Header Fields Too Large"},
                                    {500, "Internal Server Error"},
                                    {502, "Bad Gateway"},
                                    {503, "Service Unavailable"}});

@@ -46,6 +46,25 @@ struct ParsedHead {
 // Reads the head at the start of `bytes`, of at most `limit` bytes.
 ParsedHead parseRequestHead(std::string_view bytes, std::size_t limit);
 
+// Reads one head of at most `limit` bytes as its bytes arrive, looking at each byte once until
+// the head is whole, however slowly they come: each call is given every byte since the head
+// began (the same bytes, grown), and tells what they are so far. Done once it is not incomplete.
+class HeadReader {
+  public:
+    explicit HeadReader(std::size_t limit);
+    ~HeadReader();
+    HeadReader(const HeadReader&) = delete;
+    HeadReader& operator=(const HeadReader&) = delete;
+
+    ParsedHead read(std::string_view bytes);
+
+  private:
+    struct Parser;
+    std::unique_ptr<Parser> parser_;
+    std::size_t limit_;
+    std::size_t consumed_ = 0;  // of the bytes, by the parser
+};
+
 // Reads up to `count` bytes into `buffer`: the number read, 0 at the end, below 0 on failure.
 using ReceiveBytes = std::function<long(char* buffer, std::size_t count)>;
 

@@ -166,8 +166,8 @@ TEST_F(ProxyBrowserRequestTest, FramesAndSubResourcesSeeTheirErrorAnswers) {
 
 // A Basic challenge that the browser does not answer reaches the page as the server sent it: a
 // script whose credentials were refused sees the 401 with its page and fields, a frame shows the
-// page. (A fetch() that gave none waits, as Chromium's own does, for a prompt a headless browser
-// never shows.)
+// page. (A fetch() that gave none gets the 401 too, rather than waiting for a prompt a headless
+// browser never shows.)
 TEST_F(ProxyBrowserRequestTest, ARefusedBasicChallengeReachesThePageWithItsBody) {
     ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
     EXPECT_EQ(awaitInPage("new Promise(resolve => { const xhr = new XMLHttpRequest();"

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Platform/Tests/WebKit/WebKitTestSupport.h"
+#include "Platform/WebKit/DevTools/PageProxy.h"
+#include "Platform/WebKit/DevTools/ResponseRelay.h"
+
+namespace {
+
+using webpage::PageProxy;
+
+using PageProxyChallengeBrowserTest = WebKitBrowserTest;
+
+// A script that fetches `url` and keeps how it settled in window.settled: "status N" or the
+// error's name.
+std::string fetchInto(const std::string& url, const std::string& as) {
+    return fmt::format(
+        "window.{1} = undefined; fetch('{0}').then(r => window.{1} = 'status ' + r.status,"
+        " e => window.{1} = e.name)",
+        url, as);
+}
+
+// Whatever a page fetches, and whatever its server answers, the proxy's credential stays with
+// the browser: a 407 from a server (in the proxy's realm or another) or a request to one of the
+// program's own ports fails as it would for a page the browser loaded itself, and the page's next
+// request, a reload and a new page are all served. Before, such an answer reached the browser as
+// the proxy's own challenge: the browser dropped its credential (or waited for it for good), and
+// nothing it sent was served again.
+TEST_F(PageProxyChallengeBrowserTest, NoAnswerOrTargetTakesTheProxysCredentialAway) {
+    handler->page("http://qx.example/index.html", "<p>qx</p>");
+    handler->on("http://qx.example/answer",
+                StubResponse{.body = "served", .contentType = "text/plain"});
+    for (const char* realm : {"veltra", "qx"}) {
+        handler->on(
+            fmt::format("http://qx.example/challenge-{}", realm),
+            StubResponse{.status = 407,
+                         .body = "challenged",
+                         .contentType = "text/plain",
+                         .headers = HTTPHeaderFields{
+                             {"Proxy-Authenticate", fmt::format("Basic realm=\"{}\"", realm)}}});
+    }
+    handler->on("http://other.qx.example/challenge",
+                StubResponse{.status = 407,
+                             .body = "challenged",
+                             .contentType = "text/plain",
+                             .headers = HTTPHeaderFields{
+                                 {"Proxy-Authenticate", "Basic realm=\"veltra\""},
+                                 {"Access-Control-Allow-Origin", "http://qx.example"}}});
+    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    // Another origin's, from an XMLHttpRequest.
+    run("window.sent = undefined; const request = new XMLHttpRequest();"
+        "request.open('GET', 'http://other.qx.example/challenge');"
+        "request.onloadend = () => window.sent = request.status; request.send();");
+    ASSERT_TRUE(waitForScript("window.sent !== undefined"));
+    EXPECT_EQ(evaluateText("String(window.sent)"), "0");
+    run(fetchInto("/answer", "next"));
+    ASSERT_TRUE(waitForScript("window.next !== undefined"));
+    EXPECT_EQ(evaluateText("window.next"), "status 200");
+    const std::vector<std::string> targets = {
+        "/challenge-veltra",
+        "/challenge-qx",
+        fmt::format("http://127.0.0.1:{}/", PageProxy::shared().port()),
+        fmt::format("http://localhost:{}/", PageProxy::shared().port()),
+        fmt::format("http://localhost:{}/", webpage::ResponseRelay::shared().port()),
+    };
+    for (const auto& target : targets) {
+        run(fetchInto(target, "settled"));
+        ASSERT_TRUE(waitForScript("window.settled !== undefined")) << target;
+        EXPECT_EQ(evaluateText("window.settled"), "TypeError") << target;
+        run(fetchInto("/answer", "next"));
+        ASSERT_TRUE(waitForScript("window.next !== undefined")) << target;
+        EXPECT_EQ(evaluateText("window.next"), "status 200") << target;
+    }
+    // Nothing aimed at the program's own ports reached a handler.
+    for (const auto& url : handler->startedURLs())
+        EXPECT_EQ(url.find("127.0.0.1"), std::string::npos) << url;
+    for (const auto& url : handler->startedURLs())
+        EXPECT_EQ(url.find("localhost"), std::string::npos) << url;
+    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    run(fetchInto("/answer", "next"));
+    ASSERT_TRUE(waitForScript("window.next !== undefined"));
+    EXPECT_EQ(evaluateText("window.next"), "status 200");
+    auto another = makeWebView();
+    ASSERT_TRUE(loadAndWait(another, URLRequest(URL::make("http://qx.example/index.html"))));
+    runInPage(*another, fetchInto("/answer", "next"));
+    ASSERT_TRUE(::waitForScript(*another, "window.next !== undefined"));
+    EXPECT_EQ(::evaluateText(*another, "window.next"), "status 200");
+}
+
+// A server's challenge reaches the page as its answer, as in a browser with nobody to ask: the
+// fetch settles with the 401 and its fields. Before, it stayed pending for good.
+TEST_F(PageProxyChallengeBrowserTest, AServersChallengeSettlesTheRequest) {
+    handler->page("http://qx.example/index.html", "<p>qx</p>");
+    handler->on(
+        "http://qx.example/private",
+        StubResponse{.status = 401,
+                     .body = "who are you",
+                     .contentType = "text/plain",
+                     .headers = HTTPHeaderFields{{"WWW-Authenticate", "Basic realm=\"qx\""}}});
+    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    run("window.settled = undefined; fetch('/private').then(async r => window.settled ="
+        " r.status + ' ' + r.headers.get('WWW-Authenticate') + ' ' + await r.text(),"
+        " e => window.settled = e.name)");
+    ASSERT_TRUE(waitForScript("window.settled !== undefined"));
+    EXPECT_EQ(evaluateText("window.settled"), "401 Basic realm=\"qx\" who are you");
+    run("window.sent = undefined; const request = new XMLHttpRequest();"
+        "request.open('GET', '/private'); request.onloadend = () => window.sent = request.status"
+        " + ' ' + request.getResponseHeader('WWW-Authenticate');"
+        "request.send();");
+    ASSERT_TRUE(waitForScript("window.sent !== undefined"));
+    EXPECT_EQ(evaluateText("window.sent"), "401 Basic realm=\"qx\"");
+}
+
+}  // namespace
