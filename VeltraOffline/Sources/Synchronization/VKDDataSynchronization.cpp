@@ -358,6 +358,11 @@ void VKDDataSynchronization::performScheduledSynchronization(const RunPtr& run) 
                 if (auto forwarding = fileForwarding())
                     return commitResponse(*forwarding, info.isFullSync, run);
             }
+            // A run that never committed its first part, over a store that holds no full
+            // synchronisation, can only become one: its response is read as such.
+            if (!info.isFullSync &&
+                !daoProvider_->synchronizationInfo()->holdsCommittedFullSynchronization())
+                info.isFullSync = true;
             VKDSynchronizationRequestData data;
             data.requestType = VKDSynchronizationRequestType::continuation;
             data.synchronizationInfo = std::move(info);
