@@ -71,3 +71,11 @@ inline std::function<int(int)> failingWith(int error) {
         return -1;
     };
 }
+
+// A write that fails with `error`.
+inline std::function<ssize_t(int, const void*, std::size_t)> writesFailingWith(int error) {
+    return [error](int, const void*, std::size_t) {
+        errno = error;
+        return ssize_t{-1};
+    };
+}

@@ -165,7 +165,7 @@ DurableFile::Named DurableFile::name(const fs::path& destination, Naming naming)
     // Without it a crash may take the name back after the caller heard the file is saved.
     if (const int error = syncFolderToDisk(destination.parent_path()))
         return {error, Step::folderSync, true};
-    return {};
+    return {0, Step::none, true};
 }
 
 void DurableFile::discard() {

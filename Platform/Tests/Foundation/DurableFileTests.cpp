@@ -92,15 +92,7 @@ TEST_F(DurableFileTest, EachRefusedStepFailsTheWriteAndLeavesNoTemporaryFile) {
         int error;
         std::vector<std::string> contents;
     } cases[] = {
-        {"a write",
-         [](auto& c) {
-             c.onWrite = [](int, const void*, std::size_t) {
-                 errno = ENOSPC;
-                 return ssize_t{-1};
-             };
-         },
-         ENOSPC,
-         {"old"}},
+        {"a write", [](auto& c) { c.onWrite = writesFailingWith(ENOSPC); }, ENOSPC, {"old"}},
         {"a write of nothing",
          [](auto& c) { c.onWrite = [](int, const void*, std::size_t) { return ssize_t{0}; }; },
          ENOSPC,

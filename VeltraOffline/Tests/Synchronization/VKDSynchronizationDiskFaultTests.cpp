@@ -160,6 +160,9 @@ TEST_F(SynchronizationDiskFaultTest, ARunThatFillsTheDiskFailsAndItsCleanUpAndLo
 
 namespace {
 
+// The room a run needs to start: the 4 MiB kept for a full disk and 1 MiB for the run.
+constexpr std::uint64_t roomToStart = 5 * 1024 * 1024;
+
 class NearlyFullDiskTest : public SynchronizationDiskFaultTest,
                            public ::testing::WithParamInterface<std::uint64_t> {};
 VELTRA_FIXTURE_STARTS_SERVERS(NearlyFullDiskTest);
@@ -167,8 +170,10 @@ VELTRA_FIXTURE_STARTS_SERVERS(NearlyFullDiskTest);
 }  // namespace
 
 // A fresh home on a disk with a few megabytes free, and a first full synchronisation larger than
-// that: the run fails with the store's code, nothing it staged stays, dropping it never fails for
-// want of room, and its failure is in the log; once there is room the next run fills the store.
+// that: with less than 5 MiB free the run is refused before it starts, with more it fills the
+// disk and fails with the store's code; either way nothing it staged stays, dropping it never
+// fails for want of room, its failure is in the log and no log line is lost; once there is room
+// the next run fills the store.
 TEST_P(NearlyFullDiskTest, AFirstRunOnAFreshHomeFailsCleanlyAndTheNextOneWithRoomFillsTheStore) {
     const auto plan = SynchronizationPlans::full(11);
     module->setGeneratedPlans(plan, plan);
@@ -178,8 +183,13 @@ TEST_P(NearlyFullDiskTest, AFirstRunOnAFreshHomeFailsCleanlyAndTheNextOneWithRoo
     EXPECT_EQ(failure(status), VKDClientStoreErrorCode::clientDatabaseFailure)
         << messageOf(status->lastError());
     ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+    // The stored log's own failures go to the console.
+    std::string console;
+    for (const auto& message : sink->messages(OSLogEntry::Source::nsLog))
+        console += message + "\n";
+    EXPECT_EQ(console.find("Saving diagnostic message failed"), std::string::npos) << console;
     expectFailureLoggedAndStagingDropped(*sink);
-    if (GetParam() >= VKDSpaceReserve::neededBytes)
+    if (GetParam() >= roomToStart)
         EXPECT_FALSE(disk.failures().empty()) << "the disk never filled up";
     else
         EXPECT_NE(messageOf(status->lastError()).find("Not enough free space on the disk"),
@@ -195,6 +205,6 @@ TEST_P(NearlyFullDiskTest, AFirstRunOnAFreshHomeFailsCleanlyAndTheNextOneWithRoo
 }
 
 INSTANTIATE_TEST_SUITE_P(FreeBytes, NearlyFullDiskTest,
-                         ::testing::Values(300'000, 2'000'000, 4'500'000, 5'500'000, 6'500'000,
-                                           7'900'000),
+                         ::testing::Values(300'000, 2'000'000, 4'500'000, roomToStart - 1,
+                                           5'500'000, 6'500'000, 7'900'000),
                          [](const auto& info) { return std::to_string(info.param) + "Free"; });
