@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LoopbackServer/TemporaryDirectory.h"
+#include "Platform/Foundation/FileDescriptor.h"
 #include "TestSupport/FileModes.h"
 #include "TestSupport/ScriptedFileSystemCalls.h"
 #include "VeltraOffline/Sources/Database/VKDSpaceReserve.h"
@@ -51,15 +52,16 @@ TEST_F(VKDSpaceReserveTest, AReserveThatIsNotWholeIsMadeAgain) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const int fd = ::open(reserve.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        c.make(fd);
-        ::close(fd);
+        {
+            const FileDescriptor fd(
+                ::open(reserve.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+            ASSERT_TRUE(fd);
+            c.make(fd.get());
+        }
         ASSERT_TRUE(reserve.keep());
         EXPECT_EQ(fs::file_size(reserve.path()), VKDSpaceReserve::reserveBytes);
         EXPECT_GE(allocatedBytes(), VKDSpaceReserve::reserveBytes);
-        EXPECT_EQ(entryNamesIn(folder.path()),
-                  std::vector<std::string>{VKDSpaceReserve::fileName});
+        EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{VKDSpaceReserve::fileName});
     }
 }
 
@@ -85,10 +87,9 @@ TEST_F(VKDSpaceReserveTest, TheReserveIsNamedOnlyOnceItsBytesAreOnTheDisk) {
         });
         ASSERT_TRUE(reserve.keep());
     }
-    EXPECT_EQ(steps, (std::vector<std::string>{"bytes synced, named: no",
-                                               std::string("renamed to ") +
-                                                   VKDSpaceReserve::fileName,
-                                               "folder synced"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "bytes synced, named: no",
+                         std::string("renamed to ") + VKDSpaceReserve::fileName, "folder synced"}));
     // Whole, it is kept as it is.
     steps.clear();
     ASSERT_TRUE(reserve.keep());
