@@ -183,7 +183,12 @@ TEST_F(DamagedStoreTest, ADamagedStoreOpensEmptyWithItsFileSetAsideAndItsQueueKe
         EXPECT_FALSE(outcome.damage.empty());
         EXPECT_EQ(outcome.setAside.parent_path(), file.parent_path());
         EXPECT_EQ(readBytes(outcome.setAside), damaged) << "the damaged file was changed";
+        // The person reads plain words: no words of SQLite's, and the name of the copy kept.
         const auto message = messages().front();
+        EXPECT_EQ(message.find(outcome.damage), std::string::npos) << message;
+        for (const char* technical : {"SQLite", "sqlite", "malformed", "vtable", "page", "("})
+            EXPECT_EQ(message.find(technical), std::string::npos) << technical << ": " << message;
+        EXPECT_NE(message.find(outcome.setAside.filename().string()), std::string::npos) << message;
         switch (c.kept) {
             case Kept::all:
                 EXPECT_TRUE(outcome.allActionsKept);
