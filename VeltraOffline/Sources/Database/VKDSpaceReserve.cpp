@@ -13,6 +13,7 @@
 #include "Platform/Foundation/DurableFile.h"
 #include "Platform/Foundation/FileSystemCalls.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
 
 namespace fs = std::filesystem;
 
@@ -86,4 +87,8 @@ bool VKDSpaceReserve::releaseIfDiskIsFull() const {
         return false;
     VKTLogWarning(reserveTag, "The disk is full: the room kept for it is given back.");
     return true;
+}
+
+bool VKDSpaceReserve::releaseTheStoresIfDiskIsFull() {
+    return VKDSpaceReserve(VKDDatabaseProvider::storeDirectory()).releaseIfDiskIsFull();
 }

@@ -25,6 +25,9 @@ class VKDSpaceReserve {
     bool isWhole() const;
     // Gives the reserve back when the disk has less than its size free; true when it did.
     bool releaseIfDiskIsFull() const;
+    // The same for the store's reserve, at the first sign of a full disk: what a failure logs
+    // next needs room too.
+    static bool releaseTheStoresIfDiskIsFull();
 
     std::filesystem::path path() const { return folder_ / fileName; }
     std::uint64_t freeBytes() const;

@@ -657,7 +657,7 @@ void VKDDataSynchronization::fail(const ErrorPtr& error, const RunPtr& run, Stag
     if (converted->errorCode() != VKDClientStoreErrorCode::networkFailure) {
         // A full disk leaves no room for the clean-up below, which writes to the database as
         // every change does, nor for the log of this failure: the room kept for it goes first.
-        VKDSpaceReserve(VKDDatabaseProvider::storeDirectory()).releaseIfDiskIsFull();
+        VKDSpaceReserve::releaseTheStoresIfDiskIsFull();
         VKTLogError(engineTag, [&] {
             return "Data Synchronization failed. " + converted->localizedDescription();
         });

@@ -9,6 +9,7 @@
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 #include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
 #include "VeltraOffline/Sources/Database/VKDSoftFlags.h"
+#include "VeltraOffline/Sources/Database/VKDSpaceReserve.h"
 #include "VeltraOffline/Sources/Synchronization/VKDBatchCUDRecordsReader.h"
 #include "VeltraOffline/Sources/Synchronization/VKDBufferedResponseReader.h"
 #include "VeltraOffline/Sources/Synchronization/VKDCUDDataFactory.h"
@@ -276,6 +277,8 @@ class VKDResponseProcessor::Run {
 
     // Applying ends before the stream does: nothing more is read or applied.
     void end(ErrorPtr error) {
+        if (error)
+            VKDSpaceReserve::releaseTheStoresIfDiskIsFull();
         ended_ = true;
         error_ = std::move(error);
         queue_.close();

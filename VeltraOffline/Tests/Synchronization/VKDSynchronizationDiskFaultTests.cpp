@@ -3,6 +3,7 @@
 // the next run completes the store as a run over a sound disk does. A disk that fills up fails
 // the run, whose clean-up still runs and whose failure is still logged.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -188,6 +189,20 @@ TEST_P(NearlyFullDiskTest, AFirstRunOnAFreshHomeFailsCleanlyAndTheNextOneWithRoo
     for (const auto& message : sink->messages(OSLogEntry::Source::nsLog))
         console += message + "\n";
     EXPECT_EQ(console.find("Saving diagnostic message failed"), std::string::npos) << console;
+    // A line logged while the disk is full is lost on a real one: the room kept for the moment
+    // goes before the failure's first line.
+    if (GetParam() >= roomToStart) {
+        const auto lines = sink->messages(OSLogEntry::Source::osLog);
+        const auto released = std::find(lines.begin(), lines.end(),
+                                        "W:(VKDSpaceReserve) The disk is full: the room kept for "
+                                        "it is given back.");
+        ASSERT_NE(released, lines.end()) << "the room kept was not given back";
+        const auto firstComplaint =
+            std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.starts_with("E:") || line.starts_with("W:");
+            });
+        EXPECT_EQ(firstComplaint, released) << *firstComplaint;
+    }
     expectFailureLoggedAndStagingDropped(*sink);
     if (GetParam() >= roomToStart)
         EXPECT_FALSE(disk.failures().empty()) << "the disk never filled up";
