@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Foundation/FileSystemCalls.h"
 #include "Platform/Foundation/FolderSync.h"
 #include "Platform/Foundation/PrivateFiles.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -252,9 +253,11 @@ void readSalvage(const fs::path& copy, const std::string& keyName, Salvage& rows
 void moveAside(const fs::path& path, const fs::path& aside) {
     std::vector<std::pair<fs::path, fs::path>> moved;
     std::error_code error;
+    auto& calls = FileSystemCalls::current();
     const auto move = [&](const fs::path& from, const fs::path& to) {
-        fs::rename(from, to, error);
-        if (!error)
+        if (calls.rename(from.c_str(), to.c_str()) != 0)
+            error = std::error_code(errno, std::generic_category());
+        else
             moved.emplace_back(from, to);
         return !error;
     };
@@ -270,10 +273,8 @@ void moveAside(const fs::path& path, const fs::path& aside) {
     }
     if (!error)
         return;
-    for (auto back = moved.rbegin(); back != moved.rend(); ++back) {
-        std::error_code ignored;
-        fs::rename(back->second, back->first, ignored);
-    }
+    for (auto back = moved.rbegin(); back != moved.rend(); ++back)
+        calls.rename(back->second.c_str(), back->first.c_str());
     throw fs::filesystem_error("Cannot set the damaged client store aside", path, aside, error);
 }
 

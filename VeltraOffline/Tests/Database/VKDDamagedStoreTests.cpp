@@ -247,6 +247,24 @@ TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrIt
     EXPECT_EQ(setAsideNames(folder), std::vector<std::string>{});
     EXPECT_TRUE(outcomes().empty());
 
+    // The disk refuses the damaged file a new name: it stays where it was, as it was.
+    disk.reset();
+    disk.emplace([](auto& calls) {
+        calls.onRename = [](const char*, const char*) {
+            errno = EROFS;
+            return -1;
+        };
+    });
+    try {
+        daoProvider->connection(false);
+        ADD_FAILURE() << "a damaged store that could not be renamed opened";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(error.code().value(), EROFS) << error.what();
+    }
+    EXPECT_TRUE(readBytes(file) == damaged) << "the damaged file was moved or changed";
+    EXPECT_EQ(setAsideNames(folder), std::vector<std::string>{});
+    EXPECT_TRUE(outcomes().empty());
+
     // Once it syncs, the next connection checks again: the folder is synced after the damaged
     // file left its name and before a new store takes it.
     std::vector<std::string> seen;
