@@ -225,6 +225,18 @@ TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrIt
     close();
     fs::resize_file(file, fs::file_size(file) / 2);
     const auto damaged = readBytes(file);
+    // The open fails with the disk's error, and the damaged file stays where it was, as it was.
+    const auto expectLeftInPlace = [&](int expected) {
+        try {
+            daoProvider->connection(false);
+            ADD_FAILURE() << "a damaged store not set aside on the disk opened";
+        } catch (const fs::filesystem_error& error) {
+            EXPECT_EQ(error.code().value(), expected) << error.what();
+        }
+        EXPECT_TRUE(readBytes(file) == damaged) << "the damaged file was moved or changed";
+        EXPECT_EQ(setAsideNames(folder), std::vector<std::string>{});
+        EXPECT_TRUE(outcomes().empty());
+    };
 
     // The store's folder cannot be synced: the damaged file stays where it was, as it was, and
     // the open fails with the disk's error.
@@ -237,15 +249,7 @@ TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrIt
         };
     });
     reopen();
-    try {
-        daoProvider->connection(false);
-        ADD_FAILURE() << "a damaged store not set aside on the disk opened";
-    } catch (const fs::filesystem_error& error) {
-        EXPECT_EQ(error.code().value(), EIO) << error.what();
-    }
-    EXPECT_TRUE(readBytes(file) == damaged) << "the damaged file was moved or changed";
-    EXPECT_EQ(setAsideNames(folder), std::vector<std::string>{});
-    EXPECT_TRUE(outcomes().empty());
+    expectLeftInPlace(EIO);
 
     // The disk refuses the damaged file a new name: it stays where it was, as it was.
     disk.reset();
@@ -255,15 +259,7 @@ TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrIt
             return -1;
         };
     });
-    try {
-        daoProvider->connection(false);
-        ADD_FAILURE() << "a damaged store that could not be renamed opened";
-    } catch (const fs::filesystem_error& error) {
-        EXPECT_EQ(error.code().value(), EROFS) << error.what();
-    }
-    EXPECT_TRUE(readBytes(file) == damaged) << "the damaged file was moved or changed";
-    EXPECT_EQ(setAsideNames(folder), std::vector<std::string>{});
-    EXPECT_TRUE(outcomes().empty());
+    expectLeftInPlace(EROFS);
 
     // Once it syncs, the next connection checks again: the folder is synced after the damaged
     // file left its name and before a new store takes it.
