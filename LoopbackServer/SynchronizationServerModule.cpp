@@ -363,10 +363,11 @@ void SynchronizationServerModule::answerGenerated(const LocalServer::Request& re
             // never saw.
             full = !stamped && unknownContinuation_ == UnknownContinuation::reset;
             answeredPlans_[synchronizationId] = full;
-            prefix =
-                SynchronizationStream()
-                    .part(SynchronizationStream::header({{"responsePartType", "resetCommand"}}))
-                    .text();
+            if (unknownContinuation_ != UnknownContinuation::delta)
+                prefix =
+                    SynchronizationStream()
+                        .part(SynchronizationStream::header({{"responsePartType", "resetCommand"}}))
+                        .text();
         }
         plan = full ? fullPlan_ : deltaPlan_;
         if (full && !resume && prefix.empty() && delivery.contentEncoding.empty())

@@ -99,9 +99,9 @@ class SynchronizationServerModule : public LocalServerModule {
     BinaryUploadService& binaryUploads() { return binaryUploads_; }
 
     // How a continuation of an id the server never answered is answered: a reset and the plan
-    // the request's stamp asks for, a reset and the delta plan (an empty delta without one), or
-    // 500.
-    enum class UnknownContinuation { reset, resetToDelta, error };
+    // the request's stamp asks for, a reset and the delta plan (an empty delta without one), the
+    // delta plan alone, or 500.
+    enum class UnknownContinuation { reset, resetToDelta, delta, error };
     void setUnknownContinuationAnswer(UnknownContinuation answer);
     // The server restarts and knows none of the runs it answered: their continuations are
     // answered as above.

@@ -21,6 +21,7 @@ class ScriptedFileSystemCalls {
   public:
     struct Calls final : FileSystemCalls {
         std::function<ssize_t(int fd, const void* data, std::size_t size)> onWrite;
+        std::function<ssize_t(int fd, const void* data, std::size_t size, off_t offset)> onPwrite;
         std::function<int(int fd)> onFdatasync;
         // A folder's sync (files are synced with fdatasync).
         std::function<int(int fd)> onFsync;
@@ -31,6 +32,10 @@ class ScriptedFileSystemCalls {
 
         ssize_t write(int fd, const void* data, std::size_t size) override {
             return onWrite ? onWrite(fd, data, size) : FileSystemCalls::write(fd, data, size);
+        }
+        ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
+            return onPwrite ? onPwrite(fd, data, size, offset)
+                            : FileSystemCalls::pwrite(fd, data, size, offset);
         }
         int fdatasync(int fd) override {
             return onFdatasync ? onFdatasync(fd) : FileSystemCalls::fdatasync(fd);
@@ -69,5 +74,13 @@ inline std::function<int(int)> failingWith(int error) {
     return [error](int) {
         errno = error;
         return -1;
+    };
+}
+
+// A write that fails with `error`.
+inline std::function<ssize_t(int, const void*, std::size_t)> writesFailingWith(int error) {
+    return [error](int, const void*, std::size_t) {
+        errno = error;
+        return ssize_t{-1};
     };
 }

@@ -59,6 +59,20 @@ std::optional<DurableFile> DurableFile::create(fs::path temporary, int& error, m
     return DurableFile(std::move(temporary), fd);
 }
 
+std::optional<DurableFile> DurableFile::openInPlace(const fs::path& path, int flags, int& error,
+                                                    mode_t mode) {
+    const int fd = calls().open(path.c_str(), flags | O_CLOEXEC, mode);
+    if (fd < 0) {
+        error = errnoOr(EIO);
+        return std::nullopt;
+    }
+    error = 0;
+    DurableFile file(path, fd);
+    // Its name is its own: never taken back.
+    file.named_ = true;
+    return file;
+}
+
 std::optional<DurableFile> DurableFile::createUnique(const std::string& prefix, int& error,
                                                      mode_t mode) {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -147,14 +161,25 @@ int DurableFile::sync() {
     return 0;
 }
 
+int DurableFile::truncate(off_t length) {
+    dirty_ = true;
+    return calls().ftruncate(fd_, length) == 0 ? 0 : errnoOr(EIO);
+}
+
+int DurableFile::close() {
+    errno = 0;
+    if (calls().close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
+        return errnoOr(EIO);
+    return 0;
+}
+
 DurableFile::Named DurableFile::name(const fs::path& destination, Naming naming) {
     if (dirty_) {
         if (const int error = sync())
             return {error, Step::sync, false};
     }
-    errno = 0;
-    if (calls().close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
-        return {errnoOr(EIO), Step::close, false};
+    if (const int error = close())
+        return {error, Step::close, false};
     auto& seam = calls();
     const int renamed = naming == Naming::replace
                             ? seam.rename(temporary_.c_str(), destination.c_str())
@@ -165,7 +190,7 @@ DurableFile::Named DurableFile::name(const fs::path& destination, Naming naming)
     // Without it a crash may take the name back after the caller heard the file is saved.
     if (const int error = syncFolderToDisk(destination.parent_path()))
         return {error, Step::folderSync, true};
-    return {};
+    return {0, Step::none, true};
 }
 
 void DurableFile::discard() {

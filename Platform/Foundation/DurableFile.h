@@ -36,6 +36,11 @@ class DurableFile {
     static std::optional<DurableFile> createUnique(const std::string& prefix, int& error,
                                                    mode_t mode = 0600);
 
+    // A file written where it lies (`flags` as open(2) takes them, O_CLOEXEC added), through the
+    // same seam: it keeps its name, and nothing is removed when it is closed or dropped.
+    static std::optional<DurableFile> openInPlace(const std::filesystem::path& path, int flags,
+                                                  int& error, mode_t mode = 0600);
+
     DurableFile(DurableFile&& other) noexcept;
     DurableFile& operator=(DurableFile&& other) noexcept;
     DurableFile(const DurableFile&) = delete;
@@ -57,6 +62,10 @@ class DurableFile {
     int adopt(const std::filesystem::path& source);
     // The bytes are on the disk: 0 or the errno of the sync.
     int sync();
+    // 0 or the errno of ftruncate(2).
+    int truncate(off_t length);
+    // 0 or the errno of close(2); an interrupted close has closed the file.
+    int close();
     // Synced (unless nothing changed since), closed, named `destination`, and the folder synced.
     Named name(const std::filesystem::path& destination, Naming naming);
     // Closes and removes the temporary file, unless it was named.

@@ -11,7 +11,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/AtomicFile.h"
-#include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/DurableFile.h"
 #include "Platform/Foundation/FileSystemCalls.h"
 #include "Platform/Foundation/FolderSync.h"
 #include "Platform/URLLoading/Hashing.h"
@@ -26,10 +26,11 @@ int unlinkRecord(const std::filesystem::path& path) {
 // What a record that cannot go says instead, in place (its folder may take no new name) and
 // flushed. It has no request: no start, this build's or an earlier one's, takes its task up.
 bool markEnded(const std::filesystem::path& path, std::uint64_t taskIdentifier) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    int error = 0;
+    auto file = DurableFile::openInPlace(path, O_WRONLY | O_TRUNC, error);
     const std::string text =
         boost::json::serialize(boost::json::object{{"id", taskIdentifier}, {"ended", true}});
-    return fd && fd.writeAll(text) && ::fsync(fd.get()) == 0 && fd.close();
+    return file && file->append(text) == 0 && file->sync() == 0 && file->close() == 0;
 }
 
 std::filesystem::path sessionsRoot() {

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -92,15 +93,7 @@ TEST_F(DurableFileTest, EachRefusedStepFailsTheWriteAndLeavesNoTemporaryFile) {
         int error;
         std::vector<std::string> contents;
     } cases[] = {
-        {"a write",
-         [](auto& c) {
-             c.onWrite = [](int, const void*, std::size_t) {
-                 errno = ENOSPC;
-                 return ssize_t{-1};
-             };
-         },
-         ENOSPC,
-         {"old"}},
+        {"a write", [](auto& c) { c.onWrite = writesFailingWith(ENOSPC); }, ENOSPC, {"old"}},
         {"a write of nothing",
          [](auto& c) { c.onWrite = [](int, const void*, std::size_t) { return ssize_t{0}; }; },
          ENOSPC,
@@ -127,6 +120,63 @@ TEST_F(DurableFileTest, EachRefusedStepFailsTheWriteAndLeavesNoTemporaryFile) {
         EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{"qx-settings.json"});
         EXPECT_EQ(std::vector<std::string>{contentOf(file)}, c.contents);
     }
+}
+
+// A disk that takes a few bytes a call: each write goes on where the last one stopped, at the
+// end or at an offset.
+TEST_F(DurableFileTest, AShortWriteGoesOnWhereItStopped) {
+    const ScriptedFileSystemCalls short3([](auto& calls) {
+        calls.onWrite = [](int fd, const void* data, std::size_t size) {
+            return ::write(fd, data, std::min<std::size_t>(size, 3));
+        };
+        calls.onPwrite = [](int fd, const void* data, std::size_t size, off_t offset) {
+            return ::pwrite(fd, data, std::min<std::size_t>(size, 3), offset);
+        };
+    });
+    int error = 0;
+    auto made = DurableFile::createUnique((folder.path() / ".qx-").string(), error);
+    ASSERT_TRUE(made) << error;
+    ASSERT_EQ(made->append("0123456789"), 0);
+    ASSERT_EQ(made->writeAt("abcdefgh", 8, 1), 0);
+    ASSERT_EQ(made->name(file, DurableFile::Naming::replace).error, 0);
+    EXPECT_EQ(contentOf(file), "0abcdefgh9");
+
+    // In place too.
+    auto opened = DurableFile::openInPlace(file, O_WRONLY, error);
+    ASSERT_TRUE(opened) << error;
+    ASSERT_EQ(opened->writeAt("XYZWV", 5, 4), 0);
+    ASSERT_EQ(opened->truncate(9), 0);
+    ASSERT_EQ(opened->sync(), 0);
+    ASSERT_EQ(opened->close(), 0);
+    opened.reset();
+    EXPECT_EQ(contentOf(file), "0abcXYZWV");
+}
+
+// A file another writer made (a download the browser finished) is synced before it takes its
+// name: its writer may never have synced it.
+TEST_F(DurableFileTest, AnAdoptedFileIsSyncedBeforeItsName) {
+    const fs::path source = folder.path() / "browser-download";
+    std::ofstream(source) << "pdf";
+    std::vector<std::string> steps;
+    const ScriptedFileSystemCalls watching([&](auto& calls) {
+        calls.onFdatasync = [&](int fd) {
+            steps.push_back(std::string("synced ") + (sameFile(fd, file) ? "named" : "unnamed"));
+            return ::fdatasync(fd);
+        };
+        calls.onRenameNoReplace = [&](const char* from, const char* to) {
+            if (fs::path(to) == file)
+                steps.push_back("named");
+            return FileSystemCalls().renameNoReplace(from, to);
+        };
+    });
+    int error = 0;
+    auto made = DurableFile::createUnique((folder.path() / ".qx-").string(), error);
+    ASSERT_TRUE(made) << error;
+    ASSERT_EQ(made->adopt(source), 0);
+    ASSERT_EQ(made->name(file, DurableFile::Naming::exclusive).error, 0);
+    EXPECT_EQ(steps, (std::vector<std::string>{"synced unnamed", "named"}));
+    EXPECT_EQ(contentOf(file), "pdf");
+    EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{"qx-settings.json"});
 }
 
 // Exclusive naming never replaces a file that is there, whoever put it there meanwhile.

@@ -411,6 +411,51 @@ TEST_F(KeychainTest, AWriteWhoseSyncFailsFailsAndTheKeychainServesAgainAfter) {
     }
 }
 
+// The key file is made only where there is none: a key another process named meanwhile is the
+// one used, and any other refusal of the name fails the call and leaves no key.
+TEST_F(KeychainTest, AKeyNamedMeanwhileIsUsedAndAnyOtherRefusalFails) {
+    const fs::path keyFile = KeychainStore::directory() / KeychainStore::keyFileName;
+    const std::string theirs(32, 'k');
+    struct Case {
+        const char* name;
+        // errno of the name's refusal; EEXIST: another process named its key first.
+        int error;
+        OSStatus status;
+    } cases[] = {
+        {"another process named its key first", EEXIST, errSecSuccess},
+        {"a read-only folder", EROFS, errSecIO},
+        {"a failing disk", EIO, errSecIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unsetenv(KeychainStore::keyEnvironmentVariable);
+        fs::remove(keyFile);
+        fs::remove(storePath());
+        {
+            const ScriptedFileSystemCalls racing([&](auto& calls) {
+                calls.onRenameNoReplace = [&](const char* from, const char* to) {
+                    if (fs::path(to) != keyFile)
+                        return FileSystemCalls().renameNoReplace(from, to);
+                    if (c.error == EEXIST) {
+                        writeAll(keyFile, theirs);
+                        return FileSystemCalls().renameNoReplace(from, to);
+                    }
+                    errno = c.error;
+                    return -1;
+                };
+            });
+            EXPECT_EQ(SecItemAdd(password("alice", "a")), c.status);
+        }
+        if (c.status == errSecSuccess) {
+            EXPECT_EQ(readAll(keyFile), theirs);
+            EXPECT_EQ(findAccounts(accountQuery("alice")), std::vector<std::string>{"alice"});
+        } else {
+            EXPECT_FALSE(fs::exists(keyFile));
+            EXPECT_FALSE(fs::exists(storePath()));
+        }
+    }
+}
+
 TEST_F(KeychainTest, KeyFileServesLaterCallsAndReadsCreateNothing) {
     ::unsetenv(KeychainStore::keyEnvironmentVariable);
     const fs::path keyFile = KeychainStore::directory() / KeychainStore::keyFileName;

@@ -283,6 +283,7 @@ TEST_F(URLSessionTest, AnEndedTasksRecordThatStaysSaysTheTaskEnded) {
         const char* name;
         std::function<void(ScriptedFileSystemCalls::Calls&)> breakDisk;
         int failure;
+        bool markedEnded = true;
     };
     const Case cases[] = {
         {"a read-only folder",
@@ -296,6 +297,9 @@ TEST_F(URLSessionTest, AnEndedTasksRecordThatStaysSaysTheTaskEnded) {
         // Its name is gone, but may come back after a crash.
         {"a folder that cannot be synced", [](auto& calls) { calls.onFsync = failingWith(EIO); },
          EIO},
+        // Its name goes all the same; the mark may not survive a crash, and says so.
+        {"a record that cannot be synced",
+         [](auto& calls) { calls.onFdatasync = failingWith(EIO); }, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,7 +318,7 @@ TEST_F(URLSessionTest, AnEndedTasksRecordThatStaysSaysTheTaskEnded) {
         broken.emplace(c.breakDisk);
         const auto removal = store.remove(5);
         EXPECT_EQ(removal.failure, c.failure);
-        EXPECT_TRUE(removal.markedEnded);
+        EXPECT_EQ(removal.markedEnded, c.markedEnded);
         if (!fs::exists(file))
             fs::rename(kept, file);  // the crash
         EXPECT_TRUE(BackgroundTaskStore::identifiersWithRecords().empty());

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -45,55 +46,44 @@ FileSystemCalls& calls() {
     return FileSystemCalls::current();
 }
 
-// A descriptor opened through the seam; closing it is checked where data was written.
+[[noreturn]] void failWith(int error, const std::string& what) {
+    errno = error;
+    failErrno(what);
+}
+
+// A file of the store's written where it lies, through the one durable path; a failing step
+// throws.
 class SeamFile {
   public:
-    SeamFile(const fs::path& path, int flags, mode_t mode = 0600)
-        : path_(path), fd_(calls().open(path.c_str(), flags | O_CLOEXEC, mode)) {}
-    ~SeamFile() {
-        if (fd_ >= 0)
-            calls().close(fd_);
+    SeamFile(const fs::path& path, int flags, mode_t mode = 0600) : path_(path) {
+        int error = 0;
+        file_ = DurableFile::openInPlace(path, flags, error, mode);
+        errno = error;
     }
-    SeamFile(const SeamFile&) = delete;
-    SeamFile& operator=(const SeamFile&) = delete;
 
-    explicit operator bool() const { return fd_ >= 0; }
-    int get() const { return fd_; }
+    explicit operator bool() const { return file_.has_value(); }
+    int get() const { return file_->fd(); }
     void writeAt(const std::uint8_t* bytes, std::size_t size, off_t offset) {
-        while (size > 0) {
-            const ssize_t written = calls().pwrite(fd_, bytes, size, offset);
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                failErrno("Writing to " + path_.string());
-            }
-            if (written == 0) {
-                errno = EIO;
-                failErrno("Writing to " + path_.string());
-            }
-            bytes += written;
-            size -= static_cast<std::size_t>(written);
-            offset += written;
-        }
+        if (const int error = file_->writeAt(bytes, size, offset))
+            failWith(error, "Writing to " + path_.string());
     }
     // What was written is on the disk when this returns.
     void sync() {
-        if (calls().fdatasync(fd_) != 0)
-            failErrno("Writing " + path_.string() + " to the disk");
+        if (const int error = file_->sync())
+            failWith(error, "Writing " + path_.string() + " to the disk");
     }
     void truncate(off_t length) {
-        if (calls().ftruncate(fd_, length) != 0)
-            failErrno("Cutting " + path_.string());
+        if (const int error = file_->truncate(length))
+            failWith(error, "Cutting " + path_.string());
     }
     void close() {
-        const int fd = std::exchange(fd_, -1);
-        if (calls().close(fd) != 0 && errno != EINTR)
-            failErrno("Closing " + path_.string());
+        if (const int error = file_->close())
+            failWith(error, "Closing " + path_.string());
     }
 
   private:
     fs::path path_;
-    int fd_;
+    std::optional<DurableFile> file_;
 };
 
 // The folder's entries (a file made or renamed in it) are on the disk when this returns.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Foundation/FileSystemCalls.h"
 #include "Platform/Foundation/FolderSync.h"
 #include "Platform/Foundation/PrivateFiles.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -72,26 +73,46 @@ struct VKDDamagedStore::Salvage {
     std::vector<Upload> uploads;
 };
 
+namespace {
+
+// What became of the queued actions, in the same words for the person and the log.
+std::string actionsText(const VKDClientStoreDamagedNotification::Outcome& o) {
+    const auto copy = o.setAside.filename().string();
+    if (o.allActionsKept)
+        return o.keptActions > 0 ? " The " + std::to_string(o.keptActions) +
+                                       " queued actions not yet sent were kept."
+                                 : "";
+    if (o.lostActions)
+        return " " + std::to_string(*o.lostActions) + " of the " +
+               std::to_string(*o.lostActions + o.keptActions) +
+               " queued actions not yet sent could not be read and are lost; " +
+               std::to_string(o.keptActions) + " were kept.";
+    return " The queued actions not yet sent could not all be read: " +
+           std::to_string(o.keptActions) +
+           " were kept, how many are lost is not known; any others are only in the damaged "
+           "copy, \"" +
+           copy + "\".";
+}
+
+}  // namespace
+
 std::string VKDClientStoreDamagedNotification::message() const {
     const auto& o = outcome_;
-    std::string text = "The client store was damaged (" + o.damage + "). It was set aside as " +
-                       o.setAside.string() +
-                       "; an empty store takes its place and the next synchronisation fills it "
-                       "afresh from the server.";
-    if (o.allActionsKept) {
-        if (o.keptActions > 0)
-            text +=
-                " The " + std::to_string(o.keptActions) + " queued actions not yet sent were kept.";
-    } else if (o.lostActions) {
-        text += " " + std::to_string(*o.lostActions) + " of the " +
-                std::to_string(*o.lostActions + o.keptActions) +
-                " queued actions not yet sent could not be read and are lost; " +
-                std::to_string(o.keptActions) + " were kept.";
-    } else {
-        text += " The queued actions not yet sent could not all be read: " +
-                std::to_string(o.keptActions) + " were kept, how many are lost is not known.";
-    }
-    return text;
+    return "The offline data on this device was damaged and could not be read. The damaged "
+           "copy was kept as \"" +
+           o.setAside.filename().string() + "\" in " + o.setAside.parent_path().string() +
+           "; an empty store takes its place, and the next synchronisation fills it again from "
+           "the server." +
+           actionsText(o);
+}
+
+std::string VKDClientStoreDamagedNotification::logLine() const {
+    const auto& o = outcome_;
+    return "The client store was damaged (" + o.damage + "). It was set aside as " +
+           o.setAside.string() +
+           "; an empty store takes its place and the next synchronisation fills it afresh from "
+           "the server." +
+           actionsText(o);
 }
 
 namespace VKDDamagedStore {
@@ -232,9 +253,11 @@ void readSalvage(const fs::path& copy, const std::string& keyName, Salvage& rows
 void moveAside(const fs::path& path, const fs::path& aside) {
     std::vector<std::pair<fs::path, fs::path>> moved;
     std::error_code error;
+    auto& calls = FileSystemCalls::current();
     const auto move = [&](const fs::path& from, const fs::path& to) {
-        fs::rename(from, to, error);
-        if (!error)
+        if (calls.rename(from.c_str(), to.c_str()) != 0)
+            error = std::error_code(errno, std::generic_category());
+        else
             moved.emplace_back(from, to);
         return !error;
     };
@@ -250,10 +273,8 @@ void moveAside(const fs::path& path, const fs::path& aside) {
     }
     if (!error)
         return;
-    for (auto back = moved.rbegin(); back != moved.rend(); ++back) {
-        std::error_code ignored;
-        fs::rename(back->second, back->first, ignored);
-    }
+    for (auto back = moved.rbegin(); back != moved.rend(); ++back)
+        calls.rename(back->second.c_str(), back->first.c_str());
     throw fs::filesystem_error("Cannot set the damaged client store aside", path, aside, error);
 }
 
@@ -339,7 +360,7 @@ void keep(VKTSQLiteConnection& store, const Salvaged& salvaged) {
         });
     }
     auto notification = std::make_shared<VKDClientStoreDamagedNotification>(std::move(outcome));
-    VKTLogError(damageTag, [&] { return notification->message(); });
+    VKTLogError(damageTag, [&] { return notification->logLine(); });
     postVKDNotification(notification);
 }
 

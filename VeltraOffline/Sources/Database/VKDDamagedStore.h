@@ -41,8 +41,10 @@ class VKDClientStoreDamagedNotification final : public VKDNotification {
         : VKDNotification(notificationName), outcome_(std::move(outcome)) {}
     const Outcome& outcome() const { return outcome_; }
 
-    // One sentence a person reads: what happened and what is kept.
+    // What a person reads, in plain words: what happened, the copy kept and what is kept.
     std::string message() const;
+    // The same for the log, with what SQLite or the check said.
+    std::string logLine() const;
 
   private:
     Outcome outcome_;

@@ -6,11 +6,14 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <system_error>
 #include <vector>
 
+#include "Platform/Foundation/DurableFile.h"
 #include "Platform/Foundation/FileSystemCalls.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
 
 namespace fs = std::filesystem;
 
@@ -29,42 +32,52 @@ std::uint64_t VKDSpaceReserve::freeBytes() const {
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
+bool VKDSpaceReserve::isWhole() const {
+    // Its size alone may come before its bytes: a file system that allocates late, cut off, leaves
+    // holes that keep no room.
+    struct stat info {};
+    return ::stat(path().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           static_cast<std::uint64_t>(info.st_size) == reserveBytes &&
+           static_cast<std::uint64_t>(info.st_blocks) * 512 >= reserveBytes;
+}
+
 bool VKDSpaceReserve::keep() const {
-    std::error_code error;
-    if (fs::file_size(path(), error) == reserveBytes && !error)
+    if (isWhole())
         return true;
+    const auto warn = [](const std::string& why) {
+        VKTLogWarning(reserveTag, [&] { return "Cannot keep room for a full disk: " + why; });
+    };
     if (freeBytes() < neededBytes) {
-        VKTLogWarning(reserveTag, [&] {
-            return "Cannot keep room for a full disk: " + std::to_string(freeBytes()) +
-                   " bytes free.";
-        });
+        warn(std::to_string(freeBytes()) + " bytes free.");
         return false;
     }
-    auto& calls = FileSystemCalls::current();
-    const int fd = calls.open(path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        const int openError = errno;
-        VKTLogWarning(reserveTag, [&] {
-            return "Cannot keep room for a full disk: " + std::string(std::strerror(openError));
-        });
+    // Made whole under a temporary name and only then named: a reserve that has its name holds
+    // all its bytes, after a power cut too.
+    int error = 0;
+    auto file =
+        DurableFile::createUnique((folder_ / ("." + std::string(fileName) + ".")).string(), error);
+    if (!file) {
+        warn(std::strerror(error));
         return false;
     }
-    // Written, not only allocated: a file system that allocates lazily keeps no room otherwise.
-    const std::vector<std::uint8_t> zeros(1 << 20);
-    bool written = true;
-    for (std::uint64_t offset = 0; written && offset < reserveBytes; offset += zeros.size())
-        written = calls.pwrite(fd, zeros.data(), zeros.size(), static_cast<off_t>(offset)) ==
-                  static_cast<ssize_t>(zeros.size());
-    written = written && calls.fdatasync(fd) == 0;
-    const int writeError = errno;
-    calls.close(fd);
-    if (!written) {
-        calls.unlink(path().c_str());
-        VKTLogWarning(reserveTag, [&] {
-            return "Cannot keep room for a full disk: " + std::string(std::strerror(writeError));
-        });
+    // Written, not only allocated, and with bytes a compressing file system cannot shrink.
+    std::vector<std::uint8_t> block(1 << 20);
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    for (std::uint64_t written = 0; written < reserveBytes && error == 0; written += block.size()) {
+        for (auto& byte : block) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            byte = static_cast<std::uint8_t>(state);
+        }
+        error = file->append(block.data(), block.size());
     }
-    return written;
+    const auto named = error == 0 ? file->name(path(), DurableFile::Naming::replace)
+                                  : DurableFile::Named{error, DurableFile::Step::none, false};
+    if (named.error != 0)
+        warn(std::strerror(named.error));
+    // Named with its folder's sync refused, it is whole; a power cut may only take it away.
+    return named.named;
 }
 
 bool VKDSpaceReserve::releaseIfDiskIsFull() const {
@@ -74,4 +87,8 @@ bool VKDSpaceReserve::releaseIfDiskIsFull() const {
         return false;
     VKTLogWarning(reserveTag, "The disk is full: the room kept for it is given back.");
     return true;
+}
+
+bool VKDSpaceReserve::releaseTheStoresIfDiskIsFull() {
+    return VKDSpaceReserve(VKDDatabaseProvider::storeDirectory()).releaseIfDiskIsFull();
 }

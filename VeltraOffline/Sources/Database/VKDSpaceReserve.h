@@ -18,11 +18,16 @@ class VKDSpaceReserve {
     // What the disk must have free to make the reserve: the reserve, and a little for the run.
     static constexpr std::uint64_t neededBytes = reserveBytes + 1024 * 1024;
 
-    // Makes the reserve when it is missing and the disk has `neededBytes` free; a failure leaves
-    // no partial reserve and is logged. True when the reserve is in place.
+    // Makes the reserve when it is missing or not whole and the disk has `neededBytes` free; a
+    // failure leaves no partial reserve and is logged. True when the reserve is in place.
     bool keep() const;
+    // Of its size and with all its bytes on the disk.
+    bool isWhole() const;
     // Gives the reserve back when the disk has less than its size free; true when it did.
     bool releaseIfDiskIsFull() const;
+    // The same for the store's reserve, at the first sign of a full disk: what a failure logs
+    // next needs room too.
+    static bool releaseTheStoresIfDiskIsFull();
 
     std::filesystem::path path() const { return folder_ / fileName; }
     std::uint64_t freeBytes() const;

@@ -185,7 +185,20 @@ void VKDSynchronizationInfoDAO::copyFrom(VKDSynchronizationInfoType fromType,
             statement->bind(from, 2);
             statement->bind(from, 3);
             statement->step();
+            // Row 1 goes to the backup only when a response commits, and a delta commits only
+            // over a full synchronisation: from then on the store holds a whole one.
+            if (target == 0)
+                prepared("UPDATE synchronizationinfo SET lastSyncType = 1 WHERE id = 0")->step();
         });
+}
+
+bool VKDSynchronizationInfoDAO::holdsCommittedFullSynchronization() {
+    return VKDGuarded("Failed to read whether a full synchronization was committed. ", [&] {
+        // A stamp in the backup row: a store that committed before the mark was kept.
+        auto statement = prepared(
+            "SELECT lastSyncType = 1 OR smartStamp != 0 FROM synchronizationinfo WHERE id = 0");
+        return statement->step() && statement->column<std::int64_t>(0) != 0;
+    });
 }
 
 std::uint64_t VKDSynchronizationInfoDAO::committedSmartStamp() {

@@ -34,6 +34,9 @@ class VKDSynchronizationInfoDAO : public VKDDAO {
     void copyFrom(VKDSynchronizationInfoType fromType, VKDSynchronizationInfoType to);
     // The stamp of the last response the store committed (the backup row's); 0 without one.
     std::uint64_t committedSmartStamp();
+    // Whether the store holds a committed full synchronisation (and every delta since): only
+    // then can a delta apply to it.
+    bool holdsCommittedFullSynchronization();
     void clear();
 
   private:

@@ -358,6 +358,11 @@ void VKDDataSynchronization::performScheduledSynchronization(const RunPtr& run) 
                 if (auto forwarding = fileForwarding())
                     return commitResponse(*forwarding, info.isFullSync, run);
             }
+            // A run that never committed its first part, over a store that holds no full
+            // synchronisation, can only become one: its response is read as such.
+            if (!info.isFullSync &&
+                !daoProvider_->synchronizationInfo()->holdsCommittedFullSynchronization())
+                info.isFullSync = true;
             VKDSynchronizationRequestData data;
             data.requestType = VKDSynchronizationRequestType::continuation;
             data.synchronizationInfo = std::move(info);
@@ -652,7 +657,7 @@ void VKDDataSynchronization::fail(const ErrorPtr& error, const RunPtr& run, Stag
     if (converted->errorCode() != VKDClientStoreErrorCode::networkFailure) {
         // A full disk leaves no room for the clean-up below, which writes to the database as
         // every change does, nor for the log of this failure: the room kept for it goes first.
-        VKDSpaceReserve(VKDDatabaseProvider::storeDirectory()).releaseIfDiskIsFull();
+        VKDSpaceReserve::releaseTheStoresIfDiskIsFull();
         VKTLogError(engineTag, [&] {
             return "Data Synchronization failed. " + converted->localizedDescription();
         });

@@ -9,6 +9,7 @@
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 #include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
 #include "VeltraOffline/Sources/Database/VKDSoftFlags.h"
+#include "VeltraOffline/Sources/Database/VKDSpaceReserve.h"
 #include "VeltraOffline/Sources/Synchronization/VKDBatchCUDRecordsReader.h"
 #include "VeltraOffline/Sources/Synchronization/VKDBufferedResponseReader.h"
 #include "VeltraOffline/Sources/Synchronization/VKDCUDDataFactory.h"
@@ -276,6 +277,8 @@ class VKDResponseProcessor::Run {
 
     // Applying ends before the stream does: nothing more is read or applied.
     void end(ErrorPtr error) {
+        if (error)
+            VKDSpaceReserve::releaseTheStoresIfDiskIsFull();
         ended_ = true;
         error_ = std::move(error);
         queue_.close();
@@ -360,16 +363,19 @@ class VKDResponseProcessor::Run {
                 const auto* full = std::get_if<VKDFullSyncCommand>(&part);
                 const auto expected = itemCount(
                     full ? full->numberOfItems : std::get<VKDDeltaSyncCommand>(part).numberOfItems);
-                if (!full && fullSyncUnfinished_) {
-                    // The run's full synchronisation, reset or not, never became the store's:
-                    // a delta would apply to a state the store does not hold (a server that
-                    // lost the run and plans from a stamp it sent).
+                if (!full && (fullSyncUnfinished_ || !context.daoProvider->synchronizationInfo()
+                                                          ->holdsCommittedFullSynchronization())) {
+                    // The run's full synchronisation, reset or not, never became the store's,
+                    // or the store never committed one: a delta would apply to a state the
+                    // store does not hold (a server that lost the run, or plans from a stamp
+                    // it sent). Refused before anything changes.
                     noteFirstPart();
                     refused_ = true;
-                    return end(std::make_shared<const VKDClientStoreError>(
-                        VKDClientStoreError::create("The server answered an unfinished full "
-                                                    "synchronization with a delta",
-                                                    VKDClientStoreErrorCode::serverFailure)));
+                    return end(
+                        std::make_shared<const VKDClientStoreError>(VKDClientStoreError::create(
+                            "The server answered with a delta, but the client store holds no "
+                            "finished full synchronization",
+                            VKDClientStoreErrorCode::serverFailure)));
                 }
                 if (!shouldProcessInitialPart()) {
                     noteFirstPart();
@@ -385,6 +391,7 @@ class VKDResponseProcessor::Run {
                 info.expectedItemNumber = expected;
                 // The start of the response and its tables commit together.
                 context.syncStorage->inTransaction([&] {
+                    VKDCheckpoint("startParams");
                     context.daoProvider->synchronizationInfo()->setStartParams(
                         expected, info.isFullSync, info.smartStamp);
                     if (full) {

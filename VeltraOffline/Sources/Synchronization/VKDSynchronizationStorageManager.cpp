@@ -13,6 +13,7 @@
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
 #include "VeltraOffline/Sources/Database/VKDCustomTableQueryBuilder.h"
 #include "VeltraOffline/Sources/Database/VKDRandomDataGenerator.h"
+#include "VeltraOffline/Sources/Database/VKDSpaceReserve.h"
 #include "VeltraOffline/Sources/Synchronization/VKDItemHandles.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationReporter.h"
 #include "VeltraOffline/Sources/Uploads/VKDActionQueue.h"
@@ -72,6 +73,7 @@ void inFileTransaction(VKDClientStoreStorageManager& manager, Step step,
                        step.whenClosed;
             });
         } else {
+            VKDSpaceReserve::releaseTheStoresIfDiskIsFull();
             VKTLogError(storageTag, [&] {
                 return std::string(step.what) + " failed. " + VKDDescribe(std::current_exception());
             });

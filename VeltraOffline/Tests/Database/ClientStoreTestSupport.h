@@ -8,6 +8,7 @@
 
 #include "TestSupport/VeltraTest.h"
 #include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
+#include "VeltraOffline/Sources/Database/VKDSynchronizationInfoDAO.h"
 
 class ClientStoreTest : public VeltraTest {
   protected:
@@ -22,6 +23,15 @@ class ClientStoreTest : public VeltraTest {
     std::int64_t count(const std::string& sql) const {
         auto statement = daoProvider->connection(false)->prepare(sql);
         return statement->step() ? statement->column<std::int64_t>(0) : -1;
+    }
+
+    // The store as a committed full synchronisation leaves it (nothing in it): for tests whose
+    // server answers with deltas, which only such a store takes.
+    void holdACommittedFullSynchronization() const {
+        auto info = daoProvider->synchronizationInfo();
+        if (!info->isDefault())
+            info->initializeDefault();
+        info->copyFrom(VKDSynchronizationInfoType::defaultType, VKDSynchronizationInfoType::backup);
     }
 
     std::shared_ptr<VKDDatabaseProviderPool> pool = std::make_shared<VKDDatabaseProviderPool>();

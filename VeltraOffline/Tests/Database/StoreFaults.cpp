@@ -238,25 +238,11 @@ class ModelCalls final : public FileSystemCalls {
             m.descriptors[fd] = path;
         return fd;
     }
+    ssize_t write(int fd, const void* data, std::size_t size) override {
+        return written(fd, data, size, std::nullopt);
+    }
     ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
-        auto& m = model();
-        std::lock_guard lock(m.mutex);
-        const auto path = m.descriptors[fd];
-        if (m.off)
-            return static_cast<ssize_t>(size);
-        if (int error = m.faultFor(Call::write, path)) {
-            errno = error;
-            return -1;
-        }
-        struct stat info {};
-        ::fstat(fd, &info);
-        const auto end = offset + static_cast<off_t>(size);
-        if (end > info.st_size && !m.take(static_cast<std::uint64_t>(end - info.st_size))) {
-            m.failures.push_back("write " + path + ": disk full");
-            errno = ENOSPC;
-            return -1;
-        }
-        return ::pwrite(fd, data, size, offset);
+        return written(fd, data, size, offset);
     }
     int fdatasync(int fd) override { return sync(fd, Call::sync); }
     int fsync(int fd) override { return sync(fd, Call::folderSync); }
@@ -331,6 +317,27 @@ class ModelCalls final : public FileSystemCalls {
     }
 
   private:
+    // At `offset`, or at the file's own offset.
+    ssize_t written(int fd, const void* data, std::size_t size, std::optional<off_t> offset) {
+        auto& m = model();
+        std::lock_guard lock(m.mutex);
+        const auto path = m.descriptors[fd];
+        if (m.off)
+            return static_cast<ssize_t>(size);
+        if (int error = m.faultFor(Call::write, path)) {
+            errno = error;
+            return -1;
+        }
+        struct stat info {};
+        ::fstat(fd, &info);
+        const auto end = offset.value_or(::lseek(fd, 0, SEEK_CUR)) + static_cast<off_t>(size);
+        if (end > info.st_size && !m.take(static_cast<std::uint64_t>(end - info.st_size))) {
+            m.failures.push_back("write " + path + ": disk full");
+            errno = ENOSPC;
+            return -1;
+        }
+        return offset ? ::pwrite(fd, data, size, *offset) : ::write(fd, data, size);
+    }
     int sync(int fd, Call call) {
         auto& m = model();
         std::lock_guard lock(m.mutex);

@@ -183,7 +183,12 @@ TEST_F(DamagedStoreTest, ADamagedStoreOpensEmptyWithItsFileSetAsideAndItsQueueKe
         EXPECT_FALSE(outcome.damage.empty());
         EXPECT_EQ(outcome.setAside.parent_path(), file.parent_path());
         EXPECT_EQ(readBytes(outcome.setAside), damaged) << "the damaged file was changed";
+        // The person reads plain words: no words of SQLite's, and the name of the copy kept.
         const auto message = messages().front();
+        EXPECT_EQ(message.find(outcome.damage), std::string::npos) << message;
+        for (const char* technical : {"SQLite", "sqlite", "malformed", "vtable", "page", "("})
+            EXPECT_EQ(message.find(technical), std::string::npos) << technical << ": " << message;
+        EXPECT_NE(message.find(outcome.setAside.filename().string()), std::string::npos) << message;
         switch (c.kept) {
             case Kept::all:
                 EXPECT_TRUE(outcome.allActionsKept);
@@ -220,6 +225,18 @@ TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrIt
     close();
     fs::resize_file(file, fs::file_size(file) / 2);
     const auto damaged = readBytes(file);
+    // The open fails with the disk's error, and the damaged file stays where it was, as it was.
+    const auto expectLeftInPlace = [&](int expected) {
+        try {
+            daoProvider->connection(false);
+            ADD_FAILURE() << "a damaged store not set aside on the disk opened";
+        } catch (const fs::filesystem_error& error) {
+            EXPECT_EQ(error.code().value(), expected) << error.what();
+        }
+        EXPECT_TRUE(readBytes(file) == damaged) << "the damaged file was moved or changed";
+        EXPECT_EQ(setAsideNames(folder), std::vector<std::string>{});
+        EXPECT_TRUE(outcomes().empty());
+    };
 
     // The store's folder cannot be synced: the damaged file stays where it was, as it was, and
     // the open fails with the disk's error.
@@ -232,15 +249,17 @@ TEST_F(DamagedStoreTest, ADamagedStoreIsSetAsideOnTheDiskBeforeANewOneIsMadeOrIt
         };
     });
     reopen();
-    try {
-        daoProvider->connection(false);
-        ADD_FAILURE() << "a damaged store not set aside on the disk opened";
-    } catch (const fs::filesystem_error& error) {
-        EXPECT_EQ(error.code().value(), EIO) << error.what();
-    }
-    EXPECT_TRUE(readBytes(file) == damaged) << "the damaged file was moved or changed";
-    EXPECT_EQ(setAsideNames(folder), std::vector<std::string>{});
-    EXPECT_TRUE(outcomes().empty());
+    expectLeftInPlace(EIO);
+
+    // The disk refuses the damaged file a new name: it stays where it was, as it was.
+    disk.reset();
+    disk.emplace([](auto& calls) {
+        calls.onRename = [](const char*, const char*) {
+            errno = EROFS;
+            return -1;
+        };
+    });
+    expectLeftInPlace(EROFS);
 
     // Once it syncs, the next connection checks again: the folder is synced after the damaged
     // file left its name and before a new store takes it.

@@ -26,7 +26,11 @@ class NoFileForwarding final : public VKDFileForwarding {
 
 class SynchronizationTest : public ClientStoreTest {
   protected:
-    SynchronizationTest() { storage->reinitializeSynchronizationInfo(); }
+    // Over a store that holds a full synchronisation: a delta applies to it.
+    SynchronizationTest() {
+        storage->reinitializeSynchronizationInfo();
+        holdACommittedFullSynchronization();
+    }
 
     // Applies one response as a run does: a fresh context on the stored progress.
     VKDResponseProcessingResult apply(const std::string& text) {

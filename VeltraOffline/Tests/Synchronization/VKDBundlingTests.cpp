@@ -137,7 +137,8 @@ TEST_F(VKDBundlingTest, AnotherAccessGroupOrACorruptBundleLeavesTheRunToTheSynch
         const auto handle = "C-" + std::to_string(&c - cases);
         daoProvider->connection(false)->exec("DELETE FROM info");
         install(c.bundle, "qxGroup", c.userGroup);
-        module->enqueueAnswer({200, {}, S().deltaSync(1).item("qxCase", handle, "one").text(), 0});
+        // A store the bundle did not fill is filled by a full synchronisation.
+        module->enqueueAnswer({200, {}, S().fullSync(1).item("qxCase", handle, "one").text(), 0});
         const auto status = run();
         ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded)
             << messageOf(status->lastError());

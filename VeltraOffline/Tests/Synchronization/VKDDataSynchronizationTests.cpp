@@ -36,7 +36,11 @@ namespace json = boost::json;
 namespace {
 
 using S = SynchronizationStream;
-using VKDDataSynchronizationTest = SynchronizationServiceTest;
+// Over a store that holds a full synchronisation: most answers are deltas.
+class VKDDataSynchronizationTest : public SynchronizationServiceTest {
+  protected:
+    VKDDataSynchronizationTest() { holdACommittedFullSynchronization(); }
+};
 VELTRA_FIXTURE_STARTS_SERVERS(VKDDataSynchronizationTest);
 
 // A full synchronisation of "one" (C-1) and a large C-2 that the server stops sending halfway.

@@ -28,6 +28,8 @@ class SynchronizationBackgroundTest : public SynchronizationServiceTest {
   protected:
     // Less background time left than a request may take in the foreground.
     SynchronizationBackgroundTest() {
+        // The answers are deltas.
+        holdACommittedFullSynchronization();
         UIApplication::shared()->enterBackground();
         UIApplication::shared()->setBackgroundTimeRemaining(3);
     }

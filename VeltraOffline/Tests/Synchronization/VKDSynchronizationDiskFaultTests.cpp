@@ -3,6 +3,7 @@
 // the next run completes the store as a run over a sound disk does. A disk that fills up fails
 // the run, whose clean-up still runs and whose failure is still logged.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -160,6 +161,9 @@ TEST_F(SynchronizationDiskFaultTest, ARunThatFillsTheDiskFailsAndItsCleanUpAndLo
 
 namespace {
 
+// The room a run needs to start: the 4 MiB kept for a full disk and 1 MiB for the run.
+constexpr std::uint64_t roomToStart = 5 * 1024 * 1024;
+
 class NearlyFullDiskTest : public SynchronizationDiskFaultTest,
                            public ::testing::WithParamInterface<std::uint64_t> {};
 VELTRA_FIXTURE_STARTS_SERVERS(NearlyFullDiskTest);
@@ -167,8 +171,10 @@ VELTRA_FIXTURE_STARTS_SERVERS(NearlyFullDiskTest);
 }  // namespace
 
 // A fresh home on a disk with a few megabytes free, and a first full synchronisation larger than
-// that: the run fails with the store's code, nothing it staged stays, dropping it never fails for
-// want of room, and its failure is in the log; once there is room the next run fills the store.
+// that: with less than 5 MiB free the run is refused before it starts, with more it fills the
+// disk and fails with the store's code; either way nothing it staged stays, dropping it never
+// fails for want of room, its failure is in the log and no log line is lost; once there is room
+// the next run fills the store.
 TEST_P(NearlyFullDiskTest, AFirstRunOnAFreshHomeFailsCleanlyAndTheNextOneWithRoomFillsTheStore) {
     const auto plan = SynchronizationPlans::full(11);
     module->setGeneratedPlans(plan, plan);
@@ -178,8 +184,27 @@ TEST_P(NearlyFullDiskTest, AFirstRunOnAFreshHomeFailsCleanlyAndTheNextOneWithRoo
     EXPECT_EQ(failure(status), VKDClientStoreErrorCode::clientDatabaseFailure)
         << messageOf(status->lastError());
     ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+    // The stored log's own failures go to the console.
+    std::string console;
+    for (const auto& message : sink->messages(OSLogEntry::Source::nsLog))
+        console += message + "\n";
+    EXPECT_EQ(console.find("Saving diagnostic message failed"), std::string::npos) << console;
+    // A line logged while the disk is full is lost on a real one: the room kept for the moment
+    // goes before the failure's first line.
+    if (GetParam() >= roomToStart) {
+        const auto lines = sink->messages(OSLogEntry::Source::osLog);
+        const auto released = std::find(lines.begin(), lines.end(),
+                                        "W:(VKDSpaceReserve) The disk is full: the room kept for "
+                                        "it is given back.");
+        ASSERT_NE(released, lines.end()) << "the room kept was not given back";
+        const auto firstComplaint =
+            std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.starts_with("E:") || line.starts_with("W:");
+            });
+        EXPECT_EQ(firstComplaint, released) << *firstComplaint;
+    }
     expectFailureLoggedAndStagingDropped(*sink);
-    if (GetParam() >= VKDSpaceReserve::neededBytes)
+    if (GetParam() >= roomToStart)
         EXPECT_FALSE(disk.failures().empty()) << "the disk never filled up";
     else
         EXPECT_NE(messageOf(status->lastError()).find("Not enough free space on the disk"),
@@ -195,6 +220,6 @@ TEST_P(NearlyFullDiskTest, AFirstRunOnAFreshHomeFailsCleanlyAndTheNextOneWithRoo
 }
 
 INSTANTIATE_TEST_SUITE_P(FreeBytes, NearlyFullDiskTest,
-                         ::testing::Values(300'000, 2'000'000, 4'500'000, 5'500'000, 6'500'000,
-                                           7'900'000),
+                         ::testing::Values(300'000, 2'000'000, 4'500'000, roomToStart - 1,
+                                           5'500'000, 6'500'000, 7'900'000),
                          [](const auto& info) { return std::to_string(info.param) + "Free"; });

@@ -14,6 +14,7 @@
 #include "TestSupport/ParamName.h"
 #include "TestSupport/ProgramProcess.h"
 #include "TestSupport/TestLabels.h"
+#include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationStorageManager.h"
 #include "VeltraOffline/StoreDump/StoreDump.h"
 #include "VeltraOffline/Tests/Synchronization/SynchronizationPlans.h"
@@ -159,17 +160,20 @@ namespace {
 
 using Unknown = SynchronizationServerModule::UnknownContinuation;
 
-// Where the first full synchronisation's stream is cut, and how the server that has since
-// forgotten the run answers its continuation.
+// Where the first full synchronisation is cut, and how the server that has since forgotten the
+// run answers its continuation.
 struct ForgottenRunCase {
     const char* text;
-    // Where the cut falls in the stream's text.
+    // Where the cut falls in the stream's text; null: before the first part commits, at `ends`.
     std::size_t (*cut)(const std::string& stream);
     Unknown answer;
     bool serverHasDelta;
+    enum class Ends { inTheStream, beforeTheRequestIsSent, beforeTheFirstPartCommits };
+    Ends ends = Ends::inTheStream;
 
     friend void PrintTo(const ForgottenRunCase& c, std::ostream* out) { *out << c.text; }
 };
+using Ends = ForgottenRunCase::Ends;
 
 std::size_t inTheFirstItems(const std::string&) {
     return 40'000;
@@ -185,6 +189,14 @@ std::size_t inABatch(const std::string& stream) {
 // Just after the search configuration: only the last item group is still to come.
 std::size_t atTheLastItems(const std::string& stream) {
     return stream.find("SearchConfiguration") + 2'000;
+}
+
+// The first part arrived whole and the connection goes as it is being committed: the process
+// ended there leaves the same store.
+void cutAsTheFirstPartCommits(const char* point) {
+    if (std::string_view(point) == "startParams")
+        throw VKDClientStoreError::create("The connection was cut as the first part committed.",
+                                          VKDClientStoreErrorCode::networkFailure);
 }
 
 class ForgottenFirstSynchronizationTest : public SynchronizationServiceTest,
@@ -205,12 +217,28 @@ TEST_P(ForgottenFirstSynchronizationTest, TheRunThatSucceedsLeavesTheWholeStore)
                                         ? std::optional(SynchronizationPlans::delta(7))
                                         : std::nullopt);
     module->setUnknownContinuationAnswer(parameter.answer);
-    const auto cut = parameter.cut(SynchronizationGenerator::text(plan));
-    // The stream waits just before its cut until the store has committed items of the run: cut
-    // at once, the cut could reach the client before it had read what came before.
-    module->enqueueDelivery({16 * 1024, cut - 1, cut, {}});
-    ASSERT_EQ(failure(run([&] { releaseOnceItemsAreStaged(); })),
-              VKDClientStoreErrorCode::networkFailure);
+    if (parameter.ends == Ends::beforeTheRequestIsSent) {
+        // The store as a process ended on its way to send the first request left it: its run's
+        // id stored, nothing of the run staged.
+        VKDSynchronizationStorageManager storage(daoProvider);
+        storage.synchronizationInfo();
+        storage.reinitializeSynchronizationInfo();
+    } else if (parameter.ends == Ends::beforeTheFirstPartCommits) {
+        VKDSetCheckpointHookForTesting(cutAsTheFirstPartCommits);
+        const auto first = run();
+        VKDSetCheckpointHookForTesting(nullptr);
+        ASSERT_EQ(failure(first), VKDClientStoreErrorCode::networkFailure)
+            << messageOf(first->lastError());
+        ASSERT_EQ(count("SELECT lastSyncType FROM synchronizationinfo WHERE id = 1"), 0)
+            << "the first part committed";
+    } else {
+        const auto cut = parameter.cut(SynchronizationGenerator::text(plan));
+        // The stream waits just before its cut until the store has committed items of the run:
+        // cut at once, the cut could reach the client before it had read what came before.
+        module->enqueueDelivery({16 * 1024, cut - 1, cut, {}});
+        ASSERT_EQ(failure(run([&] { releaseOnceItemsAreStaged(); })),
+                  VKDClientStoreErrorCode::networkFailure);
+    }
 
     module->forgetRuns();
     const auto before = module->synchronizationRequests().size();
@@ -219,7 +247,10 @@ TEST_P(ForgottenFirstSynchronizationTest, TheRunThatSucceedsLeavesTheWholeStore)
     const auto requests = module->synchronizationRequests();
     ASSERT_GT(requests.size(), before);
     const auto continuation = boost::json::parse(requests[before].body).as_object();
-    EXPECT_TRUE(continuation.contains("numberOfItemsCompleted")) << requests[before].body;
+    EXPECT_FALSE(continuation.contains("clientStoreContent")) << "not a continuation";
+    // Before the first part committed, the store has no place in the response to name.
+    EXPECT_EQ(continuation.contains("numberOfItemsCompleted"), parameter.ends == Ends::inTheStream)
+        << requests[before].body;
     EXPECT_FALSE(continuation.contains("accessGroupVersionTimestamp") ||
                  continuation.contains("smartStamp"))
         << "the continuation claims a stamp the store does not hold: " << requests[before].body;
@@ -254,5 +285,40 @@ INSTANTIATE_TEST_SUITE_P(
         ForgottenRunCase{"at the last items, reset and a delta", atTheLastItems,
                          Unknown::resetToDelta, true},
         ForgottenRunCase{"in the first items, 500", inTheFirstItems, Unknown::error, false},
-        ForgottenRunCase{"in a batch, 500", inABatch, Unknown::error, true}),
+        ForgottenRunCase{"in a batch, 500", inABatch, Unknown::error, true},
+        ForgottenRunCase{"before the request is sent, reset and the plan by stamp", nullptr,
+                         Unknown::reset, false, Ends::beforeTheRequestIsSent},
+        ForgottenRunCase{"before the request is sent, reset and an empty delta", nullptr,
+                         Unknown::resetToDelta, false, Ends::beforeTheRequestIsSent},
+        ForgottenRunCase{"before the request is sent, an empty delta", nullptr, Unknown::delta,
+                         false, Ends::beforeTheRequestIsSent},
+        ForgottenRunCase{"before the request is sent, reset and a delta", nullptr,
+                         Unknown::resetToDelta, true, Ends::beforeTheRequestIsSent},
+        ForgottenRunCase{"before the first part commits, reset and an empty delta", nullptr,
+                         Unknown::resetToDelta, false, Ends::beforeTheFirstPartCommits},
+        ForgottenRunCase{"before the first part commits, an empty delta", nullptr, Unknown::delta,
+                         false, Ends::beforeTheFirstPartCommits},
+        ForgottenRunCase{"before the first part commits, reset and a delta", nullptr,
+                         Unknown::resetToDelta, true, Ends::beforeTheFirstPartCommits}),
     veltra::testing::paramNameBy(&ForgottenRunCase::text));
+
+// A server that answers every run with a delta, the store holding no full synchronisation: each
+// run refuses it before it changes anything, starts afresh once and then fails with the
+// refusal's code and text.
+TEST_F(SynchronizationResumeTest, AServerThatAnswersEveryRunWithADeltaIsRefusedOnceARun) {
+    auto plan = SynchronizationPlans::delta(7);
+    module->setGeneratedPlans(plan, plan);
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const auto before = module->synchronizationRequests().size();
+        const auto status = run();
+        ASSERT_EQ(failure(status), VKDClientStoreErrorCode::serverFailure)
+            << messageOf(status->lastError());
+        EXPECT_NE(messageOf(status->lastError()).find("with a delta"), std::string::npos)
+            << messageOf(status->lastError());
+        EXPECT_EQ(module->synchronizationRequests().size(), before + 2);
+        EXPECT_EQ(count("SELECT count(*) FROM offline_storage"), 0);
+        EXPECT_EQ(count("SELECT count(*) FROM schema_info"), 0);
+        EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
+    }
+}

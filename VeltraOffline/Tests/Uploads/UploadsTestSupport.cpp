@@ -80,6 +80,8 @@ std::string uploadPattern(std::size_t size) {
 }
 
 UploadsTest::UploadsTest() {
+    // The runs' answers are deltas.
+    holdACommittedFullSynchronization();
     server.install(module);
     service = makeService({});
     VKDClientStoreNiceConfiguration nice;
