@@ -1,0 +1,20 @@
+#pragma once
+// Whether the controls a person sees on the screen stand out from what lies under them: in a
+// picture of the window and its view tree taken together, each enabled control that a finger
+// reaches (the tree marks the others "covered") must show some pixel, its text, border or
+// image, that contrasts with the colour most of its frame shows.
+
+#include <string>
+#include <vector>
+
+// The contrast a control's ink needs against its ground: what the accessibility guidelines ask
+// of a control's parts and of large text.
+inline constexpr double controlContrast = 3.0;
+
+// The contrast ratio of two sRGB colours (0xRRGGBB), from 1 to 21.
+double contrastRatio(unsigned first, unsigned second);
+
+// The controls of `tree` (the screen's answer to "tree") that do not stand out in `png` (its
+// picture of the 390-point window), each named by its kind, identifier or text and frame with
+// the contrast found; empty when every one does.
+std::vector<std::string> faintControls(const std::string& tree, const std::string& png);
