@@ -47,8 +47,8 @@ std::vector<std::string> faintControls(const std::string& tree, const std::strin
     std::vector<std::string> faint;
     boost::system::error_code error;
     const auto parsed = boost::json::parse(tree, error);
-    const auto* views = !error && parsed.is_object() ? parsed.as_object().if_contains("views")
-                                                     : nullptr;
+    const auto* views =
+        !error && parsed.is_object() ? parsed.as_object().if_contains("views") : nullptr;
     const auto image = UIImage::imageWithData(std::vector<std::uint8_t>(png.begin(), png.end()));
     if (!views || !views->is_array() || !image || !image->bitmap())
         return {"no view tree or no picture to look at"};
@@ -63,6 +63,11 @@ std::vector<std::string> faintControls(const std::string& tree, const std::strin
         const auto* frame = entry.if_contains("frame");
         if (!enabled || !enabled->is_bool() || !enabled->get_bool() || entry.contains("covered") ||
             !frame || !frame->is_array() || frame->as_array().size() != 4)
+            continue;
+        // A text entry that shows nothing yet (the PIN's circles before a digit, an empty field
+        // its label names) has no ink of its own to look for.
+        if (const auto* text = entry.if_contains("text");
+            text && text->is_string() && text->as_string().empty())
             continue;
         const auto& at = frame->as_array();
         const double x = at[0].to_number<double>(), y = at[1].to_number<double>();

@@ -35,9 +35,9 @@ TEST_F(ProgramBrowserTest, TheNativeLayoutsLoginButtonStandsOutFromItsScreen) {
         // What the login screen's button says.
         const char* button;
     };
-    for (const auto& [name, oauth, button] : {Case{"the first start, with OAuth", true,
-                                                   "Get started"},
-                                              Case{"after a log-off", false, "Log in again"}}) {
+    for (const auto& [name, oauth, button] :
+         {Case{"the first start, with OAuth", true, "Get started"},
+          Case{"after a log-off", false, "Log in again"}}) {
         SCOPED_TRACE(name);
         auto server = startServer();
         ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));

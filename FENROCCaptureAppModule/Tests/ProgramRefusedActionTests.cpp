@@ -53,7 +53,8 @@ TEST_F(ProgramBrowserTest, OfflineEveryRowStillOpensAfterARefusedCreate) {
     ASSERT_EQ(screen->wait({{"text", "Order"}}).status, 200);
     ASSERT_EQ(screen->tapText("Order").status, 200);
     const auto origin = originOf(*server);
-    const auto refusal = "No available connection to " + origin.substr(origin.find("://") + 3) + ".";
+    const auto refusal =
+        "No available connection to " + origin.substr(origin.find("://") + 3) + ".";
     ASSERT_EQ(screen->wait({{"text", refusal}}).status, 200) << program->output();
     EXPECT_EQ(errorLines(program->output().substr(before)), std::vector<std::string>{});
 
