@@ -1,6 +1,7 @@
 #include "Tour/Tour.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <fstream>
 #include <iostream>
@@ -8,6 +9,7 @@
 
 #include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/XMLText.h"
+#include "TestSupport/ScreenContrast.h"
 #include "TestSupport/TestHooks.h"
 
 namespace {
@@ -208,6 +210,7 @@ Views Tour::arrive(const Step& step, std::string& picture) const {
                 fmt::format("step \"{}\": the picture no longer shows #{:06x}", step.name, colour));
     }
     requireNothingCovered(step, views);
+    requireControlsSeen(step, views, picture);
     requireAWayBack(step);
     return views;
 }
@@ -221,6 +224,20 @@ void Tour::requireAWayBack(const Step& step) const {
     require(look.status == 409 && root && root->is_bool() && (root->get_bool() || step.noWayBack),
             fmt::format("step \"{}\": a dead end: neither Escape nor Back leaves this screen ({})",
                         step.name, look.body));
+}
+
+void Tour::requireControlsSeen(const Step& step, Views& views, std::string& picture) const {
+    // A control fading in or out stands out a moment later; one that never does fails.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (auto faint = faintControls(views.tree(), picture); !faint.empty();
+         faint = faintControls(views.tree(), picture)) {
+        require(std::chrono::steady_clock::now() < deadline,
+                fmt::format("step \"{}\": a control does not stand out from what lies under it: {}",
+                            step.name, fmt::join(faint, "; ")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        picture = screen().picture();
+        views = screen().views();
+    }
 }
 
 void Tour::requireNothingCovered(const Step& step, const Views& views) {

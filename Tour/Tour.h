@@ -3,8 +3,9 @@
 // channel as a person would, along the system's roads, one leg (a test) a file under Legs/.
 // Every step does what a person does, then the tour waits for what its screen must show (bounded,
 // never a sleep), finds all of it in one look at the view tree, and fails the step when the screen
-// shows an error it is not about, the keyboard with nothing edited, the status bar over a page or
-// no way back (Escape or Back) from a screen that is not a first one.
+// shows an error it is not about, the keyboard with nothing edited, the status bar over a page, a
+// control that does not stand out from what lies under it, or no way back (Escape or Back) from a
+// screen that is not a first one.
 // It keeps the screen's picture and view tree as NN-name.png and
 // NN-name.json in the tour's folder ($VELTRA_TOUR_DIR, by default "tour-pictures"); index.html
 // shows them in order. The first step that fails ends the tour with its name, its last picture and
@@ -122,6 +123,9 @@ class Tour : public ::testing::Test, protected DemoRun {
     // Fails the step when what the phone's system draws covers the screen where it must not:
     // the keyboard with nothing being edited, the status bar over a page's top.
     static void requireNothingCovered(const Step& step, const Views& views);
+    // Fails the step when a control a finger reaches does not stand out from what lies under it
+    // (its text, border or image), taking the picture and the views again while it settles.
+    void requireControlsSeen(const Step& step, Views& views, std::string& picture) const;
     // Fails the step when its screen is a dead end: not the window's first screen (with no
     // search on), and neither Escape nor Back would leave it.
     void requireAWayBack(const Step& step) const;

@@ -95,22 +95,33 @@ std::vector<BackStep> backSteps(const std::shared_ptr<UIWindow>& window) {
                 const CGRect frame = bar->convertRect(button.frame, nullptr);
                 const CGPoint middle{frame.origin.x + frame.size.width / 2,
                                      frame.origin.y + frame.size.height / 2};
-                if (!button.isBack() && button.isEnabled() &&
-                    closesScreen(navigationBarButtonText(button)) && reachable(middle, *bar))
-                    steps.push_back({BackStep::Kind::control, view, nullptr, middle,
-                                     *navigationBarButtonText(button)});
+                // The screen's own back arrow goes back as the screen knows: the engine's
+                // screens learn of no pop the stack makes under them.
+                if (button.isBack() || !button.isEnabled() || !reachable(middle, *bar))
+                    continue;
+                std::optional<std::string> title = navigationBarButtonText(button);
+                if (!closesScreen(title))
+                    title = button.item->accessibilityLabel();
+                if (title == "Back" || closesScreen(title))
+                    steps.push_back({BackStep::Kind::control, view, nullptr, middle, *title});
             }
             continue;
         }
-        if (auto* button = dynamic_cast<UIButton*>(view.get());
-            button && button->isEnabled() && closesScreen(button->currentTitle())) {
-            const CGRect frame = frameInWindow(*button);
-            const CGPoint middle{frame.origin.x + frame.size.width / 2,
-                                 frame.origin.y + frame.size.height / 2};
-            if (reachable(middle, *button))
-                steps.push_back(
-                    {BackStep::Kind::control, view, nullptr, middle, *button->currentTitle()});
-        }
+        // A button titled so, or a mark (a drawer's close and back) that its label names so.
+        auto* button = dynamic_cast<UIButton*>(view.get());
+        if (!button || !button->isEnabled())
+            continue;
+        const auto& label = button->accessibilityLabel();
+        const auto title = closesScreen(button->currentTitle())     ? button->currentTitle()
+                           : closesScreen(label) || label == "Back" ? label
+                                                                    : std::nullopt;
+        if (!title)
+            continue;
+        const CGRect frame = frameInWindow(*button);
+        const CGPoint middle{frame.origin.x + frame.size.width / 2,
+                             frame.origin.y + frame.size.height / 2};
+        if (reachable(middle, *button))
+            steps.push_back({BackStep::Kind::control, view, nullptr, middle, *title});
     }
     return steps;
 }

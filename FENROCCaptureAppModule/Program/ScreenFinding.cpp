@@ -113,11 +113,24 @@ json::array frameArray(CGRect frame) {
             coordinate(frame.size.height)};
 }
 
+// Whether a touch in the middle of `frame` (window points) reaches something other than `view`,
+// a part of it or what holds it: a control out of a finger's reach, as a tap would find it.
+bool coveredAt(UIWindow& window, const UIView& view, CGRect frame) {
+    const CGRect visible = intersection(frame, window.bounds());
+    if (visible.size.width <= 0 || visible.size.height <= 0)
+        return true;
+    const auto hit = window.hitTest(
+        {visible.origin.x + visible.size.width / 2, visible.origin.y + visible.size.height / 2});
+    return !hit || !(hit.get() == &view || hit->isDescendant(view) || view.isDescendant(*hit));
+}
+
 // `focused`: the first responder of the view's window, which the tree marks.
-void describeTree(const std::shared_ptr<UIView>& view, const UIView* focused, json::array& out) {
+void describeTree(const std::shared_ptr<UIView>& view, UIWindow& window, const UIView* focused,
+                  json::array& out) {
     if (!isVisible(*view))
         return;
-    json::object entry{{"kind", view->kind()}, {"frame", frameArray(frameInWindow(*view))}};
+    const CGRect frame = frameInWindow(*view);
+    json::object entry{{"kind", view->kind()}, {"frame", frameArray(frame)}};
     if (view.get() == focused)
         entry["focused"] = true;
     if (!view->accessibilityIdentifier().empty())
@@ -127,6 +140,8 @@ void describeTree(const std::shared_ptr<UIView>& view, const UIView* focused, js
     if (auto* control = dynamic_cast<UIControl*>(view.get())) {
         entry["enabled"] = control->isEnabled();
         entry["selected"] = control->isSelected();
+        if (coveredAt(window, *view, frame))
+            entry["covered"] = true;
     } else if (!isEnabled(*view)) {
         entry["enabled"] = false;
     }
@@ -147,9 +162,12 @@ void describeTree(const std::shared_ptr<UIView>& view, const UIView* focused, js
     // A navigation bar's buttons are no views; they follow the bar as entries of their own.
     if (auto* bar = dynamic_cast<UINavigationBar*>(view.get())) {
         for (const auto& button : bar->buttons()) {
+            const CGRect buttonFrame = bar->convertRect(button.frame, nullptr);
             json::object item{{"kind", "UIBarButtonItem"},
-                              {"frame", frameArray(bar->convertRect(button.frame, nullptr))},
+                              {"frame", frameArray(buttonFrame)},
                               {"enabled", button.isEnabled()}};
+            if (coveredAt(window, *bar, buttonFrame))
+                item["covered"] = true;
             if (button.isBack())
                 item["back"] = true;
             else if (!button.item->accessibilityIdentifier().empty())
@@ -160,7 +178,7 @@ void describeTree(const std::shared_ptr<UIView>& view, const UIView* focused, js
         }
     }
     for (const auto& subview : view->subviews())
-        describeTree(subview, focused, out);
+        describeTree(subview, window, focused, out);
 }
 
 }  // namespace
@@ -354,10 +372,10 @@ Target resolve(const json::object& command, const std::shared_ptr<UIWindow>& win
 ScreenAnswer ScreenCommands::Context::tree() {
     json::array views;
     const auto window = keyWindow();
-    describeTree(window, window->firstResponder().get(), views);
+    describeTree(window, *window, window->firstResponder().get(), views);
     if (device.windowsAbove) {
         for (const auto& above : device.windowsAbove())
-            describeTree(above, nullptr, views);
+            describeTree(above, *above, nullptr, views);
     }
     return answer({{"views", std::move(views)}});
 }

@@ -102,6 +102,23 @@ TEST_F(ProgramBrowserTest, AnExportThePortalsPageMakesIsSavedInTheHomesDownloads
     ASSERT_EQ(closed.status, 200) << closed.body;
     EXPECT_EQ(closed.json().as_object().at("back"), "Done") << closed.body;
     EXPECT_EQ(gone(screen, {{"text", "Done"}}), 200);
+
+    // Exported again, under a free name, and shared: "Save to Files" keeps a copy in the
+    // device's Files and says so.
+    page.click(*exportButton);
+    ASSERT_EQ(screen.wait({{"text", "Downloaded qx-open-cases (2).csv"}}).status, 200)
+        << screen.command({{"action", "tree"}}).body;
+    ASSERT_TRUE(waitUntil([&] { return screen.tapText("Share").status == 200; }, 20s,
+                          [&] {
+                              return screen.command({{"action", "tree"}}).body;
+                          }));
+    ASSERT_EQ(screen.wait({{"text", "Save to Files"}}).status, 200);
+    ASSERT_EQ(screen.tapText("Save to Files").status, 200);
+    EXPECT_EQ(screen.wait({{"text", "qx-open-cases (2).csv is in Files."}}).status, 200)
+        << screen.command({{"action", "tree"}}).body;
+    EXPECT_EQ(readFile(home() / "Files" / "qx-open-cases (2).csv"), "case,status\nQX-1001,open\n");
+    ASSERT_EQ(screen.tapText("OK").status, 200);
+    EXPECT_EQ(gone(screen, {{"text", "Saved to Files"}}), 200);
     stop(*program, "Application will terminate.");
     stop(*server);
     // Made by the page: the server was asked for the cases page once, and for nothing after it.

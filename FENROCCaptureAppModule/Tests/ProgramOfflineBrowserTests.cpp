@@ -69,6 +69,26 @@ TEST_F(ProgramBrowserTest, TheOfflineIndicatorFollowsTheNetworkSwitchOnTheScreen
     stop(*server);
 }
 
+// The portal with a native tab bar: the Cases tab's floating button lies below its page, which
+// ends above it, so that the page's own bottom button ("Export the open cases") is whole.
+TEST_F(ProgramBrowserTest, TheCasesTabsPageEndsAboveItsFloatingButton) {
+    auto server = startServer({"--tab-bar"});
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "Cases"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Cases").status, 200);
+    const auto button = screen->wait({{"id", "vka_fab_view"}});
+    ASSERT_EQ(button.status, 200) << program->output();
+    const auto page = webViewInTree(*screen);
+    ASSERT_TRUE(page);
+    EXPECT_LE(page->origin.y + page->size.height, topOf(button))
+        << screen->command({{"action", "tree"}}).body;
+    EXPECT_GT(page->size.height, 400) << "the page keeps the screen's most";
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
 // The demo server's large synchronisation.
 class ProgramSynchronisationBrowserTest : public ProgramBrowserTest {
   protected:

@@ -72,23 +72,22 @@ TEST_F(ProgramBrowserTest, ABrokenConfigurationEndsTheRunWithItsPlace) {
     EXPECT_EQ(log.find("The screen: open"), std::string::npos) << log;
 }
 
-// An application PIN without its length is a configuration the client takes, as it is written:
-// its prompt asks for a PIN of no digits and takes none of the digits tapped, so that nothing
-// unlocks without a PIN (the run used to end at once instead).
-TEST_F(ProgramBrowserTest, AnApplicationPINWithoutItsLengthTakesNoDigit) {
+// An application PIN without its length is a configuration the client takes: a PIN of no
+// digits could never be made, so the prompt asks for the usual four, and four digits twice
+// unlock the application.
+TEST_F(ProgramBrowserTest, AnApplicationPINWithoutItsLengthHasFourDigits) {
     auto server = startServer();
     ASSERT_NO_FATAL_FAILURE(editConfiguration({{R"("pinMode": "none")", R"("pinMode": "app")"}}));
     auto program = startProgram();
     const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
-    ASSERT_EQ(screen->wait({{"text", "Create a 0 digit PIN"}}).status, 200) << program->output();
-    // Each tap is answered once the screen took it: a digit taken would have asked for the PIN
-    // again by now.
+    ASSERT_EQ(screen->wait({{"text", "Create a 4 digit PIN"}}).status, 200) << program->output();
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(screen->tapText("1").status, 200) << program->output();
-    EXPECT_EQ(screen->wait({{"id", "vka_pin_circles"}, {"text", ""}}, 1).status, 200);
-    EXPECT_EQ(screen->wait({{"text", "Create a 0 digit PIN"}}, 1).status, 200);
-    EXPECT_EQ(program->output().find("Root state locked -> app"), std::string::npos)
+    ASSERT_EQ(screen->wait({{"text", "Confirm your PIN"}}).status, 200) << program->output();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(screen->tapText("1").status, 200) << program->output();
+    EXPECT_TRUE(program->waitForOutput("Root state locked -> app", startLimit))
         << program->output();
     stop(*program, "Application will terminate.");
     stop(*server);

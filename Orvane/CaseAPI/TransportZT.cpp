@@ -6,6 +6,7 @@
 
 #include "Orvane/CaseAPI/TODOZT.h"
 #include "Orvane/Host/Logger.h"
+#include "Orvane/Host/OrvaneException.h"
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/URL.h"
@@ -60,7 +61,13 @@ constexpr char kCallLayerTag[] = "NZTHttpClientAdapter";
 
 InternalFailure internalFailure(const std::exception_ptr& failure) {
     InternalFailure internal = toFailure(failure);
-    Logger::companion().error(kCallLayerTag, "Internal error during API call", internal.exception);
+    // A server out of reach is no internal error: the caller's screen says so.
+    if (isConnectionException(internal.exception))
+        Logger::companion().info(kCallLayerTag, "The server could not be reached during API call",
+                                 internal.exception);
+    else
+        Logger::companion().error(kCallLayerTag, "Internal error during API call",
+                                  internal.exception);
     return internal;
 }
 

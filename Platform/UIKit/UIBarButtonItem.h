@@ -72,6 +72,11 @@ class UIBarButtonItem {
     void setAccessibilityIdentifier(std::string identifier) {
         accessibilityIdentifier_ = std::move(identifier);
     }
+    // What a screen reader says of an item drawn as an icon ("Back").
+    const std::optional<std::string>& accessibilityLabel() const { return accessibilityLabel_; }
+    void setAccessibilityLabel(std::optional<std::string> label) {
+        accessibilityLabel_ = std::move(label);
+    }
 
     // The value stored under `key`, or null. Keys are addresses owned by the storing library.
     const std::any* associatedValue(const void* key) const {
@@ -90,6 +95,7 @@ class UIBarButtonItem {
     std::string action_;
     std::function<void(UIBarButtonItem&)> handler_;
     std::string accessibilityIdentifier_;
+    std::optional<std::string> accessibilityLabel_;
     bool flexibleSpace_ = false;
     bool enabled_ = true;
     std::shared_ptr<UIView> customView_;

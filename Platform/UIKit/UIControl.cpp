@@ -184,6 +184,8 @@ void UIButton::setTitle(std::optional<std::string> title, UIControlState state) 
 
 void UIButton::setTitleColor(std::optional<UIColor> color) {
     veltra::checkOnMainThread();
+    // A colour set on the button itself wins over its class's appearance, as the others do.
+    noteAppearancePropertySet("titleColorForNormalState");
     titleColorForNormal_ = std::move(color);
     showCurrentTitle();
 }
@@ -197,6 +199,12 @@ void UIButton::setTitleColor(std::optional<UIColor> color, UIControlState state)
     veltra::checkOnMainThread();
     if (state == UIControlState::normal)
         return setTitleColor(std::move(color));
+    noteAppearancePropertySet(state == UIControlState::highlighted ? "titleColorForHighlightedState"
+                              : state == UIControlState::disabled  ? "titleColorForDisabledState"
+                              : state == UIControlState::selected
+                                  ? "titleColorForSelectedState"
+                                  : "titleColorForState" +
+                                        std::to_string(static_cast<unsigned>(state)));
     store(titleColors_, state, std::move(color));
     showCurrentTitle();
 }

@@ -2,10 +2,12 @@
 
 #include <mutex>
 
+#include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/PrivateFiles.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UIKit/PickerSheetView.h"
 #include "Platform/UIKit/UIAlertController.h"
@@ -16,7 +18,9 @@ namespace {
 
 struct DeviceActions {
     veltra::Mutex mutex;
-    std::vector<std::string> titles GUARDED_BY(mutex){"Copy", "Print", "Save to Files"};
+    // Only what this device can do with a file: it has no printer and no pasteboard for files.
+    std::vector<std::string> titles GUARDED_BY(mutex){
+        UIDocumentInteractionController::saveToFilesActionTitle};
 };
 
 DeviceActions& deviceActionsState() {
@@ -35,7 +39,22 @@ std::shared_ptr<UIViewController> presenterOf(const std::shared_ptr<UIView>& vie
     return controller;
 }
 
+// A name in `folder` that no file has yet: `name`, else "stem (2).ext", "stem (3).ext", ...
+std::filesystem::path freeNameIn(const std::filesystem::path& folder, const std::string& name) {
+    const std::filesystem::path plain(name);
+    std::error_code error;
+    auto candidate = folder / plain;
+    for (int n = 2; std::filesystem::exists(candidate, error); ++n)
+        candidate = folder / (plain.stem().string() + " (" + std::to_string(n) + ")" +
+                              plain.extension().string());
+    return candidate;
+}
+
 }  // namespace
+
+std::filesystem::path UIDocumentInteractionController::filesFolder() {
+    return ApplicationHome::root() / "Files";
+}
 
 bool UIDocumentPreviewController::tapDone() {
     veltra::checkOnMainThread();
@@ -154,9 +173,18 @@ bool UIDocumentInteractionController::presentOptionsMenu(CGRect rect,
     if (previewable)
         menu_->addAction(UIAlertAction::make(previewActionTitle, UIAlertAction::Style::defaultStyle,
                                              done(true)));
-    for (const auto& title : actions)
-        menu_->addAction(
-            UIAlertAction::make(title, UIAlertAction::Style::defaultStyle, done(false)));
+    for (const auto& title : actions) {
+        UIAlertAction::Handler chosen = done(false);
+        if (title == saveToFilesActionTitle) {
+            chosen = [weak, presenter = std::weak_ptr<UIViewController>(presenter),
+                      chosen](const std::shared_ptr<UIAlertAction>& action) {
+                chosen(action);
+                if (auto self = weak.lock())
+                    self->saveToFiles(presenter.lock());
+            };
+        }
+        menu_->addAction(UIAlertAction::make(title, UIAlertAction::Style::defaultStyle, chosen));
+    }
     menu_->addAction(UIAlertAction::make("Cancel", UIAlertAction::Style::cancel, done(false)));
     if (auto popover = menu_->popoverPresentationController()) {
         popover->setSourceView(view);
@@ -176,6 +204,35 @@ void UIDocumentInteractionController::dismissMenu(bool animated) {
         return;
     auto self = shared_from_this();
     menu_->dismiss(animated, [self] { self->menuDidGoAway(false); });
+}
+
+void UIDocumentInteractionController::saveToFiles(
+    const std::shared_ptr<UIViewController>& presenter) {
+    std::error_code error;
+    const auto folder = filesFolder();
+    std::filesystem::path saved;
+    if (createPrivateDirectories(folder, error)) {
+        saved = freeNameIn(folder, name());
+        if (!copyFilePrivately(url_, saved, error))
+            saved.clear();
+    }
+    // The answer a person sees, once the menu has gone.
+    auto alert =
+        saved.empty()
+            ? UIAlertController::make(
+                  "Not saved", name() + " could not be saved to Files: " + error.message() + ".",
+                  UIAlertController::Style::alert)
+            : UIAlertController::make("Saved to Files", saved.filename().string() + " is in Files.",
+                                      UIAlertController::Style::alert);
+    alert->addAction(UIAlertAction::make("OK", UIAlertAction::Style::cancel, nullptr));
+    DispatchQueue::main()->async([presenter, alert] {
+        auto front = presenter;
+        while (front && front->presentedViewController() &&
+               !front->presentedViewController()->isBeingDismissed())
+            front = front->presentedViewController();
+        if (front)
+            front->present(alert, true);
+    });
 }
 
 void UIDocumentInteractionController::menuDidGoAway(bool previewChosen) {

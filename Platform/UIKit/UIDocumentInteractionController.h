@@ -92,14 +92,20 @@ class UIDocumentInteractionController
     std::shared_ptr<UIDocumentPreviewController> previewController() const { return preview_; }
     std::shared_ptr<UIAlertController> optionsMenu() const { return menu_; }
 
-    // The actions the device offers for files (the same for every file); by default "Copy",
-    // "Print" and "Save to Files". Empty: no menu for files that cannot be previewed.
+    // The device action that keeps a copy of the file in the device's Files (`filesFolder()`,
+    // under a free name) and says so in an alert.
+    static constexpr const char* saveToFilesActionTitle = "Save to Files";
+    static std::filesystem::path filesFolder();
+
+    // The actions the device offers for files (the same for every file); by default "Save to
+    // Files". Empty: no menu for files that cannot be previewed.
     static void setDeviceActions(std::vector<std::string> titles);
     static std::vector<std::string> deviceActions();
 
   private:
     std::string typeIdentifier() const;
     void menuDidGoAway(bool previewChosen);
+    void saveToFiles(const std::shared_ptr<UIViewController>& presenter);
 
     std::filesystem::path url_;
     std::optional<std::string> uti_;

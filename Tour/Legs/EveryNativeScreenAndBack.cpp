@@ -1,8 +1,9 @@
 // Every screen the native layout offers, walked into and back out of by taps alone, as a person
 // finds the way: each case of Home and its tabs, the Work tab and a case of it, each page of the
 // More menu, the case search, a case it found and the search ended by Escape, the Create sheet, the
-// form it opens in the drawer and the log-off question. Back is the back button the bar shows or
-// the screen's own close control; a screen without one, or one that shows an error, ends the leg.
+// form it opens in the drawer, the log-off question and the login screen it leads to. Back is the
+// back button the bar shows or the screen's own close control; a screen without one, or one that
+// shows an error, ends the leg.
 
 #include "Tour/Tour.h"
 
@@ -192,6 +193,15 @@ TEST_F(Tour, EveryNativeScreenAndBack) {
                  s.waitForGone(viewText("Are you sure you want to log off?"));
              },
          .shows = {{{"text", "Home"}, {"selected", true}}, viewText("Claim nine")}},
+        // The log-off question, answered Log off: the login screen, its button in sight.
+        {.name = "logged-off",
+         .run =
+             [&] {
+                 s.tapText("Log off");
+                 s.waitFor(viewText("Are you sure you want to log off?"));
+                 s.tapText("Log off");
+             },
+         .shows = {viewId("vka_login_button"), viewText("Log in again")}},
     };
     steps.insert(steps.end(), rest.begin(), rest.end());
     walk(steps);

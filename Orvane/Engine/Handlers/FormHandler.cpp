@@ -269,7 +269,11 @@ void FormHandler::close(Host& host, const FormTaskClose& task) {
     try {
         const FormState state = host.state();
         if (std::dynamic_pointer_cast<FormModelEmpty>(state)) {
+            // A form still loading, or whose opening failed, has nothing to ask about; what the
+            // person asked for next (a row opened) goes on all the same.
             host.publishState(emptyViewModel(host));
+            if (task.postCloseTask)
+                send(host, *task.postCloseTask, false);
         } else if (const auto ready = std::dynamic_pointer_cast<FormModelReady>(state)) {
             closeLoadedForm(host, task, *ready);
         }

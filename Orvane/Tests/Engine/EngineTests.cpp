@@ -7,8 +7,10 @@
 #include "Orvane/Engine/CommonHandler.h"
 #include "Orvane/Engine/Engine.h"
 #include "Orvane/Host/ResponseException.h"
+#include "Orvane/Http/HttpErrors.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/Runtime/RuntimeTestSupport.h"
+#include "Platform/URLLoading/URLError.h"
 #include "TestSupport/TestSupport.h"
 
 namespace orvane {
@@ -39,7 +41,8 @@ struct Effect {
 using TestEngine = EngineImpl<State, Effect, Select>;
 using Request = HandlerRequest<Select>;
 
-// Records each request; item 99 throws, item 422 fails as input the server refused.
+// Records each request; item 99 throws, item 422 fails as input the server refused, item 0 as
+// a server out of reach.
 class RecordingHandler final : public Handler<State, Effect, Select> {
   public:
     void handle(const std::shared_ptr<StateViewModelHost<State, Effect, Select>>&,
@@ -49,6 +52,11 @@ class RecordingHandler final : public Handler<State, Effect, Select> {
             throw IllegalStateException("cannot select 99");
         if (const Select* task = request.designated(); task && task->item == 422)
             throw ClientErrorException(HttpFailure(422));
+        if (const Select* task = request.designated(); task && task->item == 0)
+            throw InternalFailureResponseException(InternalFailure(
+                "offline",
+                std::make_shared<const HttpRequestFailure>(makeError(
+                    NSURLErrorDomain, -1009, "The Internet connection appears to be offline."))));
     }
     testing::EventLog log;
 };
@@ -119,17 +127,27 @@ TEST_F(EngineTest, ARepeatWithinOneWindowIsHandledOnce) {
                              "Common(task=Back(viewId=Root(id=1, navigationId=Id(id=1))))"}));
 }
 
-// Input the server's checks refused is no fault of the engine's: said at the info level, and the
-// error handler (the form) still hears of it.
-TEST_F(EngineTest, RefusedInputIsReportedButLoggedAsNoError) {
-    engine->sendTask(Select{422});
-    pumpMainQueueUntil([&] { return errorHandler->calls.size() == 1; });
-    EXPECT_EQ(logger->count("INFO Engine: Error during handling task for view with id: "
-                            "Root(id=1, navigationId=Id(id=1)).\nMessage: http failure: 422, null"),
-              1u);
-    EXPECT_EQ(logger->count("ERROR Engine: Error during handling task for view with id: "
-                            "Root(id=1, navigationId=Id(id=1)).\nMessage: http failure: 422, null"),
-              0u);
+// Input the server's checks refused, and a server out of reach, are no fault of the engine's:
+// said at the info level, and the error handler (the form, the screen) still hears of them.
+TEST_F(EngineTest, RefusedInputAndAServerOutOfReachAreReportedButLoggedAsNoError) {
+    struct Case {
+        int item;
+        const char* message;
+    };
+    std::size_t calls = 0;
+    for (const auto& [item, message] :
+         {Case{422, "http failure: 422, null"}, Case{0, "internal failure: offline"}}) {
+        SCOPED_TRACE(item);
+        engine->sendTask(Select{item});
+        pumpMainQueueUntil([&] { return errorHandler->calls.size() == calls + 1; });
+        ++calls;
+        const std::string line = std::string(
+                                     "Engine: Error during handling task for view with "
+                                     "id: Root(id=1, navigationId=Id(id=1)).\nMessage: ") +
+                                 message;
+        EXPECT_EQ(logger->count("INFO " + line), 1u);
+        EXPECT_EQ(logger->count("ERROR " + line), 0u);
+    }
 }
 
 TEST_F(EngineTest, AFailedRequestIsReportedWithARetryThatSkipsTheWindow) {

@@ -186,6 +186,17 @@ TEST_F(FormHandlerTest, CloseAsksFirstThenReleasesTheCaseAndEmptiesTheForm) {
     EXPECT_EQ(requests.size(), 1u);
 }
 
+// An empty form (one still loading, or whose opening failed) closes without a question, and
+// the task that waited for it to close still goes.
+TEST_F(FormHandlerTest, AnEmptyFormClosedSendsWhatWaitedForIt) {
+    const auto post = ApplicationTaskRef::make(ApplicationTask{ApplicationBackTask{}});
+    send(FormTaskClose{false, post});
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return sentTasks().size() == 1; }));
+    EXPECT_EQ(sentTasks(), (std::vector<ApplicationTask>{{ApplicationBackTask{}}}));
+    EXPECT_TRUE(effects.values().empty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<FormModelEmpty>(engine->state()));
+}
+
 TEST_F(FormHandlerTest, AClientErrorPutsTheServerFieldMessagesOnTheFieldsAndInTheDetails) {
     const auto ready = form("qx-C-1");
     Recorder<std::optional<OrvaneError>> errors;

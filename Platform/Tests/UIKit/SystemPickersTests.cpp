@@ -39,7 +39,8 @@ class SystemPickersTest : public VeltraTest {
         }
         window->setRootViewController(nullptr);
         PHPhotoLibrary::shared().reset();
-        UIDocumentInteractionController::setDeviceActions({"Copy", "Print", "Save to Files"});
+        UIDocumentInteractionController::setDeviceActions(
+            {UIDocumentInteractionController::saveToFilesActionTitle});
     }
 
     void show(const std::shared_ptr<UIViewController>& controller) {
@@ -234,6 +235,36 @@ TEST_F(SystemPickersTest, AlertButtonsAreTappedOnScreen) {
     ASSERT_TRUE(TouchDriver::tap(*window, "Browse"));
     ASSERT_TRUE(gone());
     EXPECT_EQ(chosen, std::vector<std::string>{"Browse"});
+}
+
+// The device's "Save to Files" keeps a copy in its Files, under a name of its own when one is
+// taken, and says so in an alert; the original stays where it was.
+TEST_F(SystemPickersTest, SaveToFilesKeepsACopyInFilesAndSaysSo) {
+    TemporaryDirectory folder("interaction");
+    std::ofstream(folder.path() / "qx-open-cases.csv") << "id,title\n";
+    auto file = UIDocumentInteractionController::make(folder.path() / "qx-open-cases.csv");
+    const auto files = UIDocumentInteractionController::filesFolder();
+    for (const char* saved : {"qx-open-cases.csv", "qx-open-cases (2).csv"}) {
+        SCOPED_TRACE(saved);
+        ASSERT_TRUE(file->presentOptionsMenu(CGRect::make(0, 844, 390, 0), root->view(), true));
+        ASSERT_TRUE(pumpMainQueueUntil(
+            [&] { return file->optionsMenu() && !file->optionsMenu()->isBeingPresented(); }));
+        ASSERT_TRUE(file->optionsMenu()->tapAction(
+            UIDocumentInteractionController::saveToFilesActionTitle));
+        std::shared_ptr<UIAlertController> said;
+        ASSERT_TRUE(pumpMainQueueUntil([&] {
+            said = std::dynamic_pointer_cast<UIAlertController>(root->presentedViewController());
+            return said && said != file->optionsMenu() && !said->isBeingPresented();
+        }));
+        EXPECT_EQ(said->title(), std::optional<std::string>("Saved to Files"));
+        EXPECT_EQ(said->message(),
+                  std::optional<std::string>(std::string(saved) + " is in Files."));
+        std::ifstream copy(files / saved);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "id,title\n");
+        ASSERT_TRUE(said->tapAction("OK"));
+        ASSERT_TRUE(gone());
+    }
+    EXPECT_TRUE(fs::exists(folder.path() / "qx-open-cases.csv"));
 }
 
 // The preview shows the file in a browser page.

@@ -6,6 +6,7 @@
 
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
 #include "Platform/UIKit/UINavigationController.h"
@@ -223,6 +224,35 @@ TEST_F(UIKitModel, WhatAProxysSetterPassesOnIsTheReceivingViewsOwn) {
     EXPECT_EQ(bar->tintColor(), UIColor::rgba(1, 0, 0));
     EXPECT_FALSE(bar->isAppearancePropertySet("tintColor"));
     EXPECT_TRUE(field->isAppearancePropertySet("backgroundColor"));
+}
+
+// A title colour given to the button itself, for any state, wins over its class's appearance
+// for that state, whichever came first; a state it was not given keeps the appearance's.
+TEST_F(UIKitModel, AButtonsOwnTitleColourWinsOverItsClasssAppearance) {
+    auto root = UIViewController::make();
+    window->setRootViewController(root);
+    for (const auto state : {UIControlState::normal, UIControlState::highlighted}) {
+        SCOPED_TRACE(static_cast<unsigned>(state));
+        UIAppearance::resetAll();
+        for (const auto& [name, given] :
+             {std::pair{"titleColorForNormalState", UIControlState::normal},
+              std::pair{"titleColorForHighlightedState", UIControlState::highlighted}}) {
+            UIAppearance::appearance<UIButton>().set<std::optional<UIColor>>(
+                name, UIColor::whiteColor(),
+                [given](UIButton& button, const std::optional<UIColor>& value) {
+                    button.setTitleColor(value, given);
+                });
+        }
+        auto button = UIButton::make();
+        button->setTitleColor(UIColor::blackColor(), state);
+        root->view()->addSubview(button);
+        const auto other =
+            state == UIControlState::normal ? UIControlState::highlighted : UIControlState::normal;
+        EXPECT_EQ(button->titleColor(state), UIColor::blackColor());
+        EXPECT_EQ(button->titleColor(other), UIColor::whiteColor());
+        button->removeFromSuperview();
+    }
+    UIAppearance::resetAll();
 }
 
 TEST_F(UIKitModel, AViewTellsEachPropertyItWasGivenItselfAndNoOther) {

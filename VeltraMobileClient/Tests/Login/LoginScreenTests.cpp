@@ -211,8 +211,10 @@ TEST_F(LoginScreenIntegrationTest, AnErrorFromTheOwnerIsShownAndStopsTheAutomati
     configuration.authentication.anonymousAccess = true;
     configuration.orvane = true;
     const auto screen = show(configuration, LoginError(LoginError::Case::passwordHasBeenReset));
-    // Native UI without a skin: the button is outlined white on the dark default background.
-    EXPECT_EQ(screen->loginButton()->borderColor(), UIColor::whiteColor());
+    // Native UI without a skin: the login view has no colour of its own and shows the window's
+    // white, on which the button's outline and title are black.
+    EXPECT_EQ(screen->loginButton()->borderColor(), UIColor::blackColor());
+    EXPECT_EQ(screen->loginButton()->titleColor(UIControlState::normal), UIColor::blackColor());
     EXPECT_EQ(screen->loginButton()->borderWidth(), 2);
     drainMainQueue();
     EXPECT_EQ(screen->state(), State::initial);
@@ -227,8 +229,8 @@ TEST_F(LoginScreenIntegrationTest, AnErrorFromTheOwnerIsShownAndStopsTheAutomati
     EXPECT_EQ(oauth_->count("token:password"), 0);
 }
 
-// In the native UI the login button is outlined in the colour that stands out on the skin's login
-// background: black when its relative luminance is above 0.179, white otherwise.
+// In the native UI the login button is outlined and titled in the colour that stands out on the
+// skin's login background: black when its relative luminance is above 0.179, white otherwise.
 TEST_F(LoginScreenIntegrationTest, TheNativeUIOutlinesTheButtonAgainstTheLoginBackground) {
     const auto previous = VKTSkinManager::shared()->skin();
     struct Case {
@@ -248,6 +250,7 @@ TEST_F(LoginScreenIntegrationTest, TheNativeUIOutlinesTheButtonAgainstTheLoginBa
         configuration.orvane = true;
         const auto screen = show(configuration);
         EXPECT_EQ(screen->loginButton()->borderColor(), c.outline);
+        EXPECT_EQ(screen->loginButton()->titleColor(UIControlState::normal), c.outline);
         EXPECT_EQ(screen->loginButton()->borderWidth(), 2);
     }
     VKTSkinManager::shared()->apply(previous);

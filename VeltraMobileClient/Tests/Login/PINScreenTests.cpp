@@ -274,11 +274,15 @@ TEST_F(PINScreenTest, NumberPadFollowsTheTypedDigits) {
     EXPECT_EQ(pad.bottomRightButton()->style(), PINNumPadFunctionButtonStyle::empty);
 }
 
-TEST_F(PINScreenTest, APINLengthOfZeroTakesNoDigits) {
-    const auto screen = show(VKAPINMode::app, 0);
-    type(screen, "1234");
-    EXPECT_EQ(screen->pinView()->input(), "");
-    EXPECT_EQ(screen->mode(), PINLockMode::setupDefine);
+// No PIN of no digits could ever be made: a length of zero or less is the usual four.
+TEST_F(PINScreenTest, APINWithoutALengthHasTheUsualFourDigits) {
+    for (const std::int64_t length : {0, -3}) {
+        SCOPED_TRACE(length);
+        const auto screen = show(VKAPINMode::app, length);
+        EXPECT_EQ(screen->prompt(), std::optional<std::string>("Create a 4 digit PIN"));
+        type(screen, "1234");
+        EXPECT_EQ(screen->mode(), PINLockMode::setupVerify);
+    }
 }
 
 TEST(PINScreenDeathTest, PINModeNoneAndPINChecksInPasscodeModeAreProgrammingErrors) {

@@ -15,8 +15,9 @@ UIStatusBarStyle statusBarStyleForLabelFormat(const VKTSkinLabelFormat::Key& key
                                                     : UIStatusBarStyle::defaultStyle;
 }
 
-UIColor contrastColorForContainer(const VKTSkinContainerFormat::Key& key) {
-    std::string hex = "#1B2654";
+UIColor contrastColorForContainer(const VKTSkinContainerFormat::Key& key,
+                                  std::string_view unstyled) {
+    std::string hex(unstyled);
     if (const auto skin = VKTSkinManager::shared()->skin()) {
         const auto found = skin->containers.find(key);
         if (found != skin->containers.end() && found->second.content.backgroundColor)

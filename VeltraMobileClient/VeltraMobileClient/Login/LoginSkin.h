@@ -3,6 +3,7 @@
 // colour that stands out on a screen's background (for outlined buttons in the native UI).
 
 #include <optional>
+#include <string_view>
 
 #include "Platform/UIKit/CGGeometry.h"
 #include "Platform/UIKit/UIColor.h"
@@ -11,9 +12,10 @@
 
 // Light when the skin gives the label format a light tint, else the default.
 UIStatusBarStyle statusBarStyleForLabelFormat(const VKTSkinLabelFormat::Key& key);
-// Black on a background (the container's content colour, else "#1B2654") whose luminance is
-// above 0.179, white otherwise.
-UIColor contrastColorForContainer(const VKTSkinContainerFormat::Key& key);
+// Black on a background whose luminance is above 0.179, white otherwise. The background is the
+// container's content colour, else `unstyled`: what its screen shows when the skin gives it none.
+UIColor contrastColorForContainer(const VKTSkinContainerFormat::Key& key,
+                                  std::string_view unstyled = "#1B2654");
 
 // The layer border of an outlined button (the view stand-in draws no layers).
 class LayerBorder {

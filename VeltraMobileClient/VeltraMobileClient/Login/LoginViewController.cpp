@@ -171,9 +171,13 @@ void LoginViewController::viewDidLoad() {
     veltra::checkOnMainThread();
     updateLoginStatus();
     if (configuration_.orvane) {
-        const auto contrast = contrastColorForContainer(VKTSkinContainerFormat::Key::mobileLogin);
+        // Against what lies under the button: the login view's colour, or without one the
+        // window's white.
+        const auto contrast =
+            contrastColorForContainer(VKTSkinContainerFormat::Key::mobileLogin, "#FFFFFF");
         loginButton_->setBorder(contrast, 2);
         loginButton_->setTintColor(contrast);
+        loginButton_->setTitleColor(contrast, UIControlState::normal);
         loginButton_->setBackgroundColor(UIColor::clearColor());
     }
     // The application's logo, an asset of the application bundle.

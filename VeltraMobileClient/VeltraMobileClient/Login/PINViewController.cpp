@@ -32,6 +32,9 @@ bool isUnlockMode(PINLockMode mode) {
            mode == PINLockMode::authenticateWithPasscode;
 }
 
+// The digits of an application PIN whose configuration gives it no length.
+constexpr std::int64_t defaultPINLength = 4;
+
 }  // namespace
 
 std::shared_ptr<PINViewController> PINViewController::make(
@@ -40,7 +43,11 @@ std::shared_ptr<PINViewController> PINViewController::make(
 }
 
 PINViewController::PINViewController(const VKAAuthenticationConfiguration& configuration)
-    : mode_(initialMode(configuration.pinMode)), configuration_(configuration) {}
+    : mode_(initialMode(configuration.pinMode)), configuration_(configuration) {
+    // A PIN of no digits could never be created: without a length it has the usual four.
+    if (configuration_.pinLength < 1)
+        configuration_.pinLength = defaultPINLength;
+}
 
 PINViewController::~PINViewController() {
     veltra::checkOnMainThread();

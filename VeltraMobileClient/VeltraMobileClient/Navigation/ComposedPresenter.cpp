@@ -179,6 +179,7 @@ void ComposedPresenter::apply(const ToolbarModel& toolbar) {
         // The arrow points the way back, which a right-to-left layout turns round.
         if (const auto& arrow = left.back()->image())
             left.back()->setImage(arrow->imageFlippedForRightToLeftLayoutDirection());
+        left.back()->setAccessibilityLabel("Back");
         root->setHandleActionTarget(*left.back());
         back.push_back(std::move(action));
     }

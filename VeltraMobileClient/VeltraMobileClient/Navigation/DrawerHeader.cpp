@@ -189,6 +189,9 @@ void DrawerHeader::setUp() {
     toggleButton_->setAccessibilityIdentifier("vka_drawer_toggle_button");
     closeButton_->setAccessibilityIdentifier("vka_drawer_close_button");
     backButton_->setAccessibilityIdentifier("vka_drawer_back_button");
+    // What a screen reader says of the two marks, and how Escape finds them.
+    closeButton_->setAccessibilityLabel("Close");
+    backButton_->setAccessibilityLabel("Back");
     titleLabel_->setAccessibilityIdentifier("vka_drawer_title_label");
     primaryActionButton_->setAccessibilityIdentifier("vka_drawer_action_button");
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Platform/UIKit/UITabBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ScrollableContentViewController.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/UIWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTWebViewComponent.h"
@@ -10,10 +11,27 @@
 
 namespace {
 
-// A scrolling screen keeps its last rows clear of the button while one is configured.
+// A scrolling screen keeps its last rows clear of the button while one is configured; a page,
+// whose fixed bottom controls no scrolling frees, ends above the button, over a band in the tab
+// bar's colour that holds it.
 void setBottomInset(VKTViewComponent& component, bool hasButton) {
     if (auto* scrollable = dynamic_cast<ScrollableContentViewController*>(&component))
         scrollable->setBottomInset(hasButton ? FABView::viewSide : 0);
+    if (auto* page = dynamic_cast<VKTWebViewComponent*>(&component)) {
+        const auto tabs = page->tabBarController();
+        const auto& bar = tabs ? tabs->tabBar() : nullptr;
+        std::optional<UIColor> band = bar ? bar->barTintColor() : std::nullopt;
+        if (!band && bar)
+            band = bar->backgroundColor();
+        // The page's view may reach under the tab bar, which the button stands on.
+        CGFloat underBar = 0;
+        if (bar && page->isViewLoaded()) {
+            const CGRect view = page->view()->convertRect(page->view()->bounds(), nullptr);
+            const CGRect tabBar = bar->convertRect(bar->bounds(), nullptr);
+            underBar = std::max<CGFloat>(0, view.origin.y + view.size.height - tabBar.origin.y);
+        }
+        page->setBottomInset(hasButton ? FABView::viewSide + underBar : 0, band);
+    }
 }
 
 std::string newListenerIdentifier() {

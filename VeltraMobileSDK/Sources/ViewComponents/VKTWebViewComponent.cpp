@@ -197,11 +197,14 @@ void VKTWebViewComponent::viewDidLoad() {
 
 void VKTWebViewComponent::addEdgeConstraints(const std::shared_ptr<UIView>& subview) {
     subview->setClipsToBounds(true);
-    auto bottom = subview->bottomAnchor().constraintEqualTo(view()->bottomAnchor());
+    auto bottom = subview->bottomAnchor().constraintEqualTo(view()->bottomAnchor(), -bottomInset_);
     bottom->setPriority(UILayoutPriorityDefaultHigh);
     bottom->setActive(true);
+    auto most =
+        subview->bottomAnchor().constraintLessThanOrEqualTo(view()->bottomAnchor(), -bottomInset_);
+    bottomConstraints_.insert(bottomConstraints_.end(), {bottom, most});
     NSLayoutConstraint::activate({
-        subview->bottomAnchor().constraintLessThanOrEqualTo(view()->bottomAnchor()),
+        most,
         bottom,
         subview->leadingAnchor().constraintEqualTo(view()->leadingAnchor()),
         subview->trailingAnchor().constraintEqualTo(view()->trailingAnchor()),
@@ -210,6 +213,26 @@ void VKTWebViewComponent::addEdgeConstraints(const std::shared_ptr<UIView>& subv
         subview->topAnchor().constraintEqualTo(view()->safeAreaLayoutGuide().topAnchor()));
     navigationBarVisibleConstraints_.push_back(
         subview->topAnchor().constraintEqualTo(view()->topAnchor()));
+}
+
+void VKTWebViewComponent::setBottomInset(CGFloat inset, std::optional<UIColor> band) {
+    bottomInset_ = std::max<CGFloat>(inset, 0);
+    for (const auto& constraint : bottomConstraints_)
+        constraint->setConstant(-bottomInset_);
+    if (!isViewLoaded())
+        return;
+    if (!bottomBand_) {
+        bottomBand_ = UIView::make();
+        bottomBand_->setAutoresizingMask(
+            {UIViewAutoresizing::flexibleWidth, UIViewAutoresizing::flexibleTopMargin});
+        view()->insertSubview(bottomBand_, 0);
+    }
+    const CGRect bounds = view()->bounds();
+    bottomBand_->setFrame(
+        CGRect::make(0, bounds.size.height - bottomInset_, bounds.size.width, bottomInset_));
+    bottomBand_->setBackgroundColor(band ? band : UIColor::whiteColor());
+    bottomBand_->setHidden(bottomInset_ <= 0);
+    view()->setNeedsLayout();
 }
 
 void VKTWebViewComponent::updateNavigationBarConstraints() {

@@ -128,6 +128,10 @@ class VKTWebViewComponent : public VKTViewComponent,
     }
     // The page's "__ui" plug-in, if its web view has one.
     std::shared_ptr<VKTWebViewComponentUIPlugin> uiPlugin() const;
+    // Room kept below the page, in points, where a floating button lies, filled with `band`: the
+    // page ends above it, its fixed bottom controls too. 0 gives the page its whole height.
+    void setBottomInset(CGFloat inset, std::optional<UIColor> band = std::nullopt);
+    CGFloat bottomInset() const { return bottomInset_; }
 
     // Asks the delegate first; then modally in a full-screen navigation controller, or pushed onto
     // this component's navigation controller. False when neither could be done.
@@ -237,6 +241,9 @@ class VKTWebViewComponent : public VKTViewComponent,
     CGFloat contentHeight_ = 0;
     std::vector<std::shared_ptr<NSLayoutConstraint>> navigationBarHiddenConstraints_;
     std::vector<std::shared_ptr<NSLayoutConstraint>> navigationBarVisibleConstraints_;
+    std::vector<std::shared_ptr<NSLayoutConstraint>> bottomConstraints_;
+    CGFloat bottomInset_ = 0;
+    std::shared_ptr<UIView> bottomBand_;
     std::shared_ptr<UIRefreshControl> refreshControl_ = UIRefreshControl::make();
     bool isRefreshControlEnabled_ = true;
     bool shouldShowActivityIndicator_ = true;
