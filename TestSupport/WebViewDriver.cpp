@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
 #include "Platform/Foundation/RunLoop.h"
 #include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TestMedia.h"
 
 void NavigationLog::record(std::string event, const NavigationPtr& navigation) {
     events.push_back(std::move(event));
@@ -123,5 +130,32 @@ bool waitForScript(WKWebView& webView, const std::string& condition,
         RunLoop::main().runOnce(std::chrono::milliseconds(10));
     }
     ADD_FAILURE() << "never true: " << condition;
+    return false;
+}
+
+namespace {
+std::string fileText(const std::filesystem::path& path) {
+    const auto bytes = TestMedia::readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+}  // namespace
+
+bool killBrowserProcess(const DevToolsConnection& browser) {
+    const std::string profile = "--user-data-dir=" + browser.profileFolder().string();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos ||
+            fileText(entry.path() / "cmdline").find(profile) == std::string::npos)
+            continue;
+        // "pid (command) state ppid ...": the command may hold spaces, not a ')'.
+        const std::string stat = fileText(entry.path() / "stat");
+        std::istringstream rest(stat.substr(stat.rfind(')') + 1));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid())
+            return ::kill(static_cast<pid_t>(std::stoi(name)), SIGKILL) == 0;
+    }
     return false;
 }

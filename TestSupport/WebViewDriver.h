@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
+#include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/WKNavigationDelegate.h"
 #include "Platform/WebKit/WKWebView.h"
 
@@ -70,3 +73,7 @@ std::string settlePromise(WKWebView& webView, const std::string& call,
 // Pumps until `condition` is true in the page, for at most `patience`.
 bool waitForScript(WKWebView& webView, const std::string& condition,
                    std::chrono::seconds patience = webviewdriver::patience);
+
+// Kills the browser's own process (the child of this process that runs with its profile) as a
+// crash would; false when there is none.
+bool killBrowserProcess(const DevToolsConnection& browser);

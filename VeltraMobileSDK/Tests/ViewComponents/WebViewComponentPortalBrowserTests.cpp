@@ -26,8 +26,9 @@ class WebViewComponentPortalBrowserTest : public ProxyBrowserTest {
     // The portal in the component's web view, its scripts run.
     bool loadPortal() {
         webView->load(URLRequest(URL::make(url("/KXAuth/portal/index.html"))));
-        return waitForScript("window.fetchInto !== undefined && "
-                             "document.getElementById('out').textContent === 'portal'");
+        return waitForScript(
+            "window.fetchInto !== undefined && "
+            "document.getElementById('out').textContent === 'portal'");
     }
 
     std::shared_ptr<VKTWebViewComponent> component = VKTWebViewComponent::make("portal", webView);
@@ -37,15 +38,15 @@ class WebViewComponentPortalBrowserTest : public ProxyBrowserTest {
 TEST_F(WebViewComponentPortalBrowserTest, AFailedFetchLeavesThePortalWhereAMarkedXHRShowsTheError) {
     // Its head promises more body than it sends before it closes.
     RawHTTPServer cutOff([](RawHTTPServer::Connection& connection) {
-        connection.send("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
-                        "Access-Control-Allow-Origin: *\r\nContent-Length: 100000\r\n\r\n"
-                        "qx partial");
+        connection.send(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+            "Access-Control-Allow-Origin: *\r\nContent-Length: 100000\r\n\r\n"
+            "qx partial");
     });
     // Its authority is trusted by nobody.
     LocalServer untrusted(LocalServer::Scheme::https);
     untrusted.on("GET", "/qx", LocalServer::reply(200, "qx"));
-    const std::string refused =
-        fmt::format("http://127.0.0.1:{}/qx", LocalServer::unusedPort());
+    const std::string refused = fmt::format("http://127.0.0.1:{}/qx", LocalServer::unusedPort());
 
     ASSERT_TRUE(loadPortal());
     struct Case {
@@ -71,9 +72,10 @@ TEST_F(WebViewComponentPortalBrowserTest, AFailedFetchLeavesThePortalWhereAMarke
     // (its preflight is answered) and then closes without an answer.
     RawHTTPServer dropping([](RawHTTPServer::Connection& connection) {
         if (connection.requestHead().starts_with("OPTIONS ")) {
-            connection.send("HTTP/1.1 204 No Content\r\nAccess-Control-Allow-Origin: *\r\n"
-                            "Access-Control-Allow-Headers: X-Requested-With\r\n"
-                            "Content-Length: 0\r\nConnection: close\r\n\r\n");
+            connection.send(
+                "HTTP/1.1 204 No Content\r\nAccess-Control-Allow-Origin: *\r\n"
+                "Access-Control-Allow-Headers: X-Requested-With\r\n"
+                "Content-Length: 0\r\nConnection: close\r\n\r\n");
         }
     });
     evaluateText(fmt::format("fetchInto('marked', '{}'); 'sent'", dropping.url("/qx")));
@@ -81,8 +83,7 @@ TEST_F(WebViewComponentPortalBrowserTest, AFailedFetchLeavesThePortalWhereAMarke
     EXPECT_EQ(evaluateText("window.results.marked"), "-1:");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return component->errorView() != nullptr; }));
     const std::string hostAndPort = dropping.url("").substr(std::string("http://").size());
-    EXPECT_EQ(component->errorView()->message(),
-              "No available connection to " + hostAndPort + ".");
+    EXPECT_EQ(component->errorView()->message(), "No available connection to " + hostAndPort + ".");
     EXPECT_EQ(notifications.count(VKTWebViewProxy::unableToLoadAJAXRequestNotification), 1u);
 }
 
