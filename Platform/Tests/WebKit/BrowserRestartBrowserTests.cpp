@@ -124,28 +124,36 @@ TEST_F(BrowserRestartBrowserTest, NavigationsUnderWayWhenTheBrowserDiesFail) {
     expectTheDeadBrowserLeftNothing();
 }
 
-// A sign-in visit lives in the browser of plain pages: one that opens after that browser died
-// shows its page.
-TEST_F(BrowserRestartBrowserTest, ASignInVisitAfterThePlainBrowserDiedShowsItsPage) {
-    auto log = std::make_shared<NavigationLog>();
-    auto view = viewOf(Kind::plain, log);
-    ASSERT_TRUE(::loadAndWait(*view, URLRequest(URL::make(pageOf(Kind::plain))), *log));
-    killBrowser(Kind::plain);
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return log->count("terminate") == 1; }));
-
+// A sign-in visit lives in the browser of plain pages: one open when that browser dies shows its
+// page again, and one that opens after shows its page.
+TEST_F(BrowserRestartBrowserTest, ASignInVisitShowsItsPageAfterThePlainBrowserDied) {
     ChromiumWebBrowser browser(false);
-    bool ended = false;
-    auto visit = browser.open(*URL::make(pageOf(Kind::plain)), "qxsignin", false,
-                              [&](std::optional<URL>, ErrorPtr) { ended = true; });
-    ASSERT_TRUE(pumpMainQueueUntil([&] {
+    const auto showsThePage = [&] {
         auto shown = browser.currentWebView();
         return shown && !shown->isLoading() && shown->url() &&
-               shown->url()->absoluteString() == pageOf(Kind::plain);
-    }));
-    EXPECT_EQ(::evaluateText(*browser.currentWebView(), "document.getElementById('p').textContent"),
-              "plain");
+               shown->url()->absoluteString() == pageOf(Kind::plain) &&
+               ::evaluateText(*shown, "document.getElementById('p')?.textContent") == "plain";
+    };
+    bool ended = false;
+    auto open = browser.open(*URL::make(pageOf(Kind::plain)), "qxsignin", false,
+                             [&](std::optional<URL>, ErrorPtr) { ended = true; });
+    ASSERT_TRUE(pumpMainQueueUntil(showsThePage));
+    killBrowser(Kind::plain);
+    ASSERT_TRUE(pumpMainQueueUntil(showsThePage));
+    EXPECT_NE(DevToolsConnection::ifRunning(Kind::plain), killed);
     EXPECT_FALSE(ended);
-    visit->close();
+    open->close();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return ended; }));
+    expectTheDeadBrowserLeftNothing();
+
+    killBrowser(Kind::plain);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !killed->isConnected(); }));
+    ended = false;
+    auto later = browser.open(*URL::make(pageOf(Kind::plain)), "qxsignin", false,
+                              [&](std::optional<URL>, ErrorPtr) { ended = true; });
+    ASSERT_TRUE(pumpMainQueueUntil(showsThePage));
+    EXPECT_FALSE(ended);
+    later->close();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return ended; }));
     expectTheDeadBrowserLeftNothing();
 }
