@@ -8,6 +8,7 @@
 #include <optional>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
@@ -74,6 +75,9 @@ std::string settlePromise(WKWebView& webView, const std::string& call,
 bool waitForScript(WKWebView& webView, const std::string& condition,
                    std::chrono::seconds patience = webviewdriver::patience);
 
+// The browsers' own processes (not their helpers) that process `parent` started and whose command
+// line holds `argument`.
+std::vector<pid_t> browserProcessesOf(pid_t parent, std::string_view argument);
 // Kills the browser's own process (the child of this process that runs with its profile) as a
 // crash would; false when there is none.
 bool killBrowserProcess(const DevToolsConnection& browser);

@@ -25,6 +25,9 @@ class BrowserRestartBrowserTest : public WebKitBrowserTest {
         server.on("GET", "/page", LocalServer::reply(200, "<p id='p'>plain</p>", "text/html"));
         handler->page("http://app.test/index.html", "<p id='p'>served</p>");
         handler->on("http://app.test/held", StubResponse{.hold = true});
+        server.on("GET", "/data", LocalServer::reply(200, "qx data"));
+        handler->on("http://app.test/data",
+                    StubResponse{.body = "qx data", .contentType = "text/plain"});
     }
 
     // A view of `kind` with a navigation log of its own.
@@ -34,6 +37,9 @@ class BrowserRestartBrowserTest : public WebKitBrowserTest {
                             kind == Kind::served ? configuration : WKWebViewConfiguration::make());
         view->setNavigationDelegate(log);
         return view;
+    }
+    std::string dataOf(Kind kind) const {
+        return kind == Kind::served ? "http://app.test/data" : server.url("/data");
     }
     std::string pageOf(Kind kind) const {
         return kind == Kind::served ? "http://app.test/index.html" : server.url("/page");
@@ -90,6 +96,12 @@ TEST_F(BrowserRestartBrowserTest, AViewWhoseBrowserDiedHearsSoAndItsReloadAndANe
         EXPECT_NE(restarted, killed);
         EXPECT_TRUE(restarted->isConnected());
         EXPECT_EQ(restarted->sendsThroughPageProxy(), kind == Kind::served);
+        // A script's request goes out as before (a served one through the page proxy).
+        runInPage(*fresh, "fetch('" + dataOf(kind) +
+                              "').then(r => r.text()).then(t => window.got = t, "
+                              "e => window.got = 'error: ' + e.message)");
+        ASSERT_TRUE(::waitForScript(*fresh, "window.got !== undefined"));
+        EXPECT_EQ(::evaluateText(*fresh, "window.got"), "qx data");
         expectTheDeadBrowserLeftNothing();
     }
     // The served pages' requests still reach their handler in the new browser.
