@@ -54,9 +54,6 @@ class ProviderSignOutOperation : public VKTOperation {
                                             const VKTAuthenticationConfiguration& configuration,
                                             const std::optional<std::string>& idToken,
                                             const std::string& state);
-    // Whether the client opens `endpoint` as the provider's sign-out page: https, or http on a
-    // loopback address (a provider on this device).
-    static bool isSignOutPage(const URL& endpoint);
 
     // A sign-in begins: the sign-out keeps it waiting for signInGrace at most (a provider that
     // does not answer), then ends as cancel() does. Main thread.

@@ -330,6 +330,50 @@ TEST_F(AuthenticationPeerTest, ALogOffAtAProviderWithoutRevocationSaysSoAndEndsT
     }
 }
 
+// A configuration that names the provider's pages and token endpoint but no revocation endpoint
+// (the application server's stays as the default): the provider's tokens never reach the
+// application server. They go to the revocation endpoint the provider's discovery document
+// names, or, when it names none, nowhere, which the log says.
+TEST_F(AuthenticationPeerTest, TheProvidersTokensAreRevokedOnlyAtTheProvider) {
+    ASSERT_TRUE(provider_->listening());
+    struct Case {
+        const char* name;
+        const char* revocation;
+        bool revoked;
+    };
+    for (const auto& provider : {Case{"revocation in its discovery document", "public", true},
+                                 Case{"no revocation", "none", false}}) {
+        SCOPED_TRACE(provider.name);
+        provider_->post("/qx-control/revocation", provider.revocation);
+        auto configuration = VKTAuthenticationConfiguration::make();
+        configuration->setClientID(clientID);
+        configuration->setRedirectEndpointURL(*URL::make(redirectURI));
+        configuration->setAuthorizationEndpointURL(*URL::make(provider_->url("/auth")));
+        configuration->setTokenEndpointURL(*URL::make(provider_->url("/token")));
+        configuration->setUserInfoEndpointURL(URL::make(provider_->url("/me")));
+        ASSERT_TRUE(configuration->tokenRevocationEndpointURL());
+        session()->setConfiguration(configuration);
+        ASSERT_TRUE(login());
+        const int endings = count("end-session");
+        const int revoked = count("revoked:RefreshToken");
+        const auto spent = refreshToken();
+        auto sink = CapturingOSLogSink::install();
+        ASSERT_EQ(invalidate(), nullptr);
+        if (provider.revoked) {
+            EXPECT_TRUE(eventually("revoked:RefreshToken", revoked + 1));
+        } else {
+            EXPECT_TRUE(sink->waitForEntry([&](const OSLogEntry& entry) {
+                return entry.message.find("The provider " + provider_->origin() +
+                                          " has no revocation endpoint") != std::string::npos;
+            }));
+        }
+        sink->uninstall();
+        ASSERT_TRUE(eventually("end-session", endings + 1));
+        ASSERT_NO_FATAL_FAILURE(expectTheGrantIsGone(spent));
+        EXPECT_TRUE(oauth_->revokedTokens().empty());
+    }
+}
+
 // A refresh token used twice is a stolen one: the provider revokes the whole grant, and the
 // session's next refresh hears that the grant is gone and ends the session.
 TEST_F(AuthenticationPeerTest, AReusedRefreshTokenEndsTheSessionAtItsNextRefresh) {
