@@ -32,7 +32,7 @@ ProviderSignOutOperation::ProviderSignOutOperation(VKTAuthenticationConfiguratio
     if (tokens)
         idToken = tokens->original().idToken;
     // A refused sign-in's ID token is believed for nothing, not even as a hint.
-    if (reason_ == Reason::logOff)
+    if (reason_ != Reason::refusedSignIn)
         idToken_ = idToken;
     discovery_ = DiscoveryAnswer::providerDocumentURL(*configuration_, idToken, responseIssuer);
 }

@@ -557,10 +557,12 @@ void VKTAuthenticationSession::invalidate(ErrorPtr reason, ErrorCompletion compl
             self->operationQueue_->addOperation(
                 std::make_shared<InvalidateOperation>(configuration, self->tokens()));
             // The provider's remembered sign-in would sign the next person in as this user; an
-            // anonymous operator never signed in there.
+            // anonymous operator never signed in there. Only a person who logged off (no reason)
+            // is shown the provider's pages.
+            using Reason = ProviderSignOutOperation::Reason;
             if (!self->isAnonymousSession())
-                self->operationQueue_->addOperation(
-                    std::make_shared<ProviderSignOutOperation>(configuration, self->tokens()));
+                self->operationQueue_->addOperation(std::make_shared<ProviderSignOutOperation>(
+                    configuration, self->tokens(), reason ? Reason::ended : Reason::logOff));
         }
         self->completeInvalidation(reason, std::move(*handler));
     };
