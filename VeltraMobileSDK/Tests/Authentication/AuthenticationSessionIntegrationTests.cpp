@@ -358,9 +358,10 @@ TEST_F(AuthenticationSessionIntegrationTest, ARefreshKeepsTheSessionUnlessTheGra
 
 // A refresh answer without an ID token (OpenID Connect leaves it to the provider) keeps the
 // sign-in's, in memory and in the keychain: a later refreshed ID token is still held to its user,
-// and the log-off's sign-out still carries it as the hint.
+// and the log-off's sign-out still carries it as the hint. (Without token exchange: see below.)
 TEST_F(AuthenticationSessionIntegrationTest, TheSignInsIDTokenStaysUntilARefreshBringsANewOne) {
     oauth_->setNamesEndSessionEndpoint(true);
+    configuration_->setExchangeTokenClientID("");
     ASSERT_TRUE(login());
     const auto signedIn = session()->tokens()->original().idToken;
     ASSERT_TRUE(signedIn);
@@ -383,6 +384,33 @@ TEST_F(AuthenticationSessionIntegrationTest, TheSignInsIDTokenStaysUntilARefresh
     ASSERT_FALSE(invalidate());
     ASSERT_TRUE(settle([this] { return oauth_->count("end-session") == 1; }));
     EXPECT_EQ(oauth_->lastForm("end-session").at("id_token_hint"), *signedIn);
+}
+
+// With token exchange, a refresh answer without an ID token has nothing to exchange: the
+// sign-in's ID token, however old, is no assertion to send again. The refresh fails, nothing is
+// exchanged, and the answer's refresh token serves the next refresh, which exchanges the ID
+// token it brings.
+TEST_F(AuthenticationSessionIntegrationTest, ARefreshWithoutAnIDTokenExchangesNothing) {
+    ASSERT_TRUE(login());
+    const auto signedIn = session()->tokens();
+    const auto exchanges = [this] {
+        return oauth_->count("token:urn:ietf:params:oauth:grant-type:jwt-bearer");
+    };
+    const auto exchanged = exchanges();
+    oauth_->setIssuesIDTokens(false);
+    const auto error = refresh();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(codeOf(error), Code::authorizationFailed);
+    EXPECT_EQ(error->localizedDescription(), "The 'id_token' is not available.");
+    EXPECT_EQ(exchanges(), exchanged);
+    EXPECT_EQ(session()->authenticationStatus(), VKTAuthenticationStatus::authenticated);
+    EXPECT_EQ(session()->tokens()->original().idToken, signedIn->original().idToken);
+
+    oauth_->setIssuesIDTokens(true);
+    ASSERT_FALSE(refresh());
+    EXPECT_EQ(exchanges(), exchanged + 1);
+    EXPECT_EQ(oauth_->count("token:refresh_token"), 2);
+    EXPECT_NE(session()->tokens()->original().idToken, signedIn->original().idToken);
 }
 
 // The provider's discovery document and key set are kept for as long as their answers allow:
