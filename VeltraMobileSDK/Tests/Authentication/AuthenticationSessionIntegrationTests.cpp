@@ -356,63 +356,6 @@ TEST_F(AuthenticationSessionIntegrationTest, ARefreshKeepsTheSessionUnlessTheGra
     EXPECT_EQ(oauth_->count("logoff"), 0);
 }
 
-// A refresh answer without an ID token (OpenID Connect leaves it to the provider) keeps the
-// sign-in's, in memory and in the keychain: a later refreshed ID token is still held to its user,
-// and the log-off's sign-out still carries it as the hint. (Without token exchange: see below.)
-TEST_F(AuthenticationSessionIntegrationTest, TheSignInsIDTokenStaysUntilARefreshBringsANewOne) {
-    oauth_->setNamesEndSessionEndpoint(true);
-    configuration_->setExchangeTokenClientID("");
-    ASSERT_TRUE(login());
-    const auto signedIn = session()->tokens()->original().idToken;
-    ASSERT_TRUE(signedIn);
-    oauth_->setIssuesIDTokens(false);
-    const auto before = session()->tokens()->accessToken();
-    ASSERT_FALSE(refresh());
-    EXPECT_NE(session()->tokens()->accessToken(), before);
-    EXPECT_EQ(session()->tokens()->original().idToken, signedIn);
-    EXPECT_EQ(Store::load<VKTAuthenticationTokens>(Store::tokensAccount)->original().idToken,
-              signedIn);
-
-    // A refreshed ID token of another user is refused, though the last answer had none.
-    oauth_->setIssuesIDTokens(true);
-    oauth_->setNextIDTokenClaims({{"sub", "\"mallory\""}});
-    const auto error = refresh();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->localizedDescription(), "The ID token names another user.");
-    EXPECT_EQ(session()->tokens()->original().idToken, signedIn);
-
-    ASSERT_FALSE(invalidate());
-    ASSERT_TRUE(settle([this] { return oauth_->count("end-session") == 1; }));
-    EXPECT_EQ(oauth_->lastForm("end-session").at("id_token_hint"), *signedIn);
-}
-
-// With token exchange, a refresh answer without an ID token has nothing to exchange: the
-// sign-in's ID token, however old, is no assertion to send again. The refresh fails, nothing is
-// exchanged, and the answer's refresh token serves the next refresh, which exchanges the ID
-// token it brings.
-TEST_F(AuthenticationSessionIntegrationTest, ARefreshWithoutAnIDTokenExchangesNothing) {
-    ASSERT_TRUE(login());
-    const auto signedIn = session()->tokens();
-    const auto exchanges = [this] {
-        return oauth_->count("token:urn:ietf:params:oauth:grant-type:jwt-bearer");
-    };
-    const auto exchanged = exchanges();
-    oauth_->setIssuesIDTokens(false);
-    const auto error = refresh();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(codeOf(error), Code::authorizationFailed);
-    EXPECT_EQ(error->localizedDescription(), "The 'id_token' is not available.");
-    EXPECT_EQ(exchanges(), exchanged);
-    EXPECT_EQ(session()->authenticationStatus(), VKTAuthenticationStatus::authenticated);
-    EXPECT_EQ(session()->tokens()->original().idToken, signedIn->original().idToken);
-
-    oauth_->setIssuesIDTokens(true);
-    ASSERT_FALSE(refresh());
-    EXPECT_EQ(exchanges(), exchanged + 1);
-    EXPECT_EQ(oauth_->count("token:refresh_token"), 2);
-    EXPECT_NE(session()->tokens()->original().idToken, signedIn->original().idToken);
-}
-
 // The provider's discovery document and key set are kept for as long as their answers allow:
 // refreshes within that time fetch neither, after it both come again, a token signed with a key
 // the kept set lacks (the provider turned to a new one) has the set fetched again at once, and

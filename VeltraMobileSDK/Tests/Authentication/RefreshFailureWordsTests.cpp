@@ -35,7 +35,8 @@ class RefreshFailureWordsIntegrationTest : public AuthenticationIntegrationTest 
     std::string provider() const { return VKTServerName(*URL::make(server_.url("/"))); }
 };
 
-// Each failure in its own words, naming the provider; none ends the session.
+// Each failure in its own words, naming the provider, a 4xx other than 400 and 401 by its status
+// as a 5xx; none ends the session.
 TEST_F(RefreshFailureWordsIntegrationTest, EachFailedRefreshSaysWhatHappened) {
     ASSERT_TRUE(login());
     using Answer = OAuthServerModule::Answer;
@@ -55,6 +56,22 @@ TEST_F(RefreshFailureWordsIntegrationTest, EachFailedRefreshSaysWhatHappened) {
              oauth_->setRefreshAnswer(Answer{502, "<html>Bad Gateway</html>", "text/html"});
          },
          "The sign-in server " + provider() + " answered 502 (bad gateway)."},
+        {"a 403",
+         [&] {
+             oauth_->setRefreshAnswer(Answer{403, "<html>Forbidden</html>", "text/html"});
+         },
+         "The sign-in server " + provider() + " answered 403 (forbidden)."},
+        {"a 429 with an OAuth error",
+         [&] {
+             oauth_->setRefreshAnswer(
+                 Answer{429, R"({"error":"slow_down","error_description":"Too many requests"})"});
+         },
+         "The sign-in server " + provider() + " answered 429 (client error): Too many requests"},
+        {"a 404 naming only its OAuth error",
+         [&] {
+             oauth_->setRefreshAnswer(Answer{404, R"({"error":"invalid_request"})"});
+         },
+         "The sign-in server " + provider() + " answered 404 (not found): invalid_request"},
         {"an OAuth error",
          [&] {
              oauth_->setRefreshAnswer(Answer{
