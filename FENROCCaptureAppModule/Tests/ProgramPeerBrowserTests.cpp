@@ -58,6 +58,22 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
     void signInOnTheScreen(const ScreenDriver& screen, ProgramProcess& program,
                            Consent consent = Consent::given,
                            const std::string& button = "Get started") const {
+        ASSERT_NO_FATAL_FAILURE(toTheConsentPage(screen, program, button));
+        if (consent == Consent::left) {
+            ASSERT_EQ(screen.tap({{"id", "veltra_web_authentication_cancel"}}).status, 200);
+        } else {
+            // Past "Continue", the page's first link.
+            if (consent == Consent::refused) {
+                ASSERT_EQ(screen.key("tab").status, 200);
+            }
+            ASSERT_EQ(screen.key("return").status, 200);
+        }
+        ASSERT_NO_FATAL_FAILURE(sheetGone(screen, program));
+    }
+    // "Get started" (or `button`), the login page's fields typed into, and Return: until the
+    // consent page shows.
+    void toTheConsentPage(const ScreenDriver& screen, ProgramProcess& program,
+                          const std::string& button = "Get started") const {
         ASSERT_EQ(screen.wait({{"text", button}}, 30).status, 200) << program.output();
         ASSERT_EQ(screen.tapText(button).status, 200);
         ASSERT_EQ(screen.wait({{"id", "veltra_web_authentication_sheet"}}, 30).status, 200)
@@ -84,16 +100,6 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
                   200)
             << program.output();
         ASSERT_EQ(screen.wait({{"text", "Sign-in"}}, 30).status, 200) << program.output();
-        if (consent == Consent::left) {
-            ASSERT_EQ(screen.tap({{"id", "veltra_web_authentication_cancel"}}).status, 200);
-        } else {
-            // Past "Continue", the page's first link.
-            if (consent == Consent::refused) {
-                ASSERT_EQ(screen.key("tab").status, 200);
-            }
-            ASSERT_EQ(screen.key("return").status, 200);
-        }
-        ASSERT_NO_FATAL_FAILURE(sheetGone(screen, program));
     }
 
     // The portal's "Log off", confirmed in its alert.
@@ -349,6 +355,35 @@ TEST_F(ProgramPeerBrowserTest, AConfirmingSignOutPageIsShownAtLogOff) {
     EXPECT_EQ(count("interaction-ended:login"), logins + 1);
     EXPECT_EQ(program->output().find("did not come back in time"), std::string::npos);
     ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit, 2));
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// The consent page after Return in the login form, as a person with only a finger meets it, on a
+// consent page that puts the focus nowhere (as most providers' do): the keyboard that the login
+// form's fields brought up has gone, and a tap on its "Continue" (the package's blue button,
+// found in the screen's picture) signs in.
+TEST_F(ProgramPeerBrowserTest, TheConsentPageAfterReturnIsAnsweredByATap) {
+    ASSERT_TRUE(provider_->listening());
+    provider_->post("/qx-control/consent-page", "unfocused");
+    const auto server = startServerAtProvider();
+    const auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_NO_FATAL_FAILURE(toTheConsentPage(*screen, *program));
+    EXPECT_EQ(count("consent-page:unfocused"), 1);
+    // The keyboard's keys are views of the system's window, which the tree lists too.
+    const auto keyboardGone = program_browser::waitForTree(
+        *screen,
+        [](const std::string& tree) { return tree.find(R"("text":"space")") == std::string::npos; },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(keyboardGone) << "the keyboard stays over the consent page";
+    const auto button = waitForPatch(*screen, 0x4d90fe);
+    ASSERT_TRUE(button) << "no Continue button in the picture";
+    ASSERT_EQ(screen->command({{"action", "tap"}, {"x", button->x}, {"y", button->y}}).status, 200);
+    ASSERT_NO_FATAL_FAILURE(sheetGone(*screen, *program));
+    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit))
+        << program->output();
     stop(*program, "Application will terminate.");
     stop(*server);
 }

@@ -35,6 +35,9 @@
 //                                     revoke only for confidential clients do; "none": the
 //                                     provider has no revocation (404, and its discovery
 //                                     document names none); "public" allows
+//   POST /qx-control/consent-page     body "unfocused": the consent page comes without the
+//                                     package's autofocus on "Continue" (as providers' consent
+//                                     and grant pages mostly do), "focused" puts it back
 //   POST /qx-control/expire           every access token issued so far is gone
 //   GET  /qx-control/refresh-tokens   the refresh tokens issued, one a line, oldest first
 
@@ -94,6 +97,7 @@ let withoutRevocation = false;
 let refreshWithoutIDToken = false;
 let confirmingLogoutPage = false;
 let logoutAnswer = null;  // 'error', 'notice'
+let unfocusedConsent = false;
 
 // The provider's signing key, made for this run: RSA, used for RSASSA-PSS.
 const { privateKey } = crypto.generateKeyPairSync('rsa', { modulusLength: 2048 });
@@ -176,6 +180,9 @@ async function control(ctx) {
     revocationNeedsClientAuthentication = kind === 'authenticated';
     withoutRevocation = kind === 'none';
     ctx.body = 'ok\n';
+  } else if (ctx.method === 'POST' && ctx.path === '/qx-control/consent-page') {
+    unfocusedConsent = (await readBody(ctx.req)).trim() === 'unfocused';
+    ctx.body = 'ok\n';
   } else if (ctx.method === 'POST' && ctx.path === '/qx-control/refresh-id-token') {
     refreshWithoutIDToken = (await readBody(ctx.req)).trim() === 'omit';
     ctx.body = 'ok\n';
@@ -229,6 +236,14 @@ function start() {
         if (kind === 'state') answer.searchParams.set('state', 'qx-another-state');
         ctx.redirect(answer.href);
         ctx.status = 303;
+      }
+      return undefined;
+    }
+    if (ctx.method === 'GET' && ctx.path.startsWith('/interaction/') && unfocusedConsent) {
+      await next();
+      if (typeof ctx.body === 'string' && ctx.body.includes('value="consent"')) {
+        ctx.body = ctx.body.replaceAll(' autofocus', '');
+        record('consent-page:unfocused');
       }
       return undefined;
     }
