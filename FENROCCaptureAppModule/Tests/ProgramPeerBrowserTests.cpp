@@ -359,6 +359,37 @@ TEST_F(ProgramPeerBrowserTest, AConfirmingSignOutPageIsShownAtLogOff) {
     stop(*server);
 }
 
+// A bundle that names the provider's endpoints but no revocation endpoint, at a provider without
+// revocation: "Log off" sends none of the provider's tokens to the application server (whose
+// own OAuth the default revocation endpoint is), and the log says that the provider has no
+// revocation endpoint.
+TEST_F(ProgramPeerBrowserTest, ALogOffAtAProviderWithoutRevocationSendsNoTokenToTheServer) {
+    ASSERT_TRUE(provider_->listening());
+    provider_->post("/qx-control/revocation", "none");
+    const auto server = startServerAtProvider();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration(
+        {{R"("tokenRevocationEndpoint": ")" + provider_->origin() + R"(/token/revocation", )",
+          ""}}));
+    const auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program));
+    const auto page = portalOnScreen(*program, *screen);
+    ASSERT_TRUE(page);
+    const int endings = count("end-session");
+    ASSERT_NO_FATAL_FAILURE(logOffOnTheScreen(*screen, *program, *page));
+    EXPECT_TRUE(program->waitForOutput(
+        "The provider " + provider_->origin() + " has no revocation endpoint", demoStartLimit))
+        << program->output();
+    ASSERT_TRUE(providerSaw("end-session", endings));
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    for (const auto& request : program_browser::readRecord(record()))
+        EXPECT_FALSE(request.path.ends_with("/oauth2/v1/revoke"))
+            << request.method << " " << request.path;
+    EXPECT_EQ(count("refused:revocation:none"), 0);
+}
+
 // The consent page after Return in the login form, as a person with only a finger meets it, on a
 // consent page that puts the focus nowhere (as most providers' do): the keyboard that the login
 // form's fields brought up has gone, and a tap on its "Continue" (the package's blue button,
