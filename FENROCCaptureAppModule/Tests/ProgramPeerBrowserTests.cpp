@@ -143,6 +143,18 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
 
     void expire() const { provider_->post("/qx-control/expire", ""); }
 
+    // The provider's sign-out page ended as the log says with `ended`, and the screen shows the
+    // login screen with no sheet over it.
+    static void signedOutUnseen(const ScreenDriver& screen, ProgramProcess& program,
+                                const std::string& ended) {
+        EXPECT_TRUE(
+            program.waitForOutput("The provider's sign-out page ended: " + ended, demoStartLimit))
+            << program.output();
+        ASSERT_EQ(screen.wait({{"id", "vka_login_button"}}, 30).status, 200) << program.output();
+        const auto tree = screen.command({{"action", "tree"}}).body;
+        EXPECT_EQ(tree.find("veltra_web_authentication_sheet"), std::string::npos) << tree;
+    }
+
     // A run that finds the session in the keychain and shows the portal; then the access tokens
     // run out, and the Customers list's request is refused, refreshed and sent again.
     void refreshAtTheCustomersList() const {
@@ -388,6 +400,46 @@ TEST_F(ProgramPeerBrowserTest, ALogOffAtAProviderWithoutRevocationSendsNoTokenTo
         EXPECT_FALSE(request.path.ends_with("/oauth2/v1/revoke"))
             << request.method << " " << request.path;
     EXPECT_EQ(count("refused:revocation:none"), 0);
+}
+
+// A session that ends without the person asking (its refresh refused with a bare 400) ends the
+// provider's session unseen: its sign-out page, which asks, is loaded but shown to nobody.
+TEST_F(ProgramPeerBrowserTest, AnExpiredSessionShowsNoSignOutPage) {
+    ASSERT_TRUE(provider_->listening());
+    auto server = startServerAtProvider();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program));
+    const auto page = portalOnScreen(*program, *screen);
+    ASSERT_TRUE(page);
+    provider_->post("/qx-control/logout-page", "confirm");
+    fault("refresh_token 400");
+    expire();
+    // The Customers list's request is refused, and so is its refresh.
+    ASSERT_EQ(screen->command(tapOnPageButton(*page, 88)).status, 200);
+    EXPECT_EQ(screen->wait({{"text", "Session expired"}}, 30).status, 200) << program->output();
+    ASSERT_TRUE(providerSaw("logout-page:confirm", 0)) << program->output();
+    ASSERT_NO_FATAL_FAILURE(
+        signedOutUnseen(*screen, *program, "The page waits for a person, who does not see it"));
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// At "Log off", a provider whose end-session answers an error page (as one that misses the
+// cookies of its own session does): the page is closed and logged, never shown as one that asks;
+// the next sign-in asks for the password.
+TEST_F(ProgramPeerBrowserTest, AnEndSessionErrorPageIsNotShownAtLogOff) {
+    LoggedOff run;
+    ASSERT_NO_FATAL_FAILURE(signInAndLogOff(run, "/qx-control/logout-page", "error"));
+    const auto& [server, program, screen, logins] = run;
+    ASSERT_TRUE(providerSaw("logout-page:error", 0));
+    ASSERT_NO_FATAL_FAILURE(signedOutUnseen(
+        *screen, *program, "The page has nothing for a person to answer (status 400)"));
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::given, "Log in again"));
+    EXPECT_EQ(count("interaction-ended:login"), logins + 1);
+    stop(*program, "Application will terminate.");
+    stop(*server);
 }
 
 // The consent page after Return in the login form, as a person with only a finger meets it, on a
