@@ -133,6 +133,18 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
         run.logins = count("interaction-ended:login");
         ASSERT_NO_FATAL_FAILURE(logOffOnTheScreen(*run.screen, *run.program, *page));
     }
+    // After the log-off of `run`: "Log in again" asks for the password (the whole sign-in
+    // again), the portal comes a second time, and the run ends.
+    void signInAgainWithThePasswordAndStop(LoggedOff& run) const {
+        ASSERT_NO_FATAL_FAILURE(
+            signInOnTheScreen(*run.screen, *run.program, Consent::given, "Log in again"));
+        EXPECT_EQ(count("interaction-ended:login"), run.logins + 1);
+        // The first run's heading is in the output already: the portal loaded a second time.
+        ASSERT_TRUE(run.program->waitForOutput("Portal heading: Demo Portal", demoStartLimit, 2));
+        ASSERT_TRUE(portalOnScreen(*run.program, *run.screen));
+        stop(*run.program, "Application will terminate.");
+        stop(*run.server);
+    }
     // Until the sign-in sheet has gone.
     static void sheetGone(const ScreenDriver& screen, ProgramProcess& program) {
         ASSERT_EQ(program_browser::gone(
@@ -334,14 +346,7 @@ TEST_F(ProgramPeerBrowserTest, AfterLogOffTheNextSignInAsksForThePassword) {
     // The log-off's alert showed over the screen that asked for it, without a warning.
     EXPECT_EQ(program->output().find("Presentation context"), std::string::npos)
         << program->output();
-    // The whole sign-in again, the password page first.
-    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::given, "Log in again"));
-    EXPECT_EQ(count("interaction-ended:login"), logins + 1);
-    // The first run's heading is in the output already: the portal loaded a second time.
-    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit, 2));
-    ASSERT_TRUE(portalOnScreen(*program, *screen));
-    stop(*program, "Application will terminate.");
-    stop(*server);
+    ASSERT_NO_FATAL_FAILURE(signInAgainWithThePasswordAndStop(run));
 }
 
 // A provider whose sign-out page asks the person to confirm (the package's own page): "Log off"
@@ -363,12 +368,8 @@ TEST_F(ProgramPeerBrowserTest, AConfirmingSignOutPageIsShownAtLogOff) {
     ASSERT_EQ(screen->key("return").status, 200);
     EXPECT_TRUE(providerSaw("end-session", 0));
     ASSERT_NO_FATAL_FAILURE(sheetGone(*screen, *program));
-    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::given, "Log in again"));
-    EXPECT_EQ(count("interaction-ended:login"), logins + 1);
     EXPECT_EQ(program->output().find("did not come back in time"), std::string::npos);
-    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit, 2));
-    stop(*program, "Application will terminate.");
-    stop(*server);
+    ASSERT_NO_FATAL_FAILURE(signInAgainWithThePasswordAndStop(run));
 }
 
 // A bundle that names the provider's endpoints but no revocation endpoint, at a provider without
@@ -436,10 +437,7 @@ TEST_F(ProgramPeerBrowserTest, AnEndSessionErrorPageIsNotShownAtLogOff) {
     ASSERT_TRUE(providerSaw("logout-page:error", 0));
     ASSERT_NO_FATAL_FAILURE(signedOutUnseen(
         *screen, *program, "The page has nothing for a person to answer (status 400)"));
-    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::given, "Log in again"));
-    EXPECT_EQ(count("interaction-ended:login"), logins + 1);
-    stop(*program, "Application will terminate.");
-    stop(*server);
+    ASSERT_NO_FATAL_FAILURE(signInAgainWithThePasswordAndStop(run));
 }
 
 // The consent page after Return in the login form, as a person with only a finger meets it, on a
