@@ -58,6 +58,22 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
     void signInOnTheScreen(const ScreenDriver& screen, ProgramProcess& program,
                            Consent consent = Consent::given,
                            const std::string& button = "Get started") const {
+        ASSERT_NO_FATAL_FAILURE(toTheConsentPage(screen, program, button));
+        if (consent == Consent::left) {
+            ASSERT_EQ(screen.tap({{"id", "veltra_web_authentication_cancel"}}).status, 200);
+        } else {
+            // Past "Continue", the page's first link.
+            if (consent == Consent::refused) {
+                ASSERT_EQ(screen.key("tab").status, 200);
+            }
+            ASSERT_EQ(screen.key("return").status, 200);
+        }
+        ASSERT_NO_FATAL_FAILURE(sheetGone(screen, program));
+    }
+    // "Get started" (or `button`), the login page's fields typed into, and Return: until the
+    // consent page shows.
+    void toTheConsentPage(const ScreenDriver& screen, ProgramProcess& program,
+                          const std::string& button = "Get started") const {
         ASSERT_EQ(screen.wait({{"text", button}}, 30).status, 200) << program.output();
         ASSERT_EQ(screen.tapText(button).status, 200);
         ASSERT_EQ(screen.wait({{"id", "veltra_web_authentication_sheet"}}, 30).status, 200)
@@ -84,16 +100,6 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
                   200)
             << program.output();
         ASSERT_EQ(screen.wait({{"text", "Sign-in"}}, 30).status, 200) << program.output();
-        if (consent == Consent::left) {
-            ASSERT_EQ(screen.tap({{"id", "veltra_web_authentication_cancel"}}).status, 200);
-        } else {
-            // Past "Continue", the page's first link.
-            if (consent == Consent::refused) {
-                ASSERT_EQ(screen.key("tab").status, 200);
-            }
-            ASSERT_EQ(screen.key("return").status, 200);
-        }
-        ASSERT_NO_FATAL_FAILURE(sheetGone(screen, program));
     }
 
     // The portal's "Log off", confirmed in its alert.
@@ -127,6 +133,18 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
         run.logins = count("interaction-ended:login");
         ASSERT_NO_FATAL_FAILURE(logOffOnTheScreen(*run.screen, *run.program, *page));
     }
+    // After the log-off of `run`: "Log in again" asks for the password (the whole sign-in
+    // again), the portal comes a second time, and the run ends.
+    void signInAgainWithThePasswordAndStop(LoggedOff& run) const {
+        ASSERT_NO_FATAL_FAILURE(
+            signInOnTheScreen(*run.screen, *run.program, Consent::given, "Log in again"));
+        EXPECT_EQ(count("interaction-ended:login"), run.logins + 1);
+        // The first run's heading is in the output already: the portal loaded a second time.
+        ASSERT_TRUE(run.program->waitForOutput("Portal heading: Demo Portal", demoStartLimit, 2));
+        ASSERT_TRUE(portalOnScreen(*run.program, *run.screen));
+        stop(*run.program, "Application will terminate.");
+        stop(*run.server);
+    }
     // Until the sign-in sheet has gone.
     static void sheetGone(const ScreenDriver& screen, ProgramProcess& program) {
         ASSERT_EQ(program_browser::gone(
@@ -136,6 +154,18 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
     }
 
     void expire() const { provider_->post("/qx-control/expire", ""); }
+
+    // The provider's sign-out page ended as the log says with `ended`, and the screen shows the
+    // login screen with no sheet over it.
+    static void signedOutUnseen(const ScreenDriver& screen, ProgramProcess& program,
+                                const std::string& ended) {
+        EXPECT_TRUE(
+            program.waitForOutput("The provider's sign-out page ended: " + ended, demoStartLimit))
+            << program.output();
+        ASSERT_EQ(screen.wait({{"id", "vka_login_button"}}, 30).status, 200) << program.output();
+        const auto tree = screen.command({{"action", "tree"}}).body;
+        EXPECT_EQ(tree.find("veltra_web_authentication_sheet"), std::string::npos) << tree;
+    }
 
     // A run that finds the session in the keychain and shows the portal; then the access tokens
     // run out, and the Customers list's request is refused, refreshed and sent again.
@@ -316,14 +346,7 @@ TEST_F(ProgramPeerBrowserTest, AfterLogOffTheNextSignInAsksForThePassword) {
     // The log-off's alert showed over the screen that asked for it, without a warning.
     EXPECT_EQ(program->output().find("Presentation context"), std::string::npos)
         << program->output();
-    // The whole sign-in again, the password page first.
-    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::given, "Log in again"));
-    EXPECT_EQ(count("interaction-ended:login"), logins + 1);
-    // The first run's heading is in the output already: the portal loaded a second time.
-    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit, 2));
-    ASSERT_TRUE(portalOnScreen(*program, *screen));
-    stop(*program, "Application will terminate.");
-    stop(*server);
+    ASSERT_NO_FATAL_FAILURE(signInAgainWithThePasswordAndStop(run));
 }
 
 // A provider whose sign-out page asks the person to confirm (the package's own page): "Log off"
@@ -345,10 +368,103 @@ TEST_F(ProgramPeerBrowserTest, AConfirmingSignOutPageIsShownAtLogOff) {
     ASSERT_EQ(screen->key("return").status, 200);
     EXPECT_TRUE(providerSaw("end-session", 0));
     ASSERT_NO_FATAL_FAILURE(sheetGone(*screen, *program));
-    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, Consent::given, "Log in again"));
-    EXPECT_EQ(count("interaction-ended:login"), logins + 1);
     EXPECT_EQ(program->output().find("did not come back in time"), std::string::npos);
-    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit, 2));
+    ASSERT_NO_FATAL_FAILURE(signInAgainWithThePasswordAndStop(run));
+}
+
+// A bundle that names the provider's endpoints but no revocation endpoint, at a provider without
+// revocation: "Log off" sends none of the provider's tokens to the application server (whose
+// own OAuth the default revocation endpoint is), and the log says that the provider has no
+// revocation endpoint.
+TEST_F(ProgramPeerBrowserTest, ALogOffAtAProviderWithoutRevocationSendsNoTokenToTheServer) {
+    ASSERT_TRUE(provider_->listening());
+    provider_->post("/qx-control/revocation", "none");
+    const auto server = startServerAtProvider();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration(
+        {{R"("tokenRevocationEndpoint": ")" + provider_->origin() + R"(/token/revocation", )",
+          ""}}));
+    const auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program));
+    const auto page = portalOnScreen(*program, *screen);
+    ASSERT_TRUE(page);
+    const int endings = count("end-session");
+    ASSERT_NO_FATAL_FAILURE(logOffOnTheScreen(*screen, *program, *page));
+    EXPECT_TRUE(program->waitForOutput(
+        "The provider " + provider_->origin() + " has no revocation endpoint", demoStartLimit))
+        << program->output();
+    ASSERT_TRUE(providerSaw("end-session", endings));
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    for (const auto& request : program_browser::readRecord(record()))
+        EXPECT_FALSE(request.path.ends_with("/oauth2/v1/revoke"))
+            << request.method << " " << request.path;
+    EXPECT_EQ(count("refused:revocation:none"), 0);
+}
+
+// A session that ends without the person asking (its refresh refused with a bare 400) ends the
+// provider's session unseen: its sign-out page, which asks, is loaded but shown to nobody.
+TEST_F(ProgramPeerBrowserTest, AnExpiredSessionShowsNoSignOutPage) {
+    ASSERT_TRUE(provider_->listening());
+    auto server = startServerAtProvider();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program));
+    const auto page = portalOnScreen(*program, *screen);
+    ASSERT_TRUE(page);
+    provider_->post("/qx-control/logout-page", "confirm");
+    fault("refresh_token 400");
+    expire();
+    // The Customers list's request is refused, and so is its refresh.
+    ASSERT_EQ(screen->command(tapOnPageButton(*page, 88)).status, 200);
+    EXPECT_EQ(screen->wait({{"text", "Session expired"}}, 30).status, 200) << program->output();
+    ASSERT_TRUE(providerSaw("logout-page:confirm", 0)) << program->output();
+    ASSERT_NO_FATAL_FAILURE(
+        signedOutUnseen(*screen, *program, "The page waits for a person, who does not see it"));
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// At "Log off", a provider whose end-session answers an error page (as one that misses the
+// cookies of its own session does): the page is closed and logged, never shown as one that asks;
+// the next sign-in asks for the password.
+TEST_F(ProgramPeerBrowserTest, AnEndSessionErrorPageIsNotShownAtLogOff) {
+    LoggedOff run;
+    ASSERT_NO_FATAL_FAILURE(signInAndLogOff(run, "/qx-control/logout-page", "error"));
+    const auto& [server, program, screen, logins] = run;
+    ASSERT_TRUE(providerSaw("logout-page:error", 0));
+    ASSERT_NO_FATAL_FAILURE(signedOutUnseen(
+        *screen, *program, "The page has nothing for a person to answer (status 400)"));
+    ASSERT_NO_FATAL_FAILURE(signInAgainWithThePasswordAndStop(run));
+}
+
+// The consent page after Return in the login form, as a person with only a finger meets it, on a
+// consent page that puts the focus nowhere (as most providers' do): the keyboard that the login
+// form's fields brought up has gone, and a tap on its "Continue" (the package's blue button,
+// found in the screen's picture) signs in.
+TEST_F(ProgramPeerBrowserTest, TheConsentPageAfterReturnIsAnsweredByATap) {
+    ASSERT_TRUE(provider_->listening());
+    provider_->post("/qx-control/consent-page", "unfocused");
+    const auto server = startServerAtProvider();
+    const auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_NO_FATAL_FAILURE(toTheConsentPage(*screen, *program));
+    EXPECT_EQ(count("consent-page:unfocused"), 1);
+    // The keyboard's keys are views of the system's window, which the tree lists too.
+    const auto keyboardGone = program_browser::waitForTree(
+        *screen,
+        [](const std::string& tree) { return tree.find(R"("text":"space")") == std::string::npos; },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(keyboardGone) << "the keyboard stays over the consent page";
+    const auto button = waitForPatch(*screen, 0x4d90fe);
+    ASSERT_TRUE(button) << "no Continue button in the picture";
+    ASSERT_EQ(screen->command({{"action", "tap"}, {"x", button->x}, {"y", button->y}}).status, 200);
+    ASSERT_NO_FATAL_FAILURE(sheetGone(*screen, *program));
+    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit))
+        << program->output();
     stop(*program, "Application will terminate.");
     stop(*server);
 }

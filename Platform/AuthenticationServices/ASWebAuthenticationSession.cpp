@@ -24,6 +24,12 @@ ErrorPtr makeWaitsForPersonError(const std::string& page) {
                      "The page waits for a person, who does not see it: " + page);
 }
 
+ErrorPtr makeNothingToAnswerError(const std::string& page, int statusCode) {
+    return makeError(ASWebAuthenticationNothingToAnswerDomain, statusCode,
+                     "The page has nothing for a person to answer (status " +
+                         std::to_string(statusCode) + "): " + page);
+}
+
 std::shared_ptr<ASWebAuthenticationSession> ASWebAuthenticationSession::make(
     URL url, std::optional<std::string> callbackURLScheme, CompletionHandler completion) {
     return std::shared_ptr<ASWebAuthenticationSession>(new ASWebAuthenticationSession(

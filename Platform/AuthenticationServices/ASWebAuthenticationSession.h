@@ -31,6 +31,15 @@ ErrorPtr makeWebAuthenticationSessionError(ASWebAuthenticationSessionErrorCode c
 ErrorPtr makeWaitsForPersonError(const std::string& page);
 inline constexpr const char* ASWebAuthenticationWaitsForPersonDomain =
     "ASWebAuthenticationBrowser.WaitsForPerson";
+// An unseen visit's page rests with nothing a person could answer: an error page (a status of
+// 400 or more), or one with no form or button to act on. It is never shown.
+ErrorPtr makeNothingToAnswerError(const std::string& page, int statusCode);
+inline constexpr const char* ASWebAuthenticationNothingToAnswerDomain =
+    "ASWebAuthenticationBrowser.NothingToAnswer";
+// Whether an unseen visit's page that rests asks something of a person.
+inline bool asksAPerson(int statusCode, bool hasControl) {
+    return statusCode < 400 && hasControl;
+}
 
 // One page shown by a browser driver until it reaches the callback scheme or is closed.
 class ASWebAuthenticationVisit {
@@ -60,7 +69,8 @@ class ASWebAuthenticationBrowser {
     // Loads `url` with the cookies the visits share but shows it to nobody while its pages move
     // on by themselves (a provider ending its session); ends as open() does. A page that rests,
     // waiting for a person (a confirmation), is shown to the person as open() shows its pages
-    // when `showWhenWaiting`, else it ends the visit with waitsForPersonError.
+    // when `showWhenWaiting`, else it ends the visit with waitsForPersonError; one that rests
+    // with nothing to answer ends it with nothingToAnswerError.
     virtual std::shared_ptr<ASWebAuthenticationVisit> openUnseen(const URL& url,
                                                                  const std::string& callbackScheme,
                                                                  bool showWhenWaiting,

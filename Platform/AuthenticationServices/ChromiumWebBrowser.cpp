@@ -11,6 +11,7 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/URLLoading/URLResponse.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/WKNavigationDelegate.h"
 #include "Platform/WebKit/WKWebView.h"
@@ -68,6 +69,16 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
             return decisionHandler(WKNavigationActionPolicy::allow);
         decisionHandler(WKNavigationActionPolicy::cancel);
         end(*url, nullptr);
+    }
+
+    // The main frame's status: an unseen page that rests on an error asks nothing of a person.
+    void decidePolicyForNavigationResponse(
+        const WebViewPtr&, const WKNavigationResponse& response,
+        CompletionHandler<void(WKNavigationResponsePolicy)> decisionHandler) override {
+        if (const auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response.response());
+            http && response.isForMainFrame())
+            statusCode_ = http->statusCode();
+        decisionHandler(defaultPolicy(response));
     }
 
     // While a page loads, the bar names its host and its spinner turns, as a browser's does.
@@ -152,16 +163,32 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
             sheet_ = std::move(sheet);
     }
 
-    // An unseen page rests: the person answers it in a sheet, when they may be asked and a
-    // window is there to show it in; else nobody will, and the visit ends.
+    // An unseen page rests: the person answers it in a sheet, when it asks them something, they
+    // may be asked and a window is there to show it in; else nobody will, and the visit ends.
     void rested() {
         resting_ = false;
         if (!webView_ || sheet_ || webView_->isLoading())
             return;
         if (failure_)
             return end(std::nullopt, failure_);
+        webView_->evaluateJavaScript(
+            "!!document.querySelector('form, button, input[type=submit], input[type=button], "
+            "[role=button]')",
+            [weak = weak_from_this()](auto result) {
+                auto self = weak.lock();
+                if (!self || !self->webView_ || self->sheet_ || self->webView_->isLoading())
+                    return;
+                const bool hasControl = result && result.value() && result.value()->boolValue() &&
+                                        *result.value()->boolValue();
+                self->judged(hasControl);
+            });
+    }
+
+    void judged(bool hasControl) {
         const auto url = webView_->url();
         const auto host = url ? url->host().value_or("") : std::string();
+        if (!asksAPerson(statusCode_, hasControl))
+            return end(std::nullopt, makeNothingToAnswerError(host, statusCode_));
         if (showWhenWaiting_)
             presentSheet(host);
         if (!sheet_)
@@ -204,6 +231,7 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
     std::shared_ptr<WebAuthenticationSheet> sheet_;
     std::shared_ptr<DispatchWorkItem> rest_;
     bool resting_ = false;  // rest_ runs
+    int statusCode_ = 200;  // of the main frame's last document
     ErrorPtr failure_;
 };
 

@@ -302,6 +302,9 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
             const auto form = HTMLForm::first(text, url);
             if (form && text.find("document.forms[0].submit()") != std::string::npos)
                 action = form->submitted({});
+            else if (!asksAPerson(page.statusCode, form || asciiLowercase(text).find("<button") !=
+                                                               std::string::npos))
+                return end(std::nullopt, makeNothingToAnswerError(page.summary(), page.statusCode));
             else if (!showWhenWaiting_)
                 return end(std::nullopt, makeWaitsForPersonError(page.summary()));
             else

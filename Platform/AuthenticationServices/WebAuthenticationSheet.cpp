@@ -18,11 +18,16 @@ constexpr CGFloat sideMargin = 16;
 constexpr CGFloat cancelWidth = 72;
 constexpr CGFloat spinnerSide = 20;
 
-// Tells the sheet whether a field of the page has the focus, each time that may have changed.
+// Tells the sheet whether a field of the page that takes text has the focus, each time that may
+// have changed, and as each page comes: a new page starts without the last one's field. A check
+// box, a radio button, a button or a list takes the focus without any typing.
 constexpr const char* focusScript = R"JS((function () {
+  var untyped = /^(checkbox|radio|button|submit|reset|image|file|range|color|hidden)$/i;
   function editing() {
     var e = document.activeElement;
-    return !!e && (e.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(e.tagName));
+    if (!e) return false;
+    if (e.isContentEditable || e.tagName === 'TEXTAREA') return true;
+    return e.tagName === 'INPUT' && !untyped.test(e.type) && !e.readOnly && !e.disabled;
   }
   function tell() {
     window.webkit.messageHandlers.veltraSheetFieldFocus.postMessage(editing());
@@ -34,6 +39,8 @@ constexpr const char* focusScript = R"JS((function () {
   document.addEventListener('focusout', later, true);
   document.addEventListener('keyup', later, true);
   document.addEventListener('pointerup', later, true);
+  window.addEventListener('pageshow', later, true);
+  tell();
 })();)JS";
 
 }  // namespace

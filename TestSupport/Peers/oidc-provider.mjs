@@ -26,12 +26,18 @@
 //   POST /qx-control/refresh-id-token body "omit": refresh answers carry no id_token (as OpenID
 //                                     Connect allows); "keep" gives them one again
 //   POST /qx-control/logout-page      body "confirm": the sign-out page is the package's own,
-//                                     which asks the person to confirm; "auto" submits itself
+//                                     which asks the person to confirm; "auto" submits itself;
+//                                     "error": the end-session request answers a 400 error page
+//                                     (as a provider that misses a parameter does); "notice": a
+//                                     200 page that only says something, with no form or button
 //   POST /qx-control/revocation       body "authenticated": revocation refuses clients that do
 //                                     not authenticate (401 invalid_client), as providers that
 //                                     revoke only for confidential clients do; "none": the
 //                                     provider has no revocation (404, and its discovery
 //                                     document names none); "public" allows
+//   POST /qx-control/consent-page     body "unfocused": the consent page comes without the
+//                                     package's autofocus on "Continue" (as providers' consent
+//                                     and grant pages mostly do), "focused" puts it back
 //   POST /qx-control/expire           every access token issued so far is gone
 //   GET  /qx-control/refresh-tokens   the refresh tokens issued, one a line, oldest first
 
@@ -90,6 +96,8 @@ let revocationNeedsClientAuthentication = false;
 let withoutRevocation = false;
 let refreshWithoutIDToken = false;
 let confirmingLogoutPage = false;
+let logoutAnswer = null;  // 'error', 'notice'
+let unfocusedConsent = false;
 
 // The provider's signing key, made for this run: RSA, used for RSASSA-PSS.
 const { privateKey } = crypto.generateKeyPairSync('rsa', { modulusLength: 2048 });
@@ -172,11 +180,16 @@ async function control(ctx) {
     revocationNeedsClientAuthentication = kind === 'authenticated';
     withoutRevocation = kind === 'none';
     ctx.body = 'ok\n';
+  } else if (ctx.method === 'POST' && ctx.path === '/qx-control/consent-page') {
+    unfocusedConsent = (await readBody(ctx.req)).trim() === 'unfocused';
+    ctx.body = 'ok\n';
   } else if (ctx.method === 'POST' && ctx.path === '/qx-control/refresh-id-token') {
     refreshWithoutIDToken = (await readBody(ctx.req)).trim() === 'omit';
     ctx.body = 'ok\n';
   } else if (ctx.method === 'POST' && ctx.path === '/qx-control/logout-page') {
-    confirmingLogoutPage = (await readBody(ctx.req)).trim() === 'confirm';
+    const kind = (await readBody(ctx.req)).trim();
+    confirmingLogoutPage = kind === 'confirm';
+    logoutAnswer = kind === 'error' || kind === 'notice' ? kind : null;
     ctx.body = 'ok\n';
   } else {
     ctx.status = 404;
@@ -226,11 +239,30 @@ function start() {
       }
       return undefined;
     }
+    if (ctx.method === 'GET' && ctx.path.startsWith('/interaction/') && unfocusedConsent) {
+      await next();
+      if (typeof ctx.body === 'string' && ctx.body.includes('value="consent"')) {
+        ctx.body = ctx.body.replaceAll(' autofocus', '');
+        record('consent-page:unfocused');
+      }
+      return undefined;
+    }
     if (ctx.path === '/session/end') {
       const params = ctx.method === 'POST' ? new URLSearchParams(await readBody(ctx.req)) :
         new URLSearchParams(ctx.querystring);
       if (ctx.method === 'POST') ctx.req.body = params.toString();
       record(`end-session-request:hint=${params.get('id_token_hint') ? 'yes' : 'no'}`);
+      if (logoutAnswer) {
+        record(`logout-page:${logoutAnswer}`);
+        ctx.status = logoutAnswer === 'error' ? 400 : 200;
+        ctx.type = 'text/html';
+        ctx.body = logoutAnswer === 'error'
+          ? '<!DOCTYPE html><html><head><title>Error</title></head><body><h1>Error</h1>' +
+            '<p>callback_url parameter is missing. Invalid login URL.</p></body></html>'
+          : '<!DOCTYPE html><html><head><title>Signed out</title></head><body>' +
+            '<p>Your session has ended. <a href="/">Home</a></p></body></html>';
+        return undefined;
+      }
       return next();
     }
     if (ctx.method === 'GET' && ctx.path === '/.well-known/openid-configuration' &&

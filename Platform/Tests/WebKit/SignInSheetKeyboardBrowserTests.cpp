@@ -43,6 +43,47 @@ TEST_F(SignInSheetKeyboardBrowserTest,
         << "the keyboard stays with no field in front";
 }
 
+// The keyboard is up only while a field that takes text has the focus: a new page (the consent
+// page after Return in the login form, the login form again after a wrong password) comes
+// without it until one of its own fields takes the focus, and a check box, a radio button or a
+// button that takes the focus does not raise it.
+TEST_F(SignInSheetKeyboardBrowserTest, OnlyAFieldThatTakesTextRaisesTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(showSheet());
+    struct Case {
+        const char* name;
+        const char* page;
+    };
+    for (const auto& next : {
+             Case{"the consent page",
+                  "<body><form><button id='go'>Continue</button>"
+                  "<a href='#'>[ Cancel ]</a></form></body>"},
+             Case{"the login form again",
+                  "<body><p>Wrong password.</p><form><input id='user'>"
+                  "<input type='password'><button>Go</button></form>"},
+         }) {
+        SCOPED_TRACE(next.name);
+        ASSERT_TRUE(loadAndWait("http://app.test/sign-in.html"));
+        run("document.getElementById('user').focus()");
+        ASSERT_TRUE(pumpMainQueueUntil([] { return UIKeyboard::frameInScreen().has_value(); }));
+        handler->page("http://app.test/next.html", next.page);
+        ASSERT_TRUE(loadAndWait("http://app.test/next.html"));
+        EXPECT_TRUE(pumpMainQueueUntil([] { return !UIKeyboard::frameInScreen().has_value(); }))
+            << "the keyboard stays over a page where no field has the focus";
+    }
+    handler->page("http://app.test/grant.html",
+                  "<body><form><input type='checkbox' id='box'><input type='radio' id='radio'>"
+                  "<button id='grant'>Grant access</button></form></body>");
+    ASSERT_TRUE(loadAndWait("http://app.test/grant.html"));
+    for (const char* control : {"box", "radio", "grant"}) {
+        SCOPED_TRACE(control);
+        // The focus message goes out before the evaluation's answer: handled once the answer
+        // came and the main queue is drained.
+        run(std::string("document.getElementById('") + control + "').focus()");
+        drainMainQueue();
+        EXPECT_FALSE(UIKeyboard::frameInScreen()) << "the keyboard came up without a text field";
+    }
+}
+
 // The page reports its field a turn late, after the key that sent the form: by then the sheet
 // is on its way out, and the keyboard must not come back over the screen after it.
 TEST_F(SignInSheetKeyboardBrowserTest, AFieldReportedAsTheSheetGoesLeavesTheKeyboardDown) {

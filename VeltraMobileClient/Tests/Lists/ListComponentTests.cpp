@@ -398,7 +398,8 @@ TEST_F(ListComponentTest, AFailedDownloadShowsItsErrorAndTryAgainRecovers) {
 }
 
 // A list whose download met a 401 and a renewal of the sign-in that failed says how the renewal
-// failed, not that there is no connection.
+// failed, not that there is no connection: neither its picture nor its log line (which keeps the
+// status).
 TEST_F(ListComponentTest, AFailedRenewalOfTheSignInSaysHowItFailed) {
     class FailingRefresh : public VKTHTTPSessionAuthenticating {
       public:
@@ -425,6 +426,8 @@ TEST_F(ListComponentTest, AFailedRenewalOfTheSignInSaysHowItFailed) {
     const auto message = component->errorView()->message().value_or("");
     EXPECT_TRUE(message.starts_with("The sign-in server")) << message;
     EXPECT_TRUE(message.ends_with(" answered 502 (bad gateway).")) << message;
+    EXPECT_EQ(component->errorView()->icon(), VKTErrorIcon::warning);
+    EXPECT_TRUE(logged("Prepare failed with error: " + message)) << loggedText();
 }
 
 TEST_F(ListComponentTest, AListWithRowsDrawsBelowItsBarInTheTheme) {

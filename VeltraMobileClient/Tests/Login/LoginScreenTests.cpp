@@ -4,6 +4,7 @@
 
 #include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/AVFoundation/MachineReadableCodes.h"
+#include "Platform/AuthenticationServices/ASWebAuthenticationSession.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -161,6 +162,53 @@ TEST_F(LoginScreenIntegrationTest, OAuthThroughTheBrowserWithTheConfiguredServic
     EXPECT_EQ(screen->progressBar()->previousBarValue(), 0.25);
     // A quarter to three quarters of the bar in 2 of the 4 seconds a whole bar takes.
     EXPECT_EQ(UIView::recordedAnimations().back().duration, 2.0);
+}
+
+// A browser whose unseen pages (the provider's sign-out) the test ends; the sign-in's pages go to
+// `inner`.
+class HeldUnseenBrowser final : public ASWebAuthenticationBrowser {
+  public:
+    explicit HeldUnseenBrowser(std::shared_ptr<ASWebAuthenticationBrowser> inner)
+        : inner_(std::move(inner)) {}
+    std::shared_ptr<ASWebAuthenticationVisit> open(const URL& url, const std::string& scheme,
+                                                   bool ephemeral, Completion completion) override {
+        return inner_->open(url, scheme, ephemeral, std::move(completion));
+    }
+    std::shared_ptr<ASWebAuthenticationVisit> openUnseen(const URL& url, const std::string& scheme,
+                                                         bool, Completion completion) override {
+        held = std::move(completion);
+        return inner_->openUnseen(url, scheme, false, [](std::optional<URL>, ErrorPtr) {});
+    }
+    std::vector<URL> visitedSites() const override { return inner_->visitedSites(); }
+    void forgetSites(const std::vector<URL>& sites, UniqueFunction<void()> completion) override {
+        inner_->forgetSites(sites, std::move(completion));
+    }
+    Completion held;
+
+  private:
+    std::shared_ptr<ASWebAuthenticationBrowser> inner_;
+};
+
+// From the person's log-off until the provider's sign-out has ended (or shown its page), the
+// login screen shows that it is busy, and its button, which a sign-out page could cover at any
+// moment, is not there to tap; then "Log in again" comes.
+TEST_F(LoginScreenIntegrationTest, AfterALogOffTheScreenWaitsForTheProvidersSignOut) {
+    oauth_->setNamesEndSessionEndpoint(true);
+    const auto browser = std::make_shared<HeldUnseenBrowser>(browser_);
+    ASWebAuthenticationSession::setBrowser(browser);
+    ASSERT_TRUE(login());
+    ASSERT_FALSE(invalidate());
+    ASSERT_TRUE(settle([&] { return static_cast<bool>(browser->held); }));
+    const auto screen = show(configuration());
+    EXPECT_EQ(screen->state(), State::initial);
+    EXPECT_TRUE(screen->loginButton()->isHidden());
+    EXPECT_TRUE(screen->activityIndicator()->isAnimating());
+
+    std::exchange(browser->held, nullptr)(URL::make("com.veltra.qxtest://redirect"), nullptr);
+    EXPECT_TRUE(settle([&] { return !screen->loginButton()->isHidden(); }));
+    EXPECT_FALSE(screen->activityIndicator()->isAnimating());
+    EXPECT_EQ(screen->loginButton()->title(), "Get started");
+    ASWebAuthenticationSession::setBrowser(browser_);
 }
 
 TEST_F(LoginScreenIntegrationTest, AnAuthenticatedSessionGoesStraightToTheOfflineStore) {

@@ -189,7 +189,8 @@ TEST_F(PortalLayoutTest, OnlyAGoneGrantAtTheRefreshEndsTheSession) {
 }
 
 // The retry screen says what failed: a failed renewal of the sign-in in its own words (the
-// provider's status), a server out of reach by its name.
+// provider's status) beside a warning, a server out of reach by its name beside the picture of
+// no connection.
 TEST_F(PortalLayoutTest, TheRetryScreenSaysWhatFailed) {
     const auto shown = [&](const ErrorPtr& underlying) {
         const auto failure = std::make_shared<Error>("WebKitErrorDomain", 0,
@@ -204,10 +205,12 @@ TEST_F(PortalLayoutTest, TheRetryScreenSaysWhatFailed) {
         shown(std::make_shared<VKTHTTPError>(VKTHTTPError::StatusCode::unknown, ErrorPtr(refresh)));
     EXPECT_TRUE(words.starts_with("The sign-in server")) << words;
     EXPECT_TRUE(words.ends_with(" answered 502 (bad gateway): Bad Gateway")) << words;
+    EXPECT_EQ(layout->errorView()->icon(), VKTErrorIcon::warning);
     const auto unreachable = std::make_shared<URLError>(
         URLError::cannotConnectToHost,
         UserInfo{{NSURLErrorFailingURLErrorKey, *URL::make("https://server.example:8443/portal")}});
     EXPECT_EQ(shown(unreachable), "No available connection to server.example:8443.");
+    EXPECT_EQ(layout->errorView()->icon(), VKTErrorIcon::connectionNotAvailable);
 }
 
 TEST_F(PortalLayoutTest, TheResourceAlertComparesServerVersionsAsVersions) {

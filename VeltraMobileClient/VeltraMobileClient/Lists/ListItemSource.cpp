@@ -8,6 +8,7 @@
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTFailureMessages.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 
@@ -60,8 +61,10 @@ void ListItemSource::prepare(std::function<void(ErrorPtr)> completion) {
         DispatchQueue::main()->async([weak, completion = std::move(completion), error] {
             auto self = weak.lock();
             if (error) {
+                // A failed renewal of the sign-in says how it failed (the provider's status).
                 VKTLogError("ListItemSource", [&] {
-                    return "Prepare failed with error: " + error->localizedDescription();
+                    return "Prepare failed with error: " +
+                           VKTRefreshFailureMessage(*error).value_or(error->localizedDescription());
                 });
             } else if (self) {
                 VKTLogDebug("Prepare completed successfully.");

@@ -617,7 +617,7 @@ void ListComponent::willPresentErrorView(const std::shared_ptr<VKTErrorView>& er
     if (auto navigation = navigationController(); navigation && navigation->isViewLoaded())
         navigation->view()->setNeedsLayout();
     errorView->setMessage(listPreparationErrorMessage(error));
-    errorView->setIcon(VKTErrorIcon::connectionNotAvailable);
+    errorView->setIcon(VKTConnectionFailureIcon(error.get()));
     std::weak_ptr weak = std::static_pointer_cast<ListComponent>(shared_from_this());
     errorView->setAction(VKTLocalizedString("Try again"), [weak] {
         auto self = weak.lock();

@@ -231,6 +231,27 @@ void LoginViewController::viewWillAppear(bool) {
     }
     if (automaticSignInApplies() || isAuthenticated())
         setState(State::waitingForAuthentication);
+    else if (!VKTVeltra::shared()->skyrampMode() && session_->isSigningOutAtProvider())
+        awaitProviderSignOut();
+}
+
+void LoginViewController::awaitProviderSignOut() {
+    veltra::checkOnMainThread();
+    activityIndicator_->startAnimating();
+    loginButton_->setHidden(true);
+    std::weak_ptr<LoginViewController> weak = self();
+    signOutObservation_ = NotificationCenter::defaultCenter()->addObserver(
+        VKTAuthenticationSession::didFinishSigningOutAtProviderNotification, session_.get(),
+        [weak](const Notification&) {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            screen->signOutObservation_ = {};
+            if (screen->state_ != State::initial)
+                return;
+            screen->activityIndicator_->stopAnimating();
+            screen->loginButton_->setHidden(false);
+        });
 }
 
 void LoginViewController::viewDidAppear(bool) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UniqueFunction.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIScrollView.h"
@@ -171,6 +172,10 @@ class LoginViewController final : public UIViewController {
     void endSessions(ErrorPtr reason);
     void notifyDidFinish();
     bool allowsHTTPRuntimeURL() const;
+    // While the provider's side of the person's log-off is under way, its page may come up over
+    // this screen at any moment: the screen shows that it is busy, and its button comes back
+    // once the sign-out has ended.
+    void awaitProviderSignOut();
 
     std::shared_ptr<UIActivityIndicatorView> activityIndicator_ = UIActivityIndicatorView::make();
     std::shared_ptr<LoginButton> loginButton_ = std::make_shared<LoginButton>();
@@ -188,6 +193,7 @@ class LoginViewController final : public UIViewController {
     std::weak_ptr<LoginViewControllerDelegate> delegate_;
     std::optional<LoginError> error_;
     bool isFirstAppear_ = true;
+    ObservationToken signOutObservation_;
 };
 
 std::string_view describe(LoginViewController::State state);

@@ -207,7 +207,7 @@ void PortalLayout::showNoConnectionErrorView(const ErrorPtr& error) {
     portalComponent_->dismissErrorView();
     if (!errorView_)
         errorView_ = VKTErrorView::make(std::static_pointer_cast<PortalLayout>(shared_from_this()));
-    errorView_->setIcon(VKTErrorIcon::connectionNotAvailable);
+    errorView_->setIcon(VKTConnectionFailureIcon(error.get()));
     const auto refresh = error ? VKTRefreshFailureMessage(*error) : std::nullopt;
     errorView_->setMessage(
         refresh ? *refresh : VKTNoConnectionMessage(error.get(), VKTVeltra::shared()->webURL()));

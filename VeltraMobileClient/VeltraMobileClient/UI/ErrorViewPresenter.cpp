@@ -85,6 +85,7 @@ VKTErrorViewConfig::VKTErrorViewConfig(const OrvaneException& exception,
         if (const auto cause = exception.cause()) {
             const auto refresh = VKTRefreshFailureMessage(*cause);
             message = refresh ? *refresh : VKTNoConnectionMessage(cause.get(), std::nullopt);
+            icon = VKTConnectionFailureIcon(cause.get());
         }
     } else if (dynamic_cast<const OrvaneException::IllegalArgument*>(&exception)) {
         row("Internal error", VKTErrorIcon::warning, retry);

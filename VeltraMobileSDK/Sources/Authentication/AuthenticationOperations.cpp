@@ -378,10 +378,9 @@ void AnonymousAuthenticateOperation::operationDidFinish(const std::shared_ptr<Op
 
 // --- Refresh
 
-void RefreshOperationAurivo::exchangeIfConfigured() {
+void RefreshOperationAurivo::exchangeIfConfigured(const std::optional<std::string>& idToken) {
     if (!configuration_->shouldExchangeTokens())
         return;
-    const auto& idToken = currentTokens()->original().idToken;
     if (!idToken)
         return fail(makeLocalizedAuthenticationError(Code::authorizationFailed, noIDToken));
     addOperation(ExchangeTokenOperation::make(*configuration_, *idToken, VKTHTTPSession::shared()));
@@ -414,7 +413,8 @@ RefreshOperationAurivo::RefreshOperationAurivo(VKTAuthenticationConfigurationPtr
 
 void RefreshOperationAurivo::operationDidFinish(const std::shared_ptr<Operation>& operation,
                                                 const std::vector<ErrorPtr>& errors) {
-    if (handleKeyStep(operation, errors, [this] { exchangeIfConfigured(); }))
+    if (handleKeyStep(operation, errors,
+                      [this] { exchangeIfConfigured(currentTokens()->original().idToken); }))
         return;
     if (!errors.empty()) {
         // Only an anonymous session may continue as the anonymous operator.
@@ -439,11 +439,12 @@ void RefreshOperationAurivo::operationDidFinish(const std::shared_ptr<Operation>
             response->idToken = previousIDToken_;
         setTokens(std::make_shared<const VKTAuthenticationTokens>(*response));
         if (newIDToken) {
-            checkIDToken(*configuration_, *response->idToken, expected_,
-                         [this] { exchangeIfConfigured(); });
+            const auto idToken = response->idToken;
+            checkIDToken(*configuration_, *idToken, expected_,
+                         [this, idToken] { exchangeIfConfigured(idToken); });
             return;
         }
-        return exchangeIfConfigured();
+        return exchangeIfConfigured(std::nullopt);
     }
     if (auto exchange = as<ExchangeTokenOperation>(operation)) {
         const auto response = exchange->response();

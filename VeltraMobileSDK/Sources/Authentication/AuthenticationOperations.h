@@ -158,7 +158,9 @@ class RefreshOperationAurivo : public AuthenticationGroupOperation, public Refre
 
   private:
     RefreshOperationAurivo(VKTAuthenticationConfigurationPtr configuration, bool anonymousSession);
-    void exchangeIfConfigured();
+    // Exchanges the ID token the refresh answer brought; without one there is nothing to
+    // exchange (the sign-in's is no assertion to send again) and the refresh fails.
+    void exchangeIfConfigured(const std::optional<std::string>& idToken);
 
     VKTAuthenticationConfigurationPtr configuration_;
     bool anonymousSession_;

@@ -1,11 +1,9 @@
 #include "VeltraMobileSDK/Sources/Authentication/ProviderSignOutOperation.h"
 
-#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/MainThread.h"
 #include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
 #include "VeltraMobileSDK/Sources/Authentication/ProviderDocumentCache.h"
 #include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
-#include "VeltraMobileSDK/Sources/Authentication/VKTIDToken.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTJSONResponse.h"
@@ -13,14 +11,6 @@
 namespace {
 
 constexpr const char* signOutTag = "ProviderSignOutOperation";
-
-bool isLoopbackHost(std::string host) {
-    host = asciiLowercase(host);
-    if (host.starts_with('[') && host.ends_with(']'))
-        host = host.substr(1, host.size() - 2);
-    return host == "localhost" || host.ends_with(".localhost") || host == "::1" ||
-           host.starts_with("127.");
-}
 
 // The provider as the log names it: the site of its pages.
 std::string providerName(const VKTAuthenticationConfiguration& configuration) {
@@ -42,23 +32,9 @@ ProviderSignOutOperation::ProviderSignOutOperation(VKTAuthenticationConfiguratio
     if (tokens)
         idToken = tokens->original().idToken;
     // A refused sign-in's ID token is believed for nothing, not even as a hint.
-    if (reason_ == Reason::logOff)
+    if (reason_ != Reason::refusedSignIn)
         idToken_ = idToken;
-    // Where the provider's discovery document is: its configured issuer, else the one its ID
-    // token or its authorization response named when that is the provider's, else its pages'
-    // origin, where most providers publish it.
-    auto issuer = configuration_->issuer();
-    if (!issuer && idToken) {
-        if (const auto decoded = VKTIDToken::decode(*idToken);
-            decoded && configuration_->isProviderIssuer(decoded.value().issuer()))
-            issuer = decoded.value().issuer();
-    }
-    if (!issuer && responseIssuer && configuration_->isProviderIssuer(*responseIssuer))
-        issuer = responseIssuer;
-    if (!issuer)
-        issuer = webSiteOf(configuration_->authorizationEndpointURL());
-    if (issuer)
-        discovery_ = DiscoveryAnswer::documentURL(*issuer);
+    discovery_ = DiscoveryAnswer::providerDocumentURL(*configuration_, idToken, responseIssuer);
 }
 
 std::optional<URL> ProviderSignOutOperation::endSessionURL(
@@ -74,15 +50,6 @@ std::optional<URL> ProviderSignOutOperation::endSessionURL(
     items.push_back({"state", state});
     components.setQueryItems(items);
     return components.url();
-}
-
-bool ProviderSignOutOperation::isSignOutPage(const URL& endpoint) {
-    const auto scheme = asciiLowercase(endpoint.scheme().value_or(""));
-    const auto host = endpoint.host();
-    if (!host || host->empty())
-        return false;
-    // Over plain http the hint and the provider's cookies would cross the network readable.
-    return scheme == "https" || (scheme == "http" && isLoopbackHost(*host));
 }
 
 void ProviderSignOutOperation::execute() {
@@ -137,7 +104,7 @@ void ProviderSignOutOperation::visit(const std::optional<URL>& endpoint) {
         return;
     if (!endpoint)
         return forgetAndFinish();
-    if (!isSignOutPage(*endpoint)) {
+    if (!DiscoveryAnswer::isProviderEndpoint(*endpoint)) {
         VKTLogWarning(signOutTag, [&] {
             return "The provider " + providerName(*configuration_) +
                    " names an end_session_endpoint that is not https: it is not opened.";

@@ -6,7 +6,8 @@
 // end_session_endpoint, that page is loaded first in the sign-in browser (OpenID Connect
 // RP-Initiated Logout, with the redirect URI to come back to and, at a log-off, the ID token as
 // hint), so that the provider ends its own session too: unseen while it moves on by itself; at a
-// log-off, a page that waits for the person (a confirmation) is shown to them. The wait for an
+// log-off the person asked for, a page that waits for them (a confirmation) is shown to them,
+// while one with nothing to answer (an error page) is not. The wait for an
 // unseen page is bounded, and a sign-in that begins meanwhile ends it. Then the cookies and the
 // storage are forgotten, whatever the page did. The operation never fails: the local session has
 // ended before it runs.
@@ -37,6 +38,9 @@ class ProviderSignOutOperation : public VKTOperation {
     enum class Reason {
         // The person logged off: the ID token is the hint, and a page that asks is shown.
         logOff,
+        // The session ended without the person asking (an expiry, a refusal by the server): the
+        // ID token is the hint, and nobody is shown anything.
+        ended,
         // The client refused the sign-in (or the person left it): its tokens are not believed,
         // and nobody is asked anything more.
         refusedSignIn,
@@ -54,9 +58,6 @@ class ProviderSignOutOperation : public VKTOperation {
                                             const VKTAuthenticationConfiguration& configuration,
                                             const std::optional<std::string>& idToken,
                                             const std::string& state);
-    // Whether the client opens `endpoint` as the provider's sign-out page: https, or http on a
-    // loopback address (a provider on this device).
-    static bool isSignOutPage(const URL& endpoint);
 
     // A sign-in begins: the sign-out keeps it waiting for signInGrace at most (a provider that
     // does not answer), then ends as cancel() does. Main thread.

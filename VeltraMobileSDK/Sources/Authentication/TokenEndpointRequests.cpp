@@ -2,6 +2,10 @@
 
 #include <boost/json.hpp>
 
+#include "Platform/AuthenticationServices/ASWebAuthenticationSession.h"
+#include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/URLOrigin.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTIDToken.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
@@ -174,6 +178,9 @@ DiscoveryAnswer DiscoveryAnswer::decode(const boost::json::value& json) {
         answer.jwksURI = URL::make(std::string(keys->get_string()));
     if (const auto* end = object->if_contains("end_session_endpoint"); end && end->is_string())
         answer.endSessionEndpoint = URL::make(std::string(end->get_string()));
+    if (const auto* revoke = object->if_contains("revocation_endpoint");
+        revoke && revoke->is_string())
+        answer.revocationEndpoint = URL::make(std::string(revoke->get_string()));
     return answer;
 }
 
@@ -185,6 +192,8 @@ boost::json::value DiscoveryAnswer::encode() const {
         object["jwks_uri"] = jwksURI->absoluteString();
     if (endSessionEndpoint)
         object["end_session_endpoint"] = endSessionEndpoint->absoluteString();
+    if (revocationEndpoint)
+        object["revocation_endpoint"] = revocationEndpoint->absoluteString();
     return object;
 }
 
@@ -210,4 +219,27 @@ std::shared_ptr<AnonymousUserOperation> AnonymousUserOperation::make(
     request->setValue("Bearer " + accessToken, "Authorization");
     operation->makeTask(std::move(request), session, false);
     return operation;
+}
+
+std::optional<URL> DiscoveryAnswer::providerDocumentURL(
+    const VKTAuthenticationConfiguration& configuration, const std::optional<std::string>& idToken,
+    const std::optional<std::string>& responseIssuer) {
+    auto issuer = configuration.issuer();
+    if (!issuer && idToken) {
+        if (const auto decoded = VKTIDToken::decode(*idToken);
+            decoded && configuration.isProviderIssuer(decoded.value().issuer()))
+            issuer = decoded.value().issuer();
+    }
+    if (!issuer && responseIssuer && configuration.isProviderIssuer(*responseIssuer))
+        issuer = responseIssuer;
+    if (!issuer)
+        issuer = webSiteOf(configuration.authorizationEndpointURL());
+    return issuer ? documentURL(*issuer) : std::nullopt;
+}
+
+bool DiscoveryAnswer::isProviderEndpoint(const URL& endpoint) {
+    const auto scheme = asciiLowercase(endpoint.scheme().value_or(""));
+    // Over plain http to another machine the tokens, the hint and the provider's cookies would
+    // cross the network readable.
+    return (scheme == "https" || scheme == "http") && isPotentiallyTrustworthy(endpoint);
 }

@@ -94,12 +94,23 @@ struct DiscoveryAnswer {
     std::optional<std::string> issuer;
     std::optional<URL> jwksURI;
     std::optional<URL> endSessionEndpoint;
+    std::optional<URL> revocationEndpoint;
     static DiscoveryAnswer decode(const boost::json::value& json);
     // What decode() reads back, for keeping it.
     boost::json::value encode() const;
     // Where the provider `issuer` publishes its discovery document (issuer +
     // "/.well-known/openid-configuration"); nothing for an issuer that is no URL.
     static std::optional<URL> documentURL(const std::string& issuer);
+    // Where the provider of `configuration` publishes it: its configured issuer, else the one
+    // its ID token or a sign-in's authorization response named when that is the provider's,
+    // else its pages' origin, where most providers publish it.
+    static std::optional<URL> providerDocumentURL(
+        const VKTAuthenticationConfiguration& configuration,
+        const std::optional<std::string>& idToken,
+        const std::optional<std::string>& responseIssuer = std::nullopt);
+    // Whether the client sends a provider's tokens or opens its pages at `endpoint`: https, or
+    // http on a loopback address (a provider on this device).
+    static bool isProviderEndpoint(const URL& endpoint);
 };
 
 // The user-info answer as a decodable value.

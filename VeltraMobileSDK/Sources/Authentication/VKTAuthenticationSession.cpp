@@ -557,10 +557,16 @@ void VKTAuthenticationSession::invalidate(ErrorPtr reason, ErrorCompletion compl
             self->operationQueue_->addOperation(
                 std::make_shared<InvalidateOperation>(configuration, self->tokens()));
             // The provider's remembered sign-in would sign the next person in as this user; an
-            // anonymous operator never signed in there.
-            if (!self->isAnonymousSession())
-                self->operationQueue_->addOperation(
-                    std::make_shared<ProviderSignOutOperation>(configuration, self->tokens()));
+            // anonymous operator never signed in there. Only a person who logged off (no reason)
+            // is shown the provider's pages.
+            using Reason = ProviderSignOutOperation::Reason;
+            if (!self->isAnonymousSession()) {
+                auto signOut = std::make_shared<ProviderSignOutOperation>(
+                    configuration, self->tokens(), reason ? Reason::ended : Reason::logOff);
+                if (!reason)
+                    self->awaitSignOut(signOut);
+                self->operationQueue_->addOperation(std::move(signOut));
+            }
         }
         self->completeInvalidation(reason, std::move(*handler));
     };
@@ -568,6 +574,26 @@ void VKTAuthenticationSession::invalidate(ErrorPtr reason, ErrorCompletion compl
         observer->shouldInvalidateWithError(*this, reason, std::move(proceed));
     else
         proceed(true);
+}
+
+bool VKTAuthenticationSession::isSigningOutAtProvider() const {
+    VKTPreconditionIsMainThread();
+    return pendingSignOut_ != nullptr;
+}
+
+void VKTAuthenticationSession::awaitSignOut(const std::shared_ptr<VKTOperation>& signOut) {
+    pendingSignOut_ = signOut;
+    std::weak_ptr<VKTAuthenticationSession> weak = shared_from_this();
+    signOut->addObserver(VKTAsyncBlockObserver<VKTOperation>::withFinishHandler(
+        [weak](const std::shared_ptr<VKTOperation>& finished, const std::vector<ErrorPtr>&) {
+            DispatchQueue::main()->async([weak, finished] {
+                auto self = weak.lock();
+                if (!self || self->pendingSignOut_ != finished)
+                    return;
+                self->pendingSignOut_.reset();
+                self->post(didFinishSigningOutAtProviderNotification);
+            });
+        }));
 }
 
 void VKTAuthenticationSession::completeInvalidation(const ErrorPtr& reason,

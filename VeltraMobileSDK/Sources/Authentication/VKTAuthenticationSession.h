@@ -67,6 +67,9 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
         "VKTAuthenticationSessionWillBecomeInvalidNotification";
     static constexpr const char* didBecomeInvalidNotification =
         "VKTAuthenticationSessionDidBecomeInvalidNotification";
+    // The provider's side of a log-off the person asked for has ended (isSigningOutAtProvider).
+    static constexpr const char* didFinishSigningOutAtProviderNotification =
+        "VKTAuthenticationSessionDidFinishSigningOutAtProviderNotification";
     // The VKTAuthenticationErrorPtr of a notification (null when there is none).
     static constexpr const char* errorUserInfoKey = "VKTAuthenticationError";
 
@@ -116,6 +119,10 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
     void refresh(ErrorCompletion completion);
     // Main thread. Logs off: revocation and server log-off go out in the background.
     void invalidate(ErrorPtr reason, ErrorCompletion completion = nullptr);
+    // Main thread. Whether the provider's side of the last log-off the person asked for (a
+    // reason-less invalidation) is still under way: its sign-out page may yet come up for them,
+    // over whatever the screen shows meanwhile.
+    bool isSigningOutAtProvider() const;
     // Any thread. Forgets tokens and claims, deletes the stored session and the cookies.
     void clear(bool includingAnonymousUser);
     // Main thread. Leaves the stored session for a sign-in elsewhere (another server, another
@@ -156,6 +163,8 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
                             std::shared_ptr<AuthenticateCompletion> completion);
     void reportRefresh(const VKTAuthenticationErrorPtr& error, bool joined,
                        ErrorCompletion completion);
+    // Keeps `signOut` as the person's log-off's until it finished, then says so (main thread).
+    void awaitSignOut(const std::shared_ptr<VKTOperation>& signOut);
     void completeInvalidation(const ErrorPtr& reason, ErrorCompletion completion);
     void post(const char* name, std::optional<VKTAuthenticationErrorPtr> error = std::nullopt);
     // Forgets the tokens, the claims and the cookies, and leaves the keychain as it is.
@@ -174,6 +183,9 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
     // The refresh whose outcome has not reached the main thread yet; main thread only. Later
     // refreshes join it until its tokens are in place, so that none reuses a rotated token.
     std::shared_ptr<VKTOperation> pendingRefresh_;
+    // The provider's sign-out of the last log-off the person asked for, until it finished; main
+    // thread only.
+    std::shared_ptr<VKTOperation> pendingSignOut_;
     // The access token whose refresh said the session expired, and that error.
     std::optional<std::string> expiredAccessToken_ GUARDED_BY(mutex_);
     VKTAuthenticationErrorPtr expiry_ GUARDED_BY(mutex_);

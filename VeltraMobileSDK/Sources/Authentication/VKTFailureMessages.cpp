@@ -49,6 +49,17 @@ std::string statedDescription(const Error& error) {
     return text ? *text : std::string();
 }
 
+// The failed refresh that `error` holds, unless it ended the session or was cancelled.
+const Error* failedRefresh(const Error& error) {
+    const auto* refresh = firstInChain(error, [](const Error& candidate) {
+        return candidate.domain() == VKTAuthenticationError::errorDomain;
+    });
+    if (!refresh)
+        return nullptr;
+    const auto code = static_cast<Code>(refresh->code());
+    return code == Code::sessionExpired || code == Code::cancelled ? nullptr : refresh;
+}
+
 }  // namespace
 
 std::string VKTServerName(const URL& url) {
@@ -60,9 +71,7 @@ std::string VKTServerName(const URL& url) {
 
 std::optional<std::string> VKTRefreshFailureMessage(const Error& error,
                                                     const std::optional<URL>& provider) {
-    const auto* refresh = firstInChain(error, [](const Error& candidate) {
-        return candidate.domain() == VKTAuthenticationError::errorDomain;
-    });
+    const auto* refresh = failedRefresh(error);
     if (!refresh)
         return std::nullopt;
     const auto* loading = urlLoadingFailure(*refresh);
@@ -72,8 +81,6 @@ std::optional<std::string> VKTRefreshFailureMessage(const Error& error,
         at ? VKTLocalizedFormat("The sign-in server %@", {VKTServerName(*at)})
            : VKTLocalizedString("The sign-in server");
     const auto code = static_cast<Code>(refresh->code());
-    if (code == Code::sessionExpired || code == Code::cancelled)
-        return std::nullopt;
     if (loading)
         return VKTLocalizedFormat("%@ cannot be reached: %@",
                                   {server, loading->localizedDescription()});
@@ -112,6 +119,11 @@ std::optional<std::string> VKTRefreshFailureMessage(const Error& error) {
     return VKTRefreshFailureMessage(
         error,
         configuration ? std::optional<URL>(configuration->tokenEndpointURL()) : std::nullopt);
+}
+
+bool VKTRefreshFailureWasAnswered(const Error& error) {
+    const auto* refresh = failedRefresh(error);
+    return refresh && !urlLoadingFailure(*refresh);
 }
 
 std::string VKTNoConnectionMessage(const Error* error, const std::optional<URL>& server) {

@@ -20,6 +20,11 @@ std::optional<std::string> VKTRefreshFailureMessage(const Error& error,
 // been made. Any thread.
 std::optional<std::string> VKTRefreshFailureMessage(const Error& error);
 
+// Whether `error` holds a failed refresh of the sign-in that the provider answered (with a status,
+// or with an answer that could not be verified or read): a fault of the sign-in server, not of the
+// connection.
+bool VKTRefreshFailureWasAnswered(const Error& error);
+
 // "No available connection to <host>." for the server that the URL-loading failure in `error`
 // (which may be null) names, else for `server`; "No available connection" when neither names
 // one.

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/UIKit/UIColor.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTFailureMessages.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
 namespace {
@@ -39,6 +40,11 @@ std::optional<VKTErrorIcon> errorIconFromRawValue(std::string_view raw) {
             return value;
     }
     return std::nullopt;
+}
+
+VKTErrorIcon VKTConnectionFailureIcon(const Error* error) {
+    return error && VKTRefreshFailureWasAnswered(*error) ? VKTErrorIcon::warning
+                                                         : VKTErrorIcon::connectionNotAvailable;
 }
 
 VKTRoundedButton::VKTRoundedButton(CGRect frame) : UIButton(frame) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Foundation/Error.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIViewController.h"
 
@@ -17,6 +18,9 @@ enum class VKTErrorIcon { accessDisabled, missingResource, connectionNotAvailabl
 std::string_view rawValue(VKTErrorIcon icon);
 // Exactly the four raw values, case-sensitive.
 std::optional<VKTErrorIcon> errorIconFromRawValue(std::string_view raw);
+// The picture of a request that failed (`error` may be null): no connection, unless the sign-in
+// server answered the renewal of the sign-in that failed, which is its fault, not the network's.
+VKTErrorIcon VKTConnectionFailureIcon(const Error* error);
 
 class VKTErrorViewAction {
   public:

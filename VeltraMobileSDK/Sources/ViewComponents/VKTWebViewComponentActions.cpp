@@ -161,7 +161,7 @@ void VKTWebViewComponent::configureErrorView(VKTErrorView& errorView, const Erro
         errorView.setMessage(
             VKTLocalizedFormat("Unexpected server response (error code: %d)", {code}));
     } else {
-        errorView.setIcon(VKTErrorIcon::connectionNotAvailable);
+        errorView.setIcon(VKTConnectionFailureIcon(&error));
         // What failed: the renewal of the sign-in, else the server that could not be reached.
         const auto refresh = VKTRefreshFailureMessage(error);
         errorView.setMessage(refresh ? *refresh : VKTNoConnectionMessage(&error, std::nullopt));

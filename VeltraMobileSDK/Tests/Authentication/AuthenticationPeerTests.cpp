@@ -14,6 +14,7 @@
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "TestSupport/NodePeer.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTIDToken.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
 
 namespace {
@@ -295,6 +296,73 @@ TEST_F(AuthenticationPeerTest, ASignOutPageThatAsksIsShownToThePersonAtLogOff) {
     EXPECT_EQ(count("interaction-ended:login"), passwords + 3);
 }
 
+// The provider's pages reach the person only at a log-off they asked for. A session that ended
+// without them asking (a refresh refused with a bare 400, a page load refused with 401) ends the
+// provider's session unseen: its asking sign-out page is loaded but shown to nobody, and the
+// browser forgets the provider all the same. At a log-off, an end-session answer that is an
+// error page, or a page with nothing to act on, is closed and logged, not shown.
+TEST_F(AuthenticationPeerTest, OnlyAPersonWhoLoggedOffIsShownTheProvidersPages) {
+    ASSERT_TRUE(provider_->listening());
+    std::vector<std::string> shown;
+    const auto signIn = person(false);
+    browser_->setScript([&shown, signIn](const ScriptedWebPage& page) {
+        if (page.url.path().starts_with("/session/end")) {
+            shown.push_back(page.summary());
+            if (const auto form = HTMLForm::first(page.body, page.url))
+                return form->submitted({{"logout", "yes"}});
+            return ScriptedWebAction::close();
+        }
+        return signIn(page);
+    });
+    const auto refused = [this]() -> ErrorPtr {
+        fault("refresh_token 400");
+        auto error = refresh();
+        fault("none");
+        return error;
+    };
+    const auto unauthorized = []() -> ErrorPtr {
+        return std::make_shared<const VKTHTTPError>(VKTHTTPError::StatusCode::unauthorized,
+                                                    UserInfo{});
+    };
+    struct Case {
+        const char* name;
+        const char* page;
+        std::function<ErrorPtr()> reason;  // none: the person logged off
+        const char* logged;
+    };
+    const std::vector<Case> cases{
+        {"a refresh refused with a bare 400", "confirm", refused, nullptr},
+        {"a page load refused with 401", "confirm", unauthorized, nullptr},
+        {"an error page at log-off", "error", nullptr, "The provider's sign-out page ended"},
+        {"a page with nothing to act on at log-off", "notice", nullptr,
+         "The provider's sign-out page ended"},
+    };
+    for (const auto& ending : cases) {
+        SCOPED_TRACE(ending.name);
+        provider_->post("/qx-control/logout-page", ending.page);
+        ASSERT_TRUE(login());
+        const int pages = count(std::string("logout-page:") + ending.page);
+        const auto reason = ending.reason ? ending.reason() : nullptr;
+        auto sink = CapturingOSLogSink::install();
+        shown.clear();
+        invalidate(reason);
+        EXPECT_TRUE(eventually(std::string("logout-page:") + ending.page, pages + 1));
+        EXPECT_TRUE(settle([&] { return browser_->cookieJar()->cookies().empty(); }));
+        if (ending.logged)
+            EXPECT_TRUE(sink->waitForEntry([&](const OSLogEntry& entry) {
+                return entry.message.find(ending.logged) != std::string::npos;
+            }));
+        sink->uninstall();
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        // The next sign-in asks for the password.
+        const int passwords = count("interaction-ended:login");
+        ASSERT_TRUE(login());
+        EXPECT_EQ(count("interaction-ended:login"), passwords + 1);
+        ASSERT_EQ(invalidate(), nullptr);
+        provider_->post("/qx-control/logout-page", "auto");
+    }
+}
+
 // A provider without revocation (its endpoint answers 404, or the configuration names none): the
 // log-off says so in the log, naming the provider, and the provider's sign-out page ends the
 // grant, so that the refresh token the device held is dead all the same.
@@ -327,6 +395,50 @@ TEST_F(AuthenticationPeerTest, ALogOffAtAProviderWithoutRevocationSaysSoAndEndsT
         ASSERT_TRUE(eventually("end-session", endings + 1));
         EXPECT_EQ(count("revoked:RefreshToken"), 0);
         ASSERT_NO_FATAL_FAILURE(expectTheGrantIsGone(spent));
+    }
+}
+
+// A configuration that names the provider's pages and token endpoint but no revocation endpoint
+// (the application server's stays as the default): the provider's tokens never reach the
+// application server. They go to the revocation endpoint the provider's discovery document
+// names, or, when it names none, nowhere, which the log says.
+TEST_F(AuthenticationPeerTest, TheProvidersTokensAreRevokedOnlyAtTheProvider) {
+    ASSERT_TRUE(provider_->listening());
+    struct Case {
+        const char* name;
+        const char* revocation;
+        bool revoked;
+    };
+    for (const auto& provider : {Case{"revocation in its discovery document", "public", true},
+                                 Case{"no revocation", "none", false}}) {
+        SCOPED_TRACE(provider.name);
+        provider_->post("/qx-control/revocation", provider.revocation);
+        auto configuration = VKTAuthenticationConfiguration::make();
+        configuration->setClientID(clientID);
+        configuration->setRedirectEndpointURL(*URL::make(redirectURI));
+        configuration->setAuthorizationEndpointURL(*URL::make(provider_->url("/auth")));
+        configuration->setTokenEndpointURL(*URL::make(provider_->url("/token")));
+        configuration->setUserInfoEndpointURL(URL::make(provider_->url("/me")));
+        ASSERT_TRUE(configuration->tokenRevocationEndpointURL());
+        session()->setConfiguration(configuration);
+        ASSERT_TRUE(login());
+        const int endings = count("end-session");
+        const int revoked = count("revoked:RefreshToken");
+        const auto spent = refreshToken();
+        auto sink = CapturingOSLogSink::install();
+        ASSERT_EQ(invalidate(), nullptr);
+        if (provider.revoked) {
+            EXPECT_TRUE(eventually("revoked:RefreshToken", revoked + 1));
+        } else {
+            EXPECT_TRUE(sink->waitForEntry([&](const OSLogEntry& entry) {
+                return entry.message.find("The provider " + provider_->origin() +
+                                          " has no revocation endpoint") != std::string::npos;
+            }));
+        }
+        sink->uninstall();
+        ASSERT_TRUE(eventually("end-session", endings + 1));
+        ASSERT_NO_FATAL_FAILURE(expectTheGrantIsGone(spent));
+        EXPECT_TRUE(oauth_->revokedTokens().empty());
     }
 }
 

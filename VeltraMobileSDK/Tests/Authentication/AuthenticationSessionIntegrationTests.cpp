@@ -356,35 +356,6 @@ TEST_F(AuthenticationSessionIntegrationTest, ARefreshKeepsTheSessionUnlessTheGra
     EXPECT_EQ(oauth_->count("logoff"), 0);
 }
 
-// A refresh answer without an ID token (OpenID Connect leaves it to the provider) keeps the
-// sign-in's, in memory and in the keychain: a later refreshed ID token is still held to its user,
-// and the log-off's sign-out still carries it as the hint.
-TEST_F(AuthenticationSessionIntegrationTest, TheSignInsIDTokenStaysUntilARefreshBringsANewOne) {
-    oauth_->setNamesEndSessionEndpoint(true);
-    ASSERT_TRUE(login());
-    const auto signedIn = session()->tokens()->original().idToken;
-    ASSERT_TRUE(signedIn);
-    oauth_->setIssuesIDTokens(false);
-    const auto before = session()->tokens()->accessToken();
-    ASSERT_FALSE(refresh());
-    EXPECT_NE(session()->tokens()->accessToken(), before);
-    EXPECT_EQ(session()->tokens()->original().idToken, signedIn);
-    EXPECT_EQ(Store::load<VKTAuthenticationTokens>(Store::tokensAccount)->original().idToken,
-              signedIn);
-
-    // A refreshed ID token of another user is refused, though the last answer had none.
-    oauth_->setIssuesIDTokens(true);
-    oauth_->setNextIDTokenClaims({{"sub", "\"mallory\""}});
-    const auto error = refresh();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->localizedDescription(), "The ID token names another user.");
-    EXPECT_EQ(session()->tokens()->original().idToken, signedIn);
-
-    ASSERT_FALSE(invalidate());
-    ASSERT_TRUE(settle([this] { return oauth_->count("end-session") == 1; }));
-    EXPECT_EQ(oauth_->lastForm("end-session").at("id_token_hint"), *signedIn);
-}
-
 // The provider's discovery document and key set are kept for as long as their answers allow:
 // refreshes within that time fetch neither, after it both come again, a token signed with a key
 // the kept set lacks (the provider turned to a new one) has the set fetched again at once, and

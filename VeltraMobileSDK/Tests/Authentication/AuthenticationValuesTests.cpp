@@ -2,15 +2,21 @@
 
 #include <boost/json.hpp>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "Platform/AuthenticationServices/ASWebAuthenticationSession.h"
 #include "Platform/URLLoading/URLError.h"
 #include "TestSupport/TestSupport.h"
 #include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
+#include "VeltraMobileSDK/Sources/Authentication/InvalidateOperation.h"
 #include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTDataAdditions.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTIDToken.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 
 namespace {
@@ -194,6 +200,68 @@ TEST_F(AuthenticationSessionStoreTest, SavingNothingDeletesAndClearingKeepsOnlyT
     Store::clear(false);
     EXPECT_FALSE(Store::anonymousUser());
     EXPECT_THROW(Store::clear(false), VKTKeychainError);
+}
+
+class InvalidateOperationTest : public VeltraTest {
+  protected:
+    InvalidateOperationTest() {
+        VKTVeltra::shared()->setServerURL(URL::make("https://kx.example/prweb"));
+    }
+    ~InvalidateOperationTest() override { VKTVeltra::shared()->setServerURL(std::nullopt); }
+};
+
+// Each client's tokens go to the revocation endpoint of the server that issued them: the
+// application server's default endpoints serve its own OAuth only; another provider's tokens
+// wait for its discovery document (no request yet), unless its revocation is configured.
+TEST_F(InvalidateOperationTest, TokensAreRevokedOnlyAtTheServerThatIssuedThem) {
+    const std::string server = "https://kx.example/prweb/KXRestService/oauth2/v1/revoke";
+    struct Case {
+        const char* name;
+        std::function<void(VKTAuthenticationConfiguration&)> arrange;
+        std::vector<std::string> revokedAt;  // one per token, the original's first
+    };
+    const auto provider = [](VKTAuthenticationConfiguration& c) {
+        c.setAuthorizationEndpointURL(*URL::make("https://id.example/auth"));
+        c.setTokenEndpointURL(*URL::make("https://id.example/token"));
+    };
+    const auto exchangeElsewhere = [](VKTAuthenticationConfiguration& c) {
+        c.setExchangeTokenEndpointURL(*URL::make("https://x.example/token"));
+    };
+    const std::vector<Case> cases{
+        {"the server's own OAuth", [](auto&) {}, std::vector<std::string>(6, server)},
+        {"another provider", provider, std::vector<std::string>(3, server)},
+        {"another provider naming its revocation",
+         [&](VKTAuthenticationConfiguration& c) {
+             provider(c);
+             c.setTokenRevocationEndpointURL(URL::make("https://id.example/revoke"));
+         },
+         {"https://id.example/revoke", "https://id.example/revoke", "https://id.example/revoke",
+          server, server, server}},
+        {"an exchange at another server", exchangeElsewhere, std::vector<std::string>(3, server)},
+        {"an exchange at another server naming its revocation",
+         [&](VKTAuthenticationConfiguration& c) {
+             exchangeElsewhere(c);
+             c.setExchangeTokenRevocationEndpointURL(URL::make("https://x.example/revoke"));
+         },
+         {server, server, server, "https://x.example/revoke", "https://x.example/revoke",
+          "https://x.example/revoke"}},
+    };
+    const auto tokens = std::make_shared<const VKTAuthenticationTokens>(
+        TokenResponse{"id-1", "access-1", "refresh-1"},
+        TokenResponse{"id-2", "access-2", "refresh-2"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto made = configuration();
+        made->setExchangeTokenClientID("exchange");
+        made->setExchangeTokenClientSecret("exchange-secret");
+        c.arrange(*made);
+        const InvalidateOperation operation(made, tokens, false);
+        std::vector<std::string> revokedAt;
+        for (const auto& task : operation.tasks())
+            if (dynamic_cast<const RevokeTokenRequest*>(task->anyRequest().get()))
+                revokedAt.push_back(task->anyRequest()->url().absoluteString());
+        EXPECT_EQ(revokedAt, c.revokedAt);
+    }
 }
 
 TEST(TokenEndpointRequestsTest, FormsCarryTheirItemsInOrder) {

@@ -95,4 +95,44 @@ TEST_F(ChromiumWebAuthenticationBrowserTest, ForgottenSitesKeepNeitherCookiesNor
     EXPECT_EQ(visit("/qx-read"), "storage=null&cookie=");
 }
 
+// An unseen page that rests is judged before anybody is asked to answer it: an error page, or a
+// page with no form or button, asks nothing of a person and ends the visit as such; a page with
+// a button waits for a person (whom this browser, without sheets, shows nothing).
+TEST_F(ChromiumWebAuthenticationBrowserTest, AnUnseenPageWithNothingToAnswerIsNotAPersonsToAnswer) {
+    server_.on("GET", "/qx-error",
+               LocalServer::reply(400,
+                                  "<!DOCTYPE html><title>Error</title><p>callback_url parameter "
+                                  "is missing. Invalid login URL.</p>",
+                                  "text/html"));
+    server_.on("GET", "/qx-notice",
+               LocalServer::reply(200,
+                                  "<!DOCTYPE html><title>Signed out</title><p>Your session has "
+                                  "ended. <a href='/'>Home</a></p>",
+                                  "text/html"));
+    server_.on("GET", "/qx-confirm",
+               LocalServer::reply(200,
+                                  "<!DOCTYPE html><title>Sign out?</title><form method=post>"
+                                  "<button>Yes, sign me out</button></form>",
+                                  "text/html"));
+    struct Case {
+        const char* path;
+        const char* domain;
+    };
+    for (const auto& page : {Case{"/qx-error", ASWebAuthenticationNothingToAnswerDomain},
+                             Case{"/qx-notice", ASWebAuthenticationNothingToAnswerDomain},
+                             Case{"/qx-confirm", ASWebAuthenticationWaitsForPersonDomain}}) {
+        SCOPED_TRACE(page.path);
+        auto ended = std::make_shared<Outcome<std::string>>();
+        const auto visit = chromium_->openUnseen(
+            *URL::make(server_.url(page.path)), "com.veltra.qxtest", true,
+            [ended](std::optional<URL>, ErrorPtr error) {
+                DispatchQueue::main()->async(
+                    [ended, error] { ended->value.emplace(error ? error->domain() : "no error"); });
+            });
+        ASSERT_TRUE(settle([&] { return ended->called(); }));
+        EXPECT_EQ(*ended->value, page.domain);
+        EXPECT_FALSE(visit->isShown());
+    }
+}
+
 }  // namespace

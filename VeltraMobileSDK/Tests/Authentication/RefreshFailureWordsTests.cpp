@@ -35,7 +35,8 @@ class RefreshFailureWordsIntegrationTest : public AuthenticationIntegrationTest 
     std::string provider() const { return VKTServerName(*URL::make(server_.url("/"))); }
 };
 
-// Each failure in its own words, naming the provider; none ends the session.
+// Each failure in its own words, naming the provider, a 4xx other than 400 and 401 by its status
+// as a 5xx; none ends the session.
 TEST_F(RefreshFailureWordsIntegrationTest, EachFailedRefreshSaysWhatHappened) {
     ASSERT_TRUE(login());
     using Answer = OAuthServerModule::Answer;
@@ -44,33 +45,32 @@ TEST_F(RefreshFailureWordsIntegrationTest, EachFailedRefreshSaysWhatHappened) {
         std::function<void()> arrange;
         std::string words;
     };
+    // The token endpoint answers every refresh with `answer`.
+    const auto answering = [&](Answer answer) {
+        return [this, answer] { oauth_->setRefreshAnswer(answer); };
+    };
+    const std::string server = "The sign-in server " + provider();
     const std::vector<Case> cases{
-        {"a 500",
-         [&] {
-             oauth_->setRefreshAnswer(Answer{500, "<html>Internal</html>", "text/html"});
-         },
-         "The sign-in server " + provider() + " answered 500 (internal server error)."},
-        {"a proxy's 502",
-         [&] {
-             oauth_->setRefreshAnswer(Answer{502, "<html>Bad Gateway</html>", "text/html"});
-         },
-         "The sign-in server " + provider() + " answered 502 (bad gateway)."},
+        {"a 500", answering({500, "<html>Internal</html>", "text/html"}),
+         server + " answered 500 (internal server error)."},
+        {"a proxy's 502", answering({502, "<html>Bad Gateway</html>", "text/html"}),
+         server + " answered 502 (bad gateway)."},
+        {"a 403", answering({403, "<html>Forbidden</html>", "text/html"}),
+         server + " answered 403 (forbidden)."},
+        {"a 429 with an OAuth error",
+         answering({429, R"({"error":"slow_down","error_description":"Too many requests"})"}),
+         server + " answered 429 (client error): Too many requests"},
+        {"a 404 naming only its OAuth error", answering({404, R"({"error":"invalid_request"})"}),
+         server + " answered 404 (not found): invalid_request"},
         {"an OAuth error",
-         [&] {
-             oauth_->setRefreshAnswer(Answer{
-                 503, R"({"error":"temporarily_unavailable","error_description":"Back soon"})"});
-         },
-         "The sign-in server " + provider() + " answered 503 (service unavailable): Back soon"},
-        {"broken JSON",
-         [&] {
-             oauth_->setRefreshAnswer(Answer{200, R"({"access_token": "qx", "token_type": )"});
-         },
-         "The sign-in server " + provider() + " answered, but its answer could not be read: "},
+         answering({503, R"({"error":"temporarily_unavailable","error_description":"Back soon"})"}),
+         server + " answered 503 (service unavailable): Back soon"},
+        {"broken JSON", answering({200, R"({"access_token": "qx", "token_type": )"}),
+         server + " answered, but its answer could not be read: "},
         {"a forged ID token",
          [&] { oauth_->setIDTokenSigning(OAuthServerModule::Signing::foreign); },
-         "The sign-in server " + provider() +
-             " answered, but its answer could not be verified: The ID token's signature is not "
-             "valid."},
+         server + " answered, but its answer could not be verified: The ID token's signature is "
+                  "not valid."},
     };
     for (const auto& failing : cases) {
         SCOPED_TRACE(failing.name);
