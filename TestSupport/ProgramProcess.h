@@ -38,6 +38,7 @@ class ProgramProcess {
     std::size_t occurrences(const std::string& text) const;
 
     void signal(int number) const;
+    pid_t pid() const { return pid_; }
     // The exit status, 128 + the signal that ended it, or nothing (with a test failure) when it
     // still ran after `limit`.
     std::optional<int> wait(std::chrono::milliseconds limit,

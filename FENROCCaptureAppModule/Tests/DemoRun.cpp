@@ -21,6 +21,18 @@ std::string readFile(const std::filesystem::path& path) {
     return text.str();
 }
 
+const std::filesystem::path& sourceTree() {
+    static const std::filesystem::path root =
+        std::filesystem::path(VELTRA_DEMO_BUNDLE_SOURCE).parent_path().parent_path();
+    return root;
+}
+
+void writeScript(const std::filesystem::path& path, const std::string& body) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
 std::map<std::string, std::string> readEnvironment(const std::filesystem::path& path) {
     std::map<std::string, std::string> environment;
     std::istringstream lines(readFile(path));

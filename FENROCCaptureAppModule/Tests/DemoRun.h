@@ -28,6 +28,10 @@ inline constexpr std::chrono::seconds demoStartLimit{120};
 inline constexpr std::chrono::seconds demoStopLimit{20};
 
 std::string readFile(const std::filesystem::path& path);
+// The source tree (scripts/, the demo's bundle).
+const std::filesystem::path& sourceTree();
+// A shell script at `path` (its folders made), executable: "#!/bin/sh" and `body`.
+void writeScript(const std::filesystem::path& path, const std::string& body);
 // The NAME='value' lines of the demo server's --payment-env file.
 std::map<std::string, std::string> readEnvironment(const std::filesystem::path& path);
 
