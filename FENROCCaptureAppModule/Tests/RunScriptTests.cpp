@@ -62,11 +62,11 @@ class RunScriptBrowserTest : public ::testing::Test {
         fs::create_directories(tree() / "build/release");
         std::ofstream(tree() / "build/release/CMakeCache.txt") << "";
         // The client says who it is before it becomes the real one (same process).
-        writeScript(tree() / "build/release/FENROCCaptureAppModule/veltra",
-                  "echo $$ > '" + clientPid().string() + "'\nexec '" VELTRA_PROGRAM_PATH
-                  "' \"$@\"\n");
+        writeScript(
+            tree() / "build/release/FENROCCaptureAppModule/veltra",
+            "echo $$ > '" + clientPid().string() + "'\nexec '" VELTRA_PROGRAM_PATH "' \"$@\"\n");
         writeScript(tree() / "build/release/DemoServer/veltra-demo-server",
-                  "exec '" VELTRA_DEMO_SERVER_PATH "' \"$@\"\n");
+                    "exec '" VELTRA_DEMO_SERVER_PATH "' \"$@\"\n");
     }
 
     fs::path tree() const { return directory_.path() / "tree"; }
