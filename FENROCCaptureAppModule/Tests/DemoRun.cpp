@@ -65,7 +65,7 @@ bool showsTextBelow(const std::string& png, CGFloat top) {
     return dark > 50;
 }
 
-std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb) {
+std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb, bool topmost) {
     const auto image = UIImage::imageWithData(std::vector<std::uint8_t>(png.begin(), png.end()));
     if (!image)
         return std::nullopt;
@@ -75,14 +75,18 @@ std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb) {
     double sumX = 0, sumY = 0;
     std::size_t count = 0;
     for (std::size_t y = 0; y < bitmap.height; ++y) {
+        std::size_t inRow = 0;
         for (std::size_t x = 0; x < bitmap.width; ++x) {
             const auto& p = bitmap.at(x, y);
             if (near(p.red, rgb >> 16) && near(p.green, rgb >> 8) && near(p.blue, rgb)) {
                 sumX += double(x);
                 sumY += double(y);
-                ++count;
+                ++inRow;
             }
         }
+        count += inRow;
+        if (topmost && inRow == 0 && count > 0)
+            break;
     }
     if (count < std::size_t(400 * scale * scale))
         return std::nullopt;

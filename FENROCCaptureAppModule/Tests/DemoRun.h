@@ -39,8 +39,9 @@ std::map<std::string, std::string> readEnvironment(const std::filesystem::path& 
 std::string lineStarting(const std::string& text, const std::string& start);
 
 // The middle, in window points, of the patch of one colour in a picture of the 390-point window,
-// when it is large enough for a finger.
-std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb);
+// when it is large enough for a finger. `topmost`: of the first rows that show the colour only
+// (the topmost of several patches of it), else of every pixel of it.
+std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb, bool topmost = false);
 // Whether the picture of the 390-point window shows text (dark pixels on a light page) in the
 // 40 points below `top`.
 bool showsTextBelow(const std::string& png, CGFloat top);
