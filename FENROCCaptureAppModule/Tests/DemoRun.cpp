@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,23 @@ std::string readFile(const std::filesystem::path& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+std::vector<std::string> alarms(const std::string& log, const std::vector<std::string>& expected) {
+    std::vector<std::string> found;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const bool alarm =
+            line.find("E:(") != std::string::npos || line.find("W:(") != std::string::npos;
+        const bool known = std::any_of(expected.begin(), expected.end(), [&](const auto& text) {
+            return line.find(text) != std::string::npos;
+        });
+        if (alarm && !known)
+            found.push_back(line);
+    }
+    return found;
+}
+
+const std::vector<std::string> firstStartWarning{"Removed documents, error: nil."};
 
 const std::filesystem::path& sourceTree() {
     static const std::filesystem::path root =

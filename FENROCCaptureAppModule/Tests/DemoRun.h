@@ -35,6 +35,12 @@ void writeScript(const std::filesystem::path& path, const std::string& body);
 // The NAME='value' lines of the demo server's --payment-env file.
 std::map<std::string, std::string> readEnvironment(const std::filesystem::path& path);
 
+// The lines of a run's terminal that report an error or a warning ("E:(tag) ...", "W:(tag) ..."),
+// but those that hold one of the `expected` texts.
+std::vector<std::string> alarms(const std::string& log, const std::vector<std::string>& expected);
+// The removal of the documents at a first start is a warning by design, also when it succeeded.
+extern const std::vector<std::string> firstStartWarning;
+
 // The first line of `text` that begins with `start` (from there to its end); empty when none.
 std::string lineStarting(const std::string& text, const std::string& start);
 

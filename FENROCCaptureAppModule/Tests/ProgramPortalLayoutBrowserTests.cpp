@@ -13,8 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t openCasesLink = 0xe07b00, invoiceSent = 0x1565c0,
-                        exportButton = 0x6d4c41;
+constexpr std::uint32_t openCasesLink = 0xe07b00, invoiceSent = 0x1565c0, exportButton = 0x6d4c41;
 // The bottom buttons stack up from the page's bottom: five of 56 points, 16 apart.
 constexpr CGFloat bottomButtons = 5 * 56 + 5 * 16;
 
@@ -29,8 +28,8 @@ TEST_F(ProgramPortalLayoutBrowserTest, OpenCasesStaysClearOfTheBottomButtonsAsTh
     auto& program = *run.program;
     const auto& screen = *run.screen;
     const CGRect page = *run.page;
-    ASSERT_TRUE(program.waitForOutput("Portal status: Signed in. The client store holds",
-                                      demoStartLimit));
+    ASSERT_TRUE(
+        program.waitForOutput("Portal status: Signed in. The client store holds", demoStartLimit));
     ASSERT_EQ(screen.command(tapOnPageButton(page, 232)).status, 200);
     ASSERT_TRUE(program.waitForOutput("Portal invoice: invoice.txt was sent.", 60s));
     ASSERT_TRUE(waitForPatch(screen, invoiceSent, 30s)) << "no sent invoice in the picture";

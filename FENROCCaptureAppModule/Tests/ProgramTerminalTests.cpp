@@ -93,26 +93,6 @@ TEST(TerminalLines, AnEntryShowsItsTimeOfDayAndItsMessage) {
     EXPECT_EQ(terminalLine(entry), time + " error: The reader is gone\n      since 10:00\n");
 }
 
-// The lines of a run's terminal that report an error or a warning ("E:(tag) ...", "W:(tag) ..."),
-// but those `expected`.
-std::vector<std::string> alarms(const std::string& log, const std::vector<std::string>& expected) {
-    std::vector<std::string> found;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        const bool alarm =
-            line.find("E:(") != std::string::npos || line.find("W:(") != std::string::npos;
-        const bool known = std::any_of(expected.begin(), expected.end(), [&](const auto& text) {
-            return line.find(text) != std::string::npos;
-        });
-        if (alarm && !known)
-            found.push_back(line);
-    }
-    return found;
-}
-
-// The removal of the documents at a first start is a warning by design, also when it succeeded.
-const std::vector<std::string> firstStartWarning{"Removed documents, error: nil."};
-
 // Answers the alert in front that asks `question` with its button `answer`.
 void answerTheAlert(const ScreenDriver& screen, const char* question, const char* answer) {
     ASSERT_EQ(screen.wait({{"text", question}}).status, 200)
@@ -193,6 +173,17 @@ TEST_F(ProgramTerminalBrowserTest, TheNativeLayoutsRoadsShowNoErrorOrWarning) {
             ASSERT_EQ(screen->tap({{"id", "vka_drawer_close_button"}}).status, 200);
             ASSERT_NO_FATAL_FAILURE(answerTheAlert(*screen, "Unsaved changes", "Discard"));
             // The drawer slides away over the tab bar: a tap before it has gone lands on it.
+            ASSERT_EQ(screen->wait({{"id", "vka_drawer_close_button"}, {"gone", true}}).status, 200)
+                << tree();
+            // A created case's form discarded: the server deletes its draft.
+            ASSERT_EQ(screen->tapText("Create").status, 200);
+            ASSERT_EQ(screen->wait({{"text", "Order"}}).status, 200) << tree();
+            ASSERT_EQ(screen->tapText("Order").status, 200);
+            ASSERT_EQ(screen->wait({{"id", "vka_drawer_close_button"}}).status, 200) << tree();
+            ASSERT_EQ(screen->tap({{"id", "vka_drawer_close_button"}}).status, 200);
+            ASSERT_NO_FATAL_FAILURE(answerTheAlert(*screen, "Unsaved changes", "Discard"));
+            EXPECT_TRUE(program->waitForOutput("Case [O-1001] draft deleted successfully.", 30s))
+                << program->output();
             ASSERT_EQ(screen->wait({{"id", "vka_drawer_close_button"}, {"gone", true}}).status, 200)
                 << tree();
         } else {
