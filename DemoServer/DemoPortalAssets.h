@@ -39,6 +39,12 @@ inline constexpr const char* portalStyle =
 // The status line tells what the client store answers the page, when it has one; the payment
 // line what a demo card payment through the reader came to.
 inline constexpr const char* portalScript =
+    "// A start refused while one runs (the client starts one too as the device comes online)\n"
+    "// is no failure of the page: that run or the next takes what waits, and the store's\n"
+    "// failed event tells any other refusal.\n"
+    "function startSynchronisation(store) {\n"
+    "  store.start().catch(function () {});\n"
+    "}\n"
     "function describeDevice() {\n"
     "  var vkt = window.vkt || {};\n"
     "  var device = vkt.device, network = vkt.networkStatus;\n"

@@ -36,13 +36,14 @@ document.addEventListener('DOMContentLoaded', function () {
                     {qxLabel: 'Order made offline'}).then(function () {
       count('');
       // Sent at once when the device is online; else the queue keeps it until it is.
-      if (network.onLine) store.start();
+      if (network.onLine) startSynchronisation(store);
     }, function (error) { console.log('Portal queue: ' + error.message); });
   };
   store.addEventListener('synchronizationfailed', function (event) {
     console.log('Portal synchronisation failed: ' + event.detail.name + ': ' +
                 event.detail.message);
-    count(' (the last synchronisation failed)');
+    // A start refused while one runs: the run goes on, and says how it ended.
+    if (event.detail.name !== 'ALREADY_STARTED') count(' (the last synchronisation failed)');
   });
   store.addEventListener('synchronizationprogress', function (event) {
     if (event.detail.phase) console.log('Portal synchronisation: ' + event.detail.phase);
@@ -65,7 +66,7 @@ document.addEventListener('DOMContentLoaded', function () {
     summarize();
   });
   network.addEventListener('offline', function () { console.log('Portal network: offline'); });
-  network.addEventListener('online', function () { store.start(); });
+  network.addEventListener('online', function () { startSynchronisation(store); });
 });</script>
 )JS";
 
@@ -99,7 +100,7 @@ document.addEventListener('DOMContentLoaded', function () {
       }).then(function () {
         waiting = true;
         say('invoice.txt is queued: it goes with the next synchronisation.', 'qx-queued');
-        if (network.onLine) store.start();
+        if (network.onLine) startSynchronisation(store);
       }).catch(function (error) {
         console.log('Portal invoice: ' + error.name + ': ' + error.message);
       });
