@@ -141,8 +141,9 @@ TEST_F(ProgramTerminalBrowserTest, ANormalRunShowsNoErrorOrWarning) {
 }
 
 // The native layout's roads alarm nobody either: a case with a tab the engine draws on the web,
-// its review's form refused by the server's checks and discarded, the log-off question answered
-// Cancel; offline, the stored order and the More menu's pages.
+// its review's form refused by the server's checks and discarded, a created case's form
+// discarded, the log-off question answered Cancel, then Log off; offline, the stored order and
+// the More menu's pages.
 TEST_F(ProgramTerminalBrowserTest, TheNativeLayoutsRoadsShowNoErrorOrWarning) {
     auto server = startServer();
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
@@ -204,6 +205,11 @@ TEST_F(ProgramTerminalBrowserTest, TheNativeLayoutsRoadsShowNoErrorOrWarning) {
         ASSERT_EQ(screen->tapText("Log off").status, 200);
         ASSERT_NO_FATAL_FAILURE(
             answerTheAlert(*screen, "Are you sure you want to log off?", "Cancel"));
+        // And answered "Log off": the store closes as the session ends.
+        ASSERT_EQ(screen->tapText("Log off").status, 200);
+        ASSERT_NO_FATAL_FAILURE(
+            answerTheAlert(*screen, "Are you sure you want to log off?", "Log off"));
+        EXPECT_TRUE(program->waitForOutput("Root state app -> ", 30s)) << program->output();
         stop(*program, "Application will terminate.");
         EXPECT_EQ(alarms(program->output(), firstStartWarning), std::vector<std::string>{})
             << program->output();
