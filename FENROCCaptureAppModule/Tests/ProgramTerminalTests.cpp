@@ -218,3 +218,40 @@ TEST_F(ProgramTerminalBrowserTest, TheNativeLayoutsRoadsShowNoErrorOrWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first start with the native tab bar after a run signed in with OAuth, as `scripts/run
+// --oauth` then `scripts/run --tab-bar` take them (the same port, the server's state kept): the
+// stored session is set aside, the store opens afresh, and nobody is alarmed either.
+TEST_F(ProgramTerminalBrowserTest, TheFirstTabBarStartAfterAnOAuthRunShowsNoErrorOrWarning) {
+    const auto state = (folder() / "server-state.json").string();
+    std::string port;
+    {
+        auto server = startServer({"--state", state});
+        const auto origin = originOf(*server);
+        port = origin.substr(origin.rfind(':') + 1);
+        ASSERT_NO_FATAL_FAILURE(useOAuth());
+        auto program = startProgram({}, {{"VELTRA_SIGN_IN", "qx-demo:qx-demo-password"}});
+        ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit))
+            << program->output();
+        stop(*program, "Application will terminate.");
+        stop(*server);
+    }
+    auto server = startServer({"--tab-bar", "--port", port, "--state", state});
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitForOutput("Home tab: Signed in.", demoStartLimit))
+        << program->output();
+    ASSERT_TRUE(program->waitForOutput("(VKDDataSynchronization)", demoStartLimit))
+        << program->output();
+    stop(*program, "Application will terminate.");
+    // The other user's data is removed, a first start's warning; not yet quiet: the portal's own
+    // page is no page the store keeps.
+    auto expected = firstStartWarning;
+    expected.push_back("Unable to fetch resource from offline storage: " + originOf(*server) +
+                       "/kxweb/KXAuth");
+    EXPECT_EQ(alarms(program->output(), expected), std::vector<std::string>{}) << program->output();
+    stop(*server);
+}
+
+}  // namespace

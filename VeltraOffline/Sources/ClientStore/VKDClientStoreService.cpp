@@ -543,5 +543,16 @@ void VKDClientStoreService::notifyActionRemoved(ErrorPtr error, ErrorCompletion 
 
 void VKDClientStoreService::getOfflineResources(
     CompletionHandler<void(Result<std::vector<VKDOfflineResource>>)> handler) {
-    offlineStorage_->getAppResources(std::move(handler));
+    // A store closed meanwhile (its data being cleared for another user, a log-off) holds no
+    // resources to serve, which is no fault: they load again after its next synchronisation.
+    offlineStorage_->getAppResources(
+        [pool = pool_,
+         handler = std::move(handler)](Result<std::vector<VKDOfflineResource>> resources) mutable {
+            if (!resources && !pool->isOpened()) {
+                VKTLogDebug(serviceLogTag,
+                            "The store is closed: no offline resources until it opens again.");
+                return handler(std::vector<VKDOfflineResource>{});
+            }
+            handler(std::move(resources));
+        });
 }
