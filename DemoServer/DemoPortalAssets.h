@@ -2,11 +2,17 @@
 // The demo portal's own stylesheet and script, which its pages load ("portal.css", "portal.js")
 // and which the client store keeps for its pages offline.
 
+// The page's lines scroll between its header and its bottom buttons, which stand fixed over the
+// last `--qx-stack` pixels (each page sets the height of its stack): no line or link ever lies
+// under a button, and a page with more lines than room scrolls them.
 inline constexpr const char* portalStyle =
-    "body { font-family: sans-serif; margin: 0; background: #f4f6fa; }\n"
-    "header { background: #1b2654; color: #fff; padding: 24px; }\n"
+    "html, body { height: 100%; }\n"
+    "body { font-family: sans-serif; margin: 0; background: #f4f6fa;\n"
+    "       display: flex; flex-direction: column; }\n"
+    "header { flex: none; background: #1b2654; color: #fff; padding: 24px; }\n"
     "h1 { margin: 0; font-size: 32px; }\n"
-    "main { padding: 24px; font-size: 18px; }\n"
+    "main { flex: 1 1 auto; min-height: 0; overflow-y: auto; padding: 24px; font-size: 18px;\n"
+    "       margin-bottom: var(--qx-stack, 0px); }\n"
     ".qx-button { display: block; padding: 16px; border-radius: 8px; color: #fff;\n"
     "             background: #e07b00; text-decoration: none; text-align: center; }\n"
     "#qx-add, #qx-customers { bottom: 88px; }\n"
@@ -33,6 +39,12 @@ inline constexpr const char* portalStyle =
 // The status line tells what the client store answers the page, when it has one; the payment
 // line what a demo card payment through the reader came to.
 inline constexpr const char* portalScript =
+    "// A start refused while one runs (the client starts one too as the device comes online)\n"
+    "// is no failure of the page: that run or the next takes what waits, and the store's\n"
+    "// failed event tells any other refusal.\n"
+    "function startSynchronisation(store) {\n"
+    "  store.start().catch(function () {});\n"
+    "}\n"
     "function describeDevice() {\n"
     "  var vkt = window.vkt || {};\n"
     "  var device = vkt.device, network = vkt.networkStatus;\n"

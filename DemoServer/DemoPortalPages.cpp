@@ -36,13 +36,14 @@ document.addEventListener('DOMContentLoaded', function () {
                     {qxLabel: 'Order made offline'}).then(function () {
       count('');
       // Sent at once when the device is online; else the queue keeps it until it is.
-      if (network.onLine) store.start();
+      if (network.onLine) startSynchronisation(store);
     }, function (error) { console.log('Portal queue: ' + error.message); });
   };
   store.addEventListener('synchronizationfailed', function (event) {
     console.log('Portal synchronisation failed: ' + event.detail.name + ': ' +
                 event.detail.message);
-    count(' (the last synchronisation failed)');
+    // A start refused while one runs: the run goes on, and says how it ended.
+    if (event.detail.name !== 'ALREADY_STARTED') count(' (the last synchronisation failed)');
   });
   store.addEventListener('synchronizationprogress', function (event) {
     if (event.detail.phase) console.log('Portal synchronisation: ' + event.detail.phase);
@@ -65,7 +66,7 @@ document.addEventListener('DOMContentLoaded', function () {
     summarize();
   });
   network.addEventListener('offline', function () { console.log('Portal network: offline'); });
-  network.addEventListener('online', function () { store.start(); });
+  network.addEventListener('online', function () { startSynchronisation(store); });
 });</script>
 )JS";
 
@@ -99,7 +100,7 @@ document.addEventListener('DOMContentLoaded', function () {
       }).then(function () {
         waiting = true;
         say('invoice.txt is queued: it goes with the next synchronisation.', 'qx-queued');
-        if (network.onLine) store.start();
+        if (network.onLine) startSynchronisation(store);
       }).catch(function (error) {
         console.log('Portal invoice: ' + error.name + ': ' + error.message);
       });
@@ -221,8 +222,9 @@ std::string DemoPortalModule::portalPage() const {
            "<title>Demo Portal</title>\n"
            "<link rel=\"stylesheet\" href=\"" +
            web + "/portal.css\">\n<script src=\"" + web +
-           "/portal.js\"></script>\n</head><body>\n<header><h1 id=\"qx-heading\">" + heading +
-           "</h1>" + payLink +
+           "/portal.js\"></script>\n</head><body style=\"--qx-stack: 376px\">\n"
+           "<header><h1 id=\"qx-heading\">" +
+           heading + "</h1>" + payLink +
            "</header>\n<main><p id=\"qx-status\">Loading...</p>\n"
            "<p id=\"qx-device\"></p>\n<p id=\"qx-queue\">Queued cases: none</p>\n"
            "<p id=\"qx-invoice\"></p>\n" +
@@ -332,7 +334,7 @@ std::string DemoPortalModule::devicePage() const {
            "<style>main { padding-top: 12px; font-size: 16px; } main p, #qx-recorder { margin: 6px "
            "0; }\n"
            "#qx-recorder { font-size: 16px; }</style>\n"
-           "</head><body>\n<header><h1 id=\"qx-heading\">Device</h1>" +
+           "</head><body style=\"--qx-stack: 448px\">\n<header><h1 id=\"qx-heading\">Device</h1>" +
            backLink() +
            "</header>\n"
            "<main><p id=\"qx-battery\">Battery: ...</p>\n<p id=\"qx-position\">Position: "
@@ -541,7 +543,8 @@ std::string DemoPortalModule::casesPage() const {
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<title>Open cases</title>\n<link rel=\"stylesheet\" href=\"" +
            web +
-           "/portal.css\">\n</head><body>\n<header><h1 id=\"qx-heading\">Open cases</h1>"
+           "/portal.css\">\n</head><body style=\"--qx-stack: 88px\">\n"
+           "<header><h1 id=\"qx-heading\">Open cases</h1>"
            "</header>\n<main><p>Order QX-1001 is open.</p>\n<p><a href=\"" +
            web +
            "\">Back to the portal</a></p>\n<p id=\"qx-fab-asked\"></p>\n"

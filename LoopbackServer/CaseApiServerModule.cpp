@@ -716,8 +716,17 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
         return withETag(json(fixture("case.json")));
     if (method == "POST" && is({"cases"})) {
         Answer created = withETag(json(caseDocument(), 201));
-        created.headers["Location"] = apiPath() + "/cases/O-1001";
+        created.headers["Location"] = apiPath() + "/cases/" + createdCaseId;
+        veltra::MutexLock lock(mutex_);
+        drafts_.insert(createdCaseId);
         return created;
+    }
+    // A created case left before its first submit (its form discarded) goes; no other case does.
+    if (method == "DELETE" && is({"cases", "*"})) {
+        veltra::MutexLock lock(mutex_);
+        if (drafts_.erase(segments[1]) == 0)
+            return errorAnswer(404, "No draft " + segments[1] + " to delete");
+        return json("{}");
     }
     if (method == "PATCH" &&
         (is({"assignments", "*", "actions", "*"}) || is({"cases", "*", "actions", "*"}))) {

@@ -39,6 +39,8 @@ class CaseApiServerModule : public LocalServerModule {
     // The claim's child case, answered (with its views) by its own document, case_sub.json: its
     // type, content and view, and its fix, which its operator can perform.
     static constexpr const char* childCaseId = "QX-APP-WORK-SUB S-3";
+    // The case a create makes (case.json's), a draft until its form is submitted or discarded.
+    static constexpr const char* createdCaseId = "O-1001";
     // The text of a fixture document.
     static std::string fixture(const std::string& name);
     // The case document whose review assignment shows the form of a form fixture
@@ -169,6 +171,8 @@ class CaseApiServerModule : public LocalServerModule {
     std::string submitChecks_ GUARDED_BY(mutex_);
     // The assignments whose flow a checked submit has ended.
     std::set<std::string> endedAssignments_ GUARDED_BY(mutex_);
+    // The cases created and not yet deleted.
+    std::set<std::string> drafts_ GUARDED_BY(mutex_);
     RequestListener listener_ GUARDED_BY(mutex_);
     std::map<std::string, AttachmentFile> attachments_ GUARDED_BY(mutex_);
     std::vector<UploadedPart> uploads_ GUARDED_BY(mutex_);

@@ -134,6 +134,8 @@ void Tour::startClient(std::map<std::string, std::string> environment) {
     const auto ownHome = environment.find("VELTRA_HOME");
     const auto clientHome = ownHome == environment.end() ? std::optional<fs::path>()
                                                          : std::optional<fs::path>(ownHome->second);
+    if (client_)
+        requireAQuietTerminal(*client_);
     client_ = startProgram({}, std::move(environment));
     auto driver = screenOf(*client_, clientHome);
     ASSERT_TRUE(driver);
@@ -262,8 +264,10 @@ const std::filesystem::path& Tour::tourFolder() {
 }
 
 void Tour::finish() {
-    if (client_)
-        stop(*client_, "Application will terminate.");
+    if (!client_)
+        return;
+    stop(*client_, "Application will terminate.");
+    requireAQuietTerminal(*client_);
 }
 
 void Tour::waitForLog(const std::string& line, std::size_t times,

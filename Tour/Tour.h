@@ -105,6 +105,12 @@ class Tour : public ::testing::Test, protected DemoRun {
     // The configuration's client store with offline mode on.
     static const std::pair<std::string, std::string> offlineMode;
 
+    // A warning or error line that the leg's road prints by design (a step about an error): the
+    // terminal check lets the lines that hold `text` pass.
+    void expectOnTheTerminal(std::string text) {
+        expectedOnTheTerminal_.push_back(std::move(text));
+    }
+
     void enterPIN(const std::string& pin) const;
     // Types the demo's user and password into the sign-in sheet's page, without sending it.
     void typeTheSignIn() const;
@@ -129,6 +135,11 @@ class Tour : public ::testing::Test, protected DemoRun {
     // Fails the step when its screen is a dead end: not the window's first screen (with no
     // search on), and neither Escape nor Back would leave it.
     void requireAWayBack(const Step& step) const;
+
+    // Fails the leg when the client's terminal showed a warning or an error line but the first
+    // start's and those the leg expects (Tour/TourTerminal.cpp).
+    void requireAQuietTerminal(const ProgramProcess& client) const;
+    std::vector<std::string> expectedOnTheTerminal_ = firstStartWarning;
 
     ProgramProcess* server_ = nullptr;
     std::unique_ptr<ProgramProcess> client_;

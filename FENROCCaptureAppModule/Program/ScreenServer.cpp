@@ -26,6 +26,7 @@ namespace {
 
 // How long a request waits for the main queue to answer; a wait command's own bound is shorter.
 constexpr auto answerLimit = std::chrono::seconds(60);
+constexpr const char* tooLargeReason = "The request's body is too large.";
 constexpr auto answerSlice = std::chrono::milliseconds(100);
 // An event stream with no new picture still says something now and then, so that a closed page
 // frees its thread (and its place among the viewers) soon.
@@ -322,10 +323,33 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
                 return sink.write(message.data(), message.size());
             });
     });
-    http.Post("/command", [s](const httplib::Request& request, httplib::Response& response) {
+    // Read through a content reader: the library parses a form-urlencoded body (what `curl -d`
+    // declares) itself and bounds it to 8 KiB. A declared length over bodyLimit the library
+    // refuses (413) before the reader sees it; the reader bounds a chunked one.
+    http.Post("/command", [s](const httplib::Request& request, httplib::Response& response,
+                              const httplib::ContentReader& content) {
         if (s->refused(request, response))
             return;
-        auto answer = s->runOnMain(request.body);
+        std::string body;
+        bool tooLarge = false;
+        const bool read = content([&](const char* data, std::size_t size) {
+            tooLarge = body.size() + size > bodyLimit;
+            if (!tooLarge)
+                body.append(data, size);
+            return !tooLarge;
+        });
+        if (tooLarge || response.status == 413) {
+            response.status = 413;
+            response.set_content(errorBody(tooLargeReason), "application/json");
+            return;
+        }
+        if (!read) {
+            response.status = 400;
+            response.set_content(errorBody("The request's body could not be read."),
+                                 "application/json");
+            return;
+        }
+        auto answer = s->runOnMain(std::move(body));
         response.status = answer.status;
         response.set_header("Cache-Control", "no-store");
         response.set_content(answer.body, answer.contentType);
@@ -333,7 +357,7 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
     http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (!response.body.empty())
             return;
-        const char* reason = response.status == 413 ? "The request's body is too large."
+        const char* reason = response.status == 413 ? tooLargeReason
                              : response.status == 404
                                  ? "No such page: the screen serves /, /frame.png, /patch.png, "
                                    "/events and /command."

@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,35 @@ std::string readFile(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::vector<std::string> alarms(const std::string& log, const std::vector<std::string>& expected) {
+    std::vector<std::string> found;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const bool alarm =
+            line.find("E:(") != std::string::npos || line.find("W:(") != std::string::npos;
+        const bool known = std::any_of(expected.begin(), expected.end(), [&](const auto& text) {
+            return line.find(text) != std::string::npos;
+        });
+        if (alarm && !known)
+            found.push_back(line);
+    }
+    return found;
+}
+
+const std::vector<std::string> firstStartWarning{"Removed documents, error: nil."};
+
+const std::filesystem::path& sourceTree() {
+    static const std::filesystem::path root =
+        std::filesystem::path(VELTRA_DEMO_BUNDLE_SOURCE).parent_path().parent_path();
+    return root;
+}
+
+void writeScript(const std::filesystem::path& path, const std::string& body) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
 std::map<std::string, std::string> readEnvironment(const std::filesystem::path& path) {
@@ -53,7 +83,7 @@ bool showsTextBelow(const std::string& png, CGFloat top) {
     return dark > 50;
 }
 
-std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb) {
+std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb, bool topmost) {
     const auto image = UIImage::imageWithData(std::vector<std::uint8_t>(png.begin(), png.end()));
     if (!image)
         return std::nullopt;
@@ -63,14 +93,18 @@ std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb) {
     double sumX = 0, sumY = 0;
     std::size_t count = 0;
     for (std::size_t y = 0; y < bitmap.height; ++y) {
+        std::size_t inRow = 0;
         for (std::size_t x = 0; x < bitmap.width; ++x) {
             const auto& p = bitmap.at(x, y);
             if (near(p.red, rgb >> 16) && near(p.green, rgb >> 8) && near(p.blue, rgb)) {
                 sumX += double(x);
                 sumY += double(y);
-                ++count;
+                ++inRow;
             }
         }
+        count += inRow;
+        if (topmost && inRow == 0 && count > 0)
+            break;
     }
     if (count < std::size_t(400 * scale * scale))
         return std::nullopt;

@@ -28,15 +28,26 @@ inline constexpr std::chrono::seconds demoStartLimit{120};
 inline constexpr std::chrono::seconds demoStopLimit{20};
 
 std::string readFile(const std::filesystem::path& path);
+// The source tree (scripts/, the demo's bundle).
+const std::filesystem::path& sourceTree();
+// A shell script at `path` (its folders made), executable: "#!/bin/sh" and `body`.
+void writeScript(const std::filesystem::path& path, const std::string& body);
 // The NAME='value' lines of the demo server's --payment-env file.
 std::map<std::string, std::string> readEnvironment(const std::filesystem::path& path);
+
+// The lines of a run's terminal that report an error or a warning ("E:(tag) ...", "W:(tag) ..."),
+// but those that hold one of the `expected` texts.
+std::vector<std::string> alarms(const std::string& log, const std::vector<std::string>& expected);
+// The removal of the documents at a first start is a warning by design, also when it succeeded.
+extern const std::vector<std::string> firstStartWarning;
 
 // The first line of `text` that begins with `start` (from there to its end); empty when none.
 std::string lineStarting(const std::string& text, const std::string& start);
 
 // The middle, in window points, of the patch of one colour in a picture of the 390-point window,
-// when it is large enough for a finger.
-std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb);
+// when it is large enough for a finger. `topmost`: of the first rows that show the colour only
+// (the topmost of several patches of it), else of every pixel of it.
+std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb, bool topmost = false);
 // Whether the picture of the 390-point window shows text (dark pixels on a light page) in the
 // 40 points below `top`.
 bool showsTextBelow(const std::string& png, CGFloat top);

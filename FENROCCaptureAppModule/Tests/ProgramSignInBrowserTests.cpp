@@ -180,8 +180,12 @@ TEST_F(ProgramBrowserTest, AStoredSessionIsUsedOnlyByItsOwnServerAndWayOfSigning
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->wait({{"text", "Get started"}}, 30).status, 200) << program->output();
         const auto log = program->output();
-        EXPECT_NE(log.find("The stored session was signed in anonymously"), std::string::npos)
+        // An expected change, no warning.
+        EXPECT_NE(
+            log.find("I:(VKAClientRootServices) The stored session was signed in anonymously"),
+            std::string::npos)
             << log;
+        EXPECT_EQ(alarms(log, {}), std::vector<std::string>{}) << log;
         EXPECT_EQ(log.find("Signed in from the keychain."), std::string::npos) << log;
         stop(*program, "Application will terminate.");
     }

@@ -58,10 +58,10 @@ TEST_F(ProgramBrowserTest, ABrokenConfigurationEndsTheRunWithItsPlace) {
     auto program = startProgram();
     EXPECT_EQ(program->wait(startLimit), 1);
     const auto log = program->output();
-    EXPECT_NE(
-        log.find("Cannot load configuration, error: " + (bundle() / "configuration.json").string() +
-                 ": The given data was not valid JSON: "),
-        std::string::npos)
+    EXPECT_NE(log.find("E:(VKAApplicationDelegate) Cannot load configuration, error: " +
+                       (bundle() / "configuration.json").string() +
+                       ": The given data was not valid JSON: "),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("at line 3, column 3."), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(home() / "veltra-screenshot.png"));

@@ -93,26 +93,6 @@ TEST(TerminalLines, AnEntryShowsItsTimeOfDayAndItsMessage) {
     EXPECT_EQ(terminalLine(entry), time + " error: The reader is gone\n      since 10:00\n");
 }
 
-// The lines of a run's terminal that report an error or a warning ("E:(tag) ...", "W:(tag) ..."),
-// but those `expected`.
-std::vector<std::string> alarms(const std::string& log, const std::vector<std::string>& expected) {
-    std::vector<std::string> found;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        const bool alarm =
-            line.find("E:(") != std::string::npos || line.find("W:(") != std::string::npos;
-        const bool known = std::any_of(expected.begin(), expected.end(), [&](const auto& text) {
-            return line.find(text) != std::string::npos;
-        });
-        if (alarm && !known)
-            found.push_back(line);
-    }
-    return found;
-}
-
-// The removal of the documents at a first start is a warning by design, also when it succeeded.
-const std::vector<std::string> firstStartWarning{"Removed documents, error: nil."};
-
 // Answers the alert in front that asks `question` with its button `answer`.
 void answerTheAlert(const ScreenDriver& screen, const char* question, const char* answer) {
     ASSERT_EQ(screen.wait({{"text", question}}).status, 200)
@@ -161,8 +141,9 @@ TEST_F(ProgramTerminalBrowserTest, ANormalRunShowsNoErrorOrWarning) {
 }
 
 // The native layout's roads alarm nobody either: a case with a tab the engine draws on the web,
-// its review's form refused by the server's checks and discarded, the log-off question answered
-// Cancel; offline, the stored order and the More menu's pages.
+// its review's form refused by the server's checks and discarded, a created case's form
+// discarded, the log-off question answered Cancel, then Log off; offline, the stored order and
+// the More menu's pages.
 TEST_F(ProgramTerminalBrowserTest, TheNativeLayoutsRoadsShowNoErrorOrWarning) {
     auto server = startServer();
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
@@ -195,6 +176,17 @@ TEST_F(ProgramTerminalBrowserTest, TheNativeLayoutsRoadsShowNoErrorOrWarning) {
             // The drawer slides away over the tab bar: a tap before it has gone lands on it.
             ASSERT_EQ(screen->wait({{"id", "vka_drawer_close_button"}, {"gone", true}}).status, 200)
                 << tree();
+            // A created case's form discarded: the server deletes its draft.
+            ASSERT_EQ(screen->tapText("Create").status, 200);
+            ASSERT_EQ(screen->wait({{"text", "Order"}}).status, 200) << tree();
+            ASSERT_EQ(screen->tapText("Order").status, 200);
+            ASSERT_EQ(screen->wait({{"id", "vka_drawer_close_button"}}).status, 200) << tree();
+            ASSERT_EQ(screen->tap({{"id", "vka_drawer_close_button"}}).status, 200);
+            ASSERT_NO_FATAL_FAILURE(answerTheAlert(*screen, "Unsaved changes", "Discard"));
+            EXPECT_TRUE(program->waitForOutput("Case [O-1001] draft deleted successfully.", 30s))
+                << program->output();
+            ASSERT_EQ(screen->wait({{"id", "vka_drawer_close_button"}, {"gone", true}}).status, 200)
+                << tree();
         } else {
             ASSERT_EQ(screen->tapText("Work").status, 200);
             ASSERT_EQ(screen->wait({{"text", "Order O-1"}}).status, 200) << tree();
@@ -213,10 +205,52 @@ TEST_F(ProgramTerminalBrowserTest, TheNativeLayoutsRoadsShowNoErrorOrWarning) {
         ASSERT_EQ(screen->tapText("Log off").status, 200);
         ASSERT_NO_FATAL_FAILURE(
             answerTheAlert(*screen, "Are you sure you want to log off?", "Cancel"));
+        // And answered "Log off": the store closes as the session ends.
+        ASSERT_EQ(screen->tapText("Log off").status, 200);
+        ASSERT_NO_FATAL_FAILURE(
+            answerTheAlert(*screen, "Are you sure you want to log off?", "Log off"));
+        EXPECT_TRUE(program->waitForOutput("Root state app -> ", 30s)) << program->output();
         stop(*program, "Application will terminate.");
         EXPECT_EQ(alarms(program->output(), firstStartWarning), std::vector<std::string>{})
             << program->output();
     }
+    stop(*server);
+}
+
+}  // namespace
+
+namespace {
+
+// The first start with the native tab bar after a run signed in with OAuth, as `scripts/run
+// --oauth` then `scripts/run --tab-bar` take them (the same port, the server's state kept): the
+// stored session is set aside, the store opens afresh, and nobody is alarmed either.
+TEST_F(ProgramTerminalBrowserTest, TheFirstTabBarStartAfterAnOAuthRunShowsNoErrorOrWarning) {
+    const auto state = (folder() / "server-state.json").string();
+    std::string port;
+    {
+        auto server = startServer({"--state", state});
+        const auto origin = originOf(*server);
+        port = origin.substr(origin.rfind(':') + 1);
+        ASSERT_NO_FATAL_FAILURE(useOAuth());
+        auto program = startProgram({}, {{"VELTRA_SIGN_IN", "qx-demo:qx-demo-password"}});
+        ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit))
+            << program->output();
+        stop(*program, "Application will terminate.");
+        stop(*server);
+    }
+    auto server = startServer({"--tab-bar", "--port", port, "--state", state});
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitForOutput("Home tab: Signed in.", demoStartLimit))
+        << program->output();
+    ASSERT_TRUE(program->waitForOutput("(VKDDataSynchronization)", demoStartLimit))
+        << program->output();
+    stop(*program, "Application will terminate.");
+    // The other user's data is removed, a first start's warning; not yet quiet: the portal's own
+    // page is no page the store keeps.
+    auto expected = firstStartWarning;
+    expected.push_back("Unable to fetch resource from offline storage: " + originOf(*server) +
+                       "/kxweb/KXAuth");
+    EXPECT_EQ(alarms(program->output(), expected), std::vector<std::string>{}) << program->output();
     stop(*server);
 }
 

@@ -5,8 +5,10 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "FENROCCaptureAppModule/Program/ScreenServer.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
 #include "Platform/UIKit/UIImage.h"
+#include "TestSupport/PumpMainQueue.h"
 
 namespace {
 
@@ -209,6 +212,73 @@ TEST(ScreenServer, APictureOfAScreenThatDrewNoneIsRefusedForNowWithTheReason) {
     EXPECT_EQ(answer->status, 503);
     EXPECT_EQ(answer->get_header_value("Retry-After"), "1");
     EXPECT_NE(answer->body.find("no picture yet"), std::string::npos) << answer->body;
+}
+
+// A command's body is taken whole up to the limit, whatever its declared type (`curl -d` says
+// form-urlencoded), and refused beyond it with the reason; the handler, on the main queue, sees
+// it as sent.
+TEST(ScreenServer, ACommandUpToTheLimitIsTakenWhateverItsContentType) {
+    std::size_t heard = 0;
+    const auto server = ScreenServer::start(0, 2, [&](std::string body, auto reply) {
+        heard = body.size();
+        reply({200, "application/json", "{}"});
+    });
+    ASSERT_TRUE(server);
+    Page page(*server);
+    // Sent with its length, or chunked (a length nobody declared).
+    const auto post = [&](std::size_t size, const char* type, bool chunked = false) {
+        const std::string start = R"({"action":"wait","text":")";
+        const auto command = start + std::string(size - start.size() - 2, 'q') + "\"}";
+        auto answer = std::async(std::launch::async, [&, command, chunked] {
+            const auto path = "/command?token=" + page.token;
+            if (!chunked)
+                return page.client.Post(path, command, type);
+            return page.client.Post(
+                path,
+                [&command](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset < command.size())
+                        sink.write(command.data() + offset,
+                                   std::min<std::size_t>(4096, command.size() - offset));
+                    else
+                        sink.done();
+                    return true;
+                },
+                type);
+        });
+        pumpMainQueueUntil(
+            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        return answer.get();
+    };
+    for (const char* type :
+         {"application/x-www-form-urlencoded", "application/json", "text/plain"}) {
+        SCOPED_TRACE(type);
+        for (const std::size_t size : {std::size_t{9000}, ScreenServer::bodyLimit}) {
+            heard = 0;
+            const auto answer = post(size, type);
+            ASSERT_TRUE(answer) << size;
+            EXPECT_EQ(answer->status, 200) << size << ": " << answer->body;
+            EXPECT_EQ(heard, size);
+        }
+        heard = 0;
+        const auto over = post(ScreenServer::bodyLimit + 1, type);
+        ASSERT_TRUE(over);
+        EXPECT_EQ(over->status, 413);
+        EXPECT_NE(over->body.find("The request's body is too large."), std::string::npos)
+            << over->body;
+        ASSERT_TRUE(drainMainQueue());
+        EXPECT_EQ(heard, 0u);
+    }
+    heard = 0;
+    const auto chunked = post(ScreenServer::bodyLimit, "application/json", true);
+    ASSERT_TRUE(chunked);
+    EXPECT_EQ(chunked->status, 200) << chunked->body;
+    EXPECT_EQ(heard, ScreenServer::bodyLimit);
+    heard = 0;
+    const auto overChunked = post(ScreenServer::bodyLimit + 1, "application/json", true);
+    ASSERT_TRUE(overChunked);
+    EXPECT_EQ(overChunked->status, 413) << overChunked->body;
+    ASSERT_TRUE(drainMainQueue());
+    EXPECT_EQ(heard, 0u);
 }
 
 }  // namespace

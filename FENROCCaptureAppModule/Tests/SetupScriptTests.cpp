@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,16 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const fs::path& sourceRoot() {
-    static const fs::path root = fs::path(VELTRA_DEMO_BUNDLE_SOURCE).parent_path().parent_path();
-    return root;
-}
-
-void writeTool(const fs::path& path, const std::string& body) {
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    ::chmod(path.c_str(), 0755);
-}
-
 class SetupScriptTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -39,22 +27,22 @@ class SetupScriptTest : public ::testing::Test {
         fs::create_directories(root / "scripts");
         fs::create_directories(root / "TestSupport/Peers");
         for (const char* script : {"scripts/setup", "scripts/setup-peers"})
-            fs::copy_file(sourceRoot() / script, root / script);
+            fs::copy_file(sourceTree() / script, root / script);
         for (const char* file : {"package.json", "package-lock.json"})
-            fs::copy_file(sourceRoot() / "TestSupport/Peers" / file,
+            fs::copy_file(sourceTree() / "TestSupport/Peers" / file,
                           root / "TestSupport/Peers" / file);
         const auto tools = directory_.path() / "tools";
         fs::create_directories(tools);
         // Every package is installed, SQLCipher new enough; apt must not be needed.
-        writeTool(tools / "dpkg-query",
-                  "case \"$*\" in *Version*) echo 4.6.1 ;; *) echo 'install ok installed' ;; "
-                  "esac\n");
-        writeTool(tools / "dpkg", "exit 0\n");
-        writeTool(tools / "apt-get", "echo apt-get was asked for \"$*\" >&2; exit 1\n");
-        writeTool(tools / "sudo", "echo sudo was asked for \"$*\" >&2; exit 1\n");
-        writeTool(tools / "node", "exit 0\n");
-        writeTool(tools / "npm",
-                  "echo \"$*\" >> '" + calls().string() + "'; mkdir -p node_modules\n");
+        writeScript(tools / "dpkg-query",
+                    "case \"$*\" in *Version*) echo 4.6.1 ;; *) echo 'install ok installed' ;; "
+                    "esac\n");
+        writeScript(tools / "dpkg", "exit 0\n");
+        writeScript(tools / "apt-get", "echo apt-get was asked for \"$*\" >&2; exit 1\n");
+        writeScript(tools / "sudo", "echo sudo was asked for \"$*\" >&2; exit 1\n");
+        writeScript(tools / "node", "exit 0\n");
+        writeScript(tools / "npm",
+                    "echo \"$*\" >> '" + calls().string() + "'; mkdir -p node_modules\n");
     }
 
     // The script's exit status, 0 when it ran through.

@@ -41,11 +41,15 @@ std::string responseSummary(const std::string& text) {
     return "transactionStatus " + member("transactionStatus") + ", uniqueID " + member("uniqueID");
 }
 
-// A failed stored-transaction query: logged, and answered with the text of an empty list.
+// A failed stored-transaction query: logged, and answered with the text of an empty list. A store
+// that holds nothing asked for is no error.
 void answerEmptyList(const std::shared_ptr<VKTJSPromise>& promise, const ErrorPtr& error,
                      const char* functionName) {
     const std::string description = HaldenCCProcessing_Device::errorText(error);
-    LogError("Error: " + description, functionName);
+    if (StoreAndForwardQueryMethods::isNothingStored(error))
+        LogInfo("Nothing stored: " + description, functionName);
+    else
+        LogError("Error: " + description, functionName);
     LogInfo(prettyJSON(boost::json::object{{"Error", description}}), functionName);
     resolveOnMain(promise, VKTJSValue("[]"));
 }

@@ -12,7 +12,13 @@ ErrorPtr queryError(std::int64_t code, std::string description) {
     return makeError(StoreAndForwardQueryMethods::errorDomain, code, std::move(description));
 }
 
+constexpr std::int64_t nothingStoredCode = 404;
+
 }  // namespace
+
+bool StoreAndForwardQueryMethods::isNothingStored(const ErrorPtr& error) {
+    return error && error->domain() == errorDomain && error->code() == nothingStoredCode;
+}
 
 void StoreAndForwardQueryMethods::getAllStoredTransactionsWithCompletion(Completion completion) {
     HALDEN_LOG_ENTER();
@@ -31,8 +37,9 @@ void StoreAndForwardQueryMethods::getAllStoredTransactionsWithCompletion(Complet
                 text = self->requestCompleteForAllTransactions(records);
                 error = sdkError;
             } else {
-                HALDEN_LOG_ERROR("**** No records found.");
-                error = sdkError ? sdkError : queryError(404, "No records found.");
+                // An empty store is an answer: the page says so.
+                HALDEN_LOG_INFO("**** No records found.");
+                error = sdkError ? sdkError : queryError(nothingStoredCode, "No records found.");
             }
         } catch (const ReaderSdkException& exception) {
             HALDEN_LOG_ERROR("Error: " + exception.reason());
@@ -69,8 +76,8 @@ void StoreAndForwardQueryMethods::getStoredTransactionByTpid(std::string tpId,
                                     record->sdkTransactionId);
                     error = sdkError;
                 } else if (!sdkError) {
-                    HALDEN_LOG_ERROR("No record found for TpId " + tpId);
-                    error = queryError(404, "No record found for TpId: " + tpId);
+                    HALDEN_LOG_INFO("No record found for TpId " + tpId);
+                    error = queryError(nothingStoredCode, "No record found for TpId: " + tpId);
                 } else {
                     HALDEN_LOG_ERROR("Error in getStoredTransactionByTpid " +
                                      sdkError->localizedDescription());

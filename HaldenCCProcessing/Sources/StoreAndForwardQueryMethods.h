@@ -17,6 +17,8 @@ class StoreAndForwardQueryMethods
   public:
     using Completion = std::function<void(std::optional<std::string> text, ErrorPtr error)>;
     static constexpr const char* errorDomain = "SDK-SWIFT";
+    // Whether a query's error says only that the store holds nothing it asked for.
+    static bool isNothingStored(const ErrorPtr& error);
 
     void getAllStoredTransactionsWithCompletion(Completion completion);
     // A record without a response reports neither text nor error.

@@ -244,6 +244,15 @@ TEST_F(HaldenBrowserTest, AnUnreachableGatewayStoresTheTransactionUntilItIsForwa
 
     EXPECT_EQ(text(view, "getAllStoredTransactons()"), "[]");
     EXPECT_EQ(text(view, "getStoredTransactionByTpId(" + quoted(id) + ")"), "[]");
+    // Nothing stored is an answer, not an error (errors are logged before the answer).
+    const auto errorsAbout = [&](const std::string& text) {
+        std::size_t found = 0;
+        for (const auto& entry : sink->entries())
+            found +=
+                entry.message.starts_with("E:(") && entry.message.find(text) != std::string::npos;
+        return found;
+    };
+    EXPECT_EQ(errorsAbout("No record"), 0u) << loggedLines();
 
     gateway.setAuthorizationAnswer(GatewayServerModule::Authorization::approve);
     clock().advance(PaymentDeviceSimulator::script().forwardingInterval);
@@ -261,7 +270,9 @@ TEST_F(HaldenBrowserTest, AnUnreachableGatewayStoresTheTransactionUntilItIsForwa
     EXPECT_EQ(text(view, "getAllStoredTransactons()"), "[]");
     EXPECT_TRUE(logged("SDK-SWIFT", "Error: The store is locked."));
     EXPECT_EQ(text(view, "getStoredTransactionByTpId('TVX-999')"), "[]");
-    EXPECT_TRUE(logged("SDK-SWIFT", "Error: No record found for TpId: TVX-999"));
+    EXPECT_TRUE(logged("SDK-SWIFT", "No record found for TpId: TVX-999"));
+    EXPECT_EQ(errorsAbout("No record"), 0u) << loggedLines();
+    EXPECT_EQ(errorsAbout("The store is locked."), 2u) << loggedLines();
 }
 
 TEST_F(HaldenBrowserTest, QueryExpressGWYPostsEscapedXMLOverHttpsAndAnswersTheBody) {

@@ -7,6 +7,8 @@
 #include "Tour/Tour.h"
 
 TEST_F(Tour, ACaseCreatedOffline) {
+    // One synchronisation fails on purpose: the server answers 500.
+    expectOnTheTerminal("response with HTTP status: 500");
     ASSERT_NO_FATAL_FAILURE(startClient());
     const std::string sent = "Demo sync: received the action qxCreateCase";
     const std::string emptied = "Portal queue: 0 after the synchronisation";

@@ -6,6 +6,8 @@
 TEST_F(Tour, ThePortalFailsToLoad) {
     ASSERT_EQ(postToSwitch(server(), "/kxweb/portal/scenario", "fail"), 200);
     ASSERT_NO_FATAL_FAILURE(startClient());
+    // The road is about the failure: the portal's server answers 503.
+    expectOnTheTerminal("service unavailable");
 
     walk({
         {.name = "portal-unavailable",

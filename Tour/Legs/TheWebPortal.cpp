@@ -11,6 +11,11 @@ TEST_F(Tour, TheWebPortal) {
         {{R"("pinMode": "none")", R"("pinMode": "app", "pinLength": 4, "inactivityTimeout": 60)"},
          {R"("logLevel": "info")", R"("logLevel": "verbose")"}}));
     ASSERT_NO_FATAL_FAILURE(startClient());
+    // The "Disconnect" switch cuts the reader off in the middle of a payment, on purpose; the
+    // reader's own log says so as errors.
+    for (const char* line :
+         {"The reader was disconnected.", "Reader disconnected.", "Device connection lost."})
+        expectOnTheTerminal(line);
     const std::string approved = "transactionStatus Approved, uniqueID ";
 
     walk({
@@ -87,9 +92,9 @@ TEST_F(Tour, TheWebPortal) {
                  const auto uniqueID = line.substr(approved.size());
                  require(!uniqueID.empty(), "the approved payment has no unique ID");
                  screen().tapPatch(storedButton);
-                 waitForLog("Payment page: Stored: []");
+                 waitForLog("Payment page: Stored: none in the reader's store.");
                  screen().tapPatch(storedOneButton);
-                 waitForLog("Payment page: Stored " + uniqueID + ": []");
+                 waitForLog("Payment page: Stored " + uniqueID + ": none in the reader's store.");
              },
          .shows = {viewKind("WKWebView")},
          .colours = {storedButton, storedOneButton}},

@@ -270,9 +270,15 @@ void VKTWebViewComponent::offlineResourceMissing(const Notification& notificatio
     const auto* nonZuvi = entry<bool>(info, VKTWebViewProxy::nonZuviThreadLinkCalledKey);
     if (!error || !*error || !dynamic_cast<const VKTHTTPError*>(error->get()) || !url || !nonZuvi)
         return;
-    VKTLogError("VKTWebViewComponent", [&] {
+    const auto message = [&] {
         return "Unable to fetch resource from offline storage: " + url->absoluteString();
-    });
-    if (owner->checkIfResourceAlertEnabled().value_or(false) && !*nonZuvi)
-        presentErrorView(*error);
+    };
+    // A resource the store lacks is asked of the server, as designed: an error only where the
+    // screen shows one for it.
+    if (!owner->checkIfResourceAlertEnabled().value_or(false) || *nonZuvi) {
+        VKTLogInfo("VKTWebViewComponent", message);
+        return;
+    }
+    VKTLogError("VKTWebViewComponent", message);
+    presentErrorView(*error);
 }

@@ -367,7 +367,17 @@ TEST_F(WebViewComponentTest, MissingOfflineResourcesShowTheViewOnlyWhenAskedTo) 
     post(true);
     EXPECT_TRUE(logged("Unable to fetch resource from offline storage: https://s.example/r.js"));
     EXPECT_FALSE(component->errorView());
+    // Asked of the server instead, as designed: information; an error only with the error view.
+    const auto levels = [&] {
+        std::string found;
+        for (const auto& message : messages())
+            if (message.find("Unable to fetch resource from offline storage") != std::string::npos)
+                found += message.substr(0, 1);
+        return found;
+    };
+    EXPECT_EQ(levels(), "I");
     post(false);
+    EXPECT_EQ(levels(), "IE");
     ASSERT_TRUE(component->errorView());
     EXPECT_EQ(component->errorView()->actionButton()->title(), "Log off");
 }

@@ -182,7 +182,7 @@ void VKDClientStoreService::setConfiguration(VKDClientStoreConfigurationPtr conf
     // once the store has been closed meanwhile.
     queue_->async([exterminator = exterminator_, pool = pool_] {
         if (pool->isOpened())
-            exterminator->deleteOrphanFiles();
+            exterminator->deleteOrphanFiles([&pool] { return pool->isOpened(); });
     });
 }
 
@@ -337,12 +337,17 @@ void VKDClientStoreService::handleFailed(const VKDClientStoreStatusPtr& status) 
                     "notification dictionary.");
         setBusy(false);
     }
-    VKTLogWarning(serviceLogTag, [&] {
+    // A start refused while a run goes on leaves that run its background time; that refusal is
+    // expected (a page and the client both start one as the device comes online): no warning.
+    const bool endsRun = !error || error->errorCode() != VKDClientStoreErrorCode::alreadyStarted;
+    const auto sending = [&] {
         return "Sending failed event, code: " + (error ? errorDescription(*error) : "nil") + ", " +
                (error ? error->localizedDescription() : "nil");
-    });
-    // A start refused while a run goes on leaves that run its background time.
-    const bool endsRun = !error || error->errorCode() != VKDClientStoreErrorCode::alreadyStarted;
+    };
+    if (endsRun)
+        VKTLogWarning(serviceLogTag, sending);
+    else
+        VKTLogInfo(serviceLogTag, sending);
     const auto* run = dynamic_cast<const VKDSynchronizationStatus*>(status.get());
     if (run && run->synchronizationInfo() && analytics_->shouldReportFailures()) {
         // The failure goes into the analytics logbook, with the recent log lines, before the
@@ -538,5 +543,16 @@ void VKDClientStoreService::notifyActionRemoved(ErrorPtr error, ErrorCompletion 
 
 void VKDClientStoreService::getOfflineResources(
     CompletionHandler<void(Result<std::vector<VKDOfflineResource>>)> handler) {
-    offlineStorage_->getAppResources(std::move(handler));
+    // A store closed meanwhile (its data being cleared for another user, a log-off) holds no
+    // resources to serve, which is no fault: they load again after its next synchronisation.
+    offlineStorage_->getAppResources(
+        [pool = pool_,
+         handler = std::move(handler)](Result<std::vector<VKDOfflineResource>> resources) mutable {
+            if (!resources && !pool->isOpened()) {
+                VKTLogDebug(serviceLogTag,
+                            "The store is closed: no offline resources until it opens again.");
+                return handler(std::vector<VKDOfflineResource>{});
+            }
+            handler(std::move(resources));
+        });
 }

@@ -12,7 +12,7 @@ VKDOrphanFilesExterminator::VKDOrphanFilesExterminator(
     std::shared_ptr<VKDDAOProvider> daoProvider)
     : fileSystem_(std::move(fileSystem)), daoProvider_(std::move(daoProvider)) {}
 
-void VKDOrphanFilesExterminator::deleteOrphanFiles() {
+void VKDOrphanFilesExterminator::deleteOrphanFiles(const std::function<bool()>& storeOpen) {
     // Never a stored file's name, and the registry keeps writes under way: they go whatever the
     // run's state.
     fileSystem_->removePartialFiles();
@@ -47,6 +47,11 @@ void VKDOrphanFilesExterminator::deleteOrphanFiles() {
         // Those a committed transaction dropped are orphans now, which go below.
         recorded = !daoProvider_->info(false)->pendingFileDeletions().empty();
     } catch (...) {
+        if (storeOpen && !storeOpen()) {
+            VKTLogDebug("VKDOrphanFilesExterminator",
+                        "The store closed meanwhile: its orphan files wait for its next opening.");
+            return;
+        }
         VKTLogError("VKDOrphanFilesExterminator", [&] {
             return "Can't collect file references. " + VKDDescribe(std::current_exception());
         });

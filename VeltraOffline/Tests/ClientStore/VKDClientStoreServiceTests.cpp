@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "LoopbackServer/LocalServer.h"
+#include "Platform/OSLog/CapturingOSLogSink.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronization.h"
@@ -226,3 +227,28 @@ TEST_F(VKDClientStoreServiceTest, ClearingWaitsForRunsAndQueuedActions) {
     EXPECT_EQ(notifications.events(), std::vector<std::string>{"actionscleared"});
     EXPECT_FALSE(service->busy());
 }
+
+namespace {
+
+// A start asked while a run goes on is refused, as expected (a page and the client both start
+// one when the device comes online): the log says so as information, with no warning.
+TEST_F(VKDClientStoreServiceTest, ASecondStartWhileARunGoesOnIsLoggedAsInformation) {
+    const auto sink = CapturingOSLogSink::install();
+    useScriptedDriver();
+    service->setConfiguration(configuration());
+    start();
+    start();
+    std::string refusal;
+    EXPECT_TRUE(sink->waitForEntry([&](const OSLogEntry& entry) {
+        if (entry.message.find("Sending failed event, code: ") == std::string::npos)
+            return false;
+        refusal = entry.message;
+        return true;
+    }));
+    sink->uninstall();
+    EXPECT_TRUE(refusal.starts_with("I:(VKDClientStoreService) ")) << refusal;
+    EXPECT_NE(refusal.find("ClientStore synchronization already started."), std::string::npos)
+        << refusal;
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/FileSystemCalls.h"
+#include "Platform/OSLog/CapturingOSLogSink.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreDocumentStore.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
 #include "VeltraOffline/Sources/Database/VKDOrphanFilesExterminator.h"
@@ -191,13 +192,27 @@ TEST_F(VKDClientStoreFileSystemTest, ThePartialFilesOfAnEarlierProcessGoAndAWrit
     EXPECT_EQ(storedNames(files), (std::set<std::string>{"kept.bin", "new.bin"}));
 }
 
+// Unreadable references keep every file: an error, unless the store closed meanwhile (a log-off
+// closes it while a clean-up runs), which is no fault: the files wait for its next opening.
 TEST_F(VKDClientStoreFileSystemTest, TheOrphanCleanUpKeepsEverythingWhenReferencesCannotBeRead) {
     files.writeData("x", 0, "kept.bin");
-    pool->close();
-    VKDOrphanFilesExterminator(std::make_shared<VKDClientStoreFileSystem>(), makeDAOProvider())
-        .deleteOrphanFiles();
-    EXPECT_EQ(storedNames(files), std::set<std::string>{"kept.bin"});
-    pool->open();
+    for (const bool toldOfTheClose : {false, true}) {
+        SCOPED_TRACE(toldOfTheClose);
+        const auto sink = CapturingOSLogSink::install();
+        pool->close();
+        VKDOrphanFilesExterminator(std::make_shared<VKDClientStoreFileSystem>(), makeDAOProvider())
+            .deleteOrphanFiles(toldOfTheClose
+                                   ? std::function<bool()>([&] { return pool->isOpened(); })
+                                   : std::function<bool()>());
+        EXPECT_EQ(storedNames(files), std::set<std::string>{"kept.bin"});
+        pool->open();
+        // Errors are written at once.
+        std::size_t errors = 0;
+        for (const auto& message : sink->messages(OSLogEntry::Source::osLog))
+            errors += message.starts_with("E:(VKDOrphanFilesExterminator)");
+        sink->uninstall();
+        EXPECT_EQ(errors, toldOfTheClose ? 0u : 1u);
+    }
 }
 
 class VKDClientStoreDocumentStoreTest : public ClientStoreTest {

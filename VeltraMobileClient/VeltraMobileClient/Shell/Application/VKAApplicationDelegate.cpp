@@ -37,7 +37,7 @@ std::shared_ptr<VKAConfiguration> VKAApplicationDelegate::loadConfiguration(cons
                    std::string("The file \u201cconfiguration.json\u201d doesn\u2019t exist.")));
     if (configuration)
         return configuration.value();
-    VKTLogError([&] {
+    VKTLogError("VKAApplicationDelegate", [&] {
         return cannotLoadConfigurationMessage + configuration.error()->localizedDescription();
     });
     return nullptr;

@@ -296,8 +296,8 @@ void VKAClientRootServices::setAsideSessionThatDoesNotFit(const VKAConfiguration
     if (anonymous == authentication->anonymousAccess)
         return;
     // The user the application's data belongs to stays: a sign-in as someone else is a change
-    // of user.
-    VKTLogWarning("VKAClientRootServices", [&] {
+    // of user. A configuration changed on purpose: what happens is expected, no warning.
+    VKTLogInfo("VKAClientRootServices", [&] {
         return std::string(anonymous ? "The stored session was signed in anonymously, and the "
                                        "configuration signs in with a user's credentials"
                                      : "The stored session is a user's, and the configuration "

@@ -63,7 +63,7 @@ bool VKAWorkbenchApplicationDelegate::applicationDidFinishLaunching(UIApplicatio
     if (stored) {
         prepareFonts(std::move(stored.value()));
     } else {
-        VKTLogDebug([&] {
+        VKTLogDebug("VKAWorkbenchApplicationDelegate", [&] {
             return "Cannot load configuration, error: " + stored.error()->localizedDescription();
         });
         download();
