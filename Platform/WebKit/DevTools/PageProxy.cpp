@@ -597,6 +597,11 @@ bool PageProxy::awaitAdmission(std::chrono::seconds limit) {
                         [this]() REQUIRES(state_->mutex) { return state_->admitted; });
 }
 
+void PageProxy::forgetAdmission() {
+    veltra::MutexLock lock(state_->mutex);
+    state_->admitted = false;
+}
+
 void PageProxy::workerAttached(const std::string& session, const std::string& value) {
     veltra::MutexLock lock(state_->mutex);
     state_->workerSessions[session] = value;

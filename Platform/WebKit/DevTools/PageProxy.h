@@ -188,6 +188,9 @@ class PageProxy {
     std::pair<std::string, std::string> credential() const;
     // Whether the browser sent its credential within `limit`.
     bool awaitAdmission(std::chrono::seconds limit);
+    // A browser started in a dead one's place has not sent its credential yet: the next
+    // admission is its own.
+    void forgetAdmission();
     // The field of the shared worker of DevTools session `session`, until it goes.
     void workerAttached(const std::string& session, const std::string& value);
     void workerDetached(const std::string& session);

@@ -147,6 +147,7 @@ bool PageProxy::serveBrowser(const std::shared_ptr<DevToolsConnection>& browser,
          {"filter", json::array{json::object{{"type", "shared_worker"}, {"exclude", false}},
                                 json::object{{"type", "page"}, {"exclude", false}}}}});
     const auto [user, password] = credential();
+    forgetAdmission();
     challenges_ = answerChallenges(browser, user, password, port_);
     return giveCredential(browser, contextId,
                           [this] { return awaitAdmission(std::chrono::seconds(30)); });
