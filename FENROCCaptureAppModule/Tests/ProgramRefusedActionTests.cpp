@@ -63,6 +63,7 @@ TEST_F(ProgramBrowserTest, OfflineEveryRowStillOpensAfterARefusedCreate) {
     ASSERT_NO_FATAL_FAILURE(openTheOrder());
     ASSERT_EQ(screen->control({{"name", "network"}, {"on", true}}).status, 200);
     ASSERT_EQ(screen->tapText("Home").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Claim nine"}}).status, 200) << program->output();
     ASSERT_EQ(screen->tapText("Claim nine").status, 200);
     EXPECT_EQ(screen->wait({{"text", "Summary"}}).status, 200) << program->output();
     stop(*program, "Application will terminate.");
