@@ -37,6 +37,7 @@ class ProgramProcess {
     // How often the output holds `text` so far.
     std::size_t occurrences(const std::string& text) const;
 
+    pid_t pid() const { return pid_; }
     void signal(int number) const;
     // The exit status, 128 + the signal that ended it, once the program ended and its whole
     // output was read; nothing (with a test failure) when it still ran, or its output was still

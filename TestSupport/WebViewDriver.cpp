@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
 #include "Platform/Foundation/RunLoop.h"
 #include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TestMedia.h"
 
 void NavigationLog::record(std::string event, const NavigationPtr& navigation) {
     events.push_back(std::move(event));
@@ -124,4 +131,41 @@ bool waitForScript(WKWebView& webView, const std::string& condition,
     }
     ADD_FAILURE() << "never true: " << condition;
     return false;
+}
+
+namespace {
+std::string fileText(const std::filesystem::path& path) {
+    const auto bytes = TestMedia::readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+}  // namespace
+
+std::vector<pid_t> browserProcessesOf(pid_t parent, std::string_view argument) {
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string commandLine = fileText(entry.path() / "cmdline");
+        // A helper names its type ("--type=renderer"); the browser itself does not.
+        if (commandLine.find(argument) == std::string::npos ||
+            commandLine.find("--type=") != std::string::npos)
+            continue;
+        // "pid (command) state ppid ...": the command may hold spaces, not a ')'.
+        const std::string stat = fileText(entry.path() / "stat");
+        std::istringstream rest(stat.substr(stat.rfind(')') + 1));
+        std::string state;
+        pid_t parentOfIt = 0;
+        rest >> state >> parentOfIt;
+        if (parentOfIt == parent)
+            found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+}
+
+bool killBrowserProcess(const DevToolsConnection& browser) {
+    const auto found =
+        browserProcessesOf(::getpid(), "--user-data-dir=" + browser.profileFolder().string());
+    return found.size() == 1 && ::kill(found.front(), SIGKILL) == 0;
 }

@@ -8,8 +8,12 @@
 #include <optional>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
+#include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/WKNavigationDelegate.h"
 #include "Platform/WebKit/WKWebView.h"
 
@@ -70,3 +74,10 @@ std::string settlePromise(WKWebView& webView, const std::string& call,
 // Pumps until `condition` is true in the page, for at most `patience`.
 bool waitForScript(WKWebView& webView, const std::string& condition,
                    std::chrono::seconds patience = webviewdriver::patience);
+
+// The browsers' own processes (not their helpers) that process `parent` started and whose command
+// line holds `argument`.
+std::vector<pid_t> browserProcessesOf(pid_t parent, std::string_view argument);
+// Kills the browser's own process (the child of this process that runs with its profile) as a
+// crash would; false when there is none.
+bool killBrowserProcess(const DevToolsConnection& browser);

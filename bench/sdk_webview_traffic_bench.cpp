@@ -29,6 +29,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -50,6 +51,7 @@
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
+#include "bench/LoadStages.h"
 #include "bench/SideBySide.h"
 #include "bench/TimeReporter.h"
 #include "bench/WebViewBenchSupport.h"
@@ -287,6 +289,17 @@ bool besideUpload = false;
 // The web view whose evaluations the measurement under way takes.
 BenchPage* evaluated = nullptr;
 
+// Each load of the other web view's stages and the main queue's waits during it, by benchmark
+// and side ("beside" an upload under way, or "idle" just before it or in a benchmark of its own).
+struct LoadSample {
+    std::array<double, LoadStages::stageCount> marks;
+    std::vector<double> waits;
+};
+std::map<std::string, std::vector<LoadSample>> loadSamples;
+std::string measuring;        // the benchmark under way
+bool uploadUnderWay = false;  // the work under way is beside an upload that got under way
+auto loadStages = std::make_shared<LoadStages>();
+
 // Each measurement beside an upload against the same work on the idle browser just before that
 // upload started, by benchmark: the browser's own speed drifts by a fifth between minutes of one
 // run (medians of idle repetitions 0.49-0.64 ms an evaluation), more than what an upload costs,
@@ -345,7 +358,9 @@ void besideAnUpload(benchmark::State& state, BenchPage* uploader, bool pause,
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked)
                     .count());
         }
+        uploadUnderWay = uploading;
         const auto took = work();
+        uploadUnderWay = false;
         if (!took) {
             state.SkipWithError("the other web view did not answer");
             return;
@@ -364,11 +379,17 @@ void besideAnUpload(benchmark::State& state, BenchPage* uploader, bool pause,
 }
 
 std::optional<double> loadOther() {
+    fixture->other.waiter = loadStages;
+    loadStages->begin();
+    MainQueueWaits waits;
     const auto start = std::chrono::steady_clock::now();
-    if (!fixture->other.load(fixture->server.baseURL() + "/KXAuth/bench/other.html",
-                             std::chrono::minutes(1)))
-        return std::nullopt;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool loaded = fixture->other.load(fixture->server.baseURL() + "/KXAuth/bench/other.html",
+                                            std::chrono::minutes(1));
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    loadSamples[measuring + (uploadUnderWay ? " beside" : " idle")].push_back(
+        {loadStages->marks, waits.stop()});
+    return loaded ? std::optional(took) : std::nullopt;
 }
 
 // The median of evaluations asked back to back (a script's round trip to the page): beside an
@@ -469,6 +490,7 @@ void registerAll() {
         benchmark::RegisterBenchmark(
             beside.name,
             [beside](benchmark::State& state) {
+                measuring = beside.name;
                 firstNine = &firstNineEvaluations[beside.name];
                 paired = beside.uploader ? &pairedRatios[beside.name] : nullptr;
                 evaluated = &(fixture->*beside.evaluated);
@@ -624,7 +646,43 @@ void printBlobCases() {
     }
 }
 
+// Where the other web view's loads spent their time: the median time to each stage, and the
+// main queue's waits during the loads (median, 90th percentile, longest), by benchmark and side.
+void printLoadSamples() {
+    const auto percentile = [](std::vector<double> values, double at) {
+        if (values.empty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        return values[static_cast<std::size_t>(at * static_cast<double>(values.size() - 1))];
+    };
+    for (const auto& [key, samples] : loadSamples) {
+        std::string stages;
+        for (int stage = 0; stage < LoadStages::stageCount; ++stage) {
+            std::vector<double> at;
+            for (const auto& sample : samples)
+                at.push_back(sample.marks[stage]);
+            stages += fmt::format("{}{} {:.1f} ms", stage ? ", " : "", LoadStages::names[stage],
+                                  medianOf(at));
+        }
+        std::vector<double> waits;
+        for (const auto& sample : samples)
+            waits.insert(waits.end(), sample.waits.begin(), sample.waits.end());
+        std::printf(
+            "Page load stages, %s (%zu loads): %s; main-queue waits %zu, median %.2f ms, "
+            "90th percentile %.2f ms, longest %.1f ms\n",
+            key.c_str(), samples.size(), stages.c_str(), waits.size(), percentile(waits, 0.5),
+            percentile(waits, 0.9), percentile(waits, 1.0));
+    }
+}
+
 int main(int argc, char** argv) {
+    // The Blob cases run unless a filter leaves them out (one that does not name them).
+    bool blobCasesAsked = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument.starts_with("--benchmark_filter="))
+            blobCasesAsked = argument.find("Blob") != std::string_view::npos;
+    }
     TemporaryHome home;
     // Built on the main thread before the first request asks for it.
     (void)VKTVeltra::shared()->userAgent();
@@ -677,6 +735,7 @@ int main(int argc, char** argv) {
             "%s: %.1f MB (goal: at most 64 MB, %s)\n",
             what, growth / 1024.0, growth <= 64 * 1024 ? "met" : "NOT met");
     }
+    printLoadSamples();
     std::printf(
         "\nAnother web view beside a 100 MB upload: a page load %s (idle %s), an evaluation %s "
         "(idle %s)\n",
@@ -757,7 +816,8 @@ int main(int argc, char** argv) {
     const double idle = time("BM_SmallFetchOnAnIdleWebView");
     std::printf("\nSmall fetch beside an unread 200 MB answer: %s, on an idle web view %s\n",
                 milliseconds(beside, 2).c_str(), milliseconds(idle, 2).c_str());
-    printBlobCases();
+    if (blobCasesAsked)
+        printBlobCases();
     sidebyside::printRatio("Small fetch beside an unread answer against an idle web view",
                            ratio(beside, idle), sidebyside::Goal::atMost(2));
     fixture = nullptr;

@@ -1,14 +1,17 @@
-// The server's web portal in the program: its error view, the ways back from the screens it leads
-// to, and the native list it opens.
+// The server's web portal in the program: its error view, its return after its browser died, the
+// ways back from the screens it leads to, and the native list it opens.
 // Each test starts the real `veltra` and demo server processes (ProgramBrowserFixture.h).
 
 #include <gtest/gtest.h>
 #include <boost/json.hpp>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "FENROCCaptureAppModule/Tests/ProgramBrowserFixture.h"
 #include "Platform/UIKit/UIImage.h"
 #include "TestSupport/TestPictures.h"
+#include "TestSupport/WebViewDriver.h"
 
 namespace program_browser {
 namespace {
@@ -60,6 +64,35 @@ TEST_F(ProgramBrowserTest, TheErrorViewCoversThePageItReplaces) {
     ASSERT_EQ(postToSwitch(*server, "/kxweb/portal/scenario", "plain"), 200);
     ASSERT_EQ(screen->tapText("Try again").status, 200);
     EXPECT_EQ(gone(*screen, {{"text", noConnection}}), 200);
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// The browser that shows the portal dies (killed, as a crash would end it): the portal comes back
+// by itself, in a browser the program starts in its place, and the dead one's profile goes.
+TEST_F(ProgramBrowserTest, ThePortalComesBackWhenItsBrowserDies) {
+    auto server = startServer();
+    auto run = startOnThePortal();
+    ASSERT_TRUE(run.page);
+    auto& program = run.program;
+    // The browser of served pages: its requests go to the program's page proxy.
+    const auto served = browserProcessesOf(program->pid(), "--proxy-server=http://127.0.0.1:");
+    ASSERT_EQ(served.size(), 1u);
+    const std::string commandLine = readFile("/proc/" + std::to_string(served[0]) + "/cmdline");
+    const std::string flag = "--user-data-dir=";
+    ASSERT_NE(commandLine.find(flag), std::string::npos);
+    const std::filesystem::path profile = commandLine.substr(
+        commandLine.find(flag) + flag.size(),
+        commandLine.find('\0', commandLine.find(flag)) - commandLine.find(flag) - flag.size());
+    ASSERT_TRUE(std::filesystem::exists(profile)) << profile;
+
+    ASSERT_EQ(::kill(served[0], SIGKILL), 0);
+    EXPECT_TRUE(program->waitForOutput("Web content process was terminated", startLimit))
+        << program->output();
+    // The portal's own script logs its store on each load: the page and its scripts are back.
+    EXPECT_TRUE(program->waitForOutput("Portal store: ", startLimit, 2)) << program->output();
+    EXPECT_EQ(browserProcessesOf(program->pid(), "--proxy-server=http://127.0.0.1:").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(profile)) << profile;
     stop(*program, "Application will terminate.");
     stop(*server);
 }

@@ -92,6 +92,12 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
     void didFailNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr error) override {
         failed(std::move(error));
     }
+    // The page went with its browser (which dies, say): it loads again, as a person would have a
+    // browser's tab do, in the browser started in its place.
+    void webViewWebContentProcessDidTerminate(const WebViewPtr& webView) override {
+        if (webView)
+            webView->reload();
+    }
 
     // The sheet's bar names the page a person is on, as a browser's does. An unseen page that
     // then rests waits for a person.

@@ -114,6 +114,12 @@ void ChromiumPage::ensureStarted() {
         return;
     }
     throughProxy_ = !loadsByItself() && connection_->sendsThroughPageProxy();
+    browserWatch_ = connection_->whenEnds([weak = weak_from_this(), browser = connection_.get()] {
+        DispatchQueue::main()->async([weak, browser] {
+            if (auto page = weak.lock())
+                page->onBrowserGone(browser);
+        });
+    });
     SessionDirectory::shared().subscribe(*connection_);
     BrowserDownloads::shared().subscribe(connection_);
     if (!configuration_->applicationNameForUserAgent().empty() && !browserUserAgent()) {
@@ -203,12 +209,74 @@ void ChromiumPage::failStart(const ErrorPtr& error) {
     os_log_with_type(pageLog(), OSLogType::error,
                      "Cannot open a browser page: " +
                          (error ? error->localizedDescription() : std::string("no reply")));
-    failed_ = true;
-    openedWindow_.reset();
+    // Its next load tries again, in a browser started again if this one died.
+    auto requested = std::exchange(requested_, std::nullopt);
+    forgetBrowser();
+    failNavigations(std::move(requested), makeWKError(WKErrorCode::webContentProcessTerminated));
+}
+
+void ChromiumPage::onBrowserGone(const DevToolsConnection* browser) {
+    if (closed_ || connection_.get() != browser)
+        return;
+    os_log_with_type(pageLog(), OSLogType::error, "The browser of a page ended.");
+    auto requested = std::exchange(requested_, std::nullopt);
+    forgetBrowser();
+    if (failNavigations(std::move(requested),
+                        makeWKError(WKErrorCode::webContentProcessTerminated)))
+        return;
+    auto webView = view();
+    if (auto delegate = navigationDelegate(); delegate && webView)
+        delegate->webViewWebContentProcessDidTerminate(webView);
+}
+
+void ChromiumPage::stopEveryTask() {
+    stopProxiedTasks();
+    auto tasks = std::move(tasks_);
+    tasks_.clear();
+    for (const auto& [_, record] : tasks)
+        stopTask(record);
+    pendingPolicies_.clear();
+}
+
+void ChromiumPage::forgetBrowser() {
+    stopEveryTask();
+    failEvaluations(WKErrorCode::webContentProcessTerminated, false);
+    failSnapshots(WKErrorCode::webContentProcessTerminated);
+    if (!proxyValue_.empty())
+        PageProxy::shared().withdraw(std::exchange(proxyValue_, {}));
+    for (const auto& [id, _] : sessions_)
+        SessionDirectory::shared().remove(id);
+    sessions_.clear();
+    frames_.clear();
+    nextNavigationTypes_.clear();
+    eventStreamIds_.clear();
+    savedResponses_.clear();
     whenReady_.clear();
-    requested_.reset();
+    documentWatch_.clear();
+    markingWatch_.invalidate();
+    browserWatch_.invalidate();
+    openedWindow_.reset();
+    isOpenedWindow_ = false;
+    targetId_.clear();
+    mainSessionId_.clear();
+    connection_.reset();
+    turns_ = std::make_shared<PageTurns>();
+    started_ = false;
+    failed_ = false;
+    ready_ = false;
+    // Its document is gone: scripts and input fail until the next one.
+    crashed_ = true;
     loading_ = false;
-    failEvaluations(WKErrorCode::unknown, false);
+}
+
+bool ChromiumPage::failNavigations(std::optional<NavigationState> requested, ErrorPtr error) {
+    const bool any = current_ || requested;
+    endNavigation(error);
+    if (requested && !closed_) {
+        startNavigation(std::move(*requested));
+        endNavigation(std::move(error));
+    }
+    return any;
 }
 
 void ChromiumPage::whenReady(UniqueFunction<void()> work) {

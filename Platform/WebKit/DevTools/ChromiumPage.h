@@ -384,6 +384,20 @@ class ChromiumPage final : public WebPage,
     void createTarget();
     void attachTarget();
     void failStart(const ErrorPtr& error);
+    // The page's browser ended (it died): the page forgets it and its target, and its next load
+    // starts in a browser that runs. A navigation under way fails; with none, the navigation
+    // delegate hears that the page's process ended.
+    void onBrowserGone(const DevToolsConnection* browser);
+    // Stops every request of the page, the page proxy's too, and forgets the decisions asked for.
+    void stopEveryTask();
+    // Back to a page that never started, its URL and settings kept; what waited on the browser
+    // fails or stops.
+    void forgetBrowser();
+    // Fails the navigation under way and `requested` (one not begun yet) with `error`; whether
+    // there was any.
+    bool failNavigations(std::optional<NavigationState> requested, ErrorPtr error);
+    // Page.navigate to `url` once the page is ready, for `navigation`.
+    void navigateWhenReady(const std::shared_ptr<WKNavigation>& navigation, const URL& url);
     void whenReady(UniqueFunction<void()> work);
     // `done` runs on the main queue once the browser confirmed every set-up command.
     void setUpSession(Session& session, UniqueFunction<void()> done);
@@ -547,6 +561,7 @@ class ChromiumPage final : public WebPage,
     std::shared_ptr<SnapshotBatch> nextCapture_;
     std::vector<ObservationToken> documentWatch_;
     ObservationToken markingWatch_;
+    ObservationToken browserWatch_;  // the end of connection_
     void capture(const std::shared_ptr<SnapshotBatch>& batch);
     // The captures asked for that may not have answered yet.
     std::vector<std::weak_ptr<SnapshotBatch>> captures_;

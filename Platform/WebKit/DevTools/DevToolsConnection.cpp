@@ -24,6 +24,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/ProcessEnd.h"
@@ -71,6 +72,7 @@ struct DevToolsConnection::State {
     std::map<std::int64_t, ReplyHandler> pending GUARDED_BY(mutex);
     std::uint64_t nextSubscription GUARDED_BY(mutex) = 1;
     std::map<std::uint64_t, Subscription> subscriptions GUARDED_BY(mutex);
+    std::map<std::uint64_t, std::function<void()>> endHandlers GUARDED_BY(mutex);
 
     veltra::Mutex writeMutex;
 
@@ -279,6 +281,13 @@ void DevToolsConnection::State::readLoop() {
         messages.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
     }
     failPending("The browser closed the DevTools connection.");
+    std::map<std::uint64_t, std::function<void()>> ended;
+    {
+        veltra::MutexLock lock(mutex);
+        ended.swap(endHandlers);
+    }
+    for (auto& [_, handler] : ended)
+        handler();
 }
 
 void DevToolsConnection::State::failPending(const std::string& why) {
@@ -351,28 +360,103 @@ std::atomic<bool> showsWindow{false};
 
 using StartHook = std::function<void(const std::shared_ptr<DevToolsConnection>&)>;
 
-struct StartHooks {
+// The browser of one kind: the one that runs (or died and is not replaced yet), and the hooks
+// each browser of the kind runs as it starts.
+struct BrowserSlot {
+    // Held while a browser of the kind starts: one at a time, and none while a dead one goes.
+    veltra::Mutex launchMutex;
     veltra::Mutex mutex;
-    std::vector<StartHook> waiting GUARDED_BY(mutex);
+    std::vector<StartHook> hooks GUARDED_BY(mutex);
     std::shared_ptr<DevToolsConnection> started GUARDED_BY(mutex);
+    // Dead browsers stay allocated: those who subscribed to a browser once know it by its
+    // address, which a new browser must not take over.
+    std::vector<std::shared_ptr<DevToolsConnection>> retired GUARDED_BY(mutex);
+    bool unavailable GUARDED_BY(launchMutex) = false;  // cannot be had in this process
+    bool closesAtEnd GUARDED_BY(launchMutex) = false;
+    ObservationToken endWatch GUARDED_BY(launchMutex);  // of the one that started last
 };
 
-StartHooks& startHooks(DevToolsConnection::Kind kind) {
-    static NoDestructor<StartHooks> hooks[2];
-    return *hooks[kind == DevToolsConnection::Kind::plain ? 0 : 1];
+BrowserSlot& slotOf(DevToolsConnection::Kind kind) {
+    static NoDestructor<BrowserSlot> slots[2];
+    return *slots[kind == DevToolsConnection::Kind::plain ? 0 : 1];
 }
 
 void runStartHooks(DevToolsConnection::Kind kind,
                    const std::shared_ptr<DevToolsConnection>& connection) {
-    auto& of = startHooks(kind);
+    auto& slot = slotOf(kind);
     std::vector<StartHook> hooks;
     {
-        veltra::MutexLock lock(of.mutex);
-        of.started = connection;
-        hooks = std::move(of.waiting);
+        veltra::MutexLock lock(slot.mutex);
+        slot.started = connection;
+        hooks = slot.hooks;
     }
     for (const auto& hook : hooks)
         hook(connection);
+}
+
+// Closes the browser of `kind` if it died: its processes are reaped and its profile and
+// singleton folder removed. The next use starts another.
+void retireIfDead(DevToolsConnection::Kind kind) {
+    auto& slot = slotOf(kind);
+    veltra::MutexLock launching(slot.launchMutex);
+    std::shared_ptr<DevToolsConnection> dead;
+    {
+        veltra::MutexLock lock(slot.mutex);
+        if (!slot.started || slot.started->isConnected())
+            return;
+        dead = std::move(slot.started);
+        slot.started = nullptr;
+        slot.retired.push_back(dead);
+    }
+    std::fprintf(stderr, "DevTools: the browser ended; the next page starts another\n");
+    dead->close();
+}
+
+// The browser of `kind` that runs, else one `launch` starts (none when it cannot: then none
+// from now on).
+std::shared_ptr<DevToolsConnection> browserOfKind(
+    DevToolsConnection::Kind kind,
+    const std::function<std::shared_ptr<DevToolsConnection>()>& launch) {
+    auto& slot = slotOf(kind);
+    veltra::MutexLock launching(slot.launchMutex);
+    std::shared_ptr<DevToolsConnection> dead;
+    {
+        veltra::MutexLock lock(slot.mutex);
+        if (slot.started && slot.started->isConnected())
+            return slot.started;
+        if (slot.started) {
+            dead = std::move(slot.started);
+            slot.started = nullptr;
+            slot.retired.push_back(dead);
+        }
+    }
+    if (dead)
+        dead->close();
+    if (slot.unavailable)
+        return nullptr;
+    auto launched = launch();
+    if (!launched) {
+        slot.unavailable = true;
+        return nullptr;
+    }
+    if (!slot.closesAtEnd) {
+        slot.closesAtEnd = true;
+        ProcessEnd::add([kind] {
+            auto& of = slotOf(kind);
+            std::shared_ptr<DevToolsConnection> running;
+            {
+                veltra::MutexLock lock(of.mutex);
+                running = of.started;
+            }
+            if (running)
+                running->close();
+        });
+    }
+    // Gone as soon as it died, not at the next use: a dead browser's profile is removed at once.
+    slot.endWatch = launched->whenEnds(
+        [kind] { DispatchQueue::main()->async([kind] { retireIfDead(kind); }); });
+    runStartHooks(kind, launched);
+    return launched;
 }
 
 // What either browser starts with.
@@ -400,21 +484,19 @@ DevToolsConnection::Options browserOptions() {
 void DevToolsConnection::whenStarts(Kind kind, StartHook hook) {
     std::shared_ptr<DevToolsConnection> started;
     {
-        auto& of = startHooks(kind);
-        veltra::MutexLock lock(of.mutex);
-        started = of.started;
-        if (!started) {
-            of.waiting.push_back(std::move(hook));
-            return;
-        }
+        auto& slot = slotOf(kind);
+        veltra::MutexLock lock(slot.mutex);
+        started = slot.started;
+        slot.hooks.push_back(hook);
     }
-    hook(started);
+    if (started)
+        hook(started);
 }
 
 std::shared_ptr<DevToolsConnection> DevToolsConnection::ifRunning(Kind kind) {
-    auto& of = startHooks(kind);
-    veltra::MutexLock lock(of.mutex);
-    return of.started;
+    auto& slot = slotOf(kind);
+    veltra::MutexLock lock(slot.mutex);
+    return slot.started;
 }
 
 void DevToolsConnection::setShowsWindow(bool shows) {
@@ -422,67 +504,52 @@ void DevToolsConnection::setShowsWindow(bool shows) {
 }
 
 std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
-    static NoDestructor<std::shared_ptr<DevToolsConnection>> connection([] {
-        auto launched = launch(browserOptions());
-        ProcessEnd::add([] { (*connection)->close(); });
-        runStartHooks(Kind::plain, launched);
-        return launched;
-    }());
-    return *connection;
+    return browserOfKind(Kind::plain, [] { return launch(browserOptions()); });
 }
 
 std::shared_ptr<DevToolsConnection> DevToolsConnection::served() {
     if (!webpage::PageProxy::isEnabled())
         return nullptr;
-    static NoDestructor<std::shared_ptr<DevToolsConnection>> connection(
-        []() -> std::shared_ptr<DevToolsConnection> {
-            webpage::PageProxy* proxy = nullptr;
-            try {
-                proxy = &webpage::PageProxy::shared();
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "DevTools: pages are served without the page proxy: %s\n",
-                             e.what());
-                return nullptr;
-            }
-            // Every request of its pages goes to the page proxy, loopback included, the relay
-            // excepted.
-            Options options = browserOptions();
-            options.extraArguments.push_back(
-                fmt::format("--proxy-server=http://127.0.0.1:{}", proxy->port()));
-            options.extraArguments.push_back(
-                fmt::format("--proxy-bypass-list=<-loopback>;127.0.0.1:{}",
-                            webpage::ResponseRelay::shared().port()));
-            auto launched = launch(options);
-            // Served there only once the browser holds the proxy's credential; else served pages
-            // live in the plain browser, their requests paused.
-            std::string served;
-            try {
-                const auto contexts = launched->sendAndWait("Target.getBrowserContexts");
-                if (auto id = contexts.if_contains("defaultBrowserContextId");
-                    id && id->is_string())
-                    served = std::string(id->get_string());
-                if (served.empty() || !proxy->serveBrowser(launched, served))
-                    served.clear();
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "DevTools: %s\n", e.what());
+    return browserOfKind(Kind::served, []() -> std::shared_ptr<DevToolsConnection> {
+        webpage::PageProxy* proxy = nullptr;
+        try {
+            proxy = &webpage::PageProxy::shared();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "DevTools: pages are served without the page proxy: %s\n",
+                         e.what());
+            return nullptr;
+        }
+        // Every request of its pages goes to the page proxy, loopback included, the relay
+        // excepted.
+        Options options = browserOptions();
+        options.extraArguments.push_back(
+            fmt::format("--proxy-server=http://127.0.0.1:{}", proxy->port()));
+        options.extraArguments.push_back(fmt::format("--proxy-bypass-list=<-loopback>;127.0.0.1:{}",
+                                                     webpage::ResponseRelay::shared().port()));
+        auto launched = launch(options);
+        // Served there only once the browser holds the proxy's credential; else served pages
+        // live in the plain browser, their requests paused.
+        std::string served;
+        try {
+            const auto contexts = launched->sendAndWait("Target.getBrowserContexts");
+            if (auto id = contexts.if_contains("defaultBrowserContextId"); id && id->is_string())
+                served = std::string(id->get_string());
+            if (served.empty() || !proxy->serveBrowser(launched, served))
                 served.clear();
-            }
-            if (served.empty()) {
-                std::fprintf(stderr,
-                             "DevTools: pages are served without the page proxy: the browser "
-                             "took no credential\n");
-                launched->close();
-                return nullptr;
-            }
-            launched->state_->pageProxy = true;
-            ProcessEnd::add([] {
-                if (*connection)
-                    (*connection)->close();
-            });
-            runStartHooks(Kind::served, launched);
-            return launched;
-        }());
-    return *connection;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "DevTools: %s\n", e.what());
+            served.clear();
+        }
+        if (served.empty()) {
+            std::fprintf(stderr,
+                         "DevTools: pages are served without the page proxy: the browser "
+                         "took no credential\n");
+            launched->close();
+            return nullptr;
+        }
+        launched->state_->pageProxy = true;
+        return launched;
+    });
 }
 
 std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& options) {
@@ -666,6 +733,29 @@ bool DevToolsConnection::sendsThroughPageProxy() const {
 bool DevToolsConnection::isConnected() const {
     veltra::MutexLock lock(state_->mutex);
     return state_->connected;
+}
+
+ObservationToken DevToolsConnection::whenEnds(std::function<void()> handler) {
+    std::uint64_t key;
+    {
+        veltra::MutexLock lock(state_->mutex);
+        if (state_->connected) {
+            key = state_->nextSubscription++;
+            state_->endHandlers.emplace(key, std::move(handler));
+            handler = nullptr;
+        }
+    }
+    if (handler) {
+        handler();
+        return {};
+    }
+    std::weak_ptr<State> weak = state_;
+    return ObservationToken([weak, key] {
+        if (auto state = weak.lock()) {
+            veltra::MutexLock lock(state->mutex);
+            state->endHandlers.erase(key);
+        }
+    });
 }
 
 void DevToolsConnection::close() {

@@ -33,11 +33,12 @@ class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnectio
         std::function<void(const boost::json::object& params, const std::string& sessionId)>;
 
     // The two browsers of this process, each started on first use, headless unless a window was
-    // asked for before. `plain` pages load as Chromium loads them; `served` pages, whose requests
-    // URL-scheme handlers answer, live in a browser of their own whose proxy is the page proxy:
-    // in its default context, on disk, its Blobs page to disk past the browser's memory for
-    // them as plain pages' do (a context made over DevTools is off the record and keeps them in
-    // memory only), and the served pages share its cookies, storage and permissions.
+    // asked for before, and started again on the next use after it died. `plain` pages load as
+    // Chromium loads them; `served` pages, whose requests URL-scheme handlers answer, live in a
+    // browser of their own whose proxy is the page proxy: in its default context, on disk, its
+    // Blobs page to disk past the browser's memory for them as plain pages' do (a context made over
+    // DevTools is off the record and keeps them in memory only), and the served pages share its
+    // cookies, storage and permissions.
     enum class Kind { plain, served };
     // The browser of plain pages.
     static std::shared_ptr<DevToolsConnection> shared();
@@ -48,7 +49,8 @@ class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnectio
     static std::shared_ptr<DevToolsConnection> ifRunning(Kind kind);
     static void setShowsWindow(bool showsWindow);
     // `hook` runs once the browser of `kind` started, before anyone else may use it (at once
-    // when it runs already), on the thread that started it.
+    // when it runs already), on the thread that started it; again for each browser of `kind`
+    // started later in place of one that died.
     static void whenStarts(Kind kind,
                            std::function<void(const std::shared_ptr<DevToolsConnection>&)> hook);
     static std::shared_ptr<DevToolsConnection> launch(const Options& options);
@@ -67,6 +69,9 @@ class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnectio
                                const std::string& sessionId = {});
 
     bool isConnected() const;
+    // `handler` runs once, when the connection ends (the browser died or was closed): on the
+    // reader's thread, or at once when it ended already. Not once the token is gone.
+    ObservationToken whenEnds(std::function<void()> handler);
     // Whether this is the browser of served pages, whose requests go through the page proxy.
     bool sendsThroughPageProxy() const;
     // The browser's profile, in the temporary folder; HOME and the XDG folders lie inside it.

@@ -605,7 +605,13 @@ std::shared_ptr<WKNavigation> ChromiumPage::load(const URLRequest& request) {
     requested_ = std::move(state);
     url_ = url;
     loading_ = true;
-    whenReady([weak = weak_from_this(), navigation, url = *url] {
+    navigateWhenReady(navigation, *url);
+    return navigation;
+}
+
+void ChromiumPage::navigateWhenReady(const std::shared_ptr<WKNavigation>& navigation,
+                                     const URL& url) {
+    whenReady([weak = weak_from_this(), navigation, url] {
         auto page = weak.lock();
         if (!page)
             return;
@@ -615,7 +621,6 @@ std::shared_ptr<WKNavigation> ChromiumPage::load(const URLRequest& request) {
                        page.onNavigateReply(navigation, url, result, std::move(error));
                    }));
     });
-    return navigation;
 }
 
 void ChromiumPage::onNavigateReply(const std::shared_ptr<WKNavigation>& navigation, const URL& url,
@@ -646,6 +651,11 @@ std::shared_ptr<WKNavigation> ChromiumPage::reload() {
     state.withoutRequest = !isFetchScheme(schemeOf(current));
     requested_ = std::move(state);
     loading_ = true;
+    // A page whose browser went starts on a blank target: its document is loaded again there.
+    if (!ready_) {
+        navigateWhenReady(navigation, *current);
+        return navigation;
+    }
     whenReady([weak = weak_from_this()] {
         if (auto page = weak.lock())
             page->send(page->mainSessionId_, "Page.reload");
@@ -756,12 +766,7 @@ void ChromiumPage::onLifecycleEvent(const json::object& params) {
 
 void ChromiumPage::onCrash() {
     crashed_ = true;
-    stopProxiedTasks();
-    auto tasks = std::move(tasks_);
-    tasks_.clear();
-    for (const auto& [_, record] : tasks)
-        stopTask(record);
-    pendingPolicies_.clear();
+    stopEveryTask();
     requested_.reset();
     current_.reset();
     loading_ = false;

@@ -197,7 +197,7 @@ HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const PageLoad& load,
         return nullptr;
     std::weak_ptr<VKTWebResourceTask> weakTask = load.resourceTask;
     HTTPTaskPtr task;
-    if (load.resourceTask->isAJAXRequest() || pagerequest::isStreamedRequest(load.request)) {
+    if (load.resourceTask->isScriptRequest() || pagerequest::isStreamedRequest(load.request)) {
         // A script may read its answer as it arrives (server-sent events, progress of a large
         // body), and a media player reads the start of a file long before its end: the body
         // comes through a bounded stream. Error answers still arrive whole.
@@ -562,7 +562,7 @@ bool HTTPResourceHandler::answer(const PageLoad& load, const HTTPTaskPtr& httpTa
                                  url->path().ends_with(sessionUpdatePathSuffix);
     // A document refused again after its session was restored ends the session; a script's
     // request gets the answer itself.
-    if (resent && !resourceTask->isAJAXRequest() &&
+    if (resent && !resourceTask->isScriptRequest() &&
         (error->code() == 401 || VKTHTTPError::isSessionExpiredError(*error))) {
         VKTLogDebug(*this, "The restored browser session was refused too.");
         fail(resourceTask, error);

@@ -94,7 +94,7 @@ bool isStreamedRequest(const URLRequest& request) {
 }
 
 bool takesErrorAnswers(const VKTWebResourceTask& task, const URLRequest& request) {
-    if (task.isAJAXRequest())
+    if (task.isScriptRequest())
         return true;
     const auto destination = request.value("Sec-Fetch-Dest");
     return destination && *destination != "document";

@@ -39,9 +39,11 @@ bool VKTWebResourceTask::isZUVIThread() const {
 
 bool VKTWebResourceTask::isAJAXRequest() const {
     auto requestedWith = request_.value("X-Requested-With");
-    if (requestedWith && requestedWith->find("XMLHttpRequest") != std::string::npos)
-        return true;
-    return request_.value("Sec-Fetch-Dest") == "empty";
+    return requestedWith && requestedWith->find("XMLHttpRequest") != std::string::npos;
+}
+
+bool VKTWebResourceTask::isScriptRequest() const {
+    return isAJAXRequest() || request_.value("Sec-Fetch-Dest") == "empty";
 }
 
 std::string VKTWebResourceTask::description() const {

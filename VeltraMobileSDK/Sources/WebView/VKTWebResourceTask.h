@@ -22,10 +22,13 @@ class VKTWebResourceTask final : public VKTURLSchemeTask {
     // True when the request belongs to the connected (offline) application and does not carry
     // the "RADOVEROdozid" marker.
     bool isZUVIThread() const;
-    // Whether a script made the request: "X-Requested-With" contains "XMLHttpRequest", or the
-    // browser marked it as a request with no destination ("Sec-Fetch-Dest: empty": fetch(),
-    // XMLHttpRequest, EventSource), whichever way it was made.
+    // Whether the page marked the request as its AJAX call: "X-Requested-With" contains
+    // "XMLHttpRequest". Only such a request's failure is announced to the application.
     bool isAJAXRequest() const;
+    // Whether a script made the request: an AJAX call, or one the browser marked as having no
+    // destination ("Sec-Fetch-Dest: empty": fetch(), XMLHttpRequest, EventSource). Such a request
+    // gets its error answers as they are, as in a browser.
+    bool isScriptRequest() const;
     // "<last path component> <0x...>", "unknown" without URL.
     std::string description() const;
 

@@ -1,4 +1,5 @@
-// The web-view component with a real page: crash recovery on the virtual clock, a page that opens
+// The web-view component with a real page: crash recovery on the virtual clock (of the page's
+// process, and of its whole browser), a page that opens
 // a component window and listens to its events through the bridge, the page's "close" event
 // when its component goes away, and a component restored from its archive.
 
@@ -42,6 +43,14 @@ class WebViewComponentBrowserTest : public WebViewTest {
         return waitForScript(*component->webView(), "window.ready === true");
     }
 
+    bool heardTermination() const {
+        for (const auto& message : sink->messages(OSLogEntry::Source::osLog)) {
+            if (message.ends_with(") Web content process was terminated ಠ_ಠ. Recovering..."))
+                return true;
+        }
+        return false;
+    }
+
     std::shared_ptr<InMemoryPages> page =
         std::make_shared<InMemoryPages>(pageURL,
                                         "<html><body><script>window.events = []; window.closes = 0;"
@@ -57,15 +66,7 @@ TEST_F(WebViewComponentBrowserTest, ACrashedPageReloadsAfterOneSecondOfVirtualTi
 
     component->webView()->terminateWebContentProcess();
     // The termination reaches the component through the main queue.
-    ASSERT_TRUE(pumpMainQueueUntil(
-        [&] {
-            for (const auto& message : sink->messages(OSLogEntry::Source::osLog)) {
-                if (message.ends_with(") Web content process was terminated ಠ_ಠ. Recovering..."))
-                    return true;
-            }
-            return false;
-        },
-        20s));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return heardTermination(); }, 20s));
     clock().advance(999ms);
     drainMainQueue();
     EXPECT_EQ(page->served, 1);
@@ -74,6 +75,21 @@ TEST_F(WebViewComponentBrowserTest, ACrashedPageReloadsAfterOneSecondOfVirtualTi
     ASSERT_TRUE(pumpMainQueueUntil([&] { return page->served == 2; }, 20s));
     EXPECT_TRUE(logged("Reloading webview after Web content process termination."));
     EXPECT_TRUE(waitForScript(*component->webView(), "window.ready === true"));
+}
+
+// Its browser died with it: the reload a second later loads in a browser started again.
+TEST_F(WebViewComponentBrowserTest, APageWhoseBrowserDiedReloadsInANewBrowser) {
+    ASSERT_TRUE(loadPage());
+    const auto browser = DevToolsConnection::ifRunning(DevToolsConnection::Kind::served);
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(killBrowserProcess(*browser));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return heardTermination(); }, 20s));
+    clock().advance(1s);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return page->served == 2; }, 20s));
+    EXPECT_TRUE(waitForScript(*component->webView(), "window.ready === true"));
+    const auto restarted = DevToolsConnection::ifRunning(DevToolsConnection::Kind::served);
+    ASSERT_TRUE(restarted);
+    EXPECT_NE(restarted, browser);
 }
 
 TEST_F(WebViewComponentBrowserTest, APageOpensAWindowAndHearsItsEvents) {
