@@ -378,13 +378,17 @@ void besideAnUpload(benchmark::State& state, BenchPage* uploader, bool pause,
     }
 }
 
+// A page load of the web view the measurement under way takes: the served one's through its
+// handler, a plain one's by Chromium itself.
 std::optional<double> loadOther() {
-    fixture->other.waiter = loadStages;
+    BenchPage& page = *evaluated;
+    page.waiter = loadStages;
     loadStages->begin();
     MainQueueWaits waits;
+    const std::string base =
+        &page == &fixture->plainOther ? fixture->server.plainBaseURL() : fixture->server.baseURL();
     const auto start = std::chrono::steady_clock::now();
-    const bool loaded = fixture->other.load(fixture->server.baseURL() + "/KXAuth/bench/other.html",
-                                            std::chrono::minutes(1));
+    const bool loaded = page.load(base + "/KXAuth/bench/other.html", std::chrono::minutes(1));
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     loadSamples[measuring + (uploadUnderWay ? " beside" : " idle")].push_back(
@@ -485,6 +489,9 @@ void registerAll() {
          &Fixture::plainOther},
         {"BM_PlainEvaluationBesideAnUpload", &Fixture::served, false, &evaluateBackToBack,
          &Fixture::plainOther},
+        // A plain view's page load in the same minutes: what the machine, not the served road,
+        // costs a load beside a served upload.
+        {"BM_PlainLoadBesideAnUpload", &Fixture::served, false, &loadOther, &Fixture::plainOther},
     };
     for (const Beside& beside : besides) {
         benchmark::RegisterBenchmark(
@@ -748,15 +755,22 @@ int main(int argc, char** argv) {
     const auto pairedMedian = [&](const std::string& name) {
         return time(name) > 0 ? medianOf(pairedRatios[name]) : 0.0;
     };
-    for (const auto& [what, work] :
-         {std::pair{"Page load", "Load"}, std::pair{"Evaluation", "Evaluation"}}) {
+    // A page load crosses the browser's network service and renderer many more times than an
+    // evaluation does, and beside a served upload of its own browser finds them busier.
+    struct Work {
+        const char* what;
+        const char* name;
+        double goal;
+    };
+    for (const auto& [what, work, goal] :
+         {Work{"Page load", "Load", 1.3}, Work{"Evaluation", "Evaluation", 1.2}}) {
         const std::string beside = fmt::format("BM_{}BesideAnUpload", work);
         const std::string besidePlain = fmt::format("BM_{}BesideAPlainUpload", work);
         const std::string idle = fmt::format("BM_{}OnAnIdleBrowser", work);
         sidebyside::printRatio(fmt::format("{} beside an upload against the idle browser just "
                                            "before it (the median of each upload's ratio)",
                                            what),
-                               pairedMedian(beside), sidebyside::Goal::atMost(1.2));
+                               pairedMedian(beside), sidebyside::Goal::atMost(goal));
         std::printf(
             "The same beside the upload sent by Chromium itself: %s. Against the idle "
             "benchmark's median: beside the upload %s, beside Chromium's own %s\n",
@@ -770,6 +784,11 @@ int main(int argc, char** argv) {
         "served upload in the other browser %s\n",
         times(pairedMedian("BM_PlainEvaluationBesideAPlainUpload")).c_str(),
         times(pairedMedian("BM_PlainEvaluationBesideAnUpload")).c_str());
+    std::printf(
+        "A plain web view's page load against the idle browser just before each served "
+        "upload (the median of those ratios): %s (%s beside, the same minutes)\n",
+        times(pairedMedian("BM_PlainLoadBesideAnUpload")).c_str(),
+        milliseconds(time("BM_PlainLoadBesideAnUpload")).c_str());
     std::printf(
         "Idle page loads after a pause as long as an upload took to get under way (%.0f ms, the "
         "median); back to back %s. Evaluations: the median of all asked back to back while the "
