@@ -30,6 +30,8 @@ inline constexpr const char* portalStyle =
     "#qx-invoice { display: none; padding: 12px 16px; border-radius: 8px; color: #fff; }\n"
     "#qx-invoice.qx-queued { display: block; background: #8d5b00; }\n"
     "#qx-invoice.qx-sent { display: block; background: #1565c0; }\n"
+    "#qx-customer { display: none; padding: 12px 16px; border-radius: 8px; color: #fff; }\n"
+    "#qx-customer.qx-chosen { display: block; background: #6a1b9a; }\n"
     ".qx-pay-link { position: absolute; top: 16px; right: 16px; width: 96px;\n"
     "               height: 48px; line-height: 48px; border-radius: 8px; color: #fff;\n"
     "               background: #0f7c6c; text-decoration: none; text-align: center; }\n"

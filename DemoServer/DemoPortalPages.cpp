@@ -109,7 +109,8 @@ document.addEventListener('DOMContentLoaded', function () {
 )JS";
 
 // The "Customers" button opens the native list of the data page "qxCustomers"; a chosen row
-// comes back as "userselect" and is said on the console.
+// comes back as "userselect", which the page shows in a line of its own (and says on the console):
+// the row's name, and the swiped button's action when one was tapped.
 constexpr const char* customersScript = R"JS(<script>
 document.getElementById('qx-customers').onclick = function () {
   var windows = window.vkt && window.vkt.window;
@@ -130,6 +131,10 @@ document.getElementById('qx-customers').onclick = function () {
     var item = event && event.item, info = event && event.userInfo;
     var chosen = (item ? item.qxName : 'none') + ' ' + JSON.stringify(info);
     console.log('Customer chosen: ' + chosen);
+    var line = document.getElementById('qx-customer');
+    line.textContent = 'Customer chosen: ' + (item ? item.qxName : 'none') +
+                       (info && info.qxDo ? ', to ' + info.qxDo : '');
+    line.className = 'qx-chosen';
   });
 };
 </script>
@@ -227,7 +232,7 @@ std::string DemoPortalModule::portalPage() const {
            heading + "</h1>" + payLink +
            "</header>\n<main><p id=\"qx-status\">Loading...</p>\n"
            "<p id=\"qx-device\"></p>\n<p id=\"qx-queue\">Queued cases: none</p>\n"
-           "<p id=\"qx-invoice\"></p>\n" +
+           "<p id=\"qx-invoice\"></p>\n<p id=\"qx-customer\"></p>\n" +
            payment +
            "<p>The portal of the demo server.</p>\n"
            "<p><a id=\"qx-cases\" class=\"qx-button\" href=\"" +

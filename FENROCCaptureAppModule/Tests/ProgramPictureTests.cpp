@@ -164,4 +164,26 @@ TEST_F(ProgramPictureBrowserTest, APageThatGivesNoPictureHoldsTheWindowsChangesN
     stop(*server);
 }
 
+// Under a tab bar, the Home tab's page (a window its hidden portal opened, before the Cases
+// tab's) gives its pictures from its load on: each picture after it shows the page, none of them
+// drawn without it because it gave none in time.
+TEST_F(ProgramPictureBrowserTest, TheHomeTabsPageGivesItsPicturesFromItsLoadOn) {
+    constexpr std::uint32_t homeHeader = 0x1b2654;
+    auto server = startServer({"--tab-bar"});
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(program->waitForOutput("(VKTWebViewComponent<qxHome>) Finished navigation.",
+                                       demoStartLimit))
+        << program->output();
+    for (int picture = 0; picture < 4; ++picture) {
+        const auto shot = screen->command({{"action", "shot"}});
+        ASSERT_EQ(shot.status, 200);
+        EXPECT_TRUE(patchOf(shot.body, homeHeader)) << "picture " << picture << " has no Home page";
+    }
+    EXPECT_EQ(picturesLateFor(*program, "/home.html"), 0u) << program->output();
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
 }  // namespace

@@ -262,6 +262,13 @@ TEST_F(ProgramBrowserTest, ThePortalOpensTheNativeCustomersListAndHearsATappedRo
               1);
 }
 
+// The portal's "Customers" button, tapped on `page`, until the list shows `row`.
+void openTheCustomersList(const ScreenDriver& screen, const CGRect& page, const char* row) {
+    ASSERT_EQ(screen.command(tapOnPageButton(page, 88)).status, 200);
+    ASSERT_EQ(screen.wait({{"text", row}}, 30).status, 200)
+        << screen.command({{"action", "tree"}}).body;
+}
+
 // A Customers row swiped aside shows its "Mail" button as the demo's skin draws it: on its own
 // blue, its icon and name in white.
 TEST_F(ProgramBrowserTest, ASwipedCustomersRowShowsItsButtonInTheSkinsColours) {
@@ -270,9 +277,7 @@ TEST_F(ProgramBrowserTest, ASwipedCustomersRowShowsItsButtonInTheSkinsColours) {
     ASSERT_TRUE(run.page);
     auto& program = run.program;
     const auto& screen = run.screen;
-    ASSERT_EQ(screen->command(tapOnPageButton(*run.page, 88)).status, 200);
-    ASSERT_EQ(screen->wait({{"text", "qx item 3"}}, 30).status, 200)
-        << screen->command({{"action", "tree"}}).body;
+    ASSERT_NO_FATAL_FAILURE(openTheCustomersList(*screen, *run.page, "qx item 3"));
     ASSERT_EQ(screen->command({{"action", "swipe"}, {"text", "qx item 3"}, {"dx", -150}, {"dy", 0}})
                   .status,
               200);
@@ -303,6 +308,37 @@ TEST_F(ProgramBrowserTest, ASwipedCustomersRowShowsItsButtonInTheSkinsColours) {
     EXPECT_GT(blue, all / 2) << "the button is not on the skin's blue";
     EXPECT_GT(white, 100u) << "no icon and name drawn in white";
     stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// A customer chosen in the native list shows on the portal, in a line of its own under the list
+// once it closed: the page's answer is on the screen, not only on its console.
+TEST_F(ProgramBrowserTest, ACustomerChosenInTheListShowsOnThePortal) {
+    constexpr std::uint32_t chosenCustomer = 0x6a1b9a;
+    auto server = startServer();
+    auto run = startOnThePortal();
+    ASSERT_TRUE(run.page);
+    const auto& screen = *run.screen;
+    ASSERT_NO_FATAL_FAILURE(openTheCustomersList(screen, *run.page, "qx item 2"));
+    ASSERT_EQ(screen.tapText("qx item 2").status, 200);
+    ASSERT_TRUE(run.program->waitForOutput("Customer chosen: qx item 2", 30s));
+    ASSERT_EQ(screen.tapText("Close").status, 200) << screen.command({{"action", "tree"}}).body;
+    ASSERT_EQ(gone(screen, {{"text", "qx item 2"}}), 200);
+    const auto line = waitForPatch(screen, chosenCustomer, 30s);
+    ASSERT_TRUE(line) << "the chosen customer is not on the portal";
+    // Its name is written on it, in white.
+    const auto shot = screen.command({{"action", "shot"}});
+    const auto image =
+        UIImage::imageWithData(std::vector<std::uint8_t>(shot.body.begin(), shot.body.end()));
+    ASSERT_TRUE(image);
+    std::size_t white = 0;
+    for (auto y = std::size_t((line->y - 10) * 2); y < std::size_t((line->y + 10) * 2); ++y)
+        for (auto x = std::size_t(16 * 2); x < std::size_t(374 * 2); ++x) {
+            const auto& p = image->bitmap()->at(x, y);
+            white += p.red > 0xf0 && p.green > 0xf0 && p.blue > 0xf0;
+        }
+    EXPECT_GT(white, 100u) << "the line has no text";
+    stop(*run.program, "Application will terminate.");
     stop(*server);
 }
 

@@ -9,11 +9,16 @@
 #include <boost/json.hpp>
 
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
+#include "Platform/UIKit/UIImage.h"
+#include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "TestSupport/PlainChromium.h"
 #include "TestSupport/RawHTTPServer.h"
+#include "TestSupport/WebViewDriver.h"
 
 namespace {
 
@@ -125,6 +130,24 @@ class WKWebViewWindowsBrowserTest : public WebKitBrowserTest {
         webView->setUIDelegate(windows);
     }
 
+    // The opening page, hidden behind a tab bar, opens a window for each of two tabs, as the
+    // bar tells it of them one after the other; both loaded.
+    void openTwoTabs() {
+        ASSERT_TRUE(loadAndWait(openerURL));
+        run("window.opened = []; window.tabs = new EventTarget(); tabs.addEventListener('load', "
+            "e => window.opened.push(String(window.open('/popup.html?later', e.detail)))); "
+            "'ready'");
+        for (const char* name : {"qxHome", "qxCases"}) {
+            webView->evaluateJavaScript(fmt::format(
+                "tabs.dispatchEvent(new CustomEvent('load', {{detail: '{}'}})); 'opened'", name));
+        }
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return windows->windows.size() == 2; }))
+            << windows->requests.size() << " windows asked for";
+        EXPECT_TRUE(waitForScript("window.opened.length === 2"));
+        EXPECT_TRUE(
+            waitForScript("heard.filter(w => w === 'ready:/popup.html?later').length === 2"));
+    }
+
     // The transcript of `body` in the web view's opening page, and in plain Chromium's.
     // OTHER in `body` stands for the origin of another site.
     std::pair<std::string, std::string> transcripts(const std::string& body) {
@@ -221,20 +244,40 @@ TEST_F(WKWebViewWindowsBrowserTest, WindowOpenGivesThePageTheNewWindowWithItsOpe
 // the second script ran while the page still waited in window.open for the first window, whose
 // target the browser holds for a moment, and the event it dispatched reached no listener.
 TEST_F(WKWebViewWindowsBrowserTest, ScriptsRunOneAfterTheOtherEachOpenTheirWindow) {
-    ASSERT_TRUE(loadAndWait(openerURL));
-    run("window.opened = []; window.tabs = new EventTarget(); tabs.addEventListener('load', "
-        "e => window.opened.push(String(window.open('/popup.html?later', e.detail)))); 'ready'");
-    for (const char* name : {"qxHome", "qxCases"}) {
-        webView->evaluateJavaScript(fmt::format(
-            "tabs.dispatchEvent(new CustomEvent('load', {{detail: '{}'}})); 'opened'", name));
-    }
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return windows->windows.size() == 2; }))
-        << windows->requests.size() << " windows asked for";
-    EXPECT_TRUE(waitForScript("window.opened.length === 2"));
-    EXPECT_TRUE(waitForScript("heard.filter(w => w === 'ready:/popup.html?later').length === 2"));
+    ASSERT_NO_FATAL_FAILURE(openTwoTabs());
     for (auto& window : windows->windows)
         window->evaluateJavaScript("window.close()");
     EXPECT_TRUE(pumpMainQueueUntil([&] { return windows->closed == 2; }));
+}
+
+// A tab's window opened before the last one (the first tab of a tab bar, shown first) gives
+// pictures of what its page shows now: the browser had it behind the last window opened, hidden,
+// its frames stopped, and its pictures came late or showed it as it was.
+TEST_F(WKWebViewWindowsBrowserTest, TheFirstOfTwoOpenedWindowsGivesPicturesOfItsPageNow) {
+    ASSERT_NO_FATAL_FAILURE(openTwoTabs());
+    const auto first = windows->windows.front();
+    auto window = UIWindow::make(CGRect::make(0, 0, 390, 600));
+    first->setFrame(window->bounds());
+    window->addSubview(first);
+    window->layoutIfNeeded();
+    for (const char* colour : {"#1b2654", "#2e7d32"}) {
+        ASSERT_EQ(::evaluateText(*first, fmt::format("document.body.style.background = '{}'; "
+                                                     "document.body.style.margin = '0'; 'painted'",
+                                                     colour)),
+                  std::optional<std::string>("painted"));
+        std::optional<Result<std::vector<std::uint8_t>>> png;
+        first->takeSnapshot([&](auto picture) { png = std::move(picture); });
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return png.has_value(); }));
+        ASSERT_TRUE(*png) << "no picture of the first tab";
+        const auto image = UIImage::imageWithData(png->value());
+        ASSERT_TRUE(image && image->bitmap());
+        const auto& bitmap = *image->bitmap();
+        const auto& pixel = bitmap.at(bitmap.width / 2, bitmap.height / 2);
+        EXPECT_EQ(fmt::format("#{:02x}{:02x}{:02x}", pixel.red, pixel.green, pixel.blue), colour);
+    }
+    // Its page is shown, as its scripts see it too.
+    EXPECT_EQ(::evaluateText(*first, "document.visibilityState"),
+              std::optional<std::string>("visible"));
 }
 
 // A window opened without address is the page's at once: what it writes there stays, and the

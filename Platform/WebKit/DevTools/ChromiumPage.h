@@ -372,6 +372,8 @@ class ChromiumPage final : public WebPage,
     // Input for the main frame, the page brought to the front first when another one took input
     // last.
     void sendInput(const std::string& method, json::object params);
+    // The page in front of the browser's pages, unless it is already.
+    void bringToFront();
     // One command of the main frame's session in a turn of its own (PageTurns); `starting` runs
     // when the turn starts, on any thread.
     void sendInTurn(std::string method, json::object params,

@@ -164,12 +164,16 @@ void ChromiumPage::sendInTurn(std::string method, json::object params,
                  std::move(handler), std::move(starting), needsDocument});
 }
 
-void ChromiumPage::sendInput(const std::string& method, json::object params) {
+void ChromiumPage::bringToFront() {
     auto self = shared_from_this();
-    if (frontPage().lock() != self) {
-        frontPage() = self;
-        send(mainSessionId_, "Page.bringToFront");
-    }
+    if (frontPage().lock() == self)
+        return;
+    frontPage() = self;
+    send(mainSessionId_, "Page.bringToFront");
+}
+
+void ChromiumPage::sendInput(const std::string& method, json::object params) {
+    bringToFront();
     sendInTurn(method, std::move(params));
 }
 

@@ -146,6 +146,10 @@ void ChromiumPage::takeSnapshot(WKWebView::SnapshotHandler completionHandler) {
 }
 
 void ChromiumPage::capture(const std::shared_ptr<SnapshotBatch>& batch) {
+    // A window a page opened is a tab of its opener's browser window, hidden (its frames
+    // stopped) while another tab is in front: the one asked for a picture is the one shown.
+    if (isOpenedWindow_)
+        bringToFront();
     sendInTurn(
         "Page.captureScreenshot", {{"format", "png"}, {"captureBeyondViewport", false}},
         onMain([batch](ChromiumPage& page, const json::object* result, ErrorPtr error) {
