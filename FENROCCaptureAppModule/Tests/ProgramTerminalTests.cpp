@@ -245,12 +245,10 @@ TEST_F(ProgramTerminalBrowserTest, TheFirstTabBarStartAfterAnOAuthRunShowsNoErro
     ASSERT_TRUE(program->waitForOutput("(VKDDataSynchronization)", demoStartLimit))
         << program->output();
     stop(*program, "Application will terminate.");
-    // The other user's data is removed, a first start's warning; not yet quiet: the portal's own
-    // page is no page the store keeps.
-    auto expected = firstStartWarning;
-    expected.push_back("Unable to fetch resource from offline storage: " + originOf(*server) +
-                       "/kxweb/KXAuth");
-    EXPECT_EQ(alarms(program->output(), expected), std::vector<std::string>{}) << program->output();
+    // The other user's data is removed, a first start's warning; the portal's own page, which
+    // the server gives and no store keeps, is no missing resource.
+    EXPECT_EQ(alarms(program->output(), firstStartWarning), std::vector<std::string>{})
+        << program->output();
     stop(*server);
 }
 

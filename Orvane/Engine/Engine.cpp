@@ -6,6 +6,12 @@
 
 namespace orvane {
 
+bool isServerOutOfReach(const ErrorPtr& error) {
+    const auto* response = dynamic_cast<const ResponseException*>(error.get());
+    const auto* internal = response ? std::get_if<InternalFailure>(&response->failure()) : nullptr;
+    return internal && isConnectionException(internal->exception);
+}
+
 void logEngineError(const ViewId& viewId, const ErrorPtr& error) {
     const auto* throwable = dynamic_cast<const Throwable*>(error.get());
     const std::string message = throwable
@@ -17,9 +23,7 @@ void logEngineError(const ViewId& viewId, const ErrorPtr& error) {
     // of reach (the network off) is what the screen's error says: no fault of the program.
     const auto* refused = dynamic_cast<const ClientErrorException*>(error.get());
     const auto* http = refused ? std::get_if<HttpFailure>(&refused->failure()) : nullptr;
-    const auto* response = dynamic_cast<const ResponseException*>(error.get());
-    const auto* internal = response ? std::get_if<InternalFailure>(&response->failure()) : nullptr;
-    if ((http && http->code == 422) || (internal && isConnectionException(internal->exception)))
+    if ((http && http->code == 422) || isServerOutOfReach(error))
         Logger::companion().info("Engine", text, error);
     else
         Logger::companion().error("Engine", text, error);

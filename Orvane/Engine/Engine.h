@@ -157,6 +157,8 @@ class Engine {
     virtual bool isDisposed() const = 0;
 };
 
+// A call that failed because the server could not be reached (the network off, the host gone).
+bool isServerOutOfReach(const ErrorPtr& error);
 // Logs "Error during handling task for view with id: ..." for a failed request.
 void logEngineError(const ViewId& viewId, const ErrorPtr& error);
 

@@ -115,7 +115,8 @@ void SimulatedReader::gatewayDidAnswer(const std::shared_ptr<Transaction>& trans
                           transaction,
                           std::nullopt});
     }
-    log_.write("WARN ", "Gateway unreachable: " + transaction->sdkTransactionId + " stored (" +
+    // Stored to go once the gateway answers again, as the configuration asks: no failure.
+    log_.write("INFO ", "Gateway unreachable: " + transaction->sdkTransactionId + " stored (" +
                             (error ? error->localizedDescription() : "no answer") + ").");
     succeed(transaction, makeResponse(*transaction, std::nullopt));
     if (transaction->configuration.storeAndForward.shouldTransactionsBeAutomaticallyForwarded)
@@ -360,8 +361,11 @@ void SimulatedReader::fetchCardPresentation(
                 else if (text == "disconnects")
                     card = ReaderScript::Card::disconnects;
             }
+            // Out of reach (the device offline) the last script stays, as it should; a script
+            // the server gave and that makes no sense is a fault.
             if (!card)
-                log_.write("WARN ", "The reader script cannot be read; the last one stays.");
+                log_.write(error && error->domain() == NSURLErrorDomain ? "INFO " : "WARN ",
+                           "The reader script cannot be read; the last one stays.");
             queue_->async([completion = std::move(completion), card] { completion(card); });
         });
     task->resume();

@@ -8,9 +8,6 @@
 TEST_F(Tour, APasswordResetAtSignIn) {
     useOAuth();
     ASSERT_EQ(postToSwitch(server(), "/kxweb/oauth/scenario", "reset-password"), 200);
-    // Not yet quiet: the sign-in that the server ends with its demand for a new password is
-    // logged as a failed login.
-    expectOnTheTerminal("Login failed with error: ");
     ASSERT_NO_FATAL_FAILURE(startClient());
 
     walk({

@@ -9,14 +9,8 @@
 TEST_F(Tour, OfflineAndBack) {
     ASSERT_NO_FATAL_FAILURE(useTheTabBar());
     ASSERT_NO_FATAL_FAILURE(startClient());
-    // Not yet quiet: the portal's own page is no page the store keeps; the card reader offline
-    // keeps its script and stores the payment (its own log's warnings); a page changing its
-    // document while offline gives no picture in time.
-    for (const char* line : {"Unable to fetch resource from offline storage: ",
-                             "The reader script cannot be read; the last one stays.",
-                             "Gateway unreachable: TVX-1 stored",
-                             "A page gave no picture in time: drawn as it last did"})
-        expectOnTheTerminal(line);
+    // Not yet quiet: a page changing its document while offline gives no picture in time.
+    expectOnTheTerminal("A page gave no picture in time: drawn as it last did");
 
     walk({
         {.name = "tab-bar-portal",

@@ -9,12 +9,6 @@
 
 TEST_F(Tour, TheNativeLayoutOffline) {
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout, offlineMode}));
-    // The refused create and the discarded stored form ask the server, which cannot be reached;
-    // not yet quiet: the engine's offline case API reports those asks as failures.
-    for (const char* line : {"Unsupported POST cases", "Unsupported DELETE cases(",
-                             "The Internet connection appears to be offline",
-                             "Error during handling task for view with id: Root("})
-        expectOnTheTerminal(line);
     ASSERT_NO_FATAL_FAILURE(startClient());
 
     walk({

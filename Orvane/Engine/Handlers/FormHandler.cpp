@@ -301,11 +301,15 @@ void FormHandler::closeLoadedForm(Host& host, const FormTaskClose& task,
                                      draft ? "Case [" + caseId + "] draft deleted successfully."
                                            : "Case [" + caseId + "] unlocked successfully.");
         }(std::move(work), caseId, draft),
-        [caseId, draft](std::exception_ptr error) {
-            Logger::companion().warn(kFormHandlerTag,
-                                     draft ? "Deleting case draft [" + caseId + "] failed."
-                                           : "Unlocking case [" + caseId + "] failed.",
-                                     capture(error));
+        [caseId, draft](std::exception_ptr exception) {
+            const auto error = capture(exception);
+            const std::string text = draft ? "Deleting case draft [" + caseId + "] failed."
+                                           : "Unlocking case [" + caseId + "] failed.";
+            // Offline the server keeps the lock until it lapses: nothing the person must mend.
+            if (isServerOutOfReach(error))
+                Logger::companion().info(kFormHandlerTag, text, error);
+            else
+                Logger::companion().warn(kFormHandlerTag, text, error);
         });
     host.publishState(emptyViewModel(host));
     if (task.postCloseTask)

@@ -18,11 +18,13 @@ using NZTIOIfMatch = std::shared_ptr<const IfMatchContainer>;
 
 namespace orvane::offline {
 
-// Logs `warning`, then hands `call` to the server through executeFallback.
+// Logs `notice`, then hands `call` to the server through executeFallback. The store answers
+// only part of the API, by design: the rest going to the server is no fault, and a failure of
+// the server's answer is the caller's to report.
 template <class Call>
-auto forward(NZTIOContext io, std::string warning, bool synchronize, Call call) -> Task<
+auto forward(NZTIOContext io, std::string notice, bool synchronize, Call call) -> Task<
     typename orvane::detail::TaskValue<std::invoke_result_t<Call&, std::shared_ptr<ZT>>>::type> {
-    io->logger->warn(warning, nullptr);
+    io->logger->info(notice, nullptr);
     auto fallback = executeFallback(io, synchronize, std::move(call));
     co_return co_await std::move(fallback);
 }

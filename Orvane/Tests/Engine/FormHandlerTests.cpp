@@ -184,6 +184,16 @@ TEST_F(FormHandlerTest, CloseAsksFirstThenReleasesTheCaseAndEmptiesTheForm) {
     });
     EXPECT_TRUE(std::dynamic_pointer_cast<FormModelEmpty>(engine->state()));
     EXPECT_EQ(requests.size(), 1u);
+
+    // Offline the server keeps its lock until it lapses: information, not a warning.
+    open(form("qx-C-3"));
+    context->caseManagerFails = false;
+    context->serverOutOfReach = true;
+    send(FormTaskClose{true, nullptr});
+    pumpMainQueueUntil(
+        [&] { return logger->count("INFO FormHandler: Unlocking case [qx-C-3] failed.") == 1; });
+    EXPECT_EQ(logger->count("WARN FormHandler: Unlocking case [qx-C-3] failed."), 0u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<FormModelEmpty>(engine->state()));
 }
 
 // An empty form (one still loading, or whose opening failed) closes without a question, and

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "Orvane/Engine/Handlers/ScreenContext.h"
+#include "Orvane/Host/ResponseException.h"
+#include "Orvane/Http/HttpErrors.h"
 #include "Orvane/Runtime/Event.h"
 #include "Orvane/Tests/Runtime/RuntimeTestSupport.h"
+#include "Platform/URLLoading/URLError.h"
 
 namespace orvane::testing {
 
@@ -57,16 +60,23 @@ class ScreenContextDouble : public ScreenContext {
                                                std::move(postSubmitTask));
         co_return formAnswer();
     }
-    Task<void> deleteDraft(std::string caseId) override {
-        log.add("deleteDraft " + caseId);
+    void failIfAsked() const {
         if (caseManagerFails)
             throw IllegalStateException("case manager failed");
+        if (serverOutOfReach)
+            throw InternalFailureResponseException(InternalFailure(
+                "offline",
+                std::make_shared<const HttpRequestFailure>(makeError(
+                    NSURLErrorDomain, -1009, "The Internet connection appears to be offline."))));
+    }
+    Task<void> deleteDraft(std::string caseId) override {
+        log.add("deleteDraft " + caseId);
+        failIfAsked();
         co_return;
     }
     Task<void> releaseLock(std::string caseId) override {
         log.add("releaseLock " + caseId);
-        if (caseManagerFails)
-            throw IllegalStateException("case manager failed");
+        failIfAsked();
         co_return;
     }
     Task<ZTCaseResponse> fetchPage(std::string pageId, std::string className) override {
@@ -138,6 +148,8 @@ class ScreenContextDouble : public ScreenContext {
     std::atomic<bool> uploading{false};
     std::atomic<bool> refreshFails{false};
     std::atomic<bool> caseManagerFails{false};
+    // The case manager's calls fail as a server out of reach does (the network off).
+    std::atomic<bool> serverOutOfReach{false};
     std::shared_ptr<detail::Event> refreshGate;
     std::shared_ptr<detail::Event> downloadGate;
 };

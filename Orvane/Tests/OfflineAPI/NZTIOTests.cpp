@@ -88,9 +88,9 @@ TEST_F(NZTIOTest, ReadsGoToTheServerAloneAndChangesAreFollowedByASynchronization
     EXPECT_EQ(seen[2].request, "PATCH /assignments/A-1/actions/Submit");
     EXPECT_EQ(seen[2].synchronizationsBefore, 1);
     EXPECT_EQ(tree.store->synchronizations(), 2);
-    EXPECT_TRUE(tree.logger->has("WARN Unsupported GET assignments.next"));
-    EXPECT_TRUE(tree.logger->has("WARN Unsupported GET environmentInfo"));
-    EXPECT_TRUE(tree.logger->has("WARN Unsupported PATCH assignments(A-1).actions(Submit)"));
+    EXPECT_TRUE(tree.logger->has("INFO Unsupported GET assignments.next"));
+    EXPECT_TRUE(tree.logger->has("INFO Unsupported GET environmentInfo"));
+    EXPECT_TRUE(tree.logger->has("INFO Unsupported PATCH assignments(A-1).actions(Submit)"));
     EXPECT_TRUE(tree.logger->has("INFO Waiting for data synchronization after fallback to server"));
 }
 
@@ -127,7 +127,7 @@ TEST_F(NZTIOTest, EveryForwardedOperationNamesItselfAndSynchronizesByItsKind) {
     for (const auto& c : cases) {
         const int before = tree.store->synchronizations();
         c.call();
-        EXPECT_TRUE(tree.logger->has(std::string("WARN ") + c.warning)) << c.warning;
+        EXPECT_TRUE(tree.logger->has(std::string("INFO ") + c.warning)) << c.warning;
         EXPECT_EQ(tree.store->synchronizations() - before, c.synchronizes ? 1 : 0) << c.warning;
     }
     EXPECT_EQ(tree.server->seen().at(5).request, "GET /casetypes/T-1");

@@ -361,6 +361,11 @@ void LoginViewController::offlineSyncDidComplete(const ErrorPtr& error) {
 void LoginViewController::handleLoginError(const ErrorPtr& error) {
     if (error && VKTAuthenticationError::isCode(*error, VKTAuthenticationError::Code::cancelled)) {
         VKTLogInfo("LoginViewController", "Login cancelled by user.");
+    } else if (error && VKTAuthenticationError::isCode(
+                            *error, VKTAuthenticationError::Code::passwordHasBeenReset)) {
+        // The server asked for a new password and got one: the person signs in again.
+        VKTLogInfo("LoginViewController", "Password changed; the next sign-in uses it.");
+        endSessions(error);
     } else if (const auto code = error ? OfflineSyncError::codeOf(*error) : std::nullopt) {
         ErrorPtr reason;
         if (*code == OfflineSyncError::Code::userCancelled) {

@@ -269,6 +269,24 @@ std::optional<bool> PortalLayout::checkIfResourceAlertEnabled() {
     return !(version < VKTVersion(8, 4, 0));
 }
 
+bool PortalLayout::isServersStartPage(const URL& url) {
+    veltra::checkOnMainThread();
+    if (!portalRequest_)
+        return false;
+    const auto request = portalRequest_->urlRequest();
+    if (!request.url())
+        return false;
+    // The page itself, whatever the query the portal's load adds to it.
+    const auto page = [](const URL& address) {
+        URLComponents components(address);
+        components.setQueryItems(std::nullopt);
+        components.setFragment(std::nullopt);
+        const auto bare = components.url();
+        return bare ? bare->absoluteString() : address.absoluteString();
+    };
+    return page(url) == page(*request.url());
+}
+
 UIStatusBarStyle LegacyLayout::preferredStatusBarStyle() {
     veltra::checkOnMainThread();
     return portalComponent()->preferredStatusBarStyle();

@@ -83,6 +83,7 @@ class PortalLayout : public ApplicationLayout,
                                  const std::shared_ptr<VKTViewComponent>& dismissed) override;
     std::optional<bool> checkIfZUVIModeEnabled() override;
     std::optional<bool> checkIfResourceAlertEnabled() override;
+    bool isServersStartPage(const URL& url) override;
     void errorViewDidInvokeAction(VKTErrorView& errorView,
                                   const VKTErrorViewAction& action) override;
 

@@ -39,6 +39,11 @@ class VKTWebViewComponentDelegate {
     virtual std::optional<bool> checkIfZUVIModeEnabled() { return std::nullopt; }
     // A resource missing from the offline store is shown as an error view.
     virtual std::optional<bool> checkIfResourceAlertEnabled() { return std::nullopt; }
+    // The owner's own start page, which the server gives and no store keeps.
+    virtual bool isServersStartPage(const URL& url) {
+        (void)url;
+        return false;
+    }
     virtual std::optional<bool> webViewComponentIsExternal(VKTWebViewComponent& component,
                                                            const URL& url) {
         (void)component, (void)url;

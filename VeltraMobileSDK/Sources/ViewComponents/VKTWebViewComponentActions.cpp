@@ -275,7 +275,8 @@ void VKTWebViewComponent::offlineResourceMissing(const Notification& notificatio
     };
     // A resource the store lacks is asked of the server, as designed: an error only where the
     // screen shows one for it.
-    if (!owner->checkIfResourceAlertEnabled().value_or(false) || *nonZuvi) {
+    if (!owner->checkIfResourceAlertEnabled().value_or(false) || *nonZuvi ||
+        owner->isServersStartPage(*url)) {
         VKTLogInfo("VKTWebViewComponent", message);
         return;
     }

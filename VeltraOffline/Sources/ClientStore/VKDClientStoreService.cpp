@@ -340,11 +340,14 @@ void VKDClientStoreService::handleFailed(const VKDClientStoreStatusPtr& status) 
     // A start refused while a run goes on leaves that run its background time; that refusal is
     // expected (a page and the client both start one as the device comes online): no warning.
     const bool endsRun = !error || error->errorCode() != VKDClientStoreErrorCode::alreadyStarted;
+    // A run that could not reach the network (the device offline) is what its status tells the
+    // screen; nothing for the terminal to warn about.
+    const bool expected = !endsRun || error->errorCode() == VKDClientStoreErrorCode::networkFailure;
     const auto sending = [&] {
         return "Sending failed event, code: " + (error ? errorDescription(*error) : "nil") + ", " +
                (error ? error->localizedDescription() : "nil");
     };
-    if (endsRun)
+    if (!expected)
         VKTLogWarning(serviceLogTag, sending);
     else
         VKTLogInfo(serviceLogTag, sending);

@@ -51,6 +51,19 @@ class VKDClientStoreServiceTest : public ClientStoreServiceTest {
     std::vector<std::string> completions;
 };
 
+// The service's line for the first failed event, once it came; the sink uninstalled.
+std::string failedEventLine(CapturingOSLogSink& sink) {
+    std::string line;
+    EXPECT_TRUE(sink.waitForEntry([&](const OSLogEntry& entry) {
+        if (entry.message.find("Sending failed event, code: ") == std::string::npos)
+            return false;
+        line = entry.message;
+        return true;
+    }));
+    sink.uninstall();
+    return line;
+}
+
 }  // namespace
 
 TEST_F(VKDClientStoreServiceTest, StartsStopsAndRefusals) {
@@ -146,7 +159,9 @@ TEST_F(VKDClientStoreServiceTest, StartsStopsAndRefusals) {
     }
 }
 
+// The device offline is what the run's status tells the screen: the log says so as information.
 TEST_F(VKDClientStoreServiceTest, ARunThatCannotReachItsServerFailsAndEndsItsBackgroundTask) {
+    const auto sink = CapturingOSLogSink::install();
     const auto tasks = UIApplication::shared()->backgroundTaskNames().size();
     service->setConfiguration(unreachable());
     start();
@@ -157,6 +172,8 @@ TEST_F(VKDClientStoreServiceTest, ARunThatCannotReachItsServerFailsAndEndsItsBac
     EXPECT_EQ(status->lastError()->errorCode(), VKDClientStoreErrorCode::networkFailure);
     // The run's background task ended with it.
     EXPECT_EQ(UIApplication::shared()->backgroundTaskNames().size(), tasks);
+    const auto failure = failedEventLine(*sink);
+    EXPECT_TRUE(failure.starts_with("I:(VKDClientStoreService) ")) << failure;
 }
 
 TEST_F(VKDClientStoreServiceTest, RestoringAsksTheEngineOnlyForASynchronisation) {
@@ -238,14 +255,7 @@ TEST_F(VKDClientStoreServiceTest, ASecondStartWhileARunGoesOnIsLoggedAsInformati
     service->setConfiguration(configuration());
     start();
     start();
-    std::string refusal;
-    EXPECT_TRUE(sink->waitForEntry([&](const OSLogEntry& entry) {
-        if (entry.message.find("Sending failed event, code: ") == std::string::npos)
-            return false;
-        refusal = entry.message;
-        return true;
-    }));
-    sink->uninstall();
+    const auto refusal = failedEventLine(*sink);
     EXPECT_TRUE(refusal.starts_with("I:(VKDClientStoreService) ")) << refusal;
     EXPECT_NE(refusal.find("ClientStore synchronization already started."), std::string::npos)
         << refusal;
