@@ -9,8 +9,6 @@
 TEST_F(Tour, OfflineAndBack) {
     ASSERT_NO_FATAL_FAILURE(useTheTabBar());
     ASSERT_NO_FATAL_FAILURE(startClient());
-    // Not yet quiet: a page changing its document while offline gives no picture in time.
-    expectOnTheTerminal("A page gave no picture in time: drawn as it last did");
 
     walk({
         {.name = "tab-bar-portal",
