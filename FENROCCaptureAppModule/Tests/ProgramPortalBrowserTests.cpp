@@ -86,13 +86,26 @@ TEST_F(ProgramBrowserTest, ThePortalComesBackWhenItsBrowserDies) {
         commandLine.find('\0', commandLine.find(flag)) - commandLine.find(flag) - flag.size());
     ASSERT_TRUE(std::filesystem::exists(profile)) << profile;
 
+    // The first load logs its store once or twice (at its load, and again when the first
+    // synchronisation ends), so what comes back is counted from the browser's end on.
     ASSERT_EQ(::kill(served[0], SIGKILL), 0);
-    EXPECT_TRUE(program->waitForOutput("Web content process was terminated", startLimit))
+    ASSERT_TRUE(program->waitForOutput("Web content process was terminated", startLimit))
         << program->output();
+    const auto loads = program->occurrences("Portal loaded: ");
+    const auto stores = program->occurrences("Portal store: ");
     // The portal's own script logs its store on each load: the page and its scripts are back.
-    EXPECT_TRUE(program->waitForOutput("Portal store: ", startLimit, 2)) << program->output();
-    EXPECT_EQ(browserProcessesOf(program->pid(), "--proxy-server=http://127.0.0.1:").size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(profile)) << profile;
+    EXPECT_TRUE(program->waitForOutput("Portal loaded: ", startLimit, loads + 1))
+        << program->output();
+    EXPECT_TRUE(program->waitForOutput("Portal store: ", startLimit, stores + 1))
+        << program->output();
+    const auto browsers = [&] {
+        return browserProcessesOf(program->pid(), "--proxy-server=http://127.0.0.1:");
+    };
+    EXPECT_TRUE(waitUntil([&] { return browsers().size() == 1 && browsers()[0] != served[0]; },
+                          startLimit,
+                          [&] { return std::to_string(browsers().size()) + " served browsers"; }));
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(profile); }, startLimit,
+                          [&] { return profile.string() + " is still there"; }));
     stop(*program, "Application will terminate.");
     stop(*server);
 }
