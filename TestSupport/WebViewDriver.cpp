@@ -164,6 +164,40 @@ std::vector<pid_t> browserProcessesOf(pid_t parent, std::string_view argument) {
     return found;
 }
 
+namespace {
+// The helpers of the browser that run with its profile and whose command line holds `argument`.
+std::vector<pid_t> helpersOf(const DevToolsConnection& browser, std::string_view argument) {
+    const std::string profile = "--user-data-dir=" + browser.profileFolder().string();
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string commandLine = fileText(entry.path() / "cmdline");
+        if (commandLine.find(profile) != std::string::npos &&
+            commandLine.find(argument) != std::string::npos)
+            found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+}
+}  // namespace
+
+bool killNetworkService(const DevToolsConnection& browser) {
+    constexpr std::string_view networkService = "--utility-sub-type=network.mojom.NetworkService";
+    const auto found = helpersOf(browser, networkService);
+    if (found.size() != 1 || ::kill(found.front(), SIGKILL) != 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto now = helpersOf(browser, networkService);
+        if (now.size() == 1 && now.front() != found.front())
+            return true;
+        RunLoop::main().runOnce(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 bool killBrowserProcess(const DevToolsConnection& browser) {
     const auto found =
         browserProcessesOf(::getpid(), "--user-data-dir=" + browser.profileFolder().string());

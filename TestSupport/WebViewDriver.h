@@ -81,3 +81,7 @@ std::vector<pid_t> browserProcessesOf(pid_t parent, std::string_view argument);
 // Kills the browser's own process (the child of this process that runs with its profile) as a
 // crash would; false when there is none.
 bool killBrowserProcess(const DevToolsConnection& browser);
+// Kills the browser's network service (its helper that runs with its profile and does its
+// requests) as a crash would, and waits for the one the browser starts in its place; false when
+// there was none or none came.
+bool killNetworkService(const DevToolsConnection& browser);

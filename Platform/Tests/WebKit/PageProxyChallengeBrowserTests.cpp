@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "Platform/Tests/WebKit/PageProxyTestSupport.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
+#include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/ResponseRelay.h"
+#include "TestSupport/WebViewDriver.h"
 
 namespace {
 
@@ -113,6 +117,59 @@ TEST_F(PageProxyChallengeBrowserTest, AServersChallengeSettlesTheRequest) {
         "request.send();");
     ASSERT_TRUE(waitForScript("window.sent !== undefined"));
     EXPECT_EQ(evaluateText("window.sent"), "401 Basic realm=\"qx\"");
+}
+
+// The browser loses the proxy's credential with its network service, which it starts again by
+// itself: the credential is given again, and the page's next fetch, the ones after it and a new
+// page are served. Before, the browser asked for it nobody but a person, and every request of
+// the served pages waited for good.
+TEST_F(PageProxyChallengeBrowserTest, ACredentialLostWithTheNetworkServiceIsGivenAgain) {
+    handler->page("http://qx.example/index.html", "<p>qx</p>");
+    handler->on("http://qx.example/answer",
+                StubResponse{.body = "served", .contentType = "text/plain"});
+    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    auto browser = DevToolsConnection::ifRunning(DevToolsConnection::Kind::served);
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(killNetworkService(*browser));
+    for (int fetch = 0; fetch < 3; ++fetch) {
+        run(fetchInto("/answer", "next"));
+        ASSERT_TRUE(waitForScript("window.next !== undefined")) << fetch;
+        EXPECT_EQ(evaluateText("window.next"), "status 200") << fetch;
+    }
+    auto another = makeWebView();
+    ASSERT_TRUE(loadAndWait(another, URLRequest(URL::make("http://qx.example/index.html"))));
+    runInPage(*another, fetchInto("/answer", "next"));
+    ASSERT_TRUE(::waitForScript(*another, "window.next !== undefined"));
+    EXPECT_EQ(::evaluateText(*another, "window.next"), "status 200");
+}
+
+// Anyone may send requests without the credential, as the browser does once it lost it. A flood
+// of them, all at once, is challenged as before and starts nothing, while the page's fetches
+// are served; those that wait for the browser to be given its credential again are bounded, the
+// rest are challenged at once.
+TEST_F(PageProxyChallengeBrowserTest, AFloodWithoutTheCredentialIsChallengedWhileThePageIsServed) {
+    handler->page("http://qx.example/index.html", "<p>qx</p>");
+    handler->on("http://qx.example/answer",
+                StubResponse{.body = "served", .contentType = "text/plain"});
+    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    const std::size_t tasks = handler->tasks.size();
+    std::vector<std::future<std::string>> flood;
+    for (int i = 0; i < 300; ++i) {
+        flood.push_back(std::async(std::launch::async, [] {
+            const auto lines =
+                statusLinesFor("GET http://qx.example/answer HTTP/1.1\r\nHost: qx.example\r\n\r\n");
+            return lines.empty() ? std::string("<no answer>") : lines.front();
+        }));
+    }
+    for (int fetch = 0; fetch < 3; ++fetch) {
+        run(fetchInto("/answer", "next"));
+        ASSERT_TRUE(waitForScript("window.next !== undefined")) << fetch;
+        EXPECT_EQ(evaluateText("window.next"), "status 200") << fetch;
+    }
+    for (auto& answer : flood)
+        EXPECT_EQ(answer.get(), "HTTP/1.1 407 Proxy Authentication Required");
+    ASSERT_TRUE(drainMainQueue());
+    EXPECT_EQ(handler->tasks.size(), tasks + 3);
 }
 
 }  // namespace

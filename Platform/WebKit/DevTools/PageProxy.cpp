@@ -116,6 +116,24 @@ struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
     bool admitted GUARDED_BY(mutex) = false;  // the browser sent its credential
     std::condition_variable admission;
 
+    // The browser loses its credential with its network service, which it starts again on its
+    // own, and then has only a person to ask, who is not there: the request would wait for good.
+    // So a request without the credential waits until the browser was given it once more after
+    // the request came (`readmit`, a round at a time, 250 ms apart at least), and is challenged
+    // only then, which the browser answers from what it was given. Whoever else sends one only
+    // waits for the same 407; at most `heldLimit` wait at once, the rest are challenged at once.
+    static constexpr std::size_t heldLimit = 32;
+    static constexpr std::chrono::milliseconds roundSpacing{250};
+    static constexpr std::chrono::seconds heldLimitTime{6};
+    std::function<void()> readmit GUARDED_BY(mutex);
+    std::size_t held GUARDED_BY(mutex) = 0;
+    std::uint64_t roundsStarted GUARDED_BY(mutex) = 0;
+    std::uint64_t roundsEnded GUARDED_BY(mutex) = 0;
+    bool roundRunning GUARDED_BY(mutex) = false;
+    std::chrono::steady_clock::time_point lastRound GUARDED_BY(mutex);
+    std::condition_variable roundEnded;
+    void awaitReadmission();
+
     std::optional<Enrolled> enrolled(const std::string& value) const {
         veltra::MutexLock lock(mutex);
         auto found = pages.find(value);
@@ -248,8 +266,12 @@ bool PageProxy::State::serve(ArrivedRequest& arrived) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     Channel browser(fd);
     const RequestHead& head = arrived.head;
+    const auto url = head.method == "CONNECT" ? std::nullopt : URL::make(head.target);
+    const bool admission = url && url->host() == admissionHost;
     // Before anything else, and on each request: the browser's credential.
     if (!carriesCredential(head)) {
+        if (!admission)
+            awaitReadmission();
         askForCredential(browser);
         return false;
     }
@@ -257,11 +279,43 @@ bool PageProxy::State::serve(ArrivedRequest& arrived) {
         tunnel(browser, head, arrived.rest);
         return false;
     }
-    if (auto url = URL::make(head.target); url && url->host() == admissionHost) {
+    if (admission) {
         admit(browser);
         return true;
     }
     return serveRequest(browser, head, arrived.rest, {});
+}
+
+void PageProxy::State::awaitReadmission() {
+    const auto deadline = std::chrono::steady_clock::now() + heldLimitTime;
+    veltra::MutexLock lock(mutex);
+    if (!readmit || held == heldLimit)
+        return;
+    ++held;
+    // The first round that starts after this request came.
+    const std::uint64_t wanted = roundsStarted + 1;
+    while (roundsEnded < wanted && std::chrono::steady_clock::now() < deadline) {
+        if (roundRunning) {
+            lock.waitUntil(roundEnded, deadline);
+            continue;
+        }
+        roundRunning = true;
+        const auto start = std::max(lastRound + roundSpacing, std::chrono::steady_clock::now());
+        lock.unlock();
+        std::this_thread::sleep_until(start);
+        lock.lock();
+        ++roundsStarted;
+        lastRound = start;
+        auto give = readmit;
+        lock.unlock();
+        if (give)
+            give();
+        lock.lock();
+        roundRunning = false;
+        ++roundsEnded;
+        roundEnded.notify_all();
+    }
+    --held;
 }
 
 void PageProxy::State::admit(Channel& browser) {
@@ -600,6 +654,11 @@ bool PageProxy::awaitAdmission(std::chrono::seconds limit) {
 void PageProxy::forgetAdmission() {
     veltra::MutexLock lock(state_->mutex);
     state_->admitted = false;
+}
+
+void PageProxy::readmitWith(std::function<void()> readmit) {
+    veltra::MutexLock lock(state_->mutex);
+    state_->readmit = std::move(readmit);
 }
 
 void PageProxy::workerAttached(const std::string& session, const std::string& value) {

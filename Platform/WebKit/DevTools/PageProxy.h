@@ -3,8 +3,9 @@
 // handlers serve, so that none of them is paused: those pages live in a browser of their own
 // whose proxy this is. Two proofs open it, neither of which a page can read or forge:
 // - The browser's: a credential made for this run, which the browser learnt over its private
-//   command pipe when the proxy first asked it for one (a 407) and sends from then on with each
-//   request to the proxy and each CONNECT ("Proxy-Authorization", a field no page may set).
+//   command pipe when the proxy first asked it for one (a 407), and again whenever it lost it,
+//   and sends from then on with each request to the proxy and each CONNECT
+//   ("Proxy-Authorization", a field no page may set).
 //   Nothing without it is served, tunnelled or connected anywhere.
 // - The page's: "Width: <token>", a field the browser adds to each request of the page, its
 //   frames and its workers (a number there is a field the browser counts as simple, so that it
@@ -191,6 +192,9 @@ class PageProxy {
     // A browser started in a dead one's place has not sent its credential yet: the next
     // admission is its own.
     void forgetAdmission();
+    // How a request without the credential has the browser given it again (blocking); nothing
+    // while no browser holds it.
+    void readmitWith(std::function<void()> readmit);
     // The field of the shared worker of DevTools session `session`, until it goes.
     void workerAttached(const std::string& session, const std::string& value);
     void workerDetached(const std::string& session);

@@ -147,10 +147,26 @@ bool PageProxy::serveBrowser(const std::shared_ptr<DevToolsConnection>& browser,
          {"filter", json::array{json::object{{"type", "shared_worker"}, {"exclude", false}},
                                 json::object{{"type", "page"}, {"exclude", false}}}}});
     const auto [user, password] = credential();
+    readmitWith(nullptr);
     forgetAdmission();
     challenges_ = answerChallenges(browser, user, password, port_);
-    return giveCredential(browser, contextId,
-                          [this] { return awaitAdmission(std::chrono::seconds(30)); });
+    if (!giveCredential(browser, contextId,
+                        [this] { return awaitAdmission(std::chrono::seconds(30)); }))
+        return false;
+    readmitWith([this, weak, contextId] {
+        auto connection = weak.lock();
+        if (!connection)
+            return;
+        forgetAdmission();
+        try {
+            giveCredential(connection, contextId,
+                           [this] { return awaitAdmission(std::chrono::seconds(5)); });
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "DevTools: the page proxy's credential was not given again: %s\n",
+                         e.what());
+        }
+    });
+    return true;
 }
 
 }  // namespace webpage
