@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -120,8 +121,10 @@ TEST_F(PageProxyBrowserTest, ARawClientsEveryShapeIsRefusedWithoutAnUpstreamRequ
     handler->page("http://qx.example/index.html", "<p>qx</p>");
     ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
     const std::size_t tasks = handler->tasks.size();
-    const std::size_t kept = ProxyAuthority::shared().keptCount();
     const std::string up = fmt::format("127.0.0.1:{}", upstream.port());
+    std::map<std::string, bool> kept;
+    for (const char* host : {"127.0.0.1", "unseen.qx.example"})
+        kept[host] = ProxyAuthority::shared().keeps(host);
     const std::string preflight =
         "Origin: http://qx.example\r\nAccess-Control-Request-Method: PUT\r\n";
     for (const std::string proof : {"", "Proxy-Authorization: Basic dmVsdHJhOnF4\r\n"}) {
@@ -153,7 +156,10 @@ TEST_F(PageProxyBrowserTest, ARawClientsEveryShapeIsRefusedWithoutAnUpstreamRequ
     ASSERT_TRUE(drainMainQueue());
     EXPECT_EQ(handler->tasks.size(), tasks);
     EXPECT_EQ(upstream.connected(), 0);
-    EXPECT_EQ(ProxyAuthority::shared().keptCount(), kept);
+    // Of the hosts named here (the browser's own requests, to its vendor's hosts, may have
+    // certificates made meanwhile).
+    for (const auto& [host, before] : kept)
+        EXPECT_EQ(ProxyAuthority::shared().keeps(host), before) << host;
 }
 
 // The page's own fields reach its handler as the browser sent them, Content-Language among them

@@ -170,4 +170,9 @@ std::size_t ProxyAuthority::keptCount() const {
     return issued_.size();
 }
 
+bool ProxyAuthority::keeps(const std::string& host) const {
+    veltra::MutexLock lock(mutex_);
+    return issued_.contains(host);
+}
+
 }  // namespace webpage

@@ -38,6 +38,8 @@ class ProxyAuthority {
     std::string authorityCertificate() const;
     // How many hosts' certificates are kept now.
     std::size_t keptCount() const;
+    // Whether a certificate for `host` is kept now.
+    bool keeps(const std::string& host) const;
 
     ProxyAuthority(const ProxyAuthority&) = delete;
     ProxyAuthority& operator=(const ProxyAuthority&) = delete;
