@@ -162,8 +162,11 @@ bool PageProxy::serveBrowser(const std::shared_ptr<DevToolsConnection>& browser,
             giveCredential(connection, contextId,
                            [this] { return awaitAdmission(std::chrono::seconds(5)); });
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "DevTools: the page proxy's credential was not given again: %s\n",
-                         e.what());
+            // A browser that ended meanwhile has nothing to be given.
+            if (connection->isConnected())
+                std::fprintf(stderr,
+                             "DevTools: the page proxy's credential was not given again: %s\n",
+                             e.what());
         }
     });
     return true;
