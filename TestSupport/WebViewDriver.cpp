@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "Platform/Foundation/RunLoop.h"
@@ -138,9 +139,12 @@ std::string fileText(const std::filesystem::path& path) {
     const auto bytes = TestMedia::readFile(path);
     return std::string(bytes.begin(), bytes.end());
 }
-}  // namespace
 
-std::vector<pid_t> browserProcessesOf(pid_t parent, std::string_view argument) {
+// The processes whose command line holds `argument` and for which `keeps` (given the process's
+// /proc folder and command line) holds.
+std::vector<pid_t> processesWith(
+    std::string_view argument,
+    const std::function<bool(const std::filesystem::path&, const std::string&)>& keeps) {
     std::vector<pid_t> found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
@@ -148,38 +152,36 @@ std::vector<pid_t> browserProcessesOf(pid_t parent, std::string_view argument) {
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const std::string commandLine = fileText(entry.path() / "cmdline");
-        // A helper names its type ("--type=renderer"); the browser itself does not.
-        if (commandLine.find(argument) == std::string::npos ||
-            commandLine.find("--type=") != std::string::npos)
-            continue;
-        // "pid (command) state ppid ...": the command may hold spaces, not a ')'.
-        const std::string stat = fileText(entry.path() / "stat");
-        std::istringstream rest(stat.substr(stat.rfind(')') + 1));
-        std::string state;
-        pid_t parentOfIt = 0;
-        rest >> state >> parentOfIt;
-        if (parentOfIt == parent)
+        if (commandLine.find(argument) != std::string::npos && keeps(entry.path(), commandLine))
             found.push_back(static_cast<pid_t>(std::stoi(name)));
     }
     return found;
 }
+}  // namespace
+
+std::vector<pid_t> browserProcessesOf(pid_t parent, std::string_view argument) {
+    return processesWith(
+        argument, [parent](const std::filesystem::path& folder, const std::string& commandLine) {
+            // A helper names its type ("--type=renderer"); the browser itself does not.
+            if (commandLine.find("--type=") != std::string::npos)
+                return false;
+            // "pid (command) state ppid ...": the command may hold spaces, not a ')'.
+            const std::string stat = fileText(folder / "stat");
+            std::istringstream rest(stat.substr(stat.rfind(')') + 1));
+            std::string state;
+            pid_t parentOfIt = 0;
+            rest >> state >> parentOfIt;
+            return parentOfIt == parent;
+        });
+}
 
 namespace {
-// The helpers of the browser that run with its profile and whose command line holds `argument`.
+// The helpers of the browser (they run with its profile) whose command line holds `argument`.
 std::vector<pid_t> helpersOf(const DevToolsConnection& browser, std::string_view argument) {
     const std::string profile = "--user-data-dir=" + browser.profileFolder().string();
-    std::vector<pid_t> found;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::string commandLine = fileText(entry.path() / "cmdline");
-        if (commandLine.find(profile) != std::string::npos &&
-            commandLine.find(argument) != std::string::npos)
-            found.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return found;
+    return processesWith(argument, [&](const std::filesystem::path&, const std::string& line) {
+        return line.find(profile) != std::string::npos;
+    });
 }
 }  // namespace
 
