@@ -67,17 +67,34 @@ TEST_F(FileHandleTest, DataWaitingWhenTheHandlerIsSetIsDelivered) {
     EXPECT_TRUE(waitFor("before\n"));
 }
 
+// A second handle on the file shows when the first one's handler would have run: each write is
+// checked for only once the second one read it.
 TEST_F(FileHandleTest, NoHandlerRunsOnceRemovedOrReleased) {
     auto handle = FileHandle::forReadingAtPath(path);
     ASSERT_TRUE(handle && handle->seekToEndOfFile());
     ASSERT_TRUE(handle->setReadabilityHandler(recorder()));
     append(path, "a\n");
     ASSERT_TRUE(waitFor("a\n"));
+    auto witness = FileHandle::forReadingAtPath(path);
+    ASSERT_TRUE(witness && witness->seekToEndOfFile());
+    std::promise<void> sawB;
+    std::promise<void> sawC;
+    std::string witnessed;
+    ASSERT_TRUE(witness->setReadabilityHandler([&](FileHandle& file) {
+        witnessed += file.availableData();
+        if (witnessed == "b\n")
+            sawB.set_value();
+        else if (witnessed == "b\nc\n")
+            sawC.set_value();
+    }));
     handle->setReadabilityHandler(nullptr);
     append(path, "b\n");
+    ASSERT_TRUE(waitForReady(sawB.get_future()));
     // Released: its watcher has stopped and nothing it queued runs the handler.
     handle.reset();
     append(path, "c\n");
+    ASSERT_TRUE(waitForReady(sawC.get_future()));
+    witness->setReadabilityHandler(nullptr);
     EXPECT_EQ(read(), "a\n");
 }
 
