@@ -190,14 +190,10 @@ bool killNetworkService(const DevToolsConnection& browser) {
     const auto found = helpersOf(browser, networkService);
     if (found.size() != 1 || ::kill(found.front(), SIGKILL) != 0)
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
+    return pumpMainQueueUntil([&] {
         const auto now = helpersOf(browser, networkService);
-        if (now.size() == 1 && now.front() != found.front())
-            return true;
-        RunLoop::main().runOnce(std::chrono::milliseconds(10));
-    }
-    return false;
+        return now.size() == 1 && now.front() != found.front();
+    });
 }
 
 bool killBrowserProcess(const DevToolsConnection& browser) {

@@ -17,8 +17,6 @@ namespace {
 
 using webpage::PageProxy;
 
-using PageProxyChallengeBrowserTest = WebKitBrowserTest;
-
 // A script that fetches `url` and keeps how it settled in window.settled: "status N" or the
 // error's name.
 std::string fetchInto(const std::string& url, const std::string& as) {
@@ -28,6 +26,33 @@ std::string fetchInto(const std::string& url, const std::string& as) {
         url, as);
 }
 
+class PageProxyChallengeBrowserTest : public WebKitBrowserTest {
+  protected:
+    // The served page, and its "/answer", which a fetch of it gets while it is served.
+    static constexpr const char* pageURL = "http://qx.example/index.html";
+    PageProxyChallengeBrowserTest() {
+        handler->page(pageURL, "<p>qx</p>");
+        handler->on("http://qx.example/answer",
+                    StubResponse{.body = "served", .contentType = "text/plain"});
+    }
+
+    // How a fetch of "/answer" by `view` settled ("<pending>" when it did not, which fails the
+    // test).
+    static std::string answerTo(WKWebView& view) {
+        runInPage(view, fetchInto("/answer", "next"));
+        if (!::waitForScript(view, "window.next !== undefined"))
+            return "<pending>";
+        return ::evaluateText(view, "window.next").value_or("<no text>");
+    }
+    // How a fetch of "/answer" by a new view of the page settled.
+    std::string answerToANewView() {
+        auto another = makeWebView();
+        if (!loadAndWait(another, URLRequest(URL::make(pageURL))))
+            return "<not loaded>";
+        return answerTo(*another);
+    }
+};
+
 // Whatever a page fetches, and whatever its server answers, the proxy's credential stays with
 // the browser: a 407 from a server (in the proxy's realm or another) or a request to one of the
 // program's own ports fails as it would for a page the browser loaded itself, and the page's next
@@ -35,9 +60,6 @@ std::string fetchInto(const std::string& url, const std::string& as) {
 // the proxy's own challenge: the browser dropped its credential (or waited for it for good), and
 // nothing it sent was served again.
 TEST_F(PageProxyChallengeBrowserTest, NoAnswerOrTargetTakesTheProxysCredentialAway) {
-    handler->page("http://qx.example/index.html", "<p>qx</p>");
-    handler->on("http://qx.example/answer",
-                StubResponse{.body = "served", .contentType = "text/plain"});
     for (const char* realm : {"veltra", "qx"}) {
         handler->on(
             fmt::format("http://qx.example/challenge-{}", realm),
@@ -54,16 +76,14 @@ TEST_F(PageProxyChallengeBrowserTest, NoAnswerOrTargetTakesTheProxysCredentialAw
                              .headers = HTTPHeaderFields{
                                  {"Proxy-Authenticate", "Basic realm=\"veltra\""},
                                  {"Access-Control-Allow-Origin", "http://qx.example"}}});
-    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    ASSERT_TRUE(loadAndWait(pageURL));
     // Another origin's, from an XMLHttpRequest.
     run("window.sent = undefined; const request = new XMLHttpRequest();"
         "request.open('GET', 'http://other.qx.example/challenge');"
         "request.onloadend = () => window.sent = request.status; request.send();");
     ASSERT_TRUE(waitForScript("window.sent !== undefined"));
     EXPECT_EQ(evaluateText("String(window.sent)"), "0");
-    run(fetchInto("/answer", "next"));
-    ASSERT_TRUE(waitForScript("window.next !== undefined"));
-    EXPECT_EQ(evaluateText("window.next"), "status 200");
+    EXPECT_EQ(answerTo(*webView), "status 200");
     const std::vector<std::string> targets = {
         "/challenge-veltra",
         "/challenge-qx",
@@ -75,37 +95,28 @@ TEST_F(PageProxyChallengeBrowserTest, NoAnswerOrTargetTakesTheProxysCredentialAw
         run(fetchInto(target, "settled"));
         ASSERT_TRUE(waitForScript("window.settled !== undefined")) << target;
         EXPECT_EQ(evaluateText("window.settled"), "TypeError") << target;
-        run(fetchInto("/answer", "next"));
-        ASSERT_TRUE(waitForScript("window.next !== undefined")) << target;
-        EXPECT_EQ(evaluateText("window.next"), "status 200") << target;
+        EXPECT_EQ(answerTo(*webView), "status 200") << target;
     }
     // Nothing aimed at the program's own ports reached a handler.
     for (const auto& url : handler->startedURLs())
         EXPECT_EQ(url.find("127.0.0.1"), std::string::npos) << url;
     for (const auto& url : handler->startedURLs())
         EXPECT_EQ(url.find("localhost"), std::string::npos) << url;
-    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
-    run(fetchInto("/answer", "next"));
-    ASSERT_TRUE(waitForScript("window.next !== undefined"));
-    EXPECT_EQ(evaluateText("window.next"), "status 200");
-    auto another = makeWebView();
-    ASSERT_TRUE(loadAndWait(another, URLRequest(URL::make("http://qx.example/index.html"))));
-    runInPage(*another, fetchInto("/answer", "next"));
-    ASSERT_TRUE(::waitForScript(*another, "window.next !== undefined"));
-    EXPECT_EQ(::evaluateText(*another, "window.next"), "status 200");
+    ASSERT_TRUE(loadAndWait(pageURL));
+    EXPECT_EQ(answerTo(*webView), "status 200");
+    EXPECT_EQ(answerToANewView(), "status 200");
 }
 
 // A server's challenge reaches the page as its answer, as in a browser with nobody to ask: the
 // fetch settles with the 401 and its fields. Before, it stayed pending for good.
 TEST_F(PageProxyChallengeBrowserTest, AServersChallengeSettlesTheRequest) {
-    handler->page("http://qx.example/index.html", "<p>qx</p>");
     handler->on(
         "http://qx.example/private",
         StubResponse{.status = 401,
                      .body = "who are you",
                      .contentType = "text/plain",
                      .headers = HTTPHeaderFields{{"WWW-Authenticate", "Basic realm=\"qx\""}}});
-    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    ASSERT_TRUE(loadAndWait(pageURL));
     run("window.settled = undefined; fetch('/private').then(async r => window.settled ="
         " r.status + ' ' + r.headers.get('WWW-Authenticate') + ' ' + await r.text(),"
         " e => window.settled = e.name)");
@@ -124,23 +135,13 @@ TEST_F(PageProxyChallengeBrowserTest, AServersChallengeSettlesTheRequest) {
 // page are served. Before, the browser asked for it nobody but a person, and every request of
 // the served pages waited for good.
 TEST_F(PageProxyChallengeBrowserTest, ACredentialLostWithTheNetworkServiceIsGivenAgain) {
-    handler->page("http://qx.example/index.html", "<p>qx</p>");
-    handler->on("http://qx.example/answer",
-                StubResponse{.body = "served", .contentType = "text/plain"});
-    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    ASSERT_TRUE(loadAndWait(pageURL));
     auto browser = DevToolsConnection::ifRunning(DevToolsConnection::Kind::served);
     ASSERT_TRUE(browser);
     ASSERT_TRUE(killNetworkService(*browser));
-    for (int fetch = 0; fetch < 3; ++fetch) {
-        run(fetchInto("/answer", "next"));
-        ASSERT_TRUE(waitForScript("window.next !== undefined")) << fetch;
-        EXPECT_EQ(evaluateText("window.next"), "status 200") << fetch;
-    }
-    auto another = makeWebView();
-    ASSERT_TRUE(loadAndWait(another, URLRequest(URL::make("http://qx.example/index.html"))));
-    runInPage(*another, fetchInto("/answer", "next"));
-    ASSERT_TRUE(::waitForScript(*another, "window.next !== undefined"));
-    EXPECT_EQ(::evaluateText(*another, "window.next"), "status 200");
+    for (int fetch = 0; fetch < 3; ++fetch)
+        EXPECT_EQ(answerTo(*webView), "status 200") << fetch;
+    EXPECT_EQ(answerToANewView(), "status 200");
 }
 
 // Anyone may send requests without the credential, as the browser does once it lost it. A flood
@@ -148,10 +149,7 @@ TEST_F(PageProxyChallengeBrowserTest, ACredentialLostWithTheNetworkServiceIsGive
 // are served; those that wait for the browser to be given its credential again are bounded, the
 // rest are challenged at once.
 TEST_F(PageProxyChallengeBrowserTest, AFloodWithoutTheCredentialIsChallengedWhileThePageIsServed) {
-    handler->page("http://qx.example/index.html", "<p>qx</p>");
-    handler->on("http://qx.example/answer",
-                StubResponse{.body = "served", .contentType = "text/plain"});
-    ASSERT_TRUE(loadAndWait("http://qx.example/index.html"));
+    ASSERT_TRUE(loadAndWait(pageURL));
     const std::size_t tasks = handler->tasks.size();
     std::vector<std::future<std::string>> flood;
     for (int i = 0; i < 300; ++i) {
@@ -161,11 +159,8 @@ TEST_F(PageProxyChallengeBrowserTest, AFloodWithoutTheCredentialIsChallengedWhil
             return lines.empty() ? std::string("<no answer>") : lines.front();
         }));
     }
-    for (int fetch = 0; fetch < 3; ++fetch) {
-        run(fetchInto("/answer", "next"));
-        ASSERT_TRUE(waitForScript("window.next !== undefined")) << fetch;
-        EXPECT_EQ(evaluateText("window.next"), "status 200") << fetch;
-    }
+    for (int fetch = 0; fetch < 3; ++fetch)
+        EXPECT_EQ(answerTo(*webView), "status 200") << fetch;
     for (auto& answer : flood)
         EXPECT_EQ(answer.get(), "HTTP/1.1 407 Proxy Authentication Required");
     ASSERT_TRUE(drainMainQueue());
