@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -7,8 +8,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,9 +85,10 @@ std::uint16_t listenerWithin(webpage::LoopbackLimits limits,
                                     });
 }
 
-// Whether `condition` holds within 10 s.
-bool within(const std::function<bool()>& condition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+// Whether `condition` holds within `limit`.
+bool within(const std::function<bool()>& condition,
+            std::chrono::seconds limit = std::chrono::seconds(10)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
@@ -163,6 +167,23 @@ TEST(LoopbackListenerIntegrationTest, WaitingConnectionsHeadTimeAndServingThread
     }
 }
 
+// The bytes that came to the connections the listener on `port` accepted and that it has not
+// read yet, from the kernel's table of sockets.
+std::size_t unreadAt(std::uint16_t port) {
+    const std::string local = fmt::format(":{:04X}", port);
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::size_t unread = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, address, remote, state, queues;
+        fields >> slot >> address >> remote >> state >> queues;
+        if (state == "01" && address.ends_with(local) && queues.find(':') != std::string::npos)
+            unread += std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+    }
+    return unread;
+}
+
 // Any local process can hold hundreds of connections whose long heads grow a byte at a time:
 // the listener looks at each byte once, so its one thread still reads other heads, and request
 // after request is answered while the flood goes on. Before, each byte had the whole head
@@ -190,6 +211,15 @@ TEST(LoopbackListenerIntegrationTest, SlowBytesOnLongHeadsLeaveOtherRequestsServ
     for (int i = 0; i < 500; ++i)
         slow.push_back(startedHead(port, head));
     ASSERT_EQ(std::count_if(slow.begin(), slow.end(), [](const auto& fd) { return !fd; }), 0);
+    // The flood's clock starts once the listener has read the heads so far, which a loaded
+    // machine takes seconds to do.
+    ASSERT_TRUE(within(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return unreadAt(port) == 0;
+        },
+        std::chrono::seconds(60)))
+        << unreadAt(port) << " bytes unread";
     // A byte on each, every 50 ms, for 3 s; an idle listener answers in a millisecond.
     std::atomic<bool> stop{false};
     std::atomic<bool> ended{false};
