@@ -180,7 +180,10 @@ TEST_F(ProgramTerminalBrowserTest, TheNativeLayoutsRoadsShowNoErrorOrWarning) {
             ASSERT_EQ(screen->tapText("Create").status, 200);
             ASSERT_EQ(screen->wait({{"text", "Order"}}).status, 200) << tree();
             ASSERT_EQ(screen->tapText("Order").status, 200);
-            ASSERT_EQ(screen->wait({{"id", "vka_drawer_close_button"}}).status, 200) << tree();
+            // The drawer comes as the case is created; a form closed before it has loaded
+            // asks nothing.
+            ASSERT_EQ(screen->wait({{"text", "New Order (O-1001) - Review"}}).status, 200)
+                << tree();
             ASSERT_EQ(screen->tap({{"id", "vka_drawer_close_button"}}).status, 200);
             ASSERT_NO_FATAL_FAILURE(answerTheAlert(*screen, "Unsaved changes", "Discard"));
             EXPECT_TRUE(program->waitForOutput("Case [O-1001] draft deleted successfully.", 30s))
