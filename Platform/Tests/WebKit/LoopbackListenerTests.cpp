@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -8,10 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <future>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,19 +165,12 @@ TEST(LoopbackListenerIntegrationTest, WaitingConnectionsHeadTimeAndServingThread
 }
 
 // The bytes that came to the connections the listener on `port` accepted and that it has not
-// read yet, from the kernel's table of sockets.
+// read yet.
 std::size_t unreadAt(std::uint16_t port) {
-    const std::string local = fmt::format(":{:04X}", port);
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
     std::size_t unread = 0;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, address, remote, state, queues;
-        fields >> slot >> address >> remote >> state >> queues;
-        if (state == "01" && address.ends_with(local) && queues.find(':') != std::string::npos)
-            unread += std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
-    }
+    for (const auto& socket : kernelSocketsOn(port))
+        if (socket.established)
+            unread += socket.unread;
     return unread;
 }
 

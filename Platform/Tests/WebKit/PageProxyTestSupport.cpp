@@ -6,6 +6,8 @@
 #include <sys/time.h>
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 
 #include "Platform/WebKit/DevTools/PageProxy.h"
 
@@ -64,4 +66,24 @@ std::vector<std::string> statusLinesFor(const std::string& request) {
 
 std::string proxyCredential() {
     return "Proxy-Authorization: " + webpage::PageProxy::shared().authorization() + "\r\n";
+}
+
+std::vector<KernelSocket> kernelSocketsOn(std::uint16_t port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the titles
+    std::vector<KernelSocket> sockets;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        const auto colon = local.find(':');
+        const auto queueColon = queues.find(':');
+        if (colon == std::string::npos || queueColon == std::string::npos ||
+            std::stoul(local.substr(colon + 1), nullptr, 16) != port)
+            continue;
+        sockets.push_back({local.substr(0, colon), port, state == "0A", state == "01",
+                           std::stoul(queues.substr(queueColon + 1), nullptr, 16)});
+    }
+    return sockets;
 }

@@ -20,6 +20,16 @@ std::string receivedUntil(int fd, std::string_view end);
 // The status lines of every answer to `request` sent on a new connection to the proxy, until it
 // closes the connection.
 std::vector<std::string> statusLinesFor(const std::string& request);
+// A row of the kernel's table of IPv4 TCP sockets ("/proc/net/tcp").
+struct KernelSocket {
+    std::string address;  // 127.0.0.1 is "0100007F"
+    std::uint16_t port = 0;
+    bool listening = false;
+    bool established = false;
+    std::size_t unread = 0;  // bytes come that no one has read yet
+};
+// The sockets of the whole machine bound to local port `port`.
+std::vector<KernelSocket> kernelSocketsOn(std::uint16_t port);
 // What the browser sends with each request to the proxy; the test's process may know it, as the
 // browser's does.
 std::string proxyCredential();

@@ -502,17 +502,10 @@ TEST_F(PageProxyBrowserTest, AChunkedBodyIsTakenAndAnAnswerNeverRunsPastItsLengt
 
 TEST(PageProxyTest, ListensOnTheLoopbackInterfaceOnly) {
     // The kernel's table of listening sockets: the proxy's port, bound to 127.0.0.1 alone.
-    const std::string port = fmt::format(":{:04X} ", PageProxy::shared().port());
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
     std::vector<std::string> bound;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (state == "0A" && (local + " ").ends_with(port))
-            bound.push_back(local.substr(0, local.find(':')));
-    }
+    for (const auto& socket : kernelSocketsOn(PageProxy::shared().port()))
+        if (socket.listening)
+            bound.push_back(socket.address);
     EXPECT_EQ(bound, std::vector<std::string>{"0100007F"});
 }
 
