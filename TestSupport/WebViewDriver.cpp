@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
 #include "Platform/Foundation/RunLoop.h"
 #include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/TestMedia.h"
 
 void NavigationLog::record(std::string event, const NavigationPtr& navigation) {
     events.push_back(std::move(event));
@@ -135,9 +135,12 @@ bool waitForScript(WKWebView& webView, const std::string& condition,
 }
 
 namespace {
+// A process may end while its /proc file is read: what came, without the read's failure.
 std::string fileText(const std::filesystem::path& path) {
-    const auto bytes = TestMedia::readFile(path);
-    return std::string(bytes.begin(), bytes.end());
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // The processes whose command line holds `argument` and for which `keeps` (given the process's
