@@ -154,6 +154,7 @@ class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
     }
 
     void expire() const { provider_->post("/qx-control/expire", ""); }
+    void confirmTheSignOutPage(bool slowly) const;
 
     // The provider's sign-out page ended as the log says with `ended`, and the screen shows the
     // login screen with no sheet over it.
@@ -352,12 +353,16 @@ TEST_F(ProgramPeerBrowserTest, AfterLogOffTheNextSignInAsksForThePassword) {
 // A provider whose sign-out page asks the person to confirm (the package's own page): "Log off"
 // shows it in the sheet, the person confirms with its "Yes, sign me out" (Tab, Return), the sheet
 // goes, and "Log in again" asks for the password at once, the sign-out having ended with the
-// person's answer and not at its time limit.
-TEST_F(ProgramPeerBrowserTest, AConfirmingSignOutPageIsShownAtLogOff) {
+// person's answer and not at its time limit. The page comes at once or, `slowly`, with its
+// stylesheet only after 12 s: its provider answered in time, and it is shown once loaded.
+void ProgramPeerBrowserTest::confirmTheSignOutPage(bool slowly) const {
     LoggedOff run;
-    ASSERT_NO_FATAL_FAILURE(signInAndLogOff(run, "/qx-control/logout-page", "confirm"));
+    ASSERT_NO_FATAL_FAILURE(
+        signInAndLogOff(run, "/qx-control/logout-page", slowly ? "confirm-slow" : "confirm"));
     const auto& [server, program, screen, logins] = run;
     ASSERT_TRUE(providerSaw("logout-page:confirm", 0));
+    if (slowly)
+        ASSERT_TRUE(providerSaw("slow-stylesheet", 0));
     ASSERT_EQ(screen->wait({{"id", "veltra_web_authentication_sheet"}}, 30).status, 200)
         << screen->command({{"action", "tree"}}).body << program->output();
     ASSERT_EQ(screen->wait({{"text", "Logout Request"}}, 30).status, 200)
@@ -370,6 +375,14 @@ TEST_F(ProgramPeerBrowserTest, AConfirmingSignOutPageIsShownAtLogOff) {
     ASSERT_NO_FATAL_FAILURE(sheetGone(*screen, *program));
     EXPECT_EQ(program->output().find("did not come back in time"), std::string::npos);
     ASSERT_NO_FATAL_FAILURE(signInAgainWithThePasswordAndStop(run));
+}
+
+TEST_F(ProgramPeerBrowserTest, AConfirmingSignOutPageIsShownAtLogOff) {
+    confirmTheSignOutPage(false);
+}
+
+TEST_F(ProgramPeerBrowserTest, AConfirmingSignOutPageWhoseStylesheetComesSlowlyIsShownOnceLoaded) {
+    confirmTheSignOutPage(true);
 }
 
 // A bundle that names the provider's endpoints but no revocation endpoint, at a provider without

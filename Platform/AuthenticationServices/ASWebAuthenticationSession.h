@@ -52,6 +52,9 @@ class ASWebAuthenticationVisit {
     // Whether an unseen visit's page has loaded and rests, to be judged as one that waits for a
     // person or not once its rest is over.
     virtual bool isResting() const { return false; }
+    // Whether an unseen visit's page has come: the server answered and its document is there,
+    // loading what it needs or loaded (not a next page asked for and not yet answered).
+    virtual bool hasAnswered() const { return false; }
 };
 
 // A browser the sessions open their pages in.

@@ -48,6 +48,7 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
     const std::shared_ptr<WKWebView>& webView() const { return webView_; }
     bool isShown() const override { return !unseen_ || sheet_ != nullptr; }
     bool isResting() const override { return resting_; }
+    bool hasAnswered() const override { return committed_; }
 
     void close() override {
         std::weak_ptr<Visit> weak = weak_from_this();
@@ -86,12 +87,16 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
         if (rest_)
             rest_->cancel();
         resting_ = false;
+        committed_ = false;
         failure_.reset();
         if (!sheet_ || !webView)
             return;
         sheet_->setLoading(true);
         if (const auto& url = webView->url())
             sheet_->setTitleText(url->host().value_or(""));
+    }
+    void didCommitNavigation(const WebViewPtr&, const NavigationPtr&) override {
+        committed_ = true;
     }
     // An unseen page that cannot be had ends the visit once nothing else loads (a navigation the
     // page's own form replaced fails too): the browser's error page is nothing for a person to
@@ -230,8 +235,9 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
     std::shared_ptr<WKWebView> webView_;
     std::shared_ptr<WebAuthenticationSheet> sheet_;
     std::shared_ptr<DispatchWorkItem> rest_;
-    bool resting_ = false;  // rest_ runs
-    int statusCode_ = 200;  // of the main frame's last document
+    bool resting_ = false;    // rest_ runs
+    bool committed_ = false;  // the last navigation's document came
+    int statusCode_ = 200;    // of the main frame's last document
     ErrorPtr failure_;
 };
 

@@ -26,7 +26,10 @@
 //   POST /qx-control/refresh-id-token body "omit": refresh answers carry no id_token (as OpenID
 //                                     Connect allows); "keep" gives them one again
 //   POST /qx-control/logout-page      body "confirm": the sign-out page is the package's own,
-//                                     which asks the person to confirm; "auto" submits itself;
+//                                     which asks the person to confirm; "confirm-slow": that
+//                                     page with its stylesheet import answered only after 12 s
+//                                     (GET /qx-assets/slow.css: a page whose assets come slowly,
+//                                     as on a poor network); "auto" submits itself;
 //                                     "error": the end-session request answers a 400 error page
 //                                     (as a provider that misses a parameter does); "notice": a
 //                                     200 page that only says something, with no form or button
@@ -40,6 +43,10 @@
 //                                     and grant pages mostly do), "focused" puts it back
 //   POST /qx-control/expire           every access token issued so far is gone
 //   GET  /qx-control/refresh-tokens   the refresh tokens issued, one a line, oldest first
+//
+// The package's pages import a web font from the internet. The tests' machines may have no
+// internet, and there a lookup of the font's host takes seconds when the machine is loaded: the
+// pages come without that import (the rest of each page is the package's own).
 
 import * as crypto from 'node:crypto';
 import * as http from 'node:http';
@@ -96,6 +103,7 @@ let revocationNeedsClientAuthentication = false;
 let withoutRevocation = false;
 let refreshWithoutIDToken = false;
 let confirmingLogoutPage = false;
+let slowLogoutStylesheet = false;
 let logoutAnswer = null;  // 'error', 'notice'
 let unfocusedConsent = false;
 
@@ -126,7 +134,11 @@ const configuration = {
       async logoutSource(ctx, form) {
         if (confirmingLogoutPage) {
           record('logout-page:confirm');
-          return packageDefaults.features.rpInitiatedLogout.logoutSource(ctx, form);
+          await packageDefaults.features.rpInitiatedLogout.logoutSource(ctx, form);
+          if (slowLogoutStylesheet) {
+            ctx.body = ctx.body.replace(fontImport, `@import url(${issuer}/qx-assets/slow.css);`);
+          }
+          return undefined;
         }
         const submitted = form.replace('</form>',
           '<input type="hidden" name="logout" value="yes"/></form>');
@@ -152,6 +164,9 @@ function tampered(idToken) {
   claims.name = 'Qx Intruder';
   return [header, Buffer.from(JSON.stringify(claims)).toString('base64url'), signature].join('.');
 }
+
+const fontImport = /@import url\(https:\/\/fonts\.googleapis\.com\/[^)]*\);/g;
+const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
 async function readBody(req) {
   const chunks = [];
@@ -188,7 +203,8 @@ async function control(ctx) {
     ctx.body = 'ok\n';
   } else if (ctx.method === 'POST' && ctx.path === '/qx-control/logout-page') {
     const kind = (await readBody(ctx.req)).trim();
-    confirmingLogoutPage = kind === 'confirm';
+    confirmingLogoutPage = kind === 'confirm' || kind === 'confirm-slow';
+    slowLogoutStylesheet = kind === 'confirm-slow';
     logoutAnswer = kind === 'error' || kind === 'notice' ? kind : null;
     ctx.body = 'ok\n';
   } else {
@@ -199,6 +215,17 @@ async function control(ctx) {
 function start() {
   provider = new Provider(issuer, configuration);
   provider.proxy = false;
+  provider.use(async (ctx, next) => {
+    if (ctx.method === 'GET' && ctx.path === '/qx-assets/slow.css') {
+      record('slow-stylesheet');
+      await sleep(12000);
+      ctx.type = 'text/css';
+      ctx.body = 'body { color: #222; }\n';
+      return;
+    }
+    await next();
+    if (typeof ctx.body === 'string') ctx.body = ctx.body.replace(fontImport, '');
+  });
   provider.use(async (ctx, next) => {
     if (ctx.path.startsWith('/qx-control/')) return control(ctx);
     record(`${ctx.method} ${ctx.path}`);

@@ -160,6 +160,12 @@ void ProviderSignOutOperation::endAfter(Clock::Duration delay, bool evenShown) {
             self->judging_ = true;
             return self->endAfter(judgeLimit, false);
         }
+        // The provider answered in time and its page still loads what it needs: it is waited
+        // for, as a browser would, until the page's own bound. Once.
+        if (self->visit_ && self->visit_->hasAnswered() && !evenShown && !self->loadingPage_) {
+            self->loadingPage_ = true;
+            return self->endAfter(pageLimit - stepLimit, false);
+        }
         VKTLogInfo(signOutTag, "The provider's sign-out did not come back in time.");
         if (self->visit_)
             self->visit_->close();

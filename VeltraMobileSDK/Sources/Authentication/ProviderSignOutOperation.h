@@ -28,10 +28,13 @@
 
 class ProviderSignOutOperation : public VKTOperation {
   public:
-    // How long the discovery document and an unseen page each may take.
+    // How long the discovery document and the answer to an unseen page each may take.
     static constexpr std::chrono::seconds stepLimit{10};
     // How much longer an unseen page that came in time may take to be judged (it rests 1.5 s).
     static constexpr std::chrono::seconds judgeLimit{2};
+    // How long, in all, an unseen page whose provider answered within stepLimit may take to load
+    // what it needs (a stylesheet or a font that comes slowly, as on a poor network).
+    static constexpr std::chrono::seconds pageLimit{30};
     // How much longer the sign-out may keep a sign-in that begins waiting.
     static constexpr std::chrono::seconds signInGrace{2};
 
@@ -90,6 +93,7 @@ class ProviderSignOutOperation : public VKTOperation {
     bool forgetting_ = false;
     bool executing_ = false;
     bool hastened_ = false;
-    bool judging_ = false;  // the time limit waited once for a resting page
+    bool judging_ = false;      // the time limit waited once for a resting page
+    bool loadingPage_ = false;  // the time limit waited once for a page that came
     std::atomic<bool> hurried_{false};
 };

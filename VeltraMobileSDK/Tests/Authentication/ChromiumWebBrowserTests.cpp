@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <vector>
+
 #include "Platform/AuthenticationServices/ChromiumWebBrowser.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "TestSupport/WebViewDriver.h"
@@ -133,6 +137,47 @@ TEST_F(ChromiumWebAuthenticationBrowserTest, AnUnseenPageWithNothingToAnswerIsNo
         EXPECT_EQ(*ended->value, page.domain);
         EXPECT_FALSE(visit->isShown());
     }
+}
+
+// An unseen visit tells a server that has not answered from a page that came and still loads what
+// it needs (its stylesheet held here): the sign-out waits longer only for the second.
+TEST_F(ChromiumWebAuthenticationBrowserTest, AnUnseenPageHasAnsweredOnceItsDocumentCame) {
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto held = [released](const LocalServer::Request&, LocalServer::Response& response) {
+        released.wait_for(std::chrono::seconds(30));
+        response.set_content("body { color: #222; }", "text/css");
+    };
+    server_.on("GET", "/qx-held.css", held);
+    server_.on("GET", "/qx-held-page", held);
+    server_.on("GET", "/qx-styled",
+               LocalServer::reply(200,
+                                  "<!DOCTYPE html><title>Sign out?</title>"
+                                  "<link rel=stylesheet href=/qx-held.css><form method=post>"
+                                  "<button>Yes, sign me out</button></form>",
+                                  "text/html"));
+    std::vector<std::shared_ptr<Outcome<std::string>>> endings;
+    const auto open = [&](const char* path) {
+        auto ended = std::make_shared<Outcome<std::string>>();
+        endings.push_back(ended);
+        return chromium_->openUnseen(
+            *URL::make(server_.url(path)), "com.veltra.qxtest", true,
+            [ended](std::optional<URL>, ErrorPtr error) {
+                DispatchQueue::main()->async(
+                    [ended, error] { ended->value.emplace(error ? error->domain() : "no error"); });
+            });
+    };
+    const auto styled = open("/qx-styled");
+    const auto unanswered = open("/qx-held-page");
+    ASSERT_TRUE(settle([&] {
+        return !server_.requests("GET", "/qx-held.css").empty() &&
+               !server_.requests("GET", "/qx-held-page").empty() && styled->hasAnswered();
+    }));
+    EXPECT_FALSE(styled->isResting());
+    EXPECT_FALSE(unanswered->hasAnswered());
+    release.set_value();
+    ASSERT_TRUE(settle([&] { return endings[0]->called() && endings[1]->called(); }));
+    EXPECT_EQ(*endings[0]->value, ASWebAuthenticationWaitsForPersonDomain);
 }
 
 }  // namespace
