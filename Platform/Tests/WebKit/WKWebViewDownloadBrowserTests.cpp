@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -128,8 +129,20 @@ class WebKitDownloadBrowserTest : public WebKitBrowserTest {
     static fs::path browserFolder() {
         return DevToolsConnection::served()->profileFolder() / "downloads";
     }
+    // The clock moves on as real time passes: what the browser still moves into the folder after
+    // a download's end is removed later.
     bool browserFolderEmpty() {
-        return pumpMainQueueUntil([] { return entryNamesIn(browserFolder()).empty(); });
+        auto last = std::chrono::steady_clock::now();
+        return pumpMainQueueUntil([&] {
+            if (entryNamesIn(browserFolder()).empty())
+                return true;
+            if (const auto now = std::chrono::steady_clock::now();
+                now - last >= std::chrono::milliseconds(20)) {
+                last = now;
+                clock().advance(std::chrono::milliseconds(250));
+            }
+            return false;
+        });
     }
     std::size_t startsOfFile() const {
         const auto urls = handler->startedURLs();
@@ -358,7 +371,10 @@ TEST_F(WebKitSavedLinkBrowserTest, ARefusedLinkIsNeitherLoadedNorSaved) {
     saving().destination = URL::fileURL(target);
     ASSERT_TRUE(loadAndWait("http://app.test/export.html"));
     navigation->clear();
+    // One after the other: the browser may drop a download the page starts while its last one
+    // is being started.
     tapLink();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return navigation->actions.size() == 1; }));
     clickDetached(blobOfCSV, "qx-blob.csv");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return navigation->actions.size() == 2; }));
     EXPECT_EQ(evaluateText("location.pathname"), "/export.html");
