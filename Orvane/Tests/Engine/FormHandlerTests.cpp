@@ -168,21 +168,23 @@ TEST_F(FormHandlerTest, CloseAsksFirstThenReleasesTheCaseAndEmptiesTheForm) {
               (std::vector<FormEffect>{FormEffectConfirmClose{FormTaskClose{true, post}}}));
     EXPECT_EQ(engine->state(), ready);
 
+    // The release runs beside the close, so its log line may come before the form empties.
+    const auto closedWith = [&](const std::string& line, std::size_t tasks) {
+        return pumpMainQueueUntil([&] {
+            return logger->count(line) == 1 &&
+                   std::dynamic_pointer_cast<FormModelEmpty>(engine->state()) &&
+                   sentTasks().size() == tasks;
+        });
+    };
     send(FormTaskClose{true, post});
     waitForRequests(1);
-    pumpMainQueueUntil([&] {
-        return logger->count("INFO FormHandler: Case [qx-C-1] unlocked successfully.") == 1;
-    });
-    EXPECT_TRUE(std::dynamic_pointer_cast<FormModelEmpty>(engine->state()));
+    EXPECT_TRUE(closedWith("INFO FormHandler: Case [qx-C-1] unlocked successfully.", 1));
     EXPECT_EQ(sentTasks(), (std::vector<ApplicationTask>{{ApplicationBackTask{}}}));
 
     open(form("qx-C-2", true, true));
     context->caseManagerFails = true;
     send(FormTaskClose{true, nullptr});
-    pumpMainQueueUntil([&] {
-        return logger->count("WARN FormHandler: Deleting case draft [qx-C-2] failed.") == 1;
-    });
-    EXPECT_TRUE(std::dynamic_pointer_cast<FormModelEmpty>(engine->state()));
+    EXPECT_TRUE(closedWith("WARN FormHandler: Deleting case draft [qx-C-2] failed.", 1));
     EXPECT_EQ(requests.size(), 1u);
 
     // Offline the server keeps its lock until it lapses: information, not a warning.
@@ -190,10 +192,8 @@ TEST_F(FormHandlerTest, CloseAsksFirstThenReleasesTheCaseAndEmptiesTheForm) {
     context->caseManagerFails = false;
     context->serverOutOfReach = true;
     send(FormTaskClose{true, nullptr});
-    pumpMainQueueUntil(
-        [&] { return logger->count("INFO FormHandler: Unlocking case [qx-C-3] failed.") == 1; });
+    EXPECT_TRUE(closedWith("INFO FormHandler: Unlocking case [qx-C-3] failed.", 1));
     EXPECT_EQ(logger->count("WARN FormHandler: Unlocking case [qx-C-3] failed."), 0u);
-    EXPECT_TRUE(std::dynamic_pointer_cast<FormModelEmpty>(engine->state()));
 }
 
 // An empty form (one still loading, or whose opening failed) closes without a question, and

@@ -219,6 +219,11 @@ TEST_F(VKDDataUploadsIntegrationTest, PausedTwiceTheFileArrivesWholeAndResumesNe
         SCOPED_TRACE(round);
         ASSERT_TRUE(pumpMainQueueUntil([&] { return binaryUploads().waitsAtGate(); },
                                        std::chrono::seconds(10)));
+        // A pause stops a started upload: the first bytes' record comes from the session's
+        // delegate queue, which may lag behind what the server has read.
+        ASSERT_TRUE(waitForUpload("qx-video.mp4", [](const auto& info) {
+            return info && info->status == VKDDataUploadInfoStatus::started;
+        }));
         uploads->pause();
         // The cancelled task records how far it got; then the server reads what it was sent.
         ASSERT_TRUE(waitForUpload("qx-video.mp4", [&](const auto& info) {
