@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "LoopbackServer/TemporaryDirectory.h"
+#include "TestSupport/PumpMainQueue.h"
 
 VeltraTest::VeltraTest() {
     // Temporary files of the process, a browser's profile among them, stay in the test's folder.
@@ -18,4 +19,22 @@ VeltraTest::VeltraTest() {
 
 VeltraTest::~VeltraTest() {
     Clock::setCurrent(nullptr);
+}
+
+bool VeltraTest::pumpMainQueueWithTheClockUntil(const std::function<bool()>& done,
+                                                std::chrono::milliseconds realTimeout,
+                                                std::source_location where) {
+    auto last = std::chrono::steady_clock::now();
+    return pumpMainQueueUntil(
+        [&] {
+            if (done())
+                return true;
+            if (const auto now = std::chrono::steady_clock::now();
+                now - last >= std::chrono::milliseconds(20)) {
+                last = now;
+                clock().advance(std::chrono::milliseconds(250));
+            }
+            return false;
+        },
+        realTimeout, where);
 }

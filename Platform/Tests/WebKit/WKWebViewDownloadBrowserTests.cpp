@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -132,17 +131,7 @@ class WebKitDownloadBrowserTest : public WebKitBrowserTest {
     // The clock moves on as real time passes: what the browser still moves into the folder after
     // a download's end is removed later.
     bool browserFolderEmpty() {
-        auto last = std::chrono::steady_clock::now();
-        return pumpMainQueueUntil([&] {
-            if (entryNamesIn(browserFolder()).empty())
-                return true;
-            if (const auto now = std::chrono::steady_clock::now();
-                now - last >= std::chrono::milliseconds(20)) {
-                last = now;
-                clock().advance(std::chrono::milliseconds(250));
-            }
-            return false;
-        });
+        return pumpMainQueueWithTheClockUntil([] { return entryNamesIn(browserFolder()).empty(); });
     }
     std::size_t startsOfFile() const {
         const auto urls = handler->startedURLs();

@@ -53,19 +53,7 @@ AuthenticationIntegrationTest::~AuthenticationIntegrationTest() {
 }
 
 bool AuthenticationIntegrationTest::settle(const std::function<bool()>& done) {
-    auto last = std::chrono::steady_clock::now();
-    return pumpMainQueueUntil(
-        [&] {
-            if (done())
-                return true;
-            const auto now = std::chrono::steady_clock::now();
-            if (now - last >= std::chrono::milliseconds(20)) {
-                last = now;
-                clock().advance(std::chrono::milliseconds(250));
-            }
-            return false;
-        },
-        std::chrono::seconds(20));
+    return pumpMainQueueWithTheClockUntil(done, std::chrono::seconds(20));
 }
 
 Result<VKTAuthenticationClaimsPtr> AuthenticationIntegrationTest::login(

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <future>
-#include <vector>
 
 #include "Platform/AuthenticationServices/ChromiumWebBrowser.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -17,6 +16,22 @@ using Key = VKTAuthenticationClaims::Key;
 class ChromiumWebAuthenticationBrowserTest : public AuthenticationIntegrationTest {
   protected:
     ChromiumWebAuthenticationBrowserTest() { ASWebAuthenticationSession::setBrowser(chromium_); }
+
+    // An unseen visit of `path` that may show its page, and how it ended: its error's domain.
+    struct Unseen {
+        std::shared_ptr<ASWebAuthenticationVisit> visit;
+        std::shared_ptr<Outcome<std::string>> ended = std::make_shared<Outcome<std::string>>();
+    };
+    Unseen openUnseen(const char* path) {
+        Unseen unseen;
+        unseen.visit = chromium_->openUnseen(
+            *URL::make(server_.url(path)), "com.veltra.qxtest", true,
+            [ended = unseen.ended](std::optional<URL>, ErrorPtr error) {
+                DispatchQueue::main()->async(
+                    [ended, error] { ended->value.emplace(error ? error->domain() : "no error"); });
+            });
+        return unseen;
+    }
 
     std::shared_ptr<ChromiumWebBrowser> chromium_ = std::make_shared<ChromiumWebBrowser>(false);
 };
@@ -126,13 +141,7 @@ TEST_F(ChromiumWebAuthenticationBrowserTest, AnUnseenPageWithNothingToAnswerIsNo
                              Case{"/qx-notice", ASWebAuthenticationNothingToAnswerDomain},
                              Case{"/qx-confirm", ASWebAuthenticationWaitsForPersonDomain}}) {
         SCOPED_TRACE(page.path);
-        auto ended = std::make_shared<Outcome<std::string>>();
-        const auto visit = chromium_->openUnseen(
-            *URL::make(server_.url(page.path)), "com.veltra.qxtest", true,
-            [ended](std::optional<URL>, ErrorPtr error) {
-                DispatchQueue::main()->async(
-                    [ended, error] { ended->value.emplace(error ? error->domain() : "no error"); });
-            });
+        const auto [visit, ended] = openUnseen(page.path);
         ASSERT_TRUE(settle([&] { return ended->called(); }));
         EXPECT_EQ(*ended->value, page.domain);
         EXPECT_FALSE(visit->isShown());
@@ -156,28 +165,17 @@ TEST_F(ChromiumWebAuthenticationBrowserTest, AnUnseenPageHasAnsweredOnceItsDocum
                                   "<link rel=stylesheet href=/qx-held.css><form method=post>"
                                   "<button>Yes, sign me out</button></form>",
                                   "text/html"));
-    std::vector<std::shared_ptr<Outcome<std::string>>> endings;
-    const auto open = [&](const char* path) {
-        auto ended = std::make_shared<Outcome<std::string>>();
-        endings.push_back(ended);
-        return chromium_->openUnseen(
-            *URL::make(server_.url(path)), "com.veltra.qxtest", true,
-            [ended](std::optional<URL>, ErrorPtr error) {
-                DispatchQueue::main()->async(
-                    [ended, error] { ended->value.emplace(error ? error->domain() : "no error"); });
-            });
-    };
-    const auto styled = open("/qx-styled");
-    const auto unanswered = open("/qx-held-page");
+    const auto styled = openUnseen("/qx-styled");
+    const auto unanswered = openUnseen("/qx-held-page");
     ASSERT_TRUE(settle([&] {
         return !server_.requests("GET", "/qx-held.css").empty() &&
-               !server_.requests("GET", "/qx-held-page").empty() && styled->hasAnswered();
+               !server_.requests("GET", "/qx-held-page").empty() && styled.visit->hasAnswered();
     }));
-    EXPECT_FALSE(styled->isResting());
-    EXPECT_FALSE(unanswered->hasAnswered());
+    EXPECT_FALSE(styled.visit->isResting());
+    EXPECT_FALSE(unanswered.visit->hasAnswered());
     release.set_value();
-    ASSERT_TRUE(settle([&] { return endings[0]->called() && endings[1]->called(); }));
-    EXPECT_EQ(*endings[0]->value, ASWebAuthenticationWaitsForPersonDomain);
+    ASSERT_TRUE(settle([&] { return styled.ended->called() && unanswered.ended->called(); }));
+    EXPECT_EQ(*styled.ended->value, ASWebAuthenticationWaitsForPersonDomain);
 }
 
 }  // namespace
