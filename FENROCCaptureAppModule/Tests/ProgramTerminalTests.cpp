@@ -6,6 +6,7 @@
 #include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FENROCCaptureAppModule/Program/TerminalLines.h"
@@ -208,7 +209,10 @@ TEST_F(ProgramTerminalBrowserTest, TheNativeLayoutsRoadsShowNoErrorOrWarning) {
         ASSERT_EQ(screen->tapText("Log off").status, 200);
         ASSERT_NO_FATAL_FAILURE(
             answerTheAlert(*screen, "Are you sure you want to log off?", "Cancel"));
-        // And answered "Log off": the store closes as the session ends.
+        // And answered "Log off": the store closes as the session ends. The engine drops a task
+        // that repeats the one before it within 50 ms, as a double tap; a person's second tap,
+        // after reading and answering the question, comes later than that.
+        std::this_thread::sleep_for(60ms);
         ASSERT_EQ(screen->tapText("Log off").status, 200);
         ASSERT_NO_FATAL_FAILURE(
             answerTheAlert(*screen, "Are you sure you want to log off?", "Log off"));

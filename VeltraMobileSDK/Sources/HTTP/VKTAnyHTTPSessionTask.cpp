@@ -188,16 +188,27 @@ void VKTAnyHTTPSessionTask::suspend() {
 }
 
 void VKTAnyHTTPSessionTask::cancel() {
+    cancelTask(true);
+}
+
+void VKTAnyHTTPSessionTask::cancelIfUnfinished() {
+    cancelTask(false);
+}
+
+void VKTAnyHTTPSessionTask::cancelTask(bool warnWhenOver) {
     // From inside its own finish (a completion handler) a cancel is harmless; from anywhere
-    // else a finished task says that it was cancelled too late.
+    // else a finished task says that it was cancelled too late, unless its owner knew it might.
     if (isFinishing_ && queueThread_.load() == std::this_thread::get_id())
         return;
     if (kind_ == Kind::stream)
         cancelRequested_ = true;
     onQueue(
-        [this] {
+        [this, warnWhenOver] {
             const State current = state();
-            if (refuseInState("cancel()", current != State::running && current != State::suspended))
+            const bool over = current != State::running && current != State::suspended;
+            if (over && !warnWhenOver)
+                return;
+            if (refuseInState("cancel()", over))
                 return;
             state_ = State::cancelling;
             underlyingTask()->cancel();

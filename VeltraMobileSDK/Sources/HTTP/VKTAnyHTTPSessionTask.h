@@ -78,6 +78,10 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     void suspend();
     // Returns at once, without effect, once the task is finishing.
     void cancel();
+    // The same for an owner whose cancel may cross the task's own end (a stopped page request,
+    // an ended session): a task that is no longer running or suspended is left as it is, and
+    // nothing is logged.
+    void cancelIfUnfinished();
 
     // --- Used by the session: each runs synchronously on the task's queue.
     void handle(const PlatformResponse& response);
@@ -129,6 +133,7 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
 
   private:
     bool refuseInState(std::string_view operation, bool refused);
+    void cancelTask(bool warnWhenOver);
     void complete(Result<std::shared_ptr<VKTHTTPResponse>> result);
     void completeWithFailure(const HTTPErrorPtr& error);
     void setStoredError(HTTPErrorPtr error);

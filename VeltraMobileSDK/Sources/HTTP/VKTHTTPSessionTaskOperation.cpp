@@ -30,12 +30,8 @@ void VKTAnyHTTPSessionTaskOperation::setAnyTask(std::shared_ptr<VKTAnyHTTPSessio
 void VKTAnyHTTPSessionTaskOperation::cancel() {
     // A task that has completed (or is being cancelled) has nothing left to cancel: a group that
     // ends on its answer cancels the children it still holds, this one among them.
-    if (auto task = anyTask()) {
-        const auto state = task->state();
-        if (state == VKTAnyHTTPSessionTask::State::running ||
-            state == VKTAnyHTTPSessionTask::State::suspended)
-            task->cancel();
-    }
+    if (auto task = anyTask())
+        task->cancelIfUnfinished();
     VKTOperation::cancel();
 }
 

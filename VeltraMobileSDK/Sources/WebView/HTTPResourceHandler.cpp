@@ -113,7 +113,7 @@ void HTTPResourceHandler::stop(const std::shared_ptr<VKTWebView>&,
             return;
         checkOnSessionQueue(*self->queue());
         if (auto found = self->tasks_.find(task); found != self->tasks_.end())
-            found->second->cancel();
+            found->second->cancelIfUnfinished();
         if (std::erase_if(self->waitingForSession_,
                           [&](const PageLoad& load) { return load.resourceTask == task; }) > 0) {
             const auto& url = task->request().url();
@@ -495,7 +495,7 @@ void HTTPResourceHandler::establishmentDidFail(const ErrorPtr& error) {
     deleteAllCookies();
     failWaitingTasks(error);
     for (const auto& [resource, task] : std::exchange(tasks_, {})) {
-        task->cancel();
+        task->cancelIfUnfinished();
         DispatchQueue::main()->async([self = shared_from_this(), resource = resource, error] {
             self->fail(resource, error);
         });
@@ -526,7 +526,7 @@ void HTTPResourceHandler::cancelAllOnQueue() {
     checkOnSessionQueue(*queue());
     // Their completions find no entry and fail their page requests.
     for (const auto& [resource, task] : std::exchange(tasks_, {}))
-        task->cancel();
+        task->cancelIfUnfinished();
     failWaitingTasks(unknownError());
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPCache.h"
@@ -216,6 +218,48 @@ TEST_F(HTTPSessionIntegrationTest, TaskStateChangesAndMisuse) {
     EXPECT_TRUE(warned("cancel() called in invalid state completed."));
     EXPECT_EQ(task->state(), VKTAnyHTTPSessionTask::State::completed);
     EXPECT_EQ(completion.calls(), 1);
+    sink->uninstall();
+}
+
+// An owner whose cancel may cross the task's own end (a stopped page request, an ended session)
+// cancels a running task as cancel() does, and leaves a task that is being cancelled or has
+// completed as it is, without the warning of a cancel() that came too late.
+TEST_F(HTTPSessionIntegrationTest, AnOwnersCancelLeavesAnEndedTaskQuietly) {
+    auto sink = CapturingOSLogSink::install();
+    auto session = makeSession();
+    Completion<VKTHTTPResponse> cancelled;
+    auto running =
+        session->send<VKTHTTPResponse>(get("/dribble?count=2&size=10"), cancelled.handler());
+    running->resume();
+    running->cancelIfUnfinished();
+    EXPECT_EQ(running->state(), VKTAnyHTTPSessionTask::State::cancelling);
+    running->cancelIfUnfinished();
+    ASSERT_TRUE(cancelled.wait());
+    EXPECT_TRUE(VKTHTTPError::isCancelledError(*cancelled.error()));
+    Completion<VKTHTTPResponse> answered;
+    auto done = session->send<VKTHTTPResponse>(get("/echo"), answered.handler());
+    done->resume();
+    ASSERT_TRUE(answered.wait());
+    ASSERT_TRUE(answered.response());
+    EXPECT_EQ(answered.response()->statusCode(), 200);
+    for (const auto& task : {running, done}) {
+        task->cancelIfUnfinished();
+        EXPECT_EQ(task->state(), VKTAnyHTTPSessionTask::State::completed);
+    }
+    // Entries are written in order: a warning of the quiet cancels would stand before this one.
+    done->cancel();
+    ASSERT_TRUE(sink->waitForEntry([](const OSLogEntry& entry) {
+        return entry.message.ends_with("cancel() called in invalid state completed.");
+    }));
+    const auto entries = sink->entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const OSLogEntry& entry) {
+                                return entry.message.find("called in invalid state") !=
+                                       std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(cancelled.calls(), 1);
+    EXPECT_EQ(answered.calls(), 1);
     sink->uninstall();
 }
 

@@ -236,7 +236,7 @@ void VKDCommunicationHandler::invalidateSession(bool waitForRequests) {
     // Every request goes, foreground ones too: their answers belong to a session that ends.
     for (const auto& request : requests)
         if (auto task = request.task.lock())
-            task->cancel();
+            task->cancelIfUnfinished();
     stopObserving();
     if (session)
         session->invalidateAndCancel();

@@ -116,7 +116,7 @@ VKDDataSynchronization::~VKDDataSynchronization() {
         if (scheduledWork_)
             scheduledWork_->cancel();
         if (task_)
-            task_->cancel();
+            task_->cancelIfUnfinished();
     }
     // The background session holds the handler as its delegate until it is invalidated.
     communicationHandler_->invalidateSession(false);
@@ -258,7 +258,7 @@ void VKDDataSynchronization::stop() {
         scheduled->cancel();
     // Cancelling the task fails its body stream: a read blocked on it returns at once.
     if (task)
-        task->cancel();
+        task->cancelIfUnfinished();
 }
 
 void VKDDataSynchronization::restore(const std::optional<VKDRestoreData>&) {
@@ -619,7 +619,7 @@ void VKDDataSynchronization::abortResponse(const RunPtr& run) {
     }
     // The body stream fails at once: a read that waits for the server returns.
     if (task)
-        task->cancel();
+        task->cancelIfUnfinished();
 }
 
 void VKDDataSynchronization::finishSynchronization(const RunPtr& run) {

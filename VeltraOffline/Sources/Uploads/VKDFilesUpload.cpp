@@ -164,7 +164,7 @@ void VKDFilesUpload::pause() {
         return reportForBatch(VKDDataUploadError::invalidState(sessionNotDefined));
     session->session()->allTasks([](std::vector<std::shared_ptr<VKTAnyHTTPSessionTask>> tasks) {
         for (const auto& task : tasks)
-            task->cancel();
+            task->cancelIfUnfinished();
     });
 }
 
@@ -176,7 +176,7 @@ void VKDFilesUpload::cancelUpload(const VKDDataUploadInfo& upload) {
                                      std::vector<std::shared_ptr<VKTAnyHTTPSessionTask>> tasks) {
         for (const auto& task : tasks) {
             if (task->underlyingTask()->taskDescription() == reference) {
-                task->cancel();
+                task->cancelIfUnfinished();
                 return;
             }
         }
