@@ -402,6 +402,11 @@ TEST_F(DocumentDownloadsIntegrationTest, FailedDownloadsStoreNothing) {
     // A body that stops coming is given up after the request's 60 seconds.
     auto stalled = download("/stall?size=64");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return routes->gate().waiting() == 1; }));
+    // The clock moves once the client has the first half: bytes that reach it later are news,
+    // and its 60 idle seconds start again from them.
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        return stalled->task() && stalled->task()->underlyingTask()->countOfBytesReceived() == 64;
+    }));
     clock().advance(std::chrono::seconds(61));
     ASSERT_TRUE(finished(*stalled));
     ASSERT_FALSE(stalled->result()->isSuccess());
