@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Operation.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/URLLoading/LoadLoop.h"
 
 bool pumpMainQueueUntil(const std::function<bool()>& predicate,
                         std::chrono::milliseconds realTimeout, std::source_location where) {
@@ -50,4 +53,10 @@ bool drainMainQueue(std::chrono::milliseconds realTimeout, std::source_location 
 bool pumpMainQueueUntilFinished(const Operation& operation, std::chrono::milliseconds realTimeout,
                                 std::source_location where) {
     return pumpMainQueueUntil([&operation] { return operation.isFinished(); }, realTimeout, where);
+}
+
+bool drainLoadLoop(std::chrono::milliseconds realTimeout, std::source_location where) {
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    LoadLoop::shared().post([ran] { *ran = true; });
+    return pumpMainQueueUntil([&] { return ran->load(); }, realTimeout, where);
 }

@@ -28,3 +28,9 @@ bool drainMainQueue(std::chrono::milliseconds realTimeout = kTestWaitLimit,
 bool pumpMainQueueUntilFinished(const Operation& operation,
                                 std::chrono::milliseconds realTimeout = kTestWaitLimit,
                                 std::source_location where = std::source_location::current());
+
+// Runs main-queue work until the URL loading thread has run everything posted to it before this
+// call (a delegate's answer to a response, a resumption). A test that moves the process clock
+// after a delegate call saw the transfer's news does so once the loading thread heard it too.
+bool drainLoadLoop(std::chrono::milliseconds realTimeout = kTestWaitLimit,
+                   std::source_location where = std::source_location::current());

@@ -235,6 +235,9 @@ TEST_F(URLSessionIntegrationTest, IdleTimeOutFollowsTheProcessClock) {
     auto task = session->dataTask(request);
     task->resume();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate_->data().size() == 1000; }));
+    // The body reaches the delegate as it allows the response; the loading thread hears that
+    // answer a moment later, and the idle time counts from it.
+    ASSERT_TRUE(drainLoadLoop());
     clock().advance(std::chrono::seconds(9));
     // A time-out that fell due now was handed to the loading thread during the advance, ahead of
     // anything queued after it: once a later request has been served, it would have ended the

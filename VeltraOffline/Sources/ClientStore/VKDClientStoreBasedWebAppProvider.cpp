@@ -98,7 +98,7 @@ class VKDClientStoreBasedWebAppProvider::WebResourceHandler final
             if (!self || !provider)
                 return;
             if (auto resource = matching(provider->cache_, decoded))
-                return self->answer(task, std::move(resource));
+                return self->answer(task, std::move(resource), Source::cache);
             const auto& url = *task->request().url();
             auto answer = [weak, task](std::optional<VKDOfflineResource> resource) {
                 if (auto self = weak.lock())
@@ -118,8 +118,12 @@ class VKDClientStoreBasedWebAppProvider::WebResourceHandler final
     }
 
   private:
+    // Where a resource was found: the provider's cache lags the store until it reloads.
+    enum class Source { cache, store };
+
+    // Provider queue.
     void answer(const std::shared_ptr<VKTWebResourceTask>& task,
-                std::optional<VKDOfflineResource> resource) {
+                std::optional<VKDOfflineResource> resource, Source source = Source::store) {
         const auto& url = task->request().url();
         if (!url || !decodedURL(task))
             return fail(task, resourceError("Requested url does not exist"));
@@ -130,6 +134,10 @@ class VKDClientStoreBasedWebAppProvider::WebResourceHandler final
             try {
                 bytes = fileSystem_->fileData(resource->fileName);
             } catch (...) {
+                // A synchronisation replaces the files of what it brings, and the cache hears of
+                // it after the store: a cached file that cannot be read is looked up afresh once.
+                if (source == Source::cache)
+                    return answerAfresh(task);
                 return fail(task, VKDErrorFromException(std::current_exception()));
             }
         } else if (resource->content) {
@@ -155,6 +163,30 @@ class VKDClientStoreBasedWebAppProvider::WebResourceHandler final
                 auto self = weak.lock();
                 if (auto delegate = self ? self->delegate() : nullptr)
                     delegate->webResourceHandlerResourceTaskDidComplete(*self, task, nullptr);
+            });
+    }
+
+    // Provider queue: answers from the store's resources as they are now, which the cache takes.
+    void answerAfresh(const std::shared_ptr<VKTWebResourceTask>& task) {
+        auto provider = provider_.lock();
+        if (!provider)
+            return fail(task, resourceError("Can't fetch offline resource"));
+        std::weak_ptr<WebResourceHandler> weak = weak_from_this();
+        provider->resourcesProvider_->getOfflineResources(
+            [weak, task,
+             queue = provider->queue_](Result<std::vector<VKDOfflineResource>> result) mutable {
+                queue->async([weak, task, result = std::move(result)]() mutable {
+                    auto self = weak.lock();
+                    auto provider = self ? self->provider_.lock() : nullptr;
+                    if (!self || !provider)
+                        return;
+                    if (!result)
+                        return self->fail(task, result.error());
+                    const auto decoded = decodedURL(task);
+                    auto resource = decoded ? matching(result.value(), *decoded) : std::nullopt;
+                    provider->cache_ = std::move(result.value());
+                    self->answer(task, std::move(resource), Source::store);
+                });
             });
     }
 
