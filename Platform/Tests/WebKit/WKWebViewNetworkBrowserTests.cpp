@@ -4,6 +4,7 @@
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/WKError.h"
+#include "TestSupport/RefusingPort.h"
 
 namespace {
 
@@ -92,14 +93,10 @@ TEST_F(WebKitNetworkBrowserTest, AWebViewLetGoInsideItsOwnDecisionGoesSafely) {
 }
 
 TEST_F(WebKitNetworkBrowserTest, AnUnreachableServerFailsTheNavigation) {
-    // The port of a server that is gone refuses connections.
-    std::string url;
-    {
-        LocalServer gone;
-        url = gone.url("/");
-    }
-    EXPECT_FALSE(loadAndWait(url));
+    const RefusingPort refusing;
+    EXPECT_FALSE(loadAndWait(refusing.url("/")));
     EXPECT_EQ(navigation->events, (std::vector<std::string>{"start", "failProvisional"}));
+    ASSERT_EQ(navigation->errors.size(), 1u);
     EXPECT_EQ(navigation->errors[0]->domain(), NSURLErrorDomain);
     EXPECT_EQ(navigation->errors[0]->code(), URLError::cannotConnectToHost);
 }

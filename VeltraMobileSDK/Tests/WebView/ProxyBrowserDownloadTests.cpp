@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "Platform/URLLoading/URLError.h"
+#include "TestSupport/RefusingPort.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraMobileSDK/Tests/WebView/ProxyTestSupport.h"
 
@@ -108,11 +109,9 @@ class ProxyBrowserDownloadTest : public ProxyBrowserTest {
     }
     ~ProxyBrowserDownloadTest() override { files->rest.open(); }
 
-    // An address where nothing listens any more.
-    static std::string refusingURL(const std::string& path) {
-        LocalServer gone;
-        return gone.url(path);
-    }
+    // An address where nothing listens.
+    std::string refusingURL(const std::string& path) const { return refusing.url(path); }
+    const RefusingPort refusing;
 
     int requestsOf(const std::string& path) {
         std::lock_guard lock(files->mutex);

@@ -1,0 +1,22 @@
+#pragma once
+// A loopback port where nothing listens, kept for the object's life: connections to it are
+// refused, and no server that starts meanwhile (a test running beside this one) can take it,
+// as it could take the port of a server that has just stopped.
+
+#include <string>
+
+class RefusingPort {
+  public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>" followed by `path`.
+    std::string url(const std::string& path) const;
+
+  private:
+    int socket_ = -1;
+    int port_ = 0;
+};
