@@ -5,10 +5,11 @@
 
 #include <string>
 
+#include "Platform/Foundation/FileDescriptor.h"
+
 class RefusingPort {
   public:
     RefusingPort();
-    ~RefusingPort();
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
 
@@ -17,6 +18,6 @@ class RefusingPort {
     std::string url(const std::string& path) const;
 
   private:
-    int socket_ = -1;
+    FileDescriptor socket_;
     int port_ = 0;
 };
