@@ -13,7 +13,6 @@ class RefusingPort {
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
 
-    int port() const { return port_; }
     // "http://127.0.0.1:<port>" followed by `path`.
     std::string url(const std::string& path) const;
 

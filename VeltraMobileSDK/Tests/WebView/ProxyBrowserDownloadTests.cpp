@@ -109,8 +109,7 @@ class ProxyBrowserDownloadTest : public ProxyBrowserTest {
     }
     ~ProxyBrowserDownloadTest() override { files->rest.open(); }
 
-    // An address where nothing listens.
-    std::string refusingURL(const std::string& path) const { return refusing.url(path); }
+    // Where nothing listens.
     const RefusingPort refusing;
 
     int requestsOf(const std::string& path) {
@@ -199,9 +198,9 @@ TEST_F(ProxyBrowserDownloadTest, ALinkThePageSavesIsLoadedOnceWithTheSessionsCoo
 // A saved link whose load fails before any answer (here its redirect leads where nothing
 // listens) reaches the application as a download that fails with the load's error, once.
 TEST_F(ProxyBrowserDownloadTest, ALinkThePageSavesWhoseLoadFailsFailsItsDownload) {
-    const std::string refusing = refusingURL("/KXAuth/export/cases");
+    const std::string target = refusing.url("/KXAuth/export/cases");
     server.on("GET", "/KXAuth/export/moved",
-              [refusing](const Request&, Response& response) { response.set_redirect(refusing); });
+              [target](const Request&, Response& response) { response.set_redirect(target); });
     ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
     evaluateText(
         "{ const a = document.createElement('a'); a.href = '/KXAuth/export/moved'; "
