@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
+#include "FENROCCaptureAppModule/Tests/PersonsPace.h"
 #include "FENROCCaptureAppModule/Tests/ProgramBrowserFixture.h"
 
 namespace program_browser {
@@ -44,6 +46,12 @@ TEST_F(ProgramBrowserTest, EscapeOnAFormInTheDrawerIsTheDrawersClose) {
     auto program = startProgram();
     const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
+    // Escape as a person presses it: the third Escape on the form repeats the first, and one
+    // that came within the engine's window would be dropped as a double tap.
+    const auto escape = [&] {
+        std::this_thread::sleep_for(personsPause);
+        return screen->key("escape");
+    };
     for (const auto& [name, open, under] : cases) {
         SCOPED_TRACE(name);
         ASSERT_EQ(screen->wait({{"text", "Claim nine"}}).status, 200) << program->output();
@@ -55,17 +63,17 @@ TEST_F(ProgramBrowserTest, EscapeOnAFormInTheDrawerIsTheDrawersClose) {
         EXPECT_EQ(look.status, 200);
         EXPECT_TRUE(holds(look.body, R"("back":"Close")")) << look.body;
 
-        ASSERT_EQ(screen->key("escape").status, 200);
+        ASSERT_EQ(escape().status, 200);
         const auto left = waitForTree(*screen, [](const std::string& tree) {
             return holds(tree, "Unsaved changes") || !holds(tree, "vka_drawer_close_button");
         });
         ASSERT_TRUE(left);
         if (holds(*left, "Unsaved changes")) {
             // The alert's own cancel keeps the form; its Discard lets the drawer go.
-            ASSERT_EQ(screen->key("escape").status, 200);
+            ASSERT_EQ(escape().status, 200);
             EXPECT_EQ(gone(*screen, {{"text", "Unsaved changes"}}), 200);
             EXPECT_EQ(screen->wait({{"id", "vka_drawer_close_button"}}).status, 200);
-            ASSERT_EQ(screen->key("escape").status, 200);
+            ASSERT_EQ(escape().status, 200);
             ASSERT_EQ(screen->wait({{"text", "Discard"}}).status, 200) << program->output();
             ASSERT_EQ(screen->tapText("Discard").status, 200);
         }
@@ -75,7 +83,7 @@ TEST_F(ProgramBrowserTest, EscapeOnAFormInTheDrawerIsTheDrawersClose) {
         EXPECT_TRUE(holds(after, std::string("\"") + under + "\"")) << after;
         // Back to Home for the next case.
         if (holds(after, "\"Summary\"")) {
-            ASSERT_EQ(screen->key("escape").status, 200);
+            ASSERT_EQ(escape().status, 200);
             EXPECT_EQ(gone(*screen, {{"text", "Summary"}}), 200);
         }
     }

@@ -11,6 +11,7 @@
 
 #include "FENROCCaptureAppModule/Program/TerminalLines.h"
 #include "FENROCCaptureAppModule/Tests/DemoRun.h"
+#include "FENROCCaptureAppModule/Tests/PersonsPace.h"
 #include "Platform/OSLog/OSLog.h"
 
 namespace {
@@ -209,10 +210,9 @@ TEST_F(ProgramTerminalBrowserTest, TheNativeLayoutsRoadsShowNoErrorOrWarning) {
         ASSERT_EQ(screen->tapText("Log off").status, 200);
         ASSERT_NO_FATAL_FAILURE(
             answerTheAlert(*screen, "Are you sure you want to log off?", "Cancel"));
-        // And answered "Log off": the store closes as the session ends. The engine drops a task
-        // that repeats the one before it within 50 ms, as a double tap; a person's second tap,
-        // after reading and answering the question, comes later than that.
-        std::this_thread::sleep_for(60ms);
+        // And answered "Log off": the store closes as the session ends. A person's second tap,
+        // after reading and answering the question, is no double tap.
+        std::this_thread::sleep_for(personsPause);
         ASSERT_EQ(screen->tapText("Log off").status, 200);
         ASSERT_NO_FATAL_FAILURE(
             answerTheAlert(*screen, "Are you sure you want to log off?", "Log off"));

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "FENROCCaptureAppModule/Program/ScreenServer.h"
+#include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
 #include "Platform/UIKit/UIImage.h"
 #include "TestSupport/PumpMainQueue.h"
@@ -279,6 +284,60 @@ TEST(ScreenServer, ACommandUpToTheLimitIsTakenWhateverItsContentType) {
     EXPECT_EQ(overChunked->status, 413) << overChunked->body;
     ASSERT_TRUE(drainMainQueue());
     EXPECT_EQ(heard, 0u);
+}
+
+// What the server on `port` answers to `request`, sent as raw bytes: everything until it closes,
+// or until 10 s pass.
+std::string rawAnswer(std::uint16_t port, const std::string& request) {
+    FileDescriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const timeval limit{10, 0};
+    if (!fd || ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+        ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        !fd.writeAll(request))
+        return {};
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd.get(), buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    return answer;
+}
+
+// A command whose body could not be read whole (its chunks framed wrong) is refused with the
+// reason, and nothing of it runs.
+TEST(ScreenServer, ACommandWhoseBodyCouldNotBeReadIsRefusedUnrun) {
+    bool heard = false;
+    const auto server = ScreenServer::start(0, 2, [&](std::string, auto reply) {
+        heard = true;
+        reply({200, "application/json", "{}"});
+    });
+    ASSERT_TRUE(server);
+    const Page page(*server);
+    const std::string head = "POST /command?token=" + page.token +
+                             " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server->port()) +
+                             "\r\nConnection: close\r\n";
+    const std::string command = R"({"action":"tree"})";
+    const std::string chunked = head + "Transfer-Encoding: chunked\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string request;
+    } cases[] = {
+        {"a chunk size that is no number", chunked + "qz\r\n" + command + "\r\n0\r\n\r\n"},
+        {"a chunk size past any length",
+         chunked + "fffffffffffffffffffff\r\n" + command + "\r\n0\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = rawAnswer(static_cast<std::uint16_t>(server->port()), c.request);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 400 ")) << answer;
+        EXPECT_NE(answer.find("The request's body could not be read."), std::string::npos)
+            << answer;
+        ASSERT_TRUE(drainMainQueue());
+        EXPECT_FALSE(heard);
+    }
 }
 
 }  // namespace

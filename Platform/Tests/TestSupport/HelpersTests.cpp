@@ -356,4 +356,37 @@ TEST(CTestReportTest, OnlyATestThatSkippedItselfIsReportedSkipped) {
     }
 }
 
+// Started with the status ctest reads as a skip, a run exits with it only when every test it ran
+// skipped itself and one did: a run with a test that passed or failed beside a skipped one, or
+// with none at all, keeps gtest's own status.
+TEST(CTestReportTest, OnlyARunWhoseEveryTestSkippedItselfExitsWithTheSkipStatus) {
+    const std::string skipping = "SkippingChild.DISABLED_SkipsWithAReason";
+    const std::string asked = "CTestReportChild.DoesWhatItsParentAsks";
+    struct Case {
+        const char* name;
+        std::string filter;
+        const char* childAsked;
+        int status;
+    };
+    const Case cases[] = {
+        {"one test that skipped itself", skipping, "", 77},
+        {"one test that passed", asked, "", 0},
+        {"two tests that skipped themselves", skipping + ":" + asked, "skip", 77},
+        {"a skipped test beside a passed one", skipping + ":" + asked, "echo and pass", 0},
+        {"a skipped test beside a failed one", skipping + ":" + asked, "echo and fail", 1},
+        {"no test", "QxNoSuchSuite.NoSuchTest", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramProcess run(
+            std::filesystem::read_symlink("/proc/self/exe"),
+            {"--gtest_filter=" + c.filter, "--gtest_also_run_disabled_tests",
+             "--veltra-skipped-status=77"},
+            {{"VELTRA_CTEST_CHILD", c.childAsked}, {"VELTRA_SKIPPED_TESTS_FILE", ""}});
+        const auto status = run.wait(kTestWaitLimit);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, c.status) << run.output();
+    }
+}
+
 }  // namespace

@@ -210,7 +210,9 @@ TEST(LoopbackListenerIntegrationTest, SlowBytesOnLongHeadsLeaveOtherRequestsServ
         },
         std::chrono::seconds(60)))
         << unreadAt(port) << " bytes unread";
-    // A byte on each, every 50 ms, for 3 s; an idle listener answers in a millisecond.
+    // A byte on each, every 50 ms, for 3 s; an idle listener answers in a millisecond. One that
+    // parses each whole head again at every byte answers a request once it has been round all
+    // the heads, a few times a second at best, so the flood would end long before the 200th.
     std::atomic<bool> stop{false};
     std::atomic<bool> ended{false};
     std::thread flood([&] {
@@ -222,14 +224,15 @@ TEST(LoopbackListenerIntegrationTest, SlowBytesOnLongHeadsLeaveOtherRequestsServ
         }
         ended = true;
     });
+    constexpr int wanted = 200;
     int answered = 0;
-    while (answered < 10 &&
+    while (answered < wanted && !ended &&
            answerTo(port, "GET / HTTP/1.1\r\nHost: qx.example\r\n\r\n") == "HTTP/1.1 200 OK")
         ++answered;
     const bool floodWasOn = !ended;
     stop = true;
     flood.join();
-    EXPECT_EQ(answered, 10);
+    EXPECT_EQ(answered, wanted);
     EXPECT_TRUE(floodWasOn) << "the requests were served only once the flood had ended";
 }
 

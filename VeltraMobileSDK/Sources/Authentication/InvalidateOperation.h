@@ -40,6 +40,8 @@ class InvalidateOperation : public VKTOperation {
                         bool refreshTokens = true);
 
     const std::vector<std::shared_ptr<VKTAnyHTTPSessionTask>>& tasks() const { return tasks_; }
+    // The session of the requests, which ends once the last of them went out.
+    const std::shared_ptr<VKTHTTPSession>& httpSession() const { return httpSession_; }
 
   protected:
     void execute() override;

@@ -9,6 +9,7 @@
 #include "Platform/URLLoading/HTTPCookie.h"
 #include "TestSupport/TestProcess.h"
 #include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
+#include "VeltraMobileSDK/Sources/Authentication/ProviderSignOutOperation.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
@@ -475,14 +476,27 @@ class HeldSignOutBrowser : public ASWebAuthenticationBrowser {
         }
         bool isShown() const override { return shown; }
         bool isResting() const override { return resting; }
+        bool hasAnswered() const override { return answered; }
         Completion completion;
         bool shown = false;
         bool resting = false;
+        bool answered = false;
         bool closed = false;
     };
 
     explicit HeldSignOutBrowser(std::shared_ptr<ASWebAuthenticationBrowser> inner)
         : inner_(std::move(inner)) {}
+    // Logs the signed-in person off with the sign-out page held here, in place of `inner`: the
+    // page's visit once it is open (the virtual clock stands still until then, so the limits
+    // count from there), none when it never opens.
+    static std::shared_ptr<Visit> logOff(std::shared_ptr<ASWebAuthenticationBrowser> inner) {
+        auto browser = std::make_shared<HeldSignOutBrowser>(std::move(inner));
+        ASWebAuthenticationSession::setBrowser(browser);
+        VKTAuthenticationSession::defaultSession()->invalidate(nullptr, nullptr);
+        if (!pumpMainQueueUntil([&] { return browser->visit != nullptr; }))
+            return nullptr;
+        return browser->visit;
+    }
     std::shared_ptr<ASWebAuthenticationVisit> open(const URL& url,
                                                    const std::string& callbackScheme,
                                                    bool ephemeral, Completion completion) override {
@@ -519,12 +533,8 @@ TEST_F(AuthenticationSessionIntegrationTest, ASignOutPageThatCameInTimeIsJudgedB
                              Case{"still resting after its rest", false}}) {
         SCOPED_TRACE(page.name);
         ASSERT_TRUE(login());
-        auto browser = std::make_shared<HeldSignOutBrowser>(browser_);
-        ASWebAuthenticationSession::setBrowser(browser);
-        session()->invalidate(nullptr, nullptr);
-        // The virtual clock stands still until the page is open: the limit counts from there.
-        ASSERT_TRUE(pumpMainQueueUntil([&] { return browser->visit != nullptr; }));
-        const auto visit = browser->visit;
+        const auto visit = HeldSignOutBrowser::logOff(browser_);
+        ASSERT_TRUE(visit);
         ASSERT_TRUE(fastForwardBy(std::chrono::seconds(9)));
         ASSERT_FALSE(visit->closed);
         visit->resting = true;
@@ -541,6 +551,65 @@ TEST_F(AuthenticationSessionIntegrationTest, ASignOutPageThatCameInTimeIsJudgedB
         ASWebAuthenticationSession::setBrowser(browser_);
     }
     // The log-offs are over: a login queued behind them signs in.
+    ASSERT_TRUE(login());
+}
+
+// A sign-out page whose provider never answers is left at the step's limit; one that came but
+// never finishes loading what it needs is waited for until the page's own limit, and no longer.
+TEST_F(AuthenticationSessionIntegrationTest, ASignOutPageThatNeverFinishesLoadingEndsByItsLimit) {
+    oauth_->setNamesEndSessionEndpoint(true);
+    using SignOut = ProviderSignOutOperation;
+    struct Case {
+        const char* name;
+        bool answered;
+        Clock::Duration closedAt;
+    };
+    for (const auto& page : {Case{"never answered", false, SignOut::stepLimit},
+                             Case{"came, and never finished loading", true, SignOut::pageLimit}}) {
+        SCOPED_TRACE(page.name);
+        ASSERT_TRUE(login());
+        const auto visit = HeldSignOutBrowser::logOff(browser_);
+        ASSERT_TRUE(visit);
+        visit->answered = page.answered;
+        ASSERT_TRUE(fastForwardBy(page.closedAt - std::chrono::seconds(1)));
+        EXPECT_FALSE(visit->closed) << "closed before its limit";
+        ASSERT_TRUE(fastForwardBy(std::chrono::seconds(2)));
+        EXPECT_TRUE(visit->closed) << "still open past its limit";
+        ASWebAuthenticationSession::setBrowser(browser_);
+    }
+    // The log-offs are over: a login queued behind them signs in.
+    ASSERT_TRUE(login());
+}
+
+// The provider's sign-out names the ID token as its hint, whether the person logged off or the
+// session ended by itself (an expiry), unseen: only a refused sign-in's token is believed for
+// nothing.
+TEST_F(AuthenticationSessionIntegrationTest, AnEndedSessionsSignOutNamesItsIDTokenAsALogOffDoes) {
+    oauth_->setNamesEndSessionEndpoint(true);
+    struct Case {
+        const char* name;
+        std::function<ErrorPtr()> reason;  // none: the person logged off
+    };
+    const Case cases[] = {
+        {"a log-off", [] { return ErrorPtr(); }},
+        {"an expired session",
+         [] {
+             return std::make_shared<const VKTHTTPError>(VKTHTTPError::StatusCode::unauthorized,
+                                                         UserInfo{});
+         }},
+    };
+    for (const auto& ending : cases) {
+        SCOPED_TRACE(ending.name);
+        ASSERT_TRUE(login());
+        const auto idToken = session()->tokens()->original().idToken;
+        ASSERT_TRUE(idToken);
+        const int before = oauth_->count("end-session");
+        invalidate(ending.reason());
+        ASSERT_TRUE(settle([&] { return oauth_->count("end-session") == before + 1; }));
+        const auto form = oauth_->lastForm("end-session");
+        const auto hint = form.find("id_token_hint");
+        EXPECT_EQ(hint == form.end() ? "none" : hint->second, *idToken);
+    }
     ASSERT_TRUE(login());
 }
 
