@@ -3,15 +3,21 @@
 // the next run completes the store as a run over a sound disk does. A disk that fills up fails
 // the run, whose clean-up still runs and whose failure is still logged.
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "TestSupport/TestLabels.h"
+#include "TestSupport/TestProcess.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+#include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
 #include "VeltraOffline/Sources/Database/VKDSpaceReserve.h"
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 #include "VeltraOffline/StoreDump/StoreDump.h"
@@ -223,3 +229,114 @@ INSTANTIATE_TEST_SUITE_P(FreeBytes, NearlyFullDiskTest,
                          ::testing::Values(300'000, 2'000'000, 4'500'000, roomToStart - 1,
                                            5'500'000, 6'500'000, 7'900'000),
                          [](const auto& info) { return std::to_string(info.param) + "Free"; });
+
+namespace {
+
+constexpr const char* reserveChild = "ReserveWriteChild.DISABLED_MakesTheReserveUntilKilled";
+// "call:n": the child is killed once the nth such call of the reserve's write returned.
+constexpr const char* killAfterVariable = "VELTRA_RESERVE_KILL_AFTER";
+
+// The system's calls, but the process ends after the chosen one.
+class KilledAfter final : public FileSystemCalls {
+  public:
+    KilledAfter(std::string call, int nth) : call_(std::move(call)), left_(nth) {}
+
+    int open(const char* path, int flags, mode_t mode) override {
+        return after("open", FileSystemCalls::open(path, flags, mode));
+    }
+    ssize_t write(int fd, const void* data, std::size_t size) override {
+        return after("write", FileSystemCalls::write(fd, data, size));
+    }
+    int fdatasync(int fd) override { return after("fdatasync", FileSystemCalls::fdatasync(fd)); }
+    int close(int fd) override { return after("close", FileSystemCalls::close(fd)); }
+    int rename(const char* from, const char* to) override {
+        return after("rename", FileSystemCalls::rename(from, to));
+    }
+    int fsync(int fd) override { return after("fsync", FileSystemCalls::fsync(fd)); }
+
+  private:
+    template <class R>
+    R after(const char* call, R result) {
+        if (call_ == call && --left_ == 0)
+            ::raise(SIGKILL);
+        return result;
+    }
+    std::string call_;
+    int left_;
+};
+
+// What of the reserve's write lies in the store's folder: its temporary files, and the reserve.
+std::uint64_t reserveBytesIn(const std::filesystem::path& folder, bool& temporaryLeft) {
+    std::uint64_t bytes = 0;
+    temporaryLeft = false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const auto name = entry.path().filename().string();
+        const bool temporary = name.starts_with("." + std::string(VKDSpaceReserve::fileName) + ".");
+        temporaryLeft = temporaryLeft || temporary;
+        if (temporary || name == VKDSpaceReserve::fileName)
+            bytes += entry.file_size(error);
+    }
+    return bytes;
+}
+
+// A small first synchronisation: a few dozen items.
+SynchronizationGenerator::Plan smallPlan() {
+    SynchronizationGenerator::Plan plan;
+    plan.seed = 5;
+    plan.segments = {
+        SynchronizationGenerator::Items{"qxCase", "C-", 0, 40, 700},
+        SynchronizationGenerator::Item{"CLASS-MAP", "CLASS-MAP", SynchronizationPlans::classMap()},
+    };
+    return plan;
+}
+
+}  // namespace
+
+// The process is killed after each step of the reserve's write on a home with 7 MB free: whatever
+// the write left (a temporary file of any length, or the reserve named) is gone or is the whole
+// reserve at the next start, whose synchronisation then finds the room it had before the cut and
+// completes; a reserve half written never refuses the run for room it holds itself.
+TEST_F(SynchronizationDiskFaultTest, AReserveCutAtAnyStepOfItsWriteLeavesNothingThatRefusesARun) {
+    constexpr std::uint64_t freeBeforeTheCut = 7'000'000;
+    module->setGeneratedPlans(smallPlan(), smallPlan());
+    const auto folder = VKDDatabaseProvider::storeDirectory();
+    std::filesystem::create_directories(folder);
+    const char* steps[] = {"open:1",      "write:1", "write:2",  "write:3", "write:4",
+                           "fdatasync:1", "close:1", "rename:1", "fsync:1"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        std::filesystem::remove(folder / VKDSpaceReserve::fileName);
+        TestProcess child(reserveChild, {{killAfterVariable, step}});
+        ASSERT_EQ(child.wait(std::chrono::seconds(60)), 128 + SIGKILL);
+        bool temporaryLeft = false;
+        const auto held = reserveBytesIn(folder, temporaryLeft);
+        if (std::string_view(step).starts_with("rename") ||
+            std::string_view(step).starts_with("fsync"))
+            EXPECT_FALSE(temporaryLeft);
+        else
+            EXPECT_TRUE(temporaryLeft) << "the kill left nothing to clear";
+
+        disk.setFreeBytes(freeBeforeTheCut - held);
+        const auto status = run();
+        disk.setFreeBytes(std::nullopt);
+        ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded)
+            << messageOf(status->lastError());
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+        reserveBytesIn(folder, temporaryLeft);
+        EXPECT_FALSE(temporaryLeft);
+        EXPECT_TRUE(VKDSpaceReserve(folder).isWhole());
+        EXPECT_NE(canonicalStoreDump(*daoProvider).find("CLASS-MAP"), std::string::npos);
+    }
+}
+
+TEST(ReserveWriteChild, DISABLED_MakesTheReserveUntilKilled) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP();
+    const std::string step = std::getenv(killAfterVariable);
+    const auto colon = step.find(':');
+    FileSystemCalls::setCurrentForTesting(
+        std::make_shared<KilledAfter>(step.substr(0, colon), std::stoi(step.substr(colon + 1))));
+    VKDSpaceReserve(VKDDatabaseProvider::storeDirectory()).keep();
+    FileSystemCalls::setCurrentForTesting(nullptr);
+}
