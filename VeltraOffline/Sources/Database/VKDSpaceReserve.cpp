@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/DurableFile.h"
 #include "Platform/Foundation/FileSystemCalls.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -22,6 +23,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* reserveTag = "VKDSpaceReserve";
+
+void logReleased() {
+    VKTLogWarning(reserveTag, "The disk is full: the room kept for it is given back.");
+}
 
 std::string temporaryPrefix() {
     return "." + std::string(VKDSpaceReserve::fileName) + ".";
@@ -100,15 +105,24 @@ bool VKDSpaceReserve::keep() const {
     return named.named;
 }
 
+bool VKDSpaceReserve::giveBackIfDiskIsFull() const {
+    return freeBytes() < reserveBytes && FileSystemCalls::current().unlink(path().c_str()) == 0;
+}
+
 bool VKDSpaceReserve::releaseIfDiskIsFull() const {
-    if (freeBytes() >= reserveBytes)
+    if (!giveBackIfDiskIsFull())
         return false;
-    if (FileSystemCalls::current().unlink(path().c_str()) != 0)
-        return false;
-    VKTLogWarning(reserveTag, "The disk is full: the room kept for it is given back.");
+    logReleased();
     return true;
 }
 
 bool VKDSpaceReserve::releaseTheStoresIfDiskIsFull() {
     return VKDSpaceReserve(VKDDatabaseProvider::storeDirectory()).releaseIfDiskIsFull();
+}
+
+bool VKDSpaceReserve::releaseTheStoresForTheLog() {
+    if (!VKDSpaceReserve(VKDDatabaseProvider::storeDirectory()).giveBackIfDiskIsFull())
+        return false;
+    DispatchQueue::global()->async([] { logReleased(); });
+    return true;
 }

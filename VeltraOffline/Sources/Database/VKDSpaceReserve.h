@@ -33,10 +33,16 @@ class VKDSpaceReserve {
     // The same for the store's reserve, at the first sign of a full disk: what a failure logs
     // next needs room too.
     static bool releaseTheStoresIfDiskIsFull();
+    // The same for the log's store, which asks on its own queue and must not wait for the log
+    // there: the release is logged from another queue.
+    static bool releaseTheStoresForTheLog();
 
     std::filesystem::path path() const { return folder_ / fileName; }
     std::uint64_t freeBytes() const;
 
   private:
+    // Removes the reserve when the disk has less than its size free; true when it did.
+    bool giveBackIfDiskIsFull() const;
+
     std::filesystem::path folder_;
 };

@@ -11,12 +11,16 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <set>
+#include <string_view>
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/TestProcess.h"
+#include "VeltraMobileSDK/Sources/Core/DiagnosticDataStore.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
 #include "VeltraOffline/Sources/Database/VKDSpaceReserve.h"
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
@@ -163,6 +167,104 @@ TEST_F(SynchronizationDiskFaultTest, ARunThatFillsTheDiskFailsAndItsCleanUpAndLo
     status = run();
     ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
     EXPECT_NE(canonicalStoreDump(*daoProvider).find("CLASS-MAP"), std::string::npos);
+}
+
+namespace {
+
+// The messages the log's store holds, as "<level>:(<tag>) <text>".
+std::multiset<std::string> storedMessages(DiagnosticDataStore& store) {
+    const auto now = Clock::current()->date();
+    std::multiset<std::string> stored;
+    store.queue()->sync([&] {
+        for (const auto& message :
+             store.read({now - std::chrono::hours(1), now + std::chrono::hours(1)},
+                        VKTDiagnosticLevel::verbose))
+            stored.insert(message.description());
+    });
+    return stored;
+}
+
+// How many messages the store's own lines say it dropped.
+std::uint64_t droppedMessagesSaid(const std::multiset<std::string>& stored) {
+    std::uint64_t dropped = 0;
+    for (const auto& line : stored) {
+        constexpr std::string_view prefix = "W:(DiagnosticDataStore) ";
+        if (line.starts_with(prefix) && line.ends_with(" were dropped."))
+            dropped += std::stoull(line.substr(prefix.size()));
+    }
+    return dropped;
+}
+
+}  // namespace
+
+// The disk is full, the log's file lying on it too, before a run and while it fails: every line
+// logged meanwhile is kept (held until the failing run gives back the room kept for a full disk),
+// and the terminal tells of the log's failure once. Once that room is gone, lines past what the
+// log can hold go, and a line in the log says how many.
+TEST_F(SynchronizationDiskFaultTest, AFullDiskUnderTheLogKeepsItsLinesOrSaysHowManyWent) {
+    const auto plan = SynchronizationPlans::full(11);
+    module->setGeneratedPlans(plan, plan);
+    auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+    // The log's file made again, as after a deletion: on the disk the store fills.
+    const auto store = VKTDiagnostics::shared()->dataStore();
+    ASSERT_TRUE(std::filesystem::remove(store->filePath()));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return std::filesystem::exists(store->filePath()); }));
+    store->queue()->sync([] {});
+    const auto logName = store->filePath().filename().string();
+
+    struct Case {
+        const char* name;
+        std::size_t linesBefore;
+        bool runs;
+        std::uint64_t dropped;
+    } cases[] = {
+        {"a run fails on the full disk", 20, true, 0},
+        {"the room kept is gone", DiagnosticDataStore::maximumHeldMessages + 10, false, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sink = CapturingOSLogSink::install();
+        disk.setFreeBytes(0);
+        for (std::size_t line = 0; line < c.linesBefore; ++line)
+            VKTLogError("qxDiskTest", [&] {
+                return "Line " + std::to_string(line) + " on a full disk, as " + c.name + ".";
+            });
+        const auto failures = disk.failures();
+        EXPECT_TRUE(std::any_of(failures.begin(), failures.end(), [&](const std::string& failure) {
+            return failure.find(logName) != std::string::npos;
+        })) << "the log never met the full disk";
+        if (c.runs) {
+            status = run();
+            EXPECT_EQ(failure(status), VKDClientStoreErrorCode::clientDatabaseFailure)
+                << messageOf(status->lastError());
+            ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+        }
+        disk.setFreeBytes(std::nullopt);
+        // An error line is saved when its call returns, and whatever was held with it.
+        VKTLogError("qxDiskTest", "The disk has room again.");
+        sink->uninstall();
+
+        auto stored = storedMessages(*store);
+        EXPECT_EQ(droppedMessagesSaid(stored), c.dropped);
+        std::uint64_t missing = 0;
+        for (const auto& line : sink->messages(OSLogEntry::Source::osLog)) {
+            if (const auto found = stored.find(line); found != stored.end())
+                stored.erase(found);
+            else if (line.size() > 2 && line[1] == ':' && line[2] == '(')
+                ++missing;  // a line of the log functions
+        }
+        EXPECT_EQ(missing, c.dropped) << "log lines lost without a word";
+        const auto console = sink->messages(OSLogEntry::Source::nsLog);
+        std::string text;
+        for (const auto& line : console)
+            text += line + "\n";
+        EXPECT_EQ(std::set<std::string>(console.begin(), console.end()).size(), console.size())
+            << text;
+    }
+    status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
 }
 
 namespace {
