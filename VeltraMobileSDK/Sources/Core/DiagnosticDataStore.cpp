@@ -65,6 +65,7 @@ bool isFullDisk(const std::exception_ptr& error) {
         return false;
     }
 }
+
 // Journal pages after which a checkpoint moves them into the file (the library's own default).
 constexpr int checkpointPages = 1000;
 

@@ -199,8 +199,8 @@ std::uint64_t droppedMessagesSaid(const std::multiset<std::string>& stored) {
 
 // The disk is full, the log's file lying on it too, before a run and while it fails: every line
 // logged meanwhile is kept (held until the failing run gives back the room kept for a full disk),
-// and the terminal tells of the log's failure once. Once that room is gone, lines past what the
-// log can hold go, and a line in the log says how many.
+// and the terminal tells of the log's failure once. Lines past what the log can hold take that
+// room themselves; once it is gone they go, and a line in the log says how many.
 TEST_F(SynchronizationDiskFaultTest, AFullDiskUnderTheLogKeepsItsLinesOrSaysHowManyWent) {
     const auto plan = SynchronizationPlans::full(11);
     module->setGeneratedPlans(plan, plan);
@@ -214,17 +214,22 @@ TEST_F(SynchronizationDiskFaultTest, AFullDiskUnderTheLogKeepsItsLinesOrSaysHowM
     store->queue()->sync([] {});
     const auto logName = store->filePath().filename().string();
 
+    constexpr auto pastTheBound = DiagnosticDataStore::maximumHeldMessages + 10;
     struct Case {
         const char* name;
         std::size_t linesBefore;
         bool runs;
         std::uint64_t dropped;
+        // A run with room afterwards makes the room kept for a full disk again.
+        bool runsWithRoomAfter;
     } cases[] = {
-        {"a run fails on the full disk", 20, true, 0},
-        {"the room kept is gone", DiagnosticDataStore::maximumHeldMessages + 10, false, 10},
+        {"a run fails on the full disk", 20, true, 0, false},
+        {"the room kept is gone", pastTheBound, false, 10, true},
+        {"the room kept is taken for the lines", pastTheBound, false, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto droppedBefore = droppedMessagesSaid(storedMessages(*store));
         auto sink = CapturingOSLogSink::install();
         disk.setFreeBytes(0);
         for (std::size_t line = 0; line < c.linesBefore; ++line)
@@ -245,9 +250,11 @@ TEST_F(SynchronizationDiskFaultTest, AFullDiskUnderTheLogKeepsItsLinesOrSaysHowM
         // An error line is saved when its call returns, and whatever was held with it.
         VKTLogError("qxDiskTest", "The disk has room again.");
         sink->uninstall();
+        // After whatever the sink heard of.
+        VKTLogError("qxDiskTest", "The sink is gone.");
 
         auto stored = storedMessages(*store);
-        EXPECT_EQ(droppedMessagesSaid(stored), c.dropped);
+        EXPECT_EQ(droppedMessagesSaid(stored) - droppedBefore, c.dropped);
         std::uint64_t missing = 0;
         for (const auto& line : sink->messages(OSLogEntry::Source::osLog)) {
             if (const auto found = stored.find(line); found != stored.end())
@@ -262,9 +269,14 @@ TEST_F(SynchronizationDiskFaultTest, AFullDiskUnderTheLogKeepsItsLinesOrSaysHowM
             text += line + "\n";
         EXPECT_EQ(std::set<std::string>(console.begin(), console.end()).size(), console.size())
             << text;
+        if (c.runsWithRoomAfter) {
+            status = run();
+            ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded)
+                << messageOf(status->lastError());
+            ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+            ASSERT_TRUE(VKDSpaceReserve(VKDDatabaseProvider::storeDirectory()).isWhole());
+        }
     }
-    status = run();
-    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
 }
 
 namespace {
