@@ -10,8 +10,10 @@
 // The script is written before the calls are installed: another thread may call them at once.
 // One scope at a time; a test that changes its script installs a new scope.
 
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -29,6 +31,8 @@ class ScriptedFileSystemCalls {
         std::function<int(const char* from, const char* to)> onRename;
         std::function<int(const char* from, const char* to)> onRenameNoReplace;
         std::function<int(const char* path)> onUnlink;
+        // What the disk says of its free room.
+        std::function<int(const char* path, struct statvfs* info)> onStatvfs;
 
         ssize_t write(int fd, const void* data, std::size_t size) override {
             return onWrite ? onWrite(fd, data, size) : FileSystemCalls::write(fd, data, size);
@@ -53,6 +57,9 @@ class ScriptedFileSystemCalls {
         }
         int unlink(const char* path) override {
             return onUnlink ? onUnlink(path) : FileSystemCalls::unlink(path);
+        }
+        int statvfs(const char* path, struct statvfs* info) override {
+            return onStatvfs ? onStatvfs(path, info) : FileSystemCalls::statvfs(path, info);
         }
     };
 
@@ -82,5 +89,15 @@ inline std::function<ssize_t(int, const void*, std::size_t)> writesFailingWith(i
     return [error](int, const void*, std::size_t) {
         errno = error;
         return ssize_t{-1};
+    };
+}
+
+// A disk with `bytes` free, whatever the real one has.
+inline std::function<int(const char*, struct statvfs*)> freeBytesOf(std::uint64_t bytes) {
+    return [bytes](const char* path, struct statvfs* info) {
+        if (::statvfs(path, info) != 0)
+            return -1;
+        info->f_bavail = info->f_bfree = bytes / info->f_frsize;
+        return 0;
     };
 }

@@ -203,4 +203,41 @@ TEST_F(DurableFileTest, AnExclusiveNameNeverReplacesAFileThatAppearedMeanwhile) 
     EXPECT_EQ(entryNamesIn(folder.path()), std::vector<std::string>{"qx-settings.json"});
 }
 
+// A change made after the file was synced (a cut, a write at a place, more bytes) is synced
+// again before the file takes its name: what was synced before it is not what is named.
+TEST_F(DurableFileTest, AChangeAfterASyncIsSyncedAgainBeforeTheName) {
+    struct Case {
+        const char* name;
+        int (*change)(DurableFile& file);
+        const char* named;
+    } cases[] = {
+        {"a truncate", [](DurableFile& f) { return f.truncate(3); }, "abc"},
+        {"a write at a place", [](DurableFile& f) { return f.writeAt("XY", 2, 1); }, "aXYdef"},
+        {"an append", [](DurableFile& f) { return f.append("gh"); }, "abcdefgh"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> steps;
+        const ScriptedFileSystemCalls watching([&](auto& calls) {
+            calls.onFdatasync = [&](int fd) {
+                steps.push_back("synced");
+                return ::fdatasync(fd);
+            };
+            calls.onRename = [&](const char* from, const char* to) {
+                steps.push_back("named");
+                return ::rename(from, to);
+            };
+        });
+        int error = 0;
+        auto made = DurableFile::createUnique((folder.path() / ".qx-").string(), error);
+        ASSERT_TRUE(made) << error;
+        ASSERT_EQ(made->append("abcdef"), 0);
+        ASSERT_EQ(made->sync(), 0);
+        ASSERT_EQ(c.change(*made), 0);
+        ASSERT_EQ(made->name(file, DurableFile::Naming::replace).error, 0);
+        EXPECT_EQ(steps, (std::vector<std::string>{"synced", "synced", "named"}));
+        EXPECT_EQ(contentOf(file), c.named);
+    }
+}
+
 }  // namespace

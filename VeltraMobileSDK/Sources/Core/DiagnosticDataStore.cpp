@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 #include <sqlcipher/sqlite3.h>
@@ -13,6 +14,7 @@
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/FileDeletionWatch.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
+#include "VeltraMobileSDK/Sources/Core/VKTSQLiteError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteTransaction.h"
 
@@ -51,6 +53,19 @@ std::string describeError(const std::exception_ptr& error) {
 }
 
 constexpr std::int32_t busyTimeoutMilliseconds = 5000;
+
+std::atomic<DiagnosticDataStore::RoomForFullDisk> roomForFullDisk{nullptr};
+
+bool isFullDisk(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const VKTSQLiteError& e) {
+        return (e.sqliteCode() & 0xff) == SQLITE_FULL;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Journal pages after which a checkpoint moves them into the file (the library's own default).
 constexpr int checkpointPages = 1000;
 
@@ -198,45 +213,63 @@ void DiagnosticDataStore::fileWasDeleted() {
     watch();
 }
 
+void DiagnosticDataStore::setRoomForFullDisk(RoomForFullDisk giveBack) {
+    roomForFullDisk.store(giveBack);
+}
+
 void DiagnosticDataStore::record(const DiagnosticMessage& message) {
+    recordAll(std::span(&message, 1));
+}
+
+void DiagnosticDataStore::recordAll(std::span<const DiagnosticMessage> messages) {
+    if (messages.empty())
+        return;
+    held_.insert(held_.end(), messages.begin(), messages.end());
+    if (!saveHeld()) {
+        for (; held_.size() > maximumHeldMessages; ++dropped_)
+            held_.pop_front();
+        return;
+    }
     try {
-        ensureOpen();
-        insert(message);
         checkSize();
     } catch (...) {
         reportSavingFailure(std::current_exception());
     }
 }
 
-void DiagnosticDataStore::recordAll(std::span<const DiagnosticMessage> messages) {
-    if (messages.size() <= 1) {
-        for (const auto& message : messages)
-            record(message);
-        return;
-    }
-    std::optional<VKTSQLiteTransaction> transaction;
-    try {
-        ensureOpen();
-        transaction.emplace(connection_);
-    } catch (...) {
-        for (const auto& message : messages)
-            record(message);
-        return;
-    }
-    for (const auto& message : messages) {
+bool DiagnosticDataStore::saveHeld() {
+    std::exception_ptr failure;
+    for (int attempt = 0; attempt < 2; ++attempt) {
         try {
-            insert(message);
+            ensureOpen();
+            VKTSQLiteTransaction transaction(connection_);
+            // Ahead of the messages that were kept, where the dropped ones would have been.
+            if (dropped_ > 0) {
+                const auto& next = held_.front();
+                insert({next.timestamp, VKTDiagnosticLevel::warning, description(), next.threadId,
+                        fmt::format("{} log messages could not be saved and were dropped.",
+                                    dropped_)});
+            }
+            for (const auto& message : held_)
+                insert(message);
+            transaction.commit();
+            held_.clear();
+            dropped_ = 0;
+            if (!std::exchange(reportedFailure_, std::string()).empty())
+                NSLog(fmt::format("{}: Saving diagnostic messages works again.", description()));
+            return true;
         } catch (...) {
-            reportSavingFailure(std::current_exception());
+            failure = std::current_exception();
         }
+        // The room kept for a full disk is the run's clean-up's, which gives it back itself: it
+        // is asked for only when messages would go. Once: it is all there is.
+        const auto giveBack = roomForFullDisk.load();
+        if (attempt > 0 || held_.size() <= maximumHeldMessages || !isFullDisk(failure) ||
+            !giveBack || !giveBack())
+            break;
     }
-    try {
-        transaction->commit();
-        checkSize();
-    } catch (...) {
-        // What the commit left open rolls back with the transaction.
-        reportSavingFailure(std::current_exception());
-    }
+    reportSavingFailure(failure);
+    return false;
 }
 
 void DiagnosticDataStore::insert(const DiagnosticMessage& message) {
@@ -272,9 +305,14 @@ int DiagnosticDataStore::journalGrew(void* store, sqlite3*, const char*, int pag
     return SQLITE_OK;
 }
 
-void DiagnosticDataStore::reportSavingFailure(const std::exception_ptr& error) const {
-    NSLog(fmt::format("{}: Saving diagnostic message failed with error {}", description(),
-                      describeError(error)));
+void DiagnosticDataStore::reportSavingFailure(const std::exception_ptr& error) {
+    // Once, not for every message that meets it.
+    auto failure = describeError(error);
+    if (failure == reportedFailure_)
+        return;
+    NSLog(fmt::format("{}: Saving diagnostic message failed with error {}{}", description(),
+                      failure, held_.empty() ? "" : "; the messages are held until it works."));
+    reportedFailure_ = std::move(failure);
 }
 
 void DiagnosticDataStore::checkSize() {

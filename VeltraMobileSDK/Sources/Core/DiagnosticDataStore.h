@@ -12,12 +12,17 @@
 // own transaction, between the messages. A process that dies during a roll-over has lost only
 // rows of that quarter. The journal (WAL) is moved into the file beside the messages too, by a
 // passive checkpoint on a connection of its own once it has grown by 1,000 pages.
-// The store reports its own failures with NSLog, never through the log functions.
+// The store reports its own failures with NSLog, never through the log functions, and each
+// failure once until saving works again. Messages that cannot be saved are held and saved with
+// the next ones that can be; past a bound a full disk asks for the room kept for it (see
+// setRoomForFullDisk), and without it the oldest go, and one stored line says how many.
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +37,13 @@ class DiagnosticDataStore final : public DiagnosticRecorder,
                                   public std::enable_shared_from_this<DiagnosticDataStore> {
   public:
     static constexpr std::uint64_t defaultDiskQuota = 52'428'800;  // 50 MiB
+    // The messages held while none can be saved; beyond them the oldest go.
+    static constexpr std::size_t maximumHeldMessages = 2000;
+
+    // What a store whose write finds the disk full calls to get room back: true when it gave
+    // some. It runs on the store's queue and must not log through the log functions there.
+    using RoomForFullDisk = bool (*)();
+    static void setRoomForFullDisk(RoomForFullDisk giveBack);
 
     // Opens or creates the file and starts watching it, before returning. Stops the process when
     // the file cannot be created or opened, then or after a deletion.
@@ -68,12 +80,15 @@ class DiagnosticDataStore final : public DiagnosticRecorder,
     void watch();
     void fileWasDeleted();
     void insert(const DiagnosticMessage& message);
+    // Saves the held messages in one transaction, once more after the disk gave room back; true
+    // when they were saved (they are held no more).
+    bool saveHeld();
     void checkSize();
     struct Roll;
     void startRoll();
     void deleteStep(const std::shared_ptr<Roll>& roll);
     void endRoll(const std::shared_ptr<Roll>& roll);
-    void reportSavingFailure(const std::exception_ptr& error) const;
+    void reportSavingFailure(const std::exception_ptr& error);
     // The connection's hook after each commit: starts a checkpoint once the journal has grown.
     static int journalGrew(void* store, sqlite3* connection, const char* database, int pages);
 
@@ -87,6 +102,9 @@ class DiagnosticDataStore final : public DiagnosticRecorder,
     // Plans roll-overs and checkpoints the journal, on connections of its own opened for each.
     std::shared_ptr<DispatchQueue> backgroundQueue_;
     std::shared_ptr<std::atomic<bool>> checkpointing_ = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<Roll> roll_;  // the roll-over under way
+    std::shared_ptr<Roll> roll_;          // the roll-over under way
+    std::deque<DiagnosticMessage> held_;  // not yet saved, oldest first
+    std::uint64_t dropped_ = 0;           // held ones that had to go, since the last save
+    std::string reportedFailure_;         // the failure last reported, until a save works
     std::uint64_t diskQuota_;
 };

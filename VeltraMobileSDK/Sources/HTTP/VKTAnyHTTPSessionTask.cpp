@@ -550,7 +550,12 @@ void VKTAnyHTTPSessionTask::waitForReader() {
 void VKTAnyHTTPSessionTask::passHeldBlocks() {
     if (!dataStream_)
         return;
-    while (!heldBlocks_.empty() && !streamBroken_ && !cancelRequested_) {
+    // A cancel that came after the task completed (with success, or the blocks would be gone)
+    // changes nothing of its body.
+    const auto givenUp = [this] {
+        return streamBroken_ || (cancelRequested_ && state() != State::completed);
+    };
+    while (!heldBlocks_.empty() && !givenUp()) {
         if (!dataStream_->hasRoom()) {
             waitForReader();
             return;

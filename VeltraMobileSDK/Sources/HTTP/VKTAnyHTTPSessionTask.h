@@ -171,7 +171,8 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     std::atomic<bool> shouldReauthenticate_{true};
     std::atomic<bool> isFinishing_{false};
     std::atomic<bool> completed_{false};
-    // Set by cancel() before it waits for the queue: later body blocks are dropped.
+    // Set by cancel() before it waits for the queue: later body blocks are dropped, unless the
+    // task had completed (its held blocks are then the end of a whole body).
     std::atomic<bool> cancelRequested_{false};
 
     mutable veltra::Mutex mutex_;  // the fields below, for readers on other threads

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "TestSupport/CountedAnswer.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
@@ -18,9 +22,13 @@ class HTTPStreamFlowIntegrationTest : public HTTPSessionIntegrationTest {
         server_.on("GET", "/counted",
                    [answer = answer_](const LocalServer::Request&,
                                       LocalServer::Response& response) { answer.serve(response); });
+        server_.on(
+            "GET", "/past-the-buffer",
+            [answer = pastTheBuffer_](const LocalServer::Request&,
+                                      LocalServer::Response& response) { answer.serve(response); });
     }
-    std::shared_ptr<VKTHTTPSession> serialSession() {
-        auto queue = VKTOperationQueue::make();
+    std::shared_ptr<VKTHTTPSession> serialSession(
+        const std::shared_ptr<VKTOperationQueue>& queue = VKTOperationQueue::make()) {
         queue->setMaxConcurrentOperationCount(1);
         auto session = std::make_shared<VKTHTTPSession>(
             URLSessionConfiguration::ephemeralConfiguration(), delegate_, queue);
@@ -28,7 +36,32 @@ class HTTPStreamFlowIntegrationTest : public HTTPSessionIntegrationTest {
         return session;
     }
     const CountedAnswer answer_{32u * 1024 * 1024};
+    // 100,000 bytes more than the stream holds for its reader.
+    const CountedAnswer pastTheBuffer_{VKTAnyHTTPSessionTask::maximumStreamBufferSize + 100'000};
 };
+
+// Reads the stream to its end: the bytes, all 'q', and whether the end came without an error.
+struct ReadToTheEnd {
+    std::size_t received = 0;
+    bool intact = true;
+    bool endedCleanly = false;
+};
+ReadToTheEnd readToTheEnd(InputStream& stream, std::size_t most = SIZE_MAX) {
+    ReadToTheEnd read;
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    while (read.received < most) {
+        const auto count =
+            stream.read(buffer.data(), std::min(buffer.size(), most - read.received));
+        if (count <= 0) {
+            read.endedCleanly = count == 0 && stream.streamStatus() != StreamStatus::error;
+            break;
+        }
+        read.intact = read.intact && std::all_of(buffer.begin(), buffer.begin() + count,
+                                                 [](std::uint8_t byte) { return byte == 'q'; });
+        read.received += static_cast<std::size_t>(count);
+    }
+    return read;
+}
 
 // The body's write waited for the reader on the delegate queue, which every other task of the
 // session needs: nothing else of the session went on until the reader read. The stream now
@@ -63,6 +96,58 @@ TEST_F(HTTPStreamFlowIntegrationTest, AStreamNobodyReadsHoldsUpNoOtherTaskOfItsS
     }
     EXPECT_EQ(received, answer_.size());
     EXPECT_TRUE(intact);
+}
+
+// A task that completed while blocks of its body were still held for the reader has a whole
+// body: a cancel that comes later, before or while the reader reads, from an owner whose cancel
+// may cross the task's end or from one that should have known better, drops none of it.
+TEST_F(HTTPStreamFlowIntegrationTest, ACancelAfterTheCompletionLeavesTheHeldBlocksToTheReader) {
+    struct Case {
+        const char* name;
+        void (*cancel)(VKTAnyHTTPSessionTask& task);
+        std::size_t readBefore;
+    } cases[] = {
+        {"cancelIfUnfinished before the reader reads",
+         [](VKTAnyHTTPSessionTask& task) { task.cancelIfUnfinished(); }, 0},
+        {"cancelIfUnfinished once the reader took half the buffer",
+         [](VKTAnyHTTPSessionTask& task) { task.cancelIfUnfinished(); },
+         VKTAnyHTTPSessionTask::maximumStreamBufferSize / 2},
+        {"cancel before the reader reads", [](VKTAnyHTTPSessionTask& task) { task.cancel(); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto queue = VKTOperationQueue::make();
+        auto session = serialSession(queue);
+        // The session hears nothing until the transfer has ended: the whole body then comes to
+        // the task at once, more than its stream holds, and the end with it.
+        TestGate transferEnded;
+        queue->addOperation([&transferEnded] { ASSERT_TRUE(transferEnded.wait()); });
+        Completion<VKTBodyStreamResponse> completion;
+        auto task =
+            session->stream<VKTBodyStreamResponse>(get("/past-the-buffer"), completion.handler());
+        task->resume();
+        ASSERT_TRUE(pumpMainQueueUntil(
+            [&] { return task->underlyingTask()->state() == URLSessionTask::State::completed; }));
+        transferEnded.open();
+        ASSERT_TRUE(completion.wait());
+        ASSERT_TRUE(completion.result());
+        ASSERT_TRUE(pumpMainQueueUntil(
+            [&] { return task->state() == VKTAnyHTTPSessionTask::State::completed; }));
+        EXPECT_FALSE(task->error());
+
+        const auto stream = completion.response()->bodyStream();
+        stream->open();
+        const auto first = readToTheEnd(*stream, c.readBefore);
+        ASSERT_EQ(first.received, c.readBefore);
+        c.cancel(*task);
+        const auto rest = readToTheEnd(*stream);
+        EXPECT_EQ(first.received + rest.received, pastTheBuffer_.size());
+        EXPECT_TRUE(first.intact && rest.intact);
+        EXPECT_TRUE(rest.endedCleanly)
+            << (stream->streamError() ? stream->streamError()->localizedDescription() : "");
+        EXPECT_EQ(task->state(), VKTAnyHTTPSessionTask::State::completed);
+        EXPECT_FALSE(task->error());
+    }
 }
 
 }  // namespace

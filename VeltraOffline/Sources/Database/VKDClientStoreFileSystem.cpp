@@ -25,6 +25,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
+#include "VeltraOffline/Sources/Database/VKDFilesInFlight.h"
 #include "VeltraOffline/Sources/Database/VKDRandomDataGenerator.h"
 
 namespace fs = std::filesystem;
@@ -103,52 +104,12 @@ fs::path partialPathBeside(const fs::path& path) {
            (std::string(partialPrefix) + VKDRandomDataGenerator::randomString(16));
 }
 
-// The partial files this process is writing now. One process at a time owns a home, so every
-// other partial file there is the left-over of an earlier process that ended inside a write.
-// Never destroyed: a synchronisation thread may still write while the process exits.
-struct PartialsInFlight {
-    veltra::Mutex mutex;
-    // By file name: each is random, and the folder holds no sub-folders of partial files.
-    std::set<std::string> names GUARDED_BY(mutex);
-};
-
-PartialsInFlight& partialsInFlight() {
-    static NoDestructor<PartialsInFlight> inFlight;
-    return *inFlight;
-}
-
-// Holds a partial file's name in the registry while it is written.
-class PartialInFlight {
-  public:
-    explicit PartialInFlight(const fs::path& path) : name_(path.filename().string()) {
-        auto& inFlight = partialsInFlight();
-        veltra::MutexLock lock(inFlight.mutex);
-        inFlight.names.insert(name_);
-    }
-    ~PartialInFlight() {
-        auto& inFlight = partialsInFlight();
-        veltra::MutexLock lock(inFlight.mutex);
-        inFlight.names.erase(name_);
-    }
-    PartialInFlight(const PartialInFlight&) = delete;
-    PartialInFlight& operator=(const PartialInFlight&) = delete;
-
-  private:
-    const std::string name_;
-};
-
-bool isInFlight(const std::string& name) {
-    auto& inFlight = partialsInFlight();
-    veltra::MutexLock lock(inFlight.mutex);
-    return inFlight.names.count(name) > 0;
-}
-
 // Writes `bytes` as the whole content of `path`, replacing a file there: written under a
 // temporary name, synced, renamed over it, and the folder synced, so that the file is whole on
 // the disk, or the old one is, before anything records it.
 void replaceDurably(const fs::path& path, const std::uint8_t* bytes, std::size_t size) {
     const auto partial = partialPathBeside(path);
-    const PartialInFlight writing(partial);
+    const VKDFilesInFlight::Writing writing(partial);
     int error = 0;
     auto file = DurableFile::create(partial, error);
     if (!file)
@@ -408,7 +369,7 @@ void VKDClientStoreFileSystem::removePartialFiles() {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(rootDirectory(), error)) {
         const auto name = entry.path().filename().string();
-        if (name.starts_with(partialPrefix) && !isInFlight(name))
+        if (name.starts_with(partialPrefix) && !VKDFilesInFlight::isWritten(entry.path()))
             calls().unlink(entry.path().c_str());
     }
 }

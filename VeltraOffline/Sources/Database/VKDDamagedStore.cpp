@@ -2,9 +2,12 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <exception>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -23,6 +26,8 @@ namespace {
 
 constexpr const char* damageTag = "VKDDamagedStore";
 constexpr const char* journalSuffixes[] = {"-wal", "-shm", "-journal"};
+// The copy a salvage reads, beside the damaged file set aside.
+constexpr const char* salvageSuffix = ".salvage";
 
 fs::path withSuffix(const fs::path& path, const char* suffix) {
     return fs::path(path.string() + suffix);
@@ -287,7 +292,7 @@ Salvaged setAside(const fs::path& path, const std::string& keyName, const std::s
     moveAside(path, outcome.setAside);
     // Read from a copy: opening the damaged file itself would let SQLite replay its journal
     // into it.
-    const auto copy = withSuffix(outcome.setAside, ".salvage");
+    const auto copy = withSuffix(outcome.setAside, salvageSuffix);
     std::error_code error;
     bool copied = copyFilePrivately(outcome.setAside, copy, error, true);
     if (copied && fs::exists(withSuffix(outcome.setAside, "-wal"), error))
@@ -299,6 +304,19 @@ Salvaged setAside(const fs::path& path, const std::string& keyName, const std::s
         outcome.allActionsKept = false;
     VKTSQLiteConnection::removeDatabaseFiles(copy);
     return salvaged;
+}
+
+void removeLeftoverCopies(const fs::path& folder) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const auto name = entry.path().filename().string();
+        const auto found = name.rfind(salvageSuffix);
+        if (found == std::string::npos)
+            continue;
+        const auto rest = std::string_view(name).substr(found + std::strlen(salvageSuffix));
+        if (rest.empty() || std::ranges::find(journalSuffixes, rest) != std::end(journalSuffixes))
+            FileSystemCalls::current().unlink(entry.path().c_str());
+    }
 }
 
 void keep(VKTSQLiteConnection& store, const Salvaged& salvaged) {

@@ -68,6 +68,9 @@ struct Salvaged {
 };
 Salvaged setAside(const std::filesystem::path& path, const std::string& keyName,
                   const std::string& damage);
+// Removes the copies that setAside() reads the rows from and that a process ended inside its
+// salvage left in `folder`; the caller holds back any salvage meanwhile.
+void removeLeftoverCopies(const std::filesystem::path& folder);
 // Writes the salvaged rows into the new store in one transaction, logs what happened and posts
 // the notification; rows that cannot be written are said to be lost (they stay in the file set
 // aside). Never throws.

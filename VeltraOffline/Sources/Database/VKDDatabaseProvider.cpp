@@ -17,6 +17,7 @@
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 #include "VeltraOffline/Sources/Database/VKDDamagedStore.h"
 #include "VeltraOffline/Sources/Database/VKDReadOnlyQuery.h"
+#include "VeltraOffline/Sources/Database/VKDSpaceReserve.h"
 
 namespace fs = std::filesystem;
 
@@ -165,8 +166,13 @@ std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::open(bool readOnly) {
     auto flags = readOnly ? VKTSQLiteConnection::OpenFlags{Flag::readonly, Flag::privateCache}
                           : VKTSQLiteConnection::OpenFlags{Flag::readwrite, Flag::create,
                                                            Flag::privateCache};
-    if (!readOnly)
+    if (!readOnly) {
         makePrivateDirectory(storeDirectory());
+        // What an ended process left of its temporary files beside the store goes; no salvage
+        // runs meanwhile, as each runs inside an open.
+        VKDDamagedStore::removeLeftoverCopies(storeDirectory());
+        VKDSpaceReserve(storeDirectory()).removeLeftovers();
+    }
     auto connection = openChecked(flags, !readOnly && pool_->takeCheck());
     // SQLite gives the WAL and shared-memory files the main file's mode, so they follow.
     makePrivateFile(databasePath());

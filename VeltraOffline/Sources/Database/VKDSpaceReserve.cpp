@@ -10,16 +10,27 @@
 #include <system_error>
 #include <vector>
 
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/DurableFile.h"
 #include "Platform/Foundation/FileSystemCalls.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
+#include "VeltraOffline/Sources/Database/VKDFilesInFlight.h"
+#include "VeltraOffline/Sources/Database/VKDRandomDataGenerator.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* reserveTag = "VKDSpaceReserve";
+
+void logReleased() {
+    VKTLogWarning(reserveTag, "The disk is full: the room kept for it is given back.");
+}
+
+std::string temporaryPrefix() {
+    return "." + std::string(VKDSpaceReserve::fileName) + ".";
+}
 
 }  // namespace
 
@@ -41,12 +52,24 @@ bool VKDSpaceReserve::isWhole() const {
            static_cast<std::uint64_t>(info.st_blocks) * 512 >= reserveBytes;
 }
 
+void VKDSpaceReserve::removeLeftovers() const {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder_, error)) {
+        if (entry.path().filename().string().starts_with(temporaryPrefix()) &&
+            !VKDFilesInFlight::isWritten(entry.path()))
+            FileSystemCalls::current().unlink(entry.path().c_str());
+    }
+}
+
 bool VKDSpaceReserve::keep() const {
+    removeLeftovers();
     if (isWhole())
         return true;
     const auto warn = [](const std::string& why) {
         VKTLogWarning(reserveTag, [&] { return "Cannot keep room for a full disk: " + why; });
     };
+    // A reserve that is not whole is made again: the room it holds is the new one's.
+    FileSystemCalls::current().unlink(path().c_str());
     if (freeBytes() < neededBytes) {
         warn(std::to_string(freeBytes()) + " bytes free.");
         return false;
@@ -54,8 +77,10 @@ bool VKDSpaceReserve::keep() const {
     // Made whole under a temporary name and only then named: a reserve that has its name holds
     // all its bytes, after a power cut too.
     int error = 0;
-    auto file =
-        DurableFile::createUnique((folder_ / ("." + std::string(fileName) + ".")).string(), error);
+    const auto temporary = folder_ / (temporaryPrefix() + VKDRandomDataGenerator::randomString(16));
+    // Declared first, so that the file is named or removed before it leaves the registry.
+    const VKDFilesInFlight::Writing writing(temporary);
+    auto file = DurableFile::create(temporary, error);
     if (!file) {
         warn(std::strerror(error));
         return false;
@@ -80,15 +105,24 @@ bool VKDSpaceReserve::keep() const {
     return named.named;
 }
 
+bool VKDSpaceReserve::giveBackIfDiskIsFull() const {
+    return freeBytes() < reserveBytes && FileSystemCalls::current().unlink(path().c_str()) == 0;
+}
+
 bool VKDSpaceReserve::releaseIfDiskIsFull() const {
-    if (freeBytes() >= reserveBytes)
+    if (!giveBackIfDiskIsFull())
         return false;
-    if (FileSystemCalls::current().unlink(path().c_str()) != 0)
-        return false;
-    VKTLogWarning(reserveTag, "The disk is full: the room kept for it is given back.");
+    logReleased();
     return true;
 }
 
 bool VKDSpaceReserve::releaseTheStoresIfDiskIsFull() {
     return VKDSpaceReserve(VKDDatabaseProvider::storeDirectory()).releaseIfDiskIsFull();
+}
+
+bool VKDSpaceReserve::releaseTheStoresForTheLog() {
+    if (!VKDSpaceReserve(VKDDatabaseProvider::storeDirectory()).giveBackIfDiskIsFull())
+        return false;
+    DispatchQueue::global()->async([] { logReleased(); });
+    return true;
 }

@@ -19,8 +19,13 @@ class VKDSpaceReserve {
     static constexpr std::uint64_t neededBytes = reserveBytes + 1024 * 1024;
 
     // Makes the reserve when it is missing or not whole and the disk has `neededBytes` free; a
-    // failure leaves no partial reserve and is logged. True when the reserve is in place.
+    // failure leaves no partial reserve and is logged. True when the reserve is in place. What an
+    // earlier process left of a reserve it was making goes first, and a reserve that is not whole
+    // too: the room they hold counts as free.
     bool keep() const;
+    // Removes the temporary files of reserves that an ended process was making (none that this
+    // process is writing now).
+    void removeLeftovers() const;
     // Of its size and with all its bytes on the disk.
     bool isWhole() const;
     // Gives the reserve back when the disk has less than its size free; true when it did.
@@ -28,10 +33,16 @@ class VKDSpaceReserve {
     // The same for the store's reserve, at the first sign of a full disk: what a failure logs
     // next needs room too.
     static bool releaseTheStoresIfDiskIsFull();
+    // The same for the log's store, which asks on its own queue and must not wait for the log
+    // there: the release is logged from another queue.
+    static bool releaseTheStoresForTheLog();
 
     std::filesystem::path path() const { return folder_ / fileName; }
     std::uint64_t freeBytes() const;
 
   private:
+    // Removes the reserve when the disk has less than its size free; true when it did.
+    bool giveBackIfDiskIsFull() const;
+
     std::filesystem::path folder_;
 };

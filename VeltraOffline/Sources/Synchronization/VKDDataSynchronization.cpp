@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/URLLoading/URLError.h"
+#include "VeltraMobileSDK/Sources/Core/DiagnosticDataStore.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTBodyStreamResponse.h"
@@ -225,6 +226,8 @@ void VKDDataSynchronization::start() {
         // Room for the clean-up of a run that fills the disk. Without it nothing is staged: a
         // run that then filled the disk could neither drop what it staged nor log why.
         const VKDSpaceReserve reserve(VKDDatabaseProvider::storeDirectory());
+        // The log meets a full disk first as often as the store: it may take the room back too.
+        DiagnosticDataStore::setRoomForFullDisk(&VKDSpaceReserve::releaseTheStoresForTheLog);
         if (!reserve.keep())
             return self->fail(
                 clientStoreError("Not enough free space on the disk to synchronize: " +

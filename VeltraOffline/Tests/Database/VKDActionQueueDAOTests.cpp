@@ -68,3 +68,28 @@ TEST_F(VKDActionQueueDAOTest, UploadsKeepTheirStatusAndProgress) {
     uploads->remove({"a.bin", "b.bin"});
     EXPECT_FALSE(uploads->getUpload("a.bin"));
 }
+
+// Each option a filter names must hold: an action that has one of them and not the other is not
+// counted.
+TEST_F(VKDActionQueueDAOTest, AFilterOfSeveralOptionsCountsTheActionsThatHaveThemAll) {
+    auto queue = daoProvider->actionQueue(false);
+    queue->insert("lax", "{}", /*isLax:*/ true, /*isNegligible:*/ false, /*isSilent:*/ true);
+    queue->insert("strict", "{}", /*isLax:*/ false, /*isNegligible:*/ true, /*isSilent:*/ false);
+    struct Case {
+        const char* name;
+        VKDActionQueueDAO::Filter filter;
+        std::int64_t count;
+    } cases[] = {
+        {"lax and silent", {{"lax", true}, {"silent", 1}}, 1},
+        {"lax and not silent", {{"lax", true}, {"silent", 0}}, 0},
+        {"neither lax nor negligible", {{"lax", false}, {"negligible", false}}, 0},
+        {"not lax, negligible and not silent",
+         {{"lax", false}, {"negligible", true}, {"silent", false}},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(queue->getActionsCount(c.filter), c.count);
+        EXPECT_EQ(queue->listActions(false, c.filter).size(), static_cast<std::size_t>(c.count));
+    }
+}

@@ -21,6 +21,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
 #include "VeltraOffline/Sources/Database/VKDDamagedStore.h"
 #include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
+#include "VeltraOffline/Sources/Database/VKDSpaceReserve.h"
 #include "VeltraOffline/Tests/Database/ClientStoreTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -351,4 +352,27 @@ TEST_F(DamagedStoreTest, ASchemaThatCannotBeReadIsDamageAndALockedFileIsNot) {
     EXPECT_THROW(VKDDamagedStore::damageOf(*checker), VKTSQLiteError);
     holder->exec("END");
     EXPECT_EQ(VKDDamagedStore::damageOf(*checker), "");
+}
+
+// A process that ended inside a salvage or while it made the room kept for a full disk left its
+// temporary files beside the store: the next open of the store removes them, and only them (the
+// damaged copy set aside stays for whoever looks into it).
+TEST_F(DamagedStoreTest, TheTemporaryFilesAnEndedProcessLeftBesideTheStoreGoAtTheNextOpen) {
+    EXPECT_EQ(count("SELECT count(*) FROM queue"), 0);
+    close();
+    const auto folder = VKDDatabaseProvider::storeDirectory();
+    const std::string aside = "ClientStore.damaged-20270101T000000Z.db";
+    const std::vector<std::string> temporary = {
+        aside + ".salvage", aside + ".salvage-wal", aside + ".salvage-shm",
+        "." + std::string(VKDSpaceReserve::fileName) + ".qxLeft"};
+    const std::vector<std::string> kept = {aside, aside + "-wal", "ClientStore.salvage-notes.txt"};
+    for (const auto& names : {temporary, kept})
+        for (const auto& name : names)
+            ASSERT_TRUE(std::ofstream(folder / name) << "left") << name;
+    reopen();
+    EXPECT_EQ(count("SELECT count(*) FROM queue"), 0);
+    for (const auto& name : temporary)
+        EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
 }

@@ -123,4 +123,32 @@ TEST_F(VKDSpaceReserveTest, ARefusedStepLeavesNoReserve) {
     }
 }
 
+// The reserve is made only on a disk with room for it and for the run that follows, 5 MiB: one
+// block less is refused, and nothing is written.
+TEST_F(VKDSpaceReserveTest, TheReserveIsMadeWithFiveMebibytesFreeAndNotWithABlockLess) {
+    constexpr std::uint64_t roomToStart = 5 * 1024 * 1024;
+    struct Case {
+        const char* name;
+        std::uint64_t freeBytes;
+        bool kept;
+    } cases[] = {
+        {"a block less", roomToStart - 4096, false},
+        {"exactly", roomToStart, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(reserve.path());
+        {
+            const ScriptedFileSystemCalls disk(
+                [&](auto& calls) { calls.onStatvfs = freeBytesOf(c.freeBytes); });
+            EXPECT_EQ(reserve.freeBytes(), c.freeBytes);
+            EXPECT_EQ(reserve.keep(), c.kept);
+        }
+        EXPECT_EQ(reserve.isWhole(), c.kept);
+        EXPECT_EQ(entryNamesIn(folder.path()),
+                  c.kept ? std::vector<std::string>{VKDSpaceReserve::fileName}
+                         : std::vector<std::string>{});
+    }
+}
+
 }  // namespace

@@ -3,15 +3,25 @@
 // the next run completes the store as a run over a sound disk does. A disk that fills up fails
 // the run, whose clean-up still runs and whose failure is still logged.
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
+#include <set>
+#include <string_view>
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "TestSupport/TestLabels.h"
+#include "TestSupport/TestProcess.h"
+#include "VeltraMobileSDK/Sources/Core/DiagnosticDataStore.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
 #include "VeltraOffline/Sources/Database/VKDSpaceReserve.h"
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 #include "VeltraOffline/StoreDump/StoreDump.h"
@@ -161,6 +171,116 @@ TEST_F(SynchronizationDiskFaultTest, ARunThatFillsTheDiskFailsAndItsCleanUpAndLo
 
 namespace {
 
+// The messages the log's store holds, as "<level>:(<tag>) <text>".
+std::multiset<std::string> storedMessages(DiagnosticDataStore& store) {
+    const auto now = Clock::current()->date();
+    std::multiset<std::string> stored;
+    store.queue()->sync([&] {
+        for (const auto& message :
+             store.read({now - std::chrono::hours(1), now + std::chrono::hours(1)},
+                        VKTDiagnosticLevel::verbose))
+            stored.insert(message.description());
+    });
+    return stored;
+}
+
+// How many messages the store's own lines say it dropped.
+std::uint64_t droppedMessagesSaid(const std::multiset<std::string>& stored) {
+    std::uint64_t dropped = 0;
+    for (const auto& line : stored) {
+        constexpr std::string_view prefix = "W:(DiagnosticDataStore) ";
+        if (line.starts_with(prefix) && line.ends_with(" were dropped."))
+            dropped += std::stoull(line.substr(prefix.size()));
+    }
+    return dropped;
+}
+
+}  // namespace
+
+// The disk is full, the log's file lying on it too, before a run and while it fails: every line
+// logged meanwhile is kept (held until the failing run gives back the room kept for a full disk),
+// and the terminal tells of the log's failure once. Lines past what the log can hold take that
+// room themselves; once it is gone they go, and a line in the log says how many.
+TEST_F(SynchronizationDiskFaultTest, AFullDiskUnderTheLogKeepsItsLinesOrSaysHowManyWent) {
+    const auto plan = SynchronizationPlans::full(11);
+    module->setGeneratedPlans(plan, plan);
+    auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+    // The log's file made again, as after a deletion: on the disk the store fills.
+    const auto store = VKTDiagnostics::shared()->dataStore();
+    ASSERT_TRUE(std::filesystem::remove(store->filePath()));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return std::filesystem::exists(store->filePath()); }));
+    store->queue()->sync([] {});
+    const auto logName = store->filePath().filename().string();
+
+    constexpr auto pastTheBound = DiagnosticDataStore::maximumHeldMessages + 10;
+    struct Case {
+        const char* name;
+        std::size_t linesBefore;
+        bool runs;
+        std::uint64_t dropped;
+        // A run with room afterwards makes the room kept for a full disk again.
+        bool runsWithRoomAfter;
+    } cases[] = {
+        {"a run fails on the full disk", 20, true, 0, false},
+        {"the room kept is gone", pastTheBound, false, 10, true},
+        {"the room kept is taken for the lines", pastTheBound, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto droppedBefore = droppedMessagesSaid(storedMessages(*store));
+        auto sink = CapturingOSLogSink::install();
+        disk.setFreeBytes(0);
+        for (std::size_t line = 0; line < c.linesBefore; ++line)
+            VKTLogError("qxDiskTest", [&] {
+                return "Line " + std::to_string(line) + " on a full disk, as " + c.name + ".";
+            });
+        const auto failures = disk.failures();
+        EXPECT_TRUE(std::any_of(failures.begin(), failures.end(), [&](const std::string& failure) {
+            return failure.find(logName) != std::string::npos;
+        })) << "the log never met the full disk";
+        if (c.runs) {
+            status = run();
+            EXPECT_EQ(failure(status), VKDClientStoreErrorCode::clientDatabaseFailure)
+                << messageOf(status->lastError());
+            ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+        }
+        disk.setFreeBytes(std::nullopt);
+        // An error line is saved when its call returns, and whatever was held with it.
+        VKTLogError("qxDiskTest", "The disk has room again.");
+        sink->uninstall();
+        // After whatever the sink heard of.
+        VKTLogError("qxDiskTest", "The sink is gone.");
+
+        auto stored = storedMessages(*store);
+        EXPECT_EQ(droppedMessagesSaid(stored) - droppedBefore, c.dropped);
+        std::uint64_t missing = 0;
+        for (const auto& line : sink->messages(OSLogEntry::Source::osLog)) {
+            if (const auto found = stored.find(line); found != stored.end())
+                stored.erase(found);
+            else if (line.size() > 2 && line[1] == ':' && line[2] == '(')
+                ++missing;  // a line of the log functions
+        }
+        EXPECT_EQ(missing, c.dropped) << "log lines lost without a word";
+        const auto console = sink->messages(OSLogEntry::Source::nsLog);
+        std::string text;
+        for (const auto& line : console)
+            text += line + "\n";
+        EXPECT_EQ(std::set<std::string>(console.begin(), console.end()).size(), console.size())
+            << text;
+        if (c.runsWithRoomAfter) {
+            status = run();
+            ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded)
+                << messageOf(status->lastError());
+            ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+            ASSERT_TRUE(VKDSpaceReserve(VKDDatabaseProvider::storeDirectory()).isWhole());
+        }
+    }
+}
+
+namespace {
+
 // The room a run needs to start: the 4 MiB kept for a full disk and 1 MiB for the run.
 constexpr std::uint64_t roomToStart = 5 * 1024 * 1024;
 
@@ -223,3 +343,114 @@ INSTANTIATE_TEST_SUITE_P(FreeBytes, NearlyFullDiskTest,
                          ::testing::Values(300'000, 2'000'000, 4'500'000, roomToStart - 1,
                                            5'500'000, 6'500'000, 7'900'000),
                          [](const auto& info) { return std::to_string(info.param) + "Free"; });
+
+namespace {
+
+constexpr const char* reserveChild = "ReserveWriteChild.DISABLED_MakesTheReserveUntilKilled";
+// "call:n": the child is killed once the nth such call of the reserve's write returned.
+constexpr const char* killAfterVariable = "VELTRA_RESERVE_KILL_AFTER";
+
+// The system's calls, but the process ends after the chosen one.
+class KilledAfter final : public FileSystemCalls {
+  public:
+    KilledAfter(std::string call, int nth) : call_(std::move(call)), left_(nth) {}
+
+    int open(const char* path, int flags, mode_t mode) override {
+        return after("open", FileSystemCalls::open(path, flags, mode));
+    }
+    ssize_t write(int fd, const void* data, std::size_t size) override {
+        return after("write", FileSystemCalls::write(fd, data, size));
+    }
+    int fdatasync(int fd) override { return after("fdatasync", FileSystemCalls::fdatasync(fd)); }
+    int close(int fd) override { return after("close", FileSystemCalls::close(fd)); }
+    int rename(const char* from, const char* to) override {
+        return after("rename", FileSystemCalls::rename(from, to));
+    }
+    int fsync(int fd) override { return after("fsync", FileSystemCalls::fsync(fd)); }
+
+  private:
+    template <class R>
+    R after(const char* call, R result) {
+        if (call_ == call && --left_ == 0)
+            ::raise(SIGKILL);
+        return result;
+    }
+    std::string call_;
+    int left_;
+};
+
+// What of the reserve's write lies in the store's folder: its temporary files, and the reserve.
+std::uint64_t reserveBytesIn(const std::filesystem::path& folder, bool& temporaryLeft) {
+    std::uint64_t bytes = 0;
+    temporaryLeft = false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const auto name = entry.path().filename().string();
+        const bool temporary = name.starts_with("." + std::string(VKDSpaceReserve::fileName) + ".");
+        temporaryLeft = temporaryLeft || temporary;
+        if (temporary || name == VKDSpaceReserve::fileName)
+            bytes += entry.file_size(error);
+    }
+    return bytes;
+}
+
+// A small first synchronisation: a few dozen items.
+SynchronizationGenerator::Plan smallPlan() {
+    SynchronizationGenerator::Plan plan;
+    plan.seed = 5;
+    plan.segments = {
+        SynchronizationGenerator::Items{"qxCase", "C-", 0, 40, 700},
+        SynchronizationGenerator::Item{"CLASS-MAP", "CLASS-MAP", SynchronizationPlans::classMap()},
+    };
+    return plan;
+}
+
+}  // namespace
+
+// The process is killed after each step of the reserve's write on a home with 7 MB free: whatever
+// the write left (a temporary file of any length, or the reserve named) is gone or is the whole
+// reserve at the next start, whose synchronisation then finds the room it had before the cut and
+// completes; a reserve half written never refuses the run for room it holds itself.
+TEST_F(SynchronizationDiskFaultTest, AReserveCutAtAnyStepOfItsWriteLeavesNothingThatRefusesARun) {
+    constexpr std::uint64_t freeBeforeTheCut = 7'000'000;
+    module->setGeneratedPlans(smallPlan(), smallPlan());
+    const auto folder = VKDDatabaseProvider::storeDirectory();
+    std::filesystem::create_directories(folder);
+    const char* steps[] = {"open:1",      "write:1", "write:2",  "write:3", "write:4",
+                           "fdatasync:1", "close:1", "rename:1", "fsync:1"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        std::filesystem::remove(folder / VKDSpaceReserve::fileName);
+        TestProcess child(reserveChild, {{killAfterVariable, step}});
+        ASSERT_EQ(child.wait(std::chrono::seconds(60)), 128 + SIGKILL);
+        bool temporaryLeft = false;
+        const auto held = reserveBytesIn(folder, temporaryLeft);
+        if (std::string_view(step).starts_with("rename") ||
+            std::string_view(step).starts_with("fsync"))
+            EXPECT_FALSE(temporaryLeft);
+        else
+            EXPECT_TRUE(temporaryLeft) << "the kill left nothing to clear";
+
+        disk.setFreeBytes(freeBeforeTheCut - held);
+        const auto status = run();
+        disk.setFreeBytes(std::nullopt);
+        ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded)
+            << messageOf(status->lastError());
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+        reserveBytesIn(folder, temporaryLeft);
+        EXPECT_FALSE(temporaryLeft);
+        EXPECT_TRUE(VKDSpaceReserve(folder).isWhole());
+        EXPECT_NE(canonicalStoreDump(*daoProvider).find("CLASS-MAP"), std::string::npos);
+    }
+}
+
+TEST(ReserveWriteChild, DISABLED_MakesTheReserveUntilKilled) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP();
+    const std::string step = std::getenv(killAfterVariable);
+    const auto colon = step.find(':');
+    FileSystemCalls::setCurrentForTesting(
+        std::make_shared<KilledAfter>(step.substr(0, colon), std::stoi(step.substr(colon + 1))));
+    VKDSpaceReserve(VKDDatabaseProvider::storeDirectory()).keep();
+    FileSystemCalls::setCurrentForTesting(nullptr);
+}

@@ -302,6 +302,76 @@ INSTANTIATE_TEST_SUITE_P(
                          Unknown::resetToDelta, true, Ends::beforeTheFirstPartCommits}),
     veltra::testing::paramNameBy(&ForgottenRunCase::text));
 
+// A run whose first part never committed (the process ended as it did) is continued as the kind
+// of run it can only be: a first one as a full synchronisation, one over a store that holds a
+// full synchronisation as the delta it asked for. The server, which knows the run, answers the
+// continuation with its response again, and the store takes it whole in that one request, as an
+// uninterrupted run leaves it.
+TEST_F(SynchronizationResumeTest, ARunCutAsItsFirstPartCommittedIsContinuedAsTheRunItWas) {
+    const auto plan = SynchronizationPlans::full(7);
+    struct Case {
+        const char* name;
+        bool overAFullOne;
+    } cases[] = {{"a first run", false}, {"a delta", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        module->setGeneratedPlans(plan, SynchronizationPlans::delta(7));
+        // The first row leaves the full synchronisation that the second one goes over.
+        ASSERT_EQ(
+            count("SELECT count(*) FROM synchronizationinfo WHERE id = 0 AND smartStamp != 0"),
+            c.overAFullOne ? 1 : 0);
+        VKDSetCheckpointHookForTesting(cutAsTheFirstPartCommits);
+        const auto cut = run();
+        VKDSetCheckpointHookForTesting(nullptr);
+        ASSERT_EQ(failure(cut), VKDClientStoreErrorCode::networkFailure)
+            << messageOf(cut->lastError());
+
+        const auto before = module->synchronizationRequests().size();
+        auto status = run();
+        ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded)
+            << messageOf(status->lastError());
+        const auto requests = module->synchronizationRequests();
+        ASSERT_EQ(requests.size(), before + 1) << "the run started afresh";
+        EXPECT_FALSE(
+            boost::json::parse(requests.back().body).as_object().contains("clientStoreContent"))
+            << "not a continuation: " << requests.back().body;
+        EXPECT_EQ(
+            count("SELECT count(*) FROM offline_storage WHERE handle = 'C-200' AND softflag = 0"),
+            c.overAFullOne ? 1 : 0);
+        const auto continued = canonicalStoreDump(*daoProvider);
+        EXPECT_NE(continued.find("CLASS-MAP"), std::string::npos);
+        EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
+        if (c.overAFullOne)
+            continue;
+        // The oracle: a full synchronisation over the store.
+        module->setGeneratedPlans(plan, plan);
+        status = run();
+        ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded)
+            << messageOf(status->lastError());
+        const auto whole = canonicalStoreDump(*daoProvider);
+        EXPECT_TRUE(continued == whole)
+            << continued.size() << " bytes of dump against " << whole.size();
+    }
+}
+
+// A store that committed its full synchronisation under a version that kept no mark of it (its
+// stamp is the only sign) holds one all the same: the server's delta is taken, not refused.
+TEST_F(SynchronizationResumeTest, AStoreCommittedBeforeItsFullSynchronizationWasMarkedTakesADelta) {
+    module->setGeneratedPlans(SynchronizationPlans::full(7), SynchronizationPlans::delta(7));
+    auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    ASSERT_NE(count("SELECT smartStamp FROM synchronizationinfo WHERE id = 0"), 0);
+    daoProvider->connection(false)->exec("UPDATE synchronizationinfo SET lastSyncType = 0;");
+
+    const auto before = module->synchronizationRequests().size();
+    status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_EQ(module->synchronizationRequests().size(), before + 1) << "the delta was refused";
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage WHERE handle = 'C-200' AND softflag = 0"),
+              1);
+    EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
+}
+
 // A server that answers every run with a delta, the store holding no full synchronisation: each
 // run refuses it before it changes anything, starts afresh once and then fails with the
 // refusal's code and text.
