@@ -446,7 +446,8 @@ TEST_F(ListComponentTest, AFailureDeliveredAfterThePreparationEndedStillReachesT
         EXPECT_TRUE(showsError(*component, c.message));
     }
 
-    // A pull on a list with rows whose reload fails stops spinning and keeps the rows.
+    // A pull on a list with rows whose reload fails stops spinning and shows its error over the
+    // rows it kept.
     pages->setRows("qxCustomers", 20);
     const auto component = open(customers);
     ASSERT_TRUE(component);
@@ -459,6 +460,7 @@ TEST_F(ListComponentTest, AFailureDeliveredAfterThePreparationEndedStillReachesT
     ASSERT_TRUE(pumpMainQueueUntil([&] { return *delivered == 1; }));
     ASSERT_TRUE(drainMainQueue());
     EXPECT_FALSE(refresh->isRefreshing());
+    EXPECT_TRUE(showsError(*component, "Network error"));
     EXPECT_EQ(component->listController()->tableView()->numberOfRowsInSection(0), 20u);
 }
 
