@@ -425,12 +425,24 @@ void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
     DispatchQueue::main()->asyncAfter(pagePictureLimit(), [pending] {
         if (!pending->done)
             return;
-        VKTLogWarning(captureLogTag, [&] {
-            std::string pages;
-            for (const auto& owed : pending->owing)
-                pages += (pages.empty() ? "" : ", ") + owed.url;
-            return "A page gave no picture in time: drawn as it last did (" + pages + ").";
-        });
+        std::string pages;
+        // A page still loading its document (a tab's page at the start) has no picture to give
+        // yet: nothing a person can act on, so the detail stays in the log.
+        bool loading = true;
+        for (const auto& owed : pending->owing) {
+            pages += (pages.empty() ? "" : ", ") + owed.url;
+            const auto page = owed.page.lock();
+            loading = loading && page && page->isLoading();
+        }
+        if (loading)
+            VKTLogDebug(captureLogTag, [&] {
+                return "A page still loading gave no picture in time: drawn as it last did (" +
+                       pages + ").";
+            });
+        else
+            VKTLogWarning(captureLogTag, [&] {
+                return "A page gave no picture in time: drawn as it last did (" + pages + ").";
+            });
         pending->draw();
     });
     Pending::watch(pending);

@@ -229,6 +229,7 @@ std::string HTTPURLResponse::localizedString(int statusCode) {
         {415, "unsupported media type"},
         {416, "requested range not satisfiable"},
         {417, "expectation failed"},
+        {429, "too many requests"},
         {500, "internal server error"},
         {501, "unimplemented"},
         {502, "bad gateway"},

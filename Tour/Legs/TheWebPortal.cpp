@@ -1,5 +1,5 @@
-// Signing in with OAuth in the sheet, a PIN defined and asked for after a long absence, and the
-// portal's card payments through the simulated reader.
+// Signing in with OAuth in the sheet, a PIN defined and asked for after a long absence (its pad
+// with two digits typed), and the portal's card payments through the simulated reader.
 
 #include "Tour/Tour.h"
 
@@ -54,10 +54,14 @@ TEST_F(Tour, TheWebPortal) {
                  screen().control({{"name", "foreground"}});
              },
          .shows = {viewText("Enter PIN"), viewId("vka_pin_root")}},
+        // Each digit typed shows as a circle in the PIN's field.
+        {.name = "pin-half-typed",
+         .run = [&] { enterPIN("12"); },
+         .shows = {{{"kind", "PINInputView"}, {"text", "\u25cf\u25cf"}}, viewText("Enter PIN")}},
         {.name = "unlocked",
          .run =
              [&] {
-                 enterPIN("1234");
+                 enterPIN("34");
                  screen().waitForGone(viewId("vka_pin_root"));
              },
          .shows = {viewKind("WKWebView")},

@@ -154,11 +154,12 @@ TEST(HTTPURLResponse, SuggestsOnlySafeFileNames) {
 
 TEST(HTTPURLResponse, LocalizesStatusCodes) {
     const std::vector<std::pair<int, std::string>> cases{
-        {200, "no error"},      {404, "not found"},
-        {401, "unauthorized"},  {500, "internal server error"},
-        {418, "client error"},  {299, "success"},
-        {308, "redirected"},    {599, "server error"},
-        {102, "informational"}, {304, "not modified"},
+        {200, "no error"},          {404, "not found"},
+        {401, "unauthorized"},      {500, "internal server error"},
+        {418, "client error"},      {299, "success"},
+        {308, "redirected"},        {599, "server error"},
+        {102, "informational"},     {304, "not modified"},
+        {429, "too many requests"},
     };
     for (const auto& [code, text] : cases) {
         EXPECT_EQ(HTTPURLResponse::localizedString(code), text) << code;

@@ -2,8 +2,11 @@
 
 #include <boost/json.hpp>
 
+#include <atomic>
+
 #include "LoopbackServer/DataPageServerModule.h"
 #include "LoopbackServer/LocalServer.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/UIKit/UIAppearance.h"
@@ -25,6 +28,7 @@
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ProgramIcons.h"
 #include "VeltraMobileClient/Tests/UI/AppearanceTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/DatapageOperations.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/DefaultListCellView.h"
@@ -395,6 +399,69 @@ TEST_F(ListComponentTest, AFailedDownloadShowsItsErrorAndTryAgainRecovers) {
         EXPECT_EQ(component->listController()->tableView()->numberOfRowsInSection(0), 20u);
         EXPECT_TRUE(component->navigationItem()->searchController());
     }
+}
+
+// A failure delivered only after the preparation's own end (its delivery held until the group
+// finished and its observers' main-queue work ran) still reaches the list: at the first load, at
+// "Try again" and at a pull to refresh.
+TEST_F(ListComponentTest, AFailureDeliveredAfterThePreparationEndedStillReachesTheList) {
+    auto delivered = std::make_shared<std::atomic<int>>(0);
+    PrepareRemoteDatapageOperation::setFailureDeliveryForTesting(
+        [delivered](PrepareRemoteDatapageOperation& operation, UniqueFunction<void()> deliver) {
+            operation.addCompletionBlock([delivered, deliver = std::move(deliver)]() mutable {
+                DispatchQueue::main()->async([delivered, deliver = std::move(deliver)]() mutable {
+                    deliver();
+                    ++*delivered;
+                });
+            });
+        });
+    struct Restore {
+        ~Restore() { PrepareRemoteDatapageOperation::setFailureDeliveryForTesting(nullptr); }
+    } restore;
+    const auto showsError = [](const ListComponent& component, const std::string& message) {
+        const auto& errorView = component.errorView();
+        return errorView && errorView->superview() && errorView->message() == message &&
+               errorView->action() && errorView->action()->name() == "Try again";
+    };
+    struct Case {
+        int status;
+        std::string message;
+    };
+    for (const auto& c :
+         {Case{503, "Network error"}, Case{404, "The server answered 404 (not found)."}}) {
+        SCOPED_TRACE(c.status);
+        *delivered = 0;
+        pages->setPage("qxCustomers", "{}", c.status);
+        const auto component = open(customers);
+        ASSERT_TRUE(component);
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return *delivered == 1; }));
+        ASSERT_TRUE(drainMainQueue());
+        ASSERT_TRUE(showsError(*component, c.message));
+
+        // Tried again and failing again: the error comes back after the old one went.
+        component->errorView()->invokeAction();
+        clock().advance(std::chrono::milliseconds(250));
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return *delivered == 2; }));
+        ASSERT_TRUE(drainMainQueue());
+        EXPECT_TRUE(showsError(*component, c.message));
+    }
+
+    // A pull on a list with rows whose reload fails stops spinning and shows its error over the
+    // rows it kept.
+    pages->setRows("qxCustomers", 20);
+    const auto component = open(customers);
+    ASSERT_TRUE(component);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return showsList(*component); }));
+    pages->setPage("qxCustomers", "{}", 503);
+    const auto& refresh = component->listController()->tableView()->refreshControl();
+    ASSERT_TRUE(refresh);
+    *delivered = 0;
+    refresh->pullToRefresh();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return *delivered == 1; }));
+    ASSERT_TRUE(drainMainQueue());
+    EXPECT_FALSE(refresh->isRefreshing());
+    EXPECT_TRUE(showsError(*component, "Network error"));
+    EXPECT_EQ(component->listController()->tableView()->numberOfRowsInSection(0), 20u);
 }
 
 // A list whose download met a 401 and a renewal of the sign-in that failed says how the renewal

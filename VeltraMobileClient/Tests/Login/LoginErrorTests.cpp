@@ -66,6 +66,13 @@ TEST(LoginErrorTest, EveryErrorMapsToOneTextOfTheTable) {
         {makeError<OfflineSyncError>(OfflineSyncError::Code::insufficientPermissions),
          "Insufficient permissions"},
         {makeError<URLError>(URLError::timedOut), "Authentication failed"},
+        // A page load refused: what the server answered, and why when it said so.
+        {std::make_shared<const VKTHTTPError>(VKTHTTPError::StatusCode::unauthorized, UserInfo{}),
+         "Authentication failed: The server answered 401 (unauthorized)."},
+        {std::make_shared<const VKTHTTPError>(VKTHTTPError::StatusCode::unauthorized,
+                                              "The access token was revoked"),
+         "Authentication failed: The server answered 401 (unauthorized): The access token was "
+         "revoked"},
         {makeError<LoginError>(LoginError::Case::urlError),
          "The requested link couldn't be opened."},
         {nullptr, "Authentication failed"},

@@ -7,6 +7,7 @@
 #include "Platform/AuthenticationServices/ASWebAuthenticationSession.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIAlertController.h"
+#include "Platform/UIKit/UIGraphicsImageRenderer.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "VeltraMobileClient/Tests/UI/AppearanceTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginViewController.h"
@@ -281,6 +282,7 @@ TEST_F(LoginScreenIntegrationTest, AnErrorFromTheOwnerIsShownAndStopsTheAutomati
 // skin's login background: black when its relative luminance is above 0.179, white otherwise.
 TEST_F(LoginScreenIntegrationTest, TheNativeUIOutlinesTheButtonAgainstTheLoginBackground) {
     const auto previous = VKTSkinManager::shared()->skin();
+    window->setFrame(CGRect::make(0, 0, 390, 844));
     struct Case {
         const char* background;
         UIColor outline;
@@ -300,6 +302,20 @@ TEST_F(LoginScreenIntegrationTest, TheNativeUIOutlinesTheButtonAgainstTheLoginBa
         EXPECT_EQ(screen->loginButton()->borderColor(), c.outline);
         EXPECT_EQ(screen->loginButton()->titleColor(UIControlState::normal), c.outline);
         EXPECT_EQ(screen->loginButton()->borderWidth(), 2);
+        // Drawn as it is set: the outline at the button's edge, nothing inside it.
+        window->layoutIfNeeded();
+        auto& button = *screen->loginButton();
+        ASSERT_GT(button.bounds().size.height, 20);
+        ASSERT_GT(button.bounds().size.width, 20);
+        const auto picture = UIGraphicsImageRenderer(button.bounds().size).image(button);
+        const auto at = [&](CGFloat x, CGFloat y) {
+            return picture->bitmap()->at(std::size_t(x * picture->scale()),
+                                         std::size_t(y * picture->scale()));
+        };
+        const std::uint8_t ink = c.outline == UIColor::blackColor() ? 0 : 255;
+        const CGFloat middle = button.bounds().size.height / 2;
+        EXPECT_EQ(at(1, middle), (UIImagePixel{ink, ink, ink, 255}));
+        EXPECT_EQ(at(4, middle).alpha, 0);
     }
     VKTSkinManager::shared()->apply(previous);
 }

@@ -15,6 +15,7 @@
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
 
 namespace {
@@ -196,6 +197,32 @@ TEST(ClientRootServices, LoginErrorsTravelByName) {
     EXPECT_EQ(VKAClientRootServices::loginErrorNamed("SessionExpired"), std::nullopt);
     VKAClientRootServices services;
     EXPECT_EQ(services.loginError(nullptr), std::nullopt);
+
+    // What the session's end said reaches the next login screen with its case: the answer of a
+    // portal page refused with 401, a server out of reach, a misconfiguration.
+    struct Case {
+        ErrorPtr ending;
+        std::string message;
+    };
+    for (const auto& c : {
+             Case{std::make_shared<const VKTHTTPError>(VKTHTTPError::StatusCode::unauthorized,
+                                                       UserInfo{}),
+                  "Authentication failed: The server answered 401 (unauthorized)."},
+             Case{std::make_shared<const LoginError>(LoginError::Case::networkFailure,
+                                                     "qx.example:8443"),
+                  "No available connection to qx.example:8443."},
+             Case{std::make_shared<const LoginError>(LoginError::Case::applicationMisconfigured,
+                                                     "The qx client is unknown."),
+                  "Application misconfigured. The qx client is unknown."},
+         }) {
+        SCOPED_TRACE(c.message);
+        const auto travelling = services.loginError(c.ending);
+        ASSERT_TRUE(travelling);
+        const auto next = std::dynamic_pointer_cast<LoginViewController>(
+            services.makeLoginScreen(nullptr, travelling, [] {}));
+        ASSERT_TRUE(next && next->error());
+        EXPECT_EQ(next->error()->message(), c.message);
+    }
 }
 
 TEST(ClientRootServices, ConfigurationReachesTheLoginScreenAndMissingLayoutsAreReported) {

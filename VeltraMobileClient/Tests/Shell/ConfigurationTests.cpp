@@ -261,7 +261,29 @@ TEST(ConfigurationDecoding, TheErrorDescriptionNamesTheKeyPath) {
     const auto result = VKAConfiguration::fromJSON(R"({"authentication": {"pinLength": "x"}})");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error()->localizedDescription(),
-              "Value cannot be decoded. (at \"authentication.pinLength\")");
+              "Value cannot be decoded. (at \"authentication.pinLength\", expected an integer)");
+    // Each kind of value says what it takes; the error's own description stays the same.
+    struct Case {
+        const char* json;
+        const char* words;
+    };
+    for (const auto& c : {
+             Case{R"({"debuggable": 1})", R"((at "debuggable", expected true or false))"},
+             Case{R"({"authentication": {"loginTimeout": "soon"}})",
+                  R"((at "authentication.loginTimeout", expected a number))"},
+             Case{R"({"authentication": {"oauth2": {"clientId": 42}}})",
+                  R"((at "authentication.oauth2.clientId", expected a text))"},
+             Case{R"({"authentication": {"oauth2": {"tokenEndpoint": "a b"}}})",
+                  R"((at "authentication.oauth2.tokenEndpoint", expected a URL))"},
+         }) {
+        const auto failed = VKAConfiguration::fromJSON(c.json);
+        ASSERT_FALSE(failed) << c.json;
+        EXPECT_EQ(failed.error()->localizedDescription(),
+                  std::string("Value cannot be decoded. ") + c.words);
+        const auto* decoding = dynamic_cast<const DecodingError*>(failed.error().get());
+        ASSERT_TRUE(decoding);
+        EXPECT_EQ(decoding->debugDescription(), "Value cannot be decoded.");
+    }
 }
 
 TEST(ConfigurationEncoding, DefaultsWriteTheAlwaysWrittenKeysInOrder) {

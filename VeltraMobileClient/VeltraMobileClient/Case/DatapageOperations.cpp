@@ -338,7 +338,31 @@ void PrepareRemoteDatapageOperation::operationDidFinish(const std::shared_ptr<Op
     }
 }
 
+namespace {
+
+veltra::Mutex failureDeliveryMutex;
+PrepareRemoteDatapageOperation::FailureDelivery failureDelivery GUARDED_BY(failureDeliveryMutex);
+
+}  // namespace
+
+void PrepareRemoteDatapageOperation::setFailureDeliveryForTesting(FailureDelivery delivery) {
+    veltra::MutexLock lock(failureDeliveryMutex);
+    failureDelivery = std::move(delivery);
+}
+
 void PrepareRemoteDatapageOperation::finishLater(ErrorPtr error) {
+    // The group's own end may come before the queued finish: it must find the failure.
+    recordResult(Result<datapage_operations::StorePtr>(error));
     auto self = std::static_pointer_cast<PrepareRemoteDatapageOperation>(shared_from_this());
-    queue_->async([self, error] { self->finish(Result<datapage_operations::StorePtr>(error)); });
+    UniqueFunction<void()> deliver = [self, error] {
+        self->finish(Result<datapage_operations::StorePtr>(error));
+    };
+    FailureDelivery delivery;
+    {
+        veltra::MutexLock lock(failureDeliveryMutex);
+        delivery = failureDelivery;
+    }
+    if (delivery)
+        return delivery(*this, std::move(deliver));
+    queue_->async(std::move(deliver));
 }

@@ -5,12 +5,14 @@
 // `fetchResultsError` (the download failed; the stored rows stay) or `cacheError` (the cache could
 // not be opened or written).
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/Foundation/UniqueFunction.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListQueries.h"
 #include "VeltraMobileSDK/Sources/Core/VKTGroupResultOperation.h"
@@ -63,6 +65,12 @@ class PrepareRemoteDatapageOperation final
     ~PrepareRemoteDatapageOperation() override;
 
     const std::string& datapageName() const { return datapageName_; }
+
+    // Hands each failure's delivery to `delivery` instead of the operation's queue, so that a
+    // test can hold it until after the group's own end; an empty one restores the queue.
+    using FailureDelivery =
+        std::function<void(PrepareRemoteDatapageOperation&, UniqueFunction<void()> deliver)>;
+    static void setFailureDeliveryForTesting(FailureDelivery delivery);
 
   protected:
     void operationDidFinish(const std::shared_ptr<Operation>& operation,

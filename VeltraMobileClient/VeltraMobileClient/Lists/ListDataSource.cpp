@@ -35,8 +35,13 @@ void RemoteDatapageListSource::prepare(PrepareCompletion completion) {
                                                    const std::vector<ErrorPtr>&) {
             auto prepared = std::static_pointer_cast<PrepareRemoteDatapageOperation>(finished);
             const auto result = prepared->result();
-            if (!result)
+            if (!result) {
+                // Ended without an answer (cancelled): the list still offers another try.
+                if (completion)
+                    completion(std::make_shared<const DatapageOperationError>(
+                        errorDomain, prepareError, "The data page was not prepared."));
                 return;
+            }
             if (result->isSuccess()) {
                 if (auto self = weak.lock()) {
                     veltra::MutexLock lock(self->mutex_);

@@ -309,11 +309,8 @@ bool ListViewController::scrollViewShouldScrollToTop(UIScrollView&) {
 void ListViewController::triggerDataUpdate() {
     veltra::checkOnMainThread();
     VKTLogDebug("RefreshControl triggered. Requesting data update.");
-    auto owner = delegate();
-    if (!owner)
-        return;
     std::weak_ptr weak = std::static_pointer_cast<ListViewController>(shared_from_this());
-    owner->reloadData([weak](bool failed) {
+    auto ended = [weak](bool failed) {
         DispatchQueue::main()->async([weak, failed] {
             auto self = weak.lock();
             if (!self || !self->tableView_)
@@ -323,7 +320,12 @@ void ListViewController::triggerDataUpdate() {
             if (!failed)
                 self->tableView_->reloadData();
         });
-    });
+    };
+    // With nobody to reload, the spinner still stops.
+    auto owner = delegate();
+    if (!owner)
+        return ended(true);
+    owner->reloadData(std::move(ended));
 }
 
 void ListViewController::updateSearchResults(UISearchController& controller) {
@@ -592,7 +594,9 @@ std::vector<ListSwipeAction> ListComponent::swipeActions(const ListItemContent& 
 void ListComponent::reloadData(std::function<void(bool failed)> completion) {
     veltra::checkOnMainThread();
     if (listDataSource_)
-        prepare(std::move(completion));
+        return prepare(std::move(completion));
+    if (completion)
+        completion(true);
 }
 
 CGFloat ListComponent::bottomInset() const {

@@ -120,7 +120,9 @@ LoginError LoginError::from(const Error& error) {
     }
     if (const auto code = OfflineSyncError::codeOf(error))
         return LoginError(fromOfflineSync(*code));
-    return LoginError(Case::internal);
+    // A refusal (a page load answered 401) says what the server answered.
+    return LoginError(Case::internal,
+                      VKTAnsweredMessage(error, VKTLocalizedString("The server")).value_or(""));
 }
 
 std::string LoginError::message() const {

@@ -17,17 +17,18 @@ UIStatusBarStyle statusBarStyleForLabelFormat(const VKTSkinLabelFormat::Key& key
 UIColor contrastColorForContainer(const VKTSkinContainerFormat::Key& key,
                                   std::string_view unstyled = "#1B2654");
 
-// The layer border of an outlined button (the view stand-in draws no layers).
+// The border of an outlined button, kept in the view's layer, where the renderer draws it.
+template <class View>
 class LayerBorder {
   public:
-    const std::optional<UIColor>& borderColor() const { return borderColor_; }
-    CGFloat borderWidth() const { return borderWidth_; }
+    const std::optional<UIColor>& borderColor() const { return view().layer().borderColor; }
+    CGFloat borderWidth() const { return view().layer().borderWidth; }
     void setBorder(UIColor color, CGFloat width) {
-        borderColor_ = std::move(color);
-        borderWidth_ = width;
+        auto& layer = static_cast<View&>(*this).layer();
+        layer.borderColor = std::move(color);
+        layer.borderWidth = width;
     }
 
   private:
-    std::optional<UIColor> borderColor_;
-    CGFloat borderWidth_ = 0;
+    const View& view() const { return static_cast<const View&>(*this); }
 };

@@ -68,7 +68,7 @@ class LoginView final : public UIView {
     std::string kind() const override { return "LoginView"; }
 };
 // Dims while a finger is down (alpha 0.8) and while disabled (0.5).
-class LoginButton final : public UIButton, public LayerBorder {
+class LoginButton final : public UIButton, public LayerBorder<LoginButton> {
   public:
     std::string kind() const override { return "LoginButton"; }
 

@@ -155,7 +155,7 @@ class PINInputView final : public UITextField {
     std::vector<double> shakeOffsets_;
 };
 
-class PINUnlockButton final : public VKTRoundedButton, public LayerBorder {
+class PINUnlockButton final : public VKTRoundedButton, public LayerBorder<PINUnlockButton> {
   public:
     std::string kind() const override { return "PINUnlockButton"; }
     const std::optional<std::string>& imageName() const { return imageName_; }

@@ -69,6 +69,27 @@ std::string VKTServerName(const URL& url) {
     return name;
 }
 
+std::optional<std::string> VKTAnsweredMessage(const Error& error, const std::string& server) {
+    const auto* answer = firstInChain(error, [](const Error& candidate) {
+        return candidate.domain() == VKTHTTPError::errorDomain && candidate.code() >= 400;
+    });
+    if (!answer)
+        return std::nullopt;
+    const auto status = answer->code();
+    const auto words = HTTPURLResponse::localizedString(static_cast<int>(status));
+    // The server's own explanation (an OAuth error), when it gave one.
+    const auto* http = dynamic_cast<const VKTHTTPError*>(answer);
+    const auto failure = http ? http->failureCode() : std::nullopt;
+    auto description = statedDescription(*answer);
+    if (description == words)
+        description.clear();
+    if (description.empty() && failure)
+        description = failure->rawValue;
+    if (!description.empty())
+        return VKTLocalizedFormat("%@ answered %d (%@): %@", {server, status, words, description});
+    return VKTLocalizedFormat("%@ answered %d (%@).", {server, status, words});
+}
+
 std::optional<std::string> VKTRefreshFailureMessage(const Error& error,
                                                     const std::optional<URL>& provider) {
     const auto* refresh = failedRefresh(error);
@@ -84,25 +105,8 @@ std::optional<std::string> VKTRefreshFailureMessage(const Error& error,
     if (loading)
         return VKTLocalizedFormat("%@ cannot be reached: %@",
                                   {server, loading->localizedDescription()});
-    const auto* answer = firstInChain(*refresh, [](const Error& candidate) {
-        return candidate.domain() == VKTHTTPError::errorDomain && candidate.code() >= 400;
-    });
-    if (answer) {
-        const auto status = answer->code();
-        const auto words = HTTPURLResponse::localizedString(static_cast<int>(status));
-        // The provider's own explanation (an OAuth error), when it gave one.
-        const auto* http = dynamic_cast<const VKTHTTPError*>(answer);
-        const auto failure = http ? http->failureCode() : std::nullopt;
-        auto description = statedDescription(*answer);
-        if (description == words)
-            description.clear();
-        if (description.empty() && failure)
-            description = failure->rawValue;
-        if (!description.empty())
-            return VKTLocalizedFormat("%@ answered %d (%@): %@",
-                                      {server, status, words, description});
-        return VKTLocalizedFormat("%@ answered %d (%@).", {server, status, words});
-    }
+    if (auto answered = VKTAnsweredMessage(*refresh, server))
+        return answered;
     const auto reason = refresh->localizedDescription();
     if (code == Code::authorizationFailed)
         return VKTLocalizedFormat("%@ answered, but its answer could not be verified: %@",

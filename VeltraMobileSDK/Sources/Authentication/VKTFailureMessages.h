@@ -20,6 +20,10 @@ std::optional<std::string> VKTRefreshFailureMessage(const Error& error,
 // been made. Any thread.
 std::optional<std::string> VKTRefreshFailureMessage(const Error& error);
 
+// "<server> answered 401 (unauthorized)." for the error status that `error` holds, followed by
+// the server's own explanation after a colon when it gave one; nothing without an error status.
+std::optional<std::string> VKTAnsweredMessage(const Error& error, const std::string& server);
+
 // Whether `error` holds a failed refresh of the sign-in that the provider answered (with a status,
 // or with an answer that could not be verified or read): a fault of the sign-in server, not of the
 // connection.

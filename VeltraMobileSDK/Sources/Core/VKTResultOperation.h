@@ -33,11 +33,16 @@ class VKTResultOperation : public VKTOperation, public VKTOperationResultReturni
     // finishing request has an effect. Any thread.
     void finish(Result<T> result) override {
         ErrorPtr error = result.isSuccess() ? nullptr : result.error();
-        {
-            veltra::MutexLock lock(resultMutex_);
-            result_ = std::move(result);
-        }
+        recordResult(std::move(result));
         finishWithError(std::move(error));
+    }
+
+  protected:
+    // Stores the result without finishing: an operation that finishes later records its result
+    // first, so that whatever finishes it in between (a group's own end) leaves it readable.
+    void recordResult(Result<T> result) {
+        veltra::MutexLock lock(resultMutex_);
+        result_ = std::move(result);
     }
 
   private:

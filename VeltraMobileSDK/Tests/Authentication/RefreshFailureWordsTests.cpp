@@ -59,7 +59,7 @@ TEST_F(RefreshFailureWordsIntegrationTest, EachFailedRefreshSaysWhatHappened) {
          server + " answered 403 (forbidden)."},
         {"a 429 with an OAuth error",
          answering({429, R"({"error":"slow_down","error_description":"Too many requests"})"}),
-         server + " answered 429 (client error): Too many requests"},
+         server + " answered 429 (too many requests): Too many requests"},
         {"a 404 naming only its OAuth error", answering({404, R"({"error":"invalid_request"})"}),
          server + " answered 404 (not found): invalid_request"},
         {"an OAuth error",

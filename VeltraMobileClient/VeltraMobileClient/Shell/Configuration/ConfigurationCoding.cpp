@@ -199,9 +199,9 @@ std::vector<std::string> DecodingContainer::codingPath(std::string_view key) con
     return path;
 }
 
-void DecodingContainer::failCannotDecode(std::string_view key) const {
+void DecodingContainer::failCannotDecode(std::string_view key, std::string_view expected) const {
     throw DecodingError(DecodingError::Kind::dataCorrupted, codingPath(key),
-                        cannotDecodeDescription);
+                        cannotDecodeDescription, std::string(expected));
 }
 
 void DecodingContainer::failTypeMismatch(std::string_view key, std::string_view expected,

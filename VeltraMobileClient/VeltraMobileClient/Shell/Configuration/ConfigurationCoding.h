@@ -74,7 +74,8 @@ class DecodingContainer {
     std::vector<std::string> codingPath(std::string_view key) const;
     const std::vector<std::string>& codingPath() const { return codingPath_; }
 
-    [[noreturn]] void failCannotDecode(std::string_view key) const;
+    // `expected` names what the key takes, as lenientTypeName says it.
+    [[noreturn]] void failCannotDecode(std::string_view key, std::string_view expected) const;
     // "Expected to decode <expected> but found <what found is> instead."
     [[noreturn]] void failTypeMismatch(std::string_view key, std::string_view expected,
                                        const PropertyList& found) const;
@@ -92,6 +93,25 @@ class DecodingContainer {
     const PropertyList::Dictionary* dictionary_;
     std::vector<std::string> codingPath_;
 };
+
+// What a scalar key of type T takes, in the words of a decoding error.
+template <class T>
+constexpr std::string_view lenientTypeName() {
+    if constexpr (std::is_same_v<T, bool>)
+        return "true or false";
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+        return "an integer";
+    else if constexpr (std::is_same_v<T, double>)
+        return "a number";
+    else if constexpr (std::is_same_v<T, std::string>)
+        return "a text";
+    else if constexpr (std::is_same_v<T, URL>)
+        return "a URL";
+    else if constexpr (std::is_same_v<T, VKTDiagnosticLevel>)
+        return "a log level name";
+    else
+        static_assert(sizeof(T) == 0, "no lenient rule for this type");
+}
 
 template <class T>
 T DecodingContainer::decodeLenient(std::string_view key) const {
@@ -114,7 +134,7 @@ T DecodingContainer::decodeLenient(std::string_view key) const {
             static_assert(sizeof(T) == 0, "no lenient rule for this type");
     }
     if (!result)
-        failCannotDecode(key);
+        failCannotDecode(key, lenientTypeName<T>());
     return std::move(*result);
 }
 
@@ -214,7 +234,7 @@ void decodeMember(const DecodingContainer& container, std::string_view key, bool
         if (container.contains(key))
             target = container.decodeLenient<Member>(key);
         else if (required)
-            container.failCannotDecode(key);
+            container.failCannotDecode(key, lenientTypeName<Member>());
     }
 }
 

@@ -21,12 +21,13 @@ std::int64_t codeFor(DecodingError::Kind kind) {
 }  // namespace
 
 DecodingError::DecodingError(Kind kind, std::vector<std::string> codingPath,
-                             std::string debugDescription)
+                             std::string debugDescription, std::string expected)
     : Error(errorDomain, codeFor(kind),
             UserInfo{{debugDescriptionKey, debugDescription}, {codingPathKey, codingPath}}),
       kind_(kind),
       codingPath_(std::move(codingPath)),
-      debugDescription_(std::move(debugDescription)) {}
+      debugDescription_(std::move(debugDescription)),
+      expected_(std::move(expected)) {}
 
 std::string DecodingError::codingPathText() const {
     std::string text;
@@ -39,7 +40,10 @@ std::string DecodingError::codingPathText() const {
 }
 
 std::string DecodingError::localizedDescription() const {
-    if (codingPath_.empty())
-        return debugDescription_;
-    return debugDescription_ + " (at \"" + codingPathText() + "\")";
+    std::string where;
+    if (!codingPath_.empty())
+        where = "at \"" + codingPathText() + "\"";
+    if (!expected_.empty())
+        where += (where.empty() ? "expected " : ", expected ") + expected_;
+    return where.empty() ? debugDescription_ : debugDescription_ + " (" + where + ")";
 }

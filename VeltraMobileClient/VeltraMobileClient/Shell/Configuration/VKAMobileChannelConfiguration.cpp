@@ -77,7 +77,8 @@ VKAMobileChannelConfiguration VKAMobileChannelConfiguration::decode(const Proper
     } catch (const DecodingError& error) {
         auto path = container.codingPath("container");
         path.insert(path.end(), error.codingPath().begin(), error.codingPath().end());
-        throw DecodingError(error.kind(), std::move(path), error.debugDescription());
+        throw DecodingError(error.kind(), std::move(path), error.debugDescription(),
+                            error.expected());
     }
     configuration.skinJSON_ = requiredText(container, value, "skinJSON");
     configuration.iconsMappingJSON_ = optionalText(container, "iconsMappingJSON");

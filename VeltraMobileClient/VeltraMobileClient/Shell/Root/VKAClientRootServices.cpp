@@ -142,7 +142,8 @@ std::shared_ptr<UIViewController> VKAClientRootServices::makeLoginScreen(
         configuration ? loginConfiguration(*configuration) : LoginConfiguration{}, offlineSession_);
     loginOwner_ = std::make_shared<LoginOwner>(std::move(didFinish));
     screen->setDelegate(loginOwner_);
-    screen->setError(error ? loginErrorNamed(error->name) : std::nullopt);
+    auto named = error ? loginErrorNamed(error->name) : std::nullopt;
+    screen->setError(named ? std::optional(LoginError(named->value(), error->detail)) : named);
     return screen;
 }
 
@@ -236,7 +237,8 @@ void VKAClientRootServices::stopOfflineSession(std::function<void()> completion)
 std::optional<VKARootLoginError> VKAClientRootServices::loginError(const ErrorPtr& sessionError) {
     if (!sessionError)
         return std::nullopt;
-    return VKARootLoginError{nameOf(LoginError::from(sessionError))};
+    const auto login = LoginError::from(sessionError);
+    return VKARootLoginError{nameOf(login), login.detail()};
 }
 
 void VKAClientRootServices::startPINTimeouts() {

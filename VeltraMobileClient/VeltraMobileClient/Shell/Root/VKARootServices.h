@@ -16,10 +16,12 @@
 
 class UIViewController;
 
-// The login failure the login screen shows, named by its case ("sessionExpired"); compared by
-// name.
+// The login failure the login screen shows, named by its case ("sessionExpired"), with its
+// detail; equal as the login errors they name are.
 struct VKARootLoginError {
     std::string name;
+    // What the error said beyond its case (the server's answer, the server out of reach).
+    std::string detail = {};
     bool operator==(const VKARootLoginError&) const = default;
 };
 
