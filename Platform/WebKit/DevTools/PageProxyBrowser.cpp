@@ -24,9 +24,9 @@ namespace {
 // The challenges of the admission documents, answered for the browser's whole life: the proxy's
 // with its credential, as often as a round asks; anything else with none. Only those documents'
 // sessions intercept: an interception on the browser's own target passes every request of the
-// browser through one more hop, which cost a page of 50 scripts a sixth of its load time. The
-// served pages' challenges the browser settles itself: the proxy's from what a round gave it, a
-// server's as its answer, with nobody to ask.
+// browser through one more hop (a page of 50 scripts loaded in 1.27x Chromium's own time instead
+// of 1.10x). The served pages' challenges the browser settles itself: the proxy's from what a round
+// gave it, a server's as its answer, with nobody to ask.
 std::vector<ObservationToken> answerChallenges(const std::shared_ptr<DevToolsConnection>& browser,
                                                const std::string& user, const std::string& password,
                                                std::uint16_t port) {
