@@ -19,9 +19,11 @@
 
 class WebViewBenchServer {
   public:
-    // `routes` adds the benchmark's routes before the server starts.
-    explicit WebViewBenchServer(const std::function<void(httplib::Server&)>& routes) {
-        server_.set_tcp_nodelay(true);
+    // `routes` adds the benchmark's routes before the server starts. Without `noDelay` the
+    // server's connections keep Nagle's algorithm, as Python's http.server's do.
+    explicit WebViewBenchServer(const std::function<void(httplib::Server&)>& routes,
+                                bool noDelay = true) {
+        server_.set_tcp_nodelay(noDelay);
         server_.Get("/KXAuth/mobile", [](const httplib::Request&, httplib::Response& response) {
             response.set_header("Set-Cookie", "Veltra-RULES=bench; Path=/KXAuth");
             response.set_content("{}", "application/json");

@@ -30,19 +30,25 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "TestSupport/PeakMemory.h"
@@ -60,6 +66,78 @@ namespace {
 constexpr std::size_t megabyte = 1000 * 1000;
 constexpr std::size_t unreadSize = 200 * megabyte;
 constexpr std::size_t besideSize = 100 * megabyte;
+
+// The proportional set size of this process and every process it started (its browsers and
+// theirs), in KiB: what the run costs the machine's memory, shared pages counted once.
+long processTreeKilobytes() {
+    std::map<pid_t, pid_t> parents;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (command) state ppid ...": the command may hold spaces and parentheses.
+        std::ifstream stat(entry.path() / "stat");
+        const std::string line((std::istreambuf_iterator<char>(stat)), {});
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        pid_t parent = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2)
+            parents[std::atoi(name.c_str())] = parent;
+    }
+    const pid_t self = ::getpid();
+    long total = 0;
+    for (const auto& [pid, parent] : parents) {
+        pid_t ancestor = pid;
+        while (ancestor > 1 && ancestor != self) {
+            const auto found = parents.find(ancestor);
+            ancestor = found == parents.end() ? 0 : found->second;
+        }
+        if (ancestor != self)
+            continue;
+        std::ifstream rollup(fmt::format("/proc/{}/smaps_rollup", pid));
+        for (std::string field; std::getline(rollup, field);) {
+            if (field.starts_with("Pss:"))
+                total += std::atol(field.c_str() + 4);
+        }
+    }
+    return total;
+}
+
+// The largest processTreeKilobytes() while it lives, sampled four times a second.
+class ProcessTreeMemory {
+  public:
+    ProcessTreeMemory() {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                peak_ = std::max(peak_.load(), processTreeKilobytes());
+                std::unique_lock lock(mutex_);
+                stopped_.wait_for(lock, std::chrono::milliseconds(250),
+                                  [this] { return stop_.load(); });
+            }
+        });
+    }
+    ~ProcessTreeMemory() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        stopped_.notify_all();
+        thread_.join();
+    }
+    ProcessTreeMemory(const ProcessTreeMemory&) = delete;
+    ProcessTreeMemory& operator=(const ProcessTreeMemory&) = delete;
+    long peak() const { return std::max(peak_.load(), processTreeKilobytes()); }
+
+  private:
+    std::atomic<long> peak_{0};
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    std::thread thread_;
+};
 
 // The bytes the upload sink has received of the upload under way.
 std::atomic<std::size_t> uploadReceived{0};
@@ -95,51 +173,119 @@ void addTrafficRoutes(httplib::Server& server) {
     });
 }
 
-struct Fixture {
-    WebViewBenchServer server{addTrafficRoutes};
-    BenchPage served{VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {})};
-    BenchPage other{VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {})};
-    BenchPage unread{VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {})};
-    // No handler for http: Chromium sends its requests itself, under the server's other name.
-    BenchPage plain{WKWebView::make(CGRectZero, WKWebViewConfiguration::make())};
-    // Another plain web view, beside the plain one in Chromium's own browser.
-    BenchPage plainOther{WKWebView::make(CGRectZero, WKWebViewConfiguration::make())};
+// The servers the cases load from and upload to: one that sets TCP_NODELAY on its connections,
+// and one that does not (as Python's http.server comes), whose answers' heads and bodies, written
+// apart, meet Nagle's algorithm on its side.
+enum class ServerKind { noDelay, nagling };
 
-    Fixture() {
-        VKTVeltra::shared()->setServerURL(URL::make(server.baseURL()));
-        served.load(server.baseURL() + "/KXAuth/bench/page.html");
-        other.load(server.baseURL() + "/KXAuth/bench/page.html");
-        unread.load(server.baseURL() + "/KXAuth/bench/page.html");
-        plain.load(server.plainBaseURL() + "/KXAuth/bench/page.html");
-        plainOther.load(server.plainBaseURL() + "/KXAuth/bench/page.html");
-        // One megabyte of random bytes, repeated: a body of binary data.
-        for (BenchPage* page : {&served, &plain}) {
-            page->await(
+// What a web view is for: served ones upload (holding a megabyte of random bytes), load beside
+// an upload or hold the unread answer; plain ones, whose Chromium sends their requests itself
+// under the server's other name, upload or load beside one.
+enum class Role { served, other, unread, plain, plainOther };
+
+// Servers and web views, each made when a case first needs it, so that a filter's cases start
+// no more pages, browsers and answers than they use.
+class Fixture {
+  public:
+    WebViewBenchServer& server(ServerKind kind) {
+        if (!noDelay_) {
+            noDelay_ = std::make_unique<WebViewBenchServer>(addTrafficRoutes);
+            VKTVeltra::shared()->setServerURL(URL::make(noDelay_->baseURL()));
+        }
+        if (kind == ServerKind::noDelay)
+            return *noDelay_;
+        if (!nagling_)
+            nagling_ = std::make_unique<WebViewBenchServer>(addTrafficRoutes, false);
+        return *nagling_;
+    }
+    // The base address `page` loads from.
+    std::string baseOf(const BenchPage& page) {
+        const auto& [role, kind] = made_.at(&page);
+        return isPlain(role) ? server(kind).plainBaseURL() : server(kind).baseURL();
+    }
+    bool isPlain(const BenchPage& page) const { return isPlain(made_.at(&page).first); }
+
+    BenchPage& page(Role role, ServerKind kind = ServerKind::noDelay) {
+        auto& slot = pages_[{role, kind}];
+        if (slot)
+            return *slot;
+        auto view = isPlain(role)
+                        ? WKWebView::make(CGRectZero, WKWebViewConfiguration::make())
+                        : VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {});
+        slot = std::make_unique<BenchPage>(BenchPage{std::move(view)});
+        made_[slot.get()] = {role, kind};
+        slot->load(baseOf(*slot) + "/KXAuth/bench/page.html");
+        if (role == Role::served || role == Role::plain) {
+            // One megabyte of random bytes, repeated: a body of binary data.
+            slot->await(
                 "(() => { const b = new Uint8Array(1000000); for (let i = 0; i < b.length; "
                 "i += 65536) crypto.getRandomValues(b.subarray(i, i + 65536)); window.block = "
                 "b; return 'ready'; })()");
+            // The browser's memory with its first uploading page loaded, before any upload.
+            long& start = role == Role::plain ? plainBrowserStart : servedBrowserStart;
+            if (start == 0)
+                start = browserResidentKilobytes(profileOf(*slot));
         }
-        // Each browser's memory with its pages loaded, before any upload.
-        servedBrowserStart =
-            browserResidentKilobytes(DevToolsConnection::served()->profileFolder().string());
-        plainBrowserStart =
-            browserResidentKilobytes(DevToolsConnection::shared()->profileFolder().string());
-        unreadStarted = unread.await(
-                            "fetch('/KXAuth/bench/large').then(r => "
-                            "(window.held = r).status)") == "200";
+        if (role == Role::unread) {
+            unreadStarted = slot->await(
+                                "fetch('/KXAuth/bench/large').then(r => "
+                                "(window.held = r).status)") == "200";
+        }
+        return *slot;
     }
+
+    // The profile of the browser `page` lives in: served pages have a browser of their own.
+    std::string profileOf(const BenchPage& page) const {
+        const auto browser =
+            isPlain(page) ? DevToolsConnection::shared() : DevToolsConnection::served();
+        return browser->profileFolder().string();
+    }
+
     bool unreadStarted = false;
     long servedBrowserStart = 0;
     long plainBrowserStart = 0;
+
+  private:
+    static bool isPlain(Role role) { return role == Role::plain || role == Role::plainOther; }
+
+    std::unique_ptr<WebViewBenchServer> noDelay_;
+    std::unique_ptr<WebViewBenchServer> nagling_;
+    std::map<std::pair<Role, ServerKind>, std::unique_ptr<BenchPage>> pages_;
+    std::map<const BenchPage*, std::pair<Role, ServerKind>> made_;
 };
 
 Fixture* fixture = nullptr;
 
-// The profile of the browser `page` lives in: served pages have a browser of their own.
-std::string profileOf(const BenchPage& page) {
-    const auto browser =
-        &page == &fixture->plain ? DevToolsConnection::shared() : DevToolsConnection::served();
-    return browser->profileFolder().string();
+// Each upload's body is a new Blob that the page lets go, which the page's small heap gives its
+// collector no reason to free: each browser held up to 2 GiB of them in memory, beyond what any
+// case measures. So every page of both browsers collects its garbage after each 256 MB of
+// uploads, outside the measured time.
+std::size_t uploadedSinceCollection = 0;
+
+void collectGarbageAfter(std::size_t uploaded) {
+    uploadedSinceCollection += uploaded;
+    if (uploadedSinceCollection < 256 * megabyte)
+        return;
+    uploadedSinceCollection = 0;
+    for (const auto kind : {DevToolsConnection::Kind::served, DevToolsConnection::Kind::plain}) {
+        const auto browser = DevToolsConnection::ifRunning(kind);
+        if (!browser)
+            continue;
+        const auto targets = browser->sendAndWait("Target.getTargets");
+        const auto* infos = targets.if_contains("targetInfos");
+        if (!infos || !infos->is_array())
+            continue;
+        for (const auto& info : infos->as_array()) {
+            const auto& target = info.as_object();
+            if (target.at("type").as_string() != "page")
+                continue;
+            const auto attached = browser->sendAndWait(
+                "Target.attachToTarget", {{"targetId", target.at("targetId")}, {"flatten", true}});
+            const std::string session(attached.at("sessionId").as_string());
+            browser->sendAndWait("HeapProfiler.collectGarbage", {}, session);
+            browser->sendAndWait("Target.detachFromTarget", {{"sessionId", session}});
+        }
+    }
 }
 
 long uploadPeakGrowth = -1;
@@ -160,17 +306,20 @@ void upload(benchmark::State& state, BenchPage& page, std::size_t bytes, bool me
         const long before = peakResidentKilobytes();
         std::optional<BrowserMemorySampler> browser;
         if (measureMemory)
-            browser.emplace(profileOf(page));
+            browser.emplace(fixture->profileOf(page));
         const std::string received = page.await(uploadScript(bytes));
         if (received != std::to_string(bytes)) {
             state.SkipWithError(("the upload did not arrive whole: " + received).c_str());
             return;
         }
         if (measureMemory) {
-            if (&page == &fixture->served)
+            if (!fixture->isPlain(page))
                 uploadPeakGrowth = std::max(uploadPeakGrowth, peakResidentKilobytes() - before);
             browserGrowth = std::max(browserGrowth, browser->growth());
         }
+        state.PauseTiming();
+        collectGarbageAfter(bytes);
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
@@ -190,7 +339,7 @@ void settle(const std::string& profile) {
 // The browser's peak growth while it sends a 100 MB body the page made beforehand, above its
 // memory once it holds that body: what sending costs, without the page's own Blob.
 long sendingGrowth(BenchPage& page) {
-    const std::string profile = profileOf(page);
+    const std::string profile = fixture->profileOf(page);
     if (page.await("(() => { window.body = new Blob(Array(100).fill(window.block)); "
                    "return 'made'; })()") != "made")
         return -1;
@@ -317,6 +466,8 @@ void besideAnUpload(benchmark::State& state, BenchPage* uploader, bool pause,
             state.SkipWithError("the upload did not arrive whole");
             return;
         }
+        if (uploading)
+            collectGarbageAfter(besideSize);
     }
 }
 
@@ -327,8 +478,7 @@ std::optional<double> loadOther() {
     page.waiter = loadStages;
     loadStages->begin();
     MainQueueWaits waits;
-    const std::string base =
-        &page == &fixture->plainOther ? fixture->server.plainBaseURL() : fixture->server.baseURL();
+    const std::string base = fixture->baseOf(page);
     const auto start = std::chrono::steady_clock::now();
     const bool loaded = page.load(base + "/KXAuth/bench/other.html", std::chrono::minutes(1));
     const double took =
@@ -387,23 +537,37 @@ void smallFetch(benchmark::State& state, BenchPage& page) {
 
 constexpr int repetitions = 5;
 
+// The web views each registered case uses, by name, which the run makes before it starts.
+std::map<std::string, std::vector<std::pair<Role, ServerKind>>> pagesOfCase;
+
+benchmark::internal::Benchmark* addCase(const std::string& name,
+                                        std::vector<std::pair<Role, ServerKind>> pages,
+                                        std::function<void(benchmark::State&)> run) {
+    pagesOfCase[name] = std::move(pages);
+    return benchmark::RegisterBenchmark(name.c_str(), std::move(run));
+}
+
+const char* nameOf(ServerKind kind) {
+    return kind == ServerKind::noDelay ? "" : "_NaglingServer";
+}
+
 void registerAll() {
     struct Uploader {
         const char* name;
-        BenchPage Fixture::*page;
+        Role page;
     };
-    static constexpr Uploader uploaders[] = {{"BM_UploadServedNatively", &Fixture::served},
-                                             {"BM_UploadByChromium", &Fixture::plain}};
+    static constexpr Uploader uploaders[] = {{"BM_UploadServedNatively", Role::served},
+                                             {"BM_UploadByChromium", Role::plain}};
     for (const std::size_t size : {1, 10, 100}) {
         for (const Uploader& uploader : uploaders) {
             const bool measureMemory = size == 100;
             long& growth =
-                uploader.page == &Fixture::served ? browserPeakGrowth : plainBrowserPeakGrowth;
-            benchmark::RegisterBenchmark(
-                fmt::format("{}_{}MB", uploader.name, size).c_str(),
-                [size, page = uploader.page, measureMemory, &growth](benchmark::State& state) {
-                    upload(state, fixture->*page, size * megabyte, measureMemory, growth);
-                })
+                uploader.page == Role::served ? browserPeakGrowth : plainBrowserPeakGrowth;
+            addCase(fmt::format("{}_{}MB", uploader.name, size),
+                    {{uploader.page, ServerKind::noDelay}},
+                    [size, page = uploader.page, measureMemory, &growth](benchmark::State& state) {
+                        upload(state, fixture->page(page), size * megabyte, measureMemory, growth);
+                    })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->MinTime(size == 100 ? 0.1 : 0.5)
@@ -412,89 +576,116 @@ void registerAll() {
     }
     struct Beside {
         const char* name;
-        BenchPage Fixture::*uploader;  // none on an idle browser
+        std::optional<Role> uploader;  // none on an idle browser
         bool pause;                    // idle: pause first, as an upload's start does
         std::optional<double> (*work)();
-        BenchPage Fixture::*evaluated = &Fixture::other;
+        Role evaluated = Role::other;
+        // Those that also run against the server without TCP_NODELAY.
+        bool bothServers = false;
     };
     // Beside the plain web view's upload, which Chromium sends itself: what the browser's own
     // work for an upload costs the other view.
     static const Beside besides[] = {
-        {"BM_LoadBesideAnUpload", &Fixture::served, false, &loadOther},
-        {"BM_LoadBesideAPlainUpload", &Fixture::plain, false, &loadOther},
-        {"BM_LoadOnAnIdleBrowser", nullptr, true, &loadOther},
-        {"BM_LoadOnAnIdleBrowserBackToBack", nullptr, false, &loadOther},
-        {"BM_EvaluationBesideAnUpload", &Fixture::served, false, &evaluateBackToBack},
-        {"BM_EvaluationBesideAPlainUpload", &Fixture::plain, false, &evaluateBackToBack},
-        {"BM_EvaluationOnAnIdleBrowser", nullptr, false, &evaluateBackToBack},
-        {"BM_PlainEvaluationBesideAPlainUpload", &Fixture::plain, false, &evaluateBackToBack,
-         &Fixture::plainOther},
-        {"BM_PlainEvaluationBesideAnUpload", &Fixture::served, false, &evaluateBackToBack,
-         &Fixture::plainOther},
+        {"BM_LoadBesideAnUpload", Role::served, false, &loadOther, Role::other, true},
+        {"BM_LoadBesideAPlainUpload", Role::plain, false, &loadOther, Role::other, true},
+        {"BM_LoadOnAnIdleBrowser", std::nullopt, true, &loadOther},
+        {"BM_LoadOnAnIdleBrowserBackToBack", std::nullopt, false, &loadOther},
+        {"BM_EvaluationBesideAnUpload", Role::served, false, &evaluateBackToBack},
+        {"BM_EvaluationBesideAPlainUpload", Role::plain, false, &evaluateBackToBack},
+        {"BM_EvaluationOnAnIdleBrowser", std::nullopt, false, &evaluateBackToBack},
+        {"BM_PlainEvaluationBesideAPlainUpload", Role::plain, false, &evaluateBackToBack,
+         Role::plainOther},
+        {"BM_PlainEvaluationBesideAnUpload", Role::served, false, &evaluateBackToBack,
+         Role::plainOther},
         // A plain view's page load in the same minutes: what the machine, not the served road,
         // costs a load beside a served upload.
-        {"BM_PlainLoadBesideAnUpload", &Fixture::served, false, &loadOther, &Fixture::plainOther},
+        {"BM_PlainLoadBesideAnUpload", Role::served, false, &loadOther, Role::plainOther, true},
     };
     for (const Beside& beside : besides) {
-        benchmark::RegisterBenchmark(
-            beside.name,
-            [beside](benchmark::State& state) {
-                measuring = beside.name;
-                firstNine = &firstNineEvaluations[beside.name];
-                paired = beside.uploader ? &pairedRatios[beside.name] : nullptr;
-                evaluated = &(fixture->*beside.evaluated);
-                idleWork = beside.work == &evaluateBackToBack ? &evaluateOnTheIdleBrowser
-                                                              : &loadOnTheIdleBrowser;
-                besideAnUpload(state, beside.uploader ? &(fixture->*beside.uploader) : nullptr,
-                               beside.pause, beside.work);
-            })
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(3)
-            ->Repetitions(repetitions);
+        for (const ServerKind kind : {ServerKind::noDelay, ServerKind::nagling}) {
+            if (kind == ServerKind::nagling && !beside.bothServers)
+                continue;
+            const std::string name = beside.name + std::string(nameOf(kind));
+            std::vector<std::pair<Role, ServerKind>> pages = {{beside.evaluated, kind}};
+            if (beside.uploader)
+                pages.emplace_back(*beside.uploader, kind);
+            addCase(name, std::move(pages),
+                    [beside, kind, name](benchmark::State& state) {
+                        measuring = name;
+                        firstNine = &firstNineEvaluations[name];
+                        paired = beside.uploader ? &pairedRatios[name] : nullptr;
+                        evaluated = &fixture->page(beside.evaluated, kind);
+                        idleWork = beside.work == &evaluateBackToBack ? &evaluateOnTheIdleBrowser
+                                                                      : &loadOnTheIdleBrowser;
+                        besideAnUpload(
+                            state,
+                            beside.uploader ? &fixture->page(*beside.uploader, kind) : nullptr,
+                            beside.pause, beside.work);
+                    })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(3)
+                ->Repetitions(repetitions);
+        }
     }
     struct Idle {
         const char* name;
-        BenchPage Fixture::*page;
+        Role page;
         int pauseMilliseconds;
     };
     static constexpr Idle idle[] = {
-        {"BM_EvaluationOfAnIdleServedView", &Fixture::other, 0},
-        {"BM_EvaluationOfAnIdlePlainView", &Fixture::plain, 0},
-        {"BM_EvaluationOfAnIdleServedViewAfterAPause", &Fixture::other, 100},
-        {"BM_EvaluationOfAnIdlePlainViewAfterAPause", &Fixture::plain, 100},
+        {"BM_EvaluationOfAnIdleServedView", Role::other, 0},
+        {"BM_EvaluationOfAnIdlePlainView", Role::plain, 0},
+        {"BM_EvaluationOfAnIdleServedViewAfterAPause", Role::other, 100},
+        {"BM_EvaluationOfAnIdlePlainViewAfterAPause", Role::plain, 100},
     };
     for (const Idle& view : idle) {
-        benchmark::RegisterBenchmark(view.name,
-                                     [view](benchmark::State& state) {
-                                         idleEvaluations(
-                                             state, fixture->*view.page,
-                                             std::chrono::milliseconds(view.pauseMilliseconds));
-                                     })
+        addCase(view.name, {{view.page, ServerKind::noDelay}},
+                [view](benchmark::State& state) {
+                    idleEvaluations(state, fixture->page(view.page),
+                                    std::chrono::milliseconds(view.pauseMilliseconds));
+                })
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(3)
             ->Repetitions(repetitions);
     }
-    benchmark::RegisterBenchmark(
-        "BM_SmallFetchOnAnIdleWebView",
-        [](benchmark::State& state) { smallFetch(state, fixture->served); })
+    addCase("BM_SmallFetchOnAnIdleWebView", {{Role::served, ServerKind::noDelay}},
+            [](benchmark::State& state) { smallFetch(state, fixture->page(Role::served)); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(0.5)
         ->Repetitions(repetitions);
-    benchmark::RegisterBenchmark("BM_SmallFetchBesideAnUnreadAnswer",
-                                 [](benchmark::State& state) {
-                                     if (!fixture->unreadStarted) {
-                                         state.SkipWithError("the large answer did not start");
-                                         return;
-                                     }
-                                     smallFetch(state, fixture->unread);
-                                 })
+    addCase("BM_SmallFetchBesideAnUnreadAnswer", {{Role::unread, ServerKind::noDelay}},
+            [](benchmark::State& state) {
+                BenchPage& unread = fixture->page(Role::unread);
+                if (!fixture->unreadStarted) {
+                    state.SkipWithError("the large answer did not start");
+                    return;
+                }
+                smallFetch(state, unread);
+            })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(0.5)
         ->Repetitions(repetitions);
+}
+
+// Makes the web views of the cases that `filter` (Google Benchmark's: a regular expression, or
+// one after "-" that leaves out what it matches; empty or "all" for every case) selects, before
+// the run, so that the unread answer is held from the start for all of them alike.
+void preparePagesOf(const std::string& filter) {
+    const bool negative = filter.starts_with('-');
+    const std::string expression = negative ? filter.substr(1) : filter;
+    const bool everything = expression.empty() || expression == "all";
+    const std::regex pattern(everything ? "" : expression, std::regex::extended);
+    for (const auto& [name, pages] : pagesOfCase) {
+        const bool matches = everything || std::regex_search(name + "/", pattern);
+        if (matches == negative)
+            continue;
+        for (const auto& [role, kind] : pages)
+            fixture->page(role, kind);
+    }
 }
 
 }  // namespace
@@ -514,13 +705,11 @@ struct BlobCase {
 };
 
 BlobCase blobUploads(BenchPage& page, bool holding) {
-    const std::string profile = profileOf(page);
+    const std::string profile = fixture->profileOf(page);
     BlobCase result;
     // A new document: the Blobs that earlier work let go (its collector may not have freed them)
     // go with the old one, so that both browsers start from the same.
-    const std::string base =
-        &page == &fixture->plain ? fixture->server.plainBaseURL() : fixture->server.baseURL();
-    if (!page.load(base + "/KXAuth/bench/page.html"))
+    if (!page.load(fixture->baseOf(page) + "/KXAuth/bench/page.html"))
         return result;
     settle(profile);
     // The browser sizes its memory for Blobs a moment after it starts, and makes their folder
@@ -554,8 +743,8 @@ BlobCase blobUploads(BenchPage& page, bool holding) {
                                                                : "[]"));
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.growth = browser.peak() - (&page == &fixture->plain ? fixture->plainBrowserStart
-                                                               : fixture->servedBrowserStart);
+    result.growth = browser.peak() - (fixture->isPlain(page) ? fixture->plainBrowserStart
+                                                             : fixture->servedBrowserStart);
     const auto space = outcome.find(' ');
     if (space == std::string::npos)
         return result;
@@ -569,8 +758,8 @@ void printBlobCases() {
         const std::string what = holding ? "10 new 200 MiB Blobs uploaded in a row while the page "
                                            "holds 1.5 GiB of others alive"
                                          : "10 new 200 MiB Blobs uploaded in a row";
-        const BlobCase served = blobUploads(fixture->served, holding);
-        const BlobCase plain = blobUploads(fixture->plain, holding);
+        const BlobCase served = blobUploads(fixture->page(Role::served), holding);
+        const BlobCase plain = blobUploads(fixture->page(Role::plain), holding);
         std::printf(
             "\n%s: served natively %d of 10 arrived in %.1f s%s, the browser's peak %.0f MB over "
             "its memory before the first upload; sent by Chromium itself %d of 10 in %.1f s%s, "
@@ -627,20 +816,43 @@ void printLoadSamples() {
 int main(int argc, char** argv) {
     // The Blob cases run unless a filter leaves them out (one that does not name them).
     bool blobCasesAsked = true;
+    bool listing = false;
+    std::string filter;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);
-        if (argument.starts_with("--benchmark_filter="))
+        if (argument.starts_with("--benchmark_filter=")) {
+            filter = argument.substr(argument.find('=') + 1);
             blobCasesAsked = argument.find("Blob") != std::string_view::npos;
+        }
+        if (argument == "--benchmark_list_tests" || argument == "--benchmark_list_tests=true" ||
+            argument == "--benchmark_list_tests=1")
+            listing = true;
+    }
+    registerAll();
+    // A listing names the cases and nothing else: no home, no browser, no figure.
+    if (listing) {
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))
+            return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
     }
     TemporaryHome home;
+    // The log database holds a file there to the program's end, and a killed run has no end of
+    // its own.
+    home.removeAtProcessEnd();
     // Built on the main thread before the first request asks for it.
     (void)VKTVeltra::shared()->userAgent();
     Fixture made;
     fixture = &made;
-    registerAll();
+    std::optional<ProcessTreeMemory> memory(std::in_place);
+    preparePagesOf(filter);
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;
+    const long timedPeak = memory->peak();
+    memory.reset();
     auto time = [&](const std::string& name) { return sidebyside::seconds(reporter, name); };
     auto ratio = [&](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
     for (const int size : {1, 10, 100}) {
@@ -671,10 +883,14 @@ int main(int argc, char** argv) {
             "%.1f MB\n",
             plainBrowserPeakGrowth / 1024.0);
     }
-    // Measured after the timed runs, so that the Blobs they let go are not in the figures.
-    for (const auto& [what, page] : {std::pair{"served natively", &fixture->served},
-                                     std::pair{"sent by Chromium itself", &fixture->plain}}) {
-        const long growth = sendingGrowth(*page);
+    // Measured after the timed runs, so that the Blobs they let go are not in the figures; only
+    // beside the uploads they stand with.
+    for (const auto& [what, role, upload] :
+         {std::tuple{"served natively", Role::served, "BM_UploadServedNatively_100MB"},
+          std::tuple{"sent by Chromium itself", Role::plain, "BM_UploadByChromium_100MB"}}) {
+        if (time(upload) <= 0)
+            continue;
+        const long growth = sendingGrowth(fixture->page(role));
         if (growth < 0) {
             std::printf("Sending a body the page holds already, %s: not measured\n", what);
             continue;
@@ -731,6 +947,18 @@ int main(int argc, char** argv) {
         "upload (the median of those ratios): %s (%s beside, the same minutes)\n",
         times(pairedMedian("BM_PlainLoadBesideAnUpload")).c_str(),
         milliseconds(time("BM_PlainLoadBesideAnUpload")).c_str());
+    // The same against the server whose connections keep Nagle's algorithm.
+    const std::string nagling = nameOf(ServerKind::nagling);
+    sidebyside::printRatio(
+        "Page load beside an upload against the idle browser just before it, from a server "
+        "without TCP_NODELAY (the median of each upload's ratio)",
+        pairedMedian("BM_LoadBesideAnUpload" + nagling), sidebyside::Goal::atMost(1.3));
+    std::printf(
+        "From that server: beside the upload sent by Chromium itself %s; a plain web view's page "
+        "load beside the served upload %s (%s beside)\n",
+        times(pairedMedian("BM_LoadBesideAPlainUpload" + nagling)).c_str(),
+        times(pairedMedian("BM_PlainLoadBesideAnUpload" + nagling)).c_str(),
+        milliseconds(time("BM_PlainLoadBesideAnUpload" + nagling)).c_str());
     std::printf(
         "Idle page loads after a pause as long as an upload took to get under way (%.0f ms, the "
         "median); back to back %s. Evaluations: the median of all asked back to back while the "
@@ -777,10 +1005,21 @@ int main(int argc, char** argv) {
     const double idle = time("BM_SmallFetchOnAnIdleWebView");
     std::printf("\nSmall fetch beside an unread 200 MB answer: %s, on an idle web view %s\n",
                 milliseconds(beside, 2).c_str(), milliseconds(idle, 2).c_str());
-    if (blobCasesAsked)
+    std::optional<long> blobPeak;
+    if (blobCasesAsked) {
+        memory.emplace();
         printBlobCases();
+        blobPeak = memory->peak();
+        memory.reset();
+    }
     sidebyside::printRatio("Small fetch beside an unread answer against an idle web view",
                            ratio(beside, idle), sidebyside::Goal::atMost(2));
+    sidebyside::printGoal(
+        "Peak memory of this program and its browsers (PSS of every process) in the timed cases",
+        static_cast<double>(timedPeak) / 1024, sidebyside::Goal::atMost(3 * 1024), "MiB");
+    if (blobPeak)
+        std::printf("Peak memory of this program and its browsers in the Blob cases: %.0f MiB\n",
+                    static_cast<double>(*blobPeak) / 1024);
     fixture = nullptr;
     return 0;
 }

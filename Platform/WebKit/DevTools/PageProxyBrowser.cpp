@@ -21,30 +21,23 @@ namespace webpage {
 
 namespace {
 
-// The browser's challenges, answered for its whole life on its own target (whose interception
-// sees the requests of every context): the proxy's with its credential, as often as the browser
-// asks (it asks again whenever it lost what it had); a server's with none, so that its answer
-// reaches the page as in a browser with nobody to ask. Requests of the admission host, the only
-// ones it pauses, go on at once.
+// The challenges of the admission documents, answered for the browser's whole life: the proxy's
+// with its credential, as often as a round asks; anything else with none. Only those documents'
+// sessions intercept: an interception on the browser's own target passes every request of the
+// browser through one more hop (a page of 50 scripts loaded in 1.27x Chromium's own time instead
+// of 1.10x). The served pages' challenges the browser settles itself: the proxy's from what a round
+// gave it, a server's as its answer, with nobody to ask.
 std::vector<ObservationToken> answerChallenges(const std::shared_ptr<DevToolsConnection>& browser,
                                                const std::string& user, const std::string& password,
                                                std::uint16_t port) {
     std::weak_ptr<DevToolsConnection> weak = browser;
     std::vector<ObservationToken> tokens;
-    tokens.push_back(browser->subscribe("Fetch.requestPaused", [weak](
-                                                                   const json::object& params,
-                                                                   const std::string& sessionId) {
-        // A page's session pauses what it intercepts itself.
-        auto connection = weak.lock();
-        if (connection && sessionId.empty())
-            connection->send("Fetch.continueRequest", {{"requestId", params.at("requestId")}}, {});
-    }));
     const std::string proxyOrigin = fmt::format("http://127.0.0.1:{}", port);
     tokens.push_back(browser->subscribe(
         "Fetch.authRequired", [weak, user, password, proxyOrigin](const json::object& params,
                                                                   const std::string& sessionId) {
             auto connection = weak.lock();
-            if (!connection || !sessionId.empty())
+            if (!connection)
                 return;
             const auto* challenge = params.if_contains("authChallenge");
             const bool ours = challenge && challenge->is_object() &&
@@ -58,29 +51,38 @@ std::vector<ObservationToken> answerChallenges(const std::shared_ptr<DevToolsCon
             connection->send("Fetch.continueWithAuth",
                              {{"requestId", params.at("requestId")},
                               {"authChallengeResponse", std::move(answer)}},
-                             {});
+                             sessionId);
         }));
-    browser->sendAndWait(
-        "Fetch.enable",
-        {{"handleAuthRequests", true},
-         {"patterns", json::array{json::object{
-                          {"urlPattern", fmt::format("http://{}/*", PageProxy::admissionHost)},
-                          {"requestStage", "Request"}}}}});
     return tokens;
 }
 
 // The browser asks for the credential only when the proxy challenges one of its requests, so
-// one is made: a document of the context, whose target is then closed.
+// one is made: a document of the context, whose session intercepts it (and goes on at once) so
+// that the challenge reaches DevTools, and whose target is then closed.
 bool giveCredential(const std::shared_ptr<DevToolsConnection>& browser,
                     const std::string& contextId, const std::function<bool()>& admitted) {
+    const std::string url = fmt::format("http://{}/", PageProxy::admissionHost);
     auto target = browser->sendAndWait("Target.createTarget",
                                        {{"url", "about:blank"}, {"browserContextId", contextId}});
     const std::string targetId = protocol::text(target, "targetId");
     auto attached =
         browser->sendAndWait("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}});
     const std::string session = protocol::text(attached, "sessionId");
-    browser->send("Page.navigate", {{"url", fmt::format("http://{}/", PageProxy::admissionHost)}},
-                  session);
+    std::weak_ptr<DevToolsConnection> weak = browser;
+    auto paused = browser->subscribe(
+        "Fetch.requestPaused",
+        [weak](const json::object& params, const std::string& sessionId) {
+            if (auto connection = weak.lock())
+                connection->send("Fetch.continueRequest", {{"requestId", params.at("requestId")}},
+                                 sessionId);
+        },
+        session);
+    browser->sendAndWait("Fetch.enable",
+                         {{"handleAuthRequests", true},
+                          {"patterns", json::array{json::object{{"urlPattern", url + "*"},
+                                                                {"requestStage", "Request"}}}}},
+                         session);
+    browser->send("Page.navigate", {{"url", url}}, session);
     const bool given = admitted();
     browser->sendAndWait("Target.closeTarget", {{"targetId", targetId}});
     return given;
