@@ -1,5 +1,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <iostream>
 #include <iterator>
@@ -8,12 +10,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <thread>
 
 #include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/FileDescriptor.h"
 #include "TestSupport/ProgramProcess.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/TestSupport.h"
@@ -267,6 +272,51 @@ TEST(ProgramProcessTest, TheEndIsReportedWithTheWholeOutput) {
         const std::string output = program.output();
         ASSERT_EQ(output.size(), 60000u + 5u) << "run " << run;
         EXPECT_TRUE(output.ends_with("\nend\n")) << "run " << run;
+    }
+}
+
+// Whether the process `pid` has ended (a zombie has) or ends within `limit`.
+bool endsWithin(pid_t pid, std::chrono::milliseconds limit) {
+    const FileDescriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!process)
+        return errno == ESRCH;
+    pollfd ended{process.get(), POLLIN, 0};
+    return ::poll(&ended, 1, static_cast<int>(limit.count())) == 1;
+}
+
+// The program's whole process group ends with its object, also where a process the program
+// started holds the output: the object goes at once and leaves none of them running, whether the
+// program still ran or had ended first (as scripts/run does when it ends before its client).
+TEST(ProgramProcessTest, TheProgramsGroupEndsWithIt) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool programEnds;
+    };
+    const Case cases[] = {
+        {"the program runs", "sleep 300 & echo $! > \"$0\"; echo ready; wait", false},
+        {"the program has ended", "sleep 300 & echo $! > \"$0\"; echo ready", true},
+    };
+    const TemporaryDirectory folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto childFile = folder.path() / (std::string(c.name) + ".pid");
+        auto program = std::make_unique<ProgramProcess>(
+            "/bin/sh", std::vector<std::string>{"-c", c.script, childFile.string()});
+        ASSERT_TRUE(program->waitForOutput("ready", kTestWaitLimit));
+        pid_t child = 0;
+        std::ifstream(childFile) >> child;
+        ASSERT_GT(child, 0);
+        if (c.programEnds)
+            ASSERT_TRUE(endsWithin(program->pid(), kTestWaitLimit));
+        // On a thread of its own, so that an object that waits for the child fails here.
+        auto destroyed = std::async(std::launch::async, [&program] { program.reset(); });
+        const bool inTime = destroyed.wait_for(5s) == std::future_status::ready;
+        EXPECT_TRUE(inTime) << "the object waited for the program's child";
+        if (!inTime)
+            ::kill(child, SIGKILL);
+        destroyed.get();
+        EXPECT_TRUE(endsWithin(child, kTestWaitLimit)) << "the program's child outlived it";
     }
 }
 
