@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,14 @@ void fail(const std::string& message, std::source_location where) {
 }
 
 }  // namespace
+
+bool processEndsWithin(pid_t pid, std::chrono::milliseconds limit) {
+    const FileDescriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!process)
+        return errno == ESRCH;
+    pollfd ended{process.get(), POLLIN, 0};
+    return ::poll(&ended, 1, static_cast<int>(limit.count())) == 1;
+}
 
 ProgramProcess::ProgramProcess(const std::filesystem::path& executable,
                                const std::vector<std::string>& arguments,

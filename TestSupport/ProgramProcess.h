@@ -20,6 +20,9 @@
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/Mutex.h"
 
+// Whether the process `pid` has ended (a zombie has) or ends within `limit`.
+bool processEndsWithin(pid_t pid, std::chrono::milliseconds limit);
+
 class ProgramProcess {
   public:
     ProgramProcess(const std::filesystem::path& executable,

@@ -1,7 +1,5 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <iostream>
 #include <iterator>
@@ -18,7 +16,6 @@
 #include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
-#include "Platform/Foundation/FileDescriptor.h"
 #include "TestSupport/ProgramProcess.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/TestSupport.h"
@@ -275,15 +272,6 @@ TEST(ProgramProcessTest, TheEndIsReportedWithTheWholeOutput) {
     }
 }
 
-// Whether the process `pid` has ended (a zombie has) or ends within `limit`.
-bool endsWithin(pid_t pid, std::chrono::milliseconds limit) {
-    const FileDescriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (!process)
-        return errno == ESRCH;
-    pollfd ended{process.get(), POLLIN, 0};
-    return ::poll(&ended, 1, static_cast<int>(limit.count())) == 1;
-}
-
 // The program's whole process group ends with its object, also where a process the program
 // started holds the output: the object goes at once and leaves none of them running, whether the
 // program still ran or had ended first (as scripts/run does when it ends before its client).
@@ -308,7 +296,7 @@ TEST(ProgramProcessTest, TheProgramsGroupEndsWithIt) {
         std::ifstream(childFile) >> child;
         ASSERT_GT(child, 0);
         if (c.programEnds)
-            ASSERT_TRUE(endsWithin(program->pid(), kTestWaitLimit));
+            ASSERT_TRUE(processEndsWithin(program->pid(), kTestWaitLimit));
         // On a thread of its own, so that an object that waits for the child fails here.
         auto destroyed = std::async(std::launch::async, [&program] { program.reset(); });
         const bool inTime = destroyed.wait_for(5s) == std::future_status::ready;
@@ -316,7 +304,7 @@ TEST(ProgramProcessTest, TheProgramsGroupEndsWithIt) {
         if (!inTime)
             ::kill(child, SIGKILL);
         destroyed.get();
-        EXPECT_TRUE(endsWithin(child, kTestWaitLimit)) << "the program's child outlived it";
+        EXPECT_TRUE(processEndsWithin(child, kTestWaitLimit)) << "the program's child outlived it";
     }
 }
 
