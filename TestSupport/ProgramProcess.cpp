@@ -4,8 +4,11 @@
 #include "TestSupport/TestProcess.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,11 +20,25 @@ extern char** environ;
 
 namespace {
 
+using namespace std::chrono_literals;
+
+// How long the end of the output may lag the end of the program's group: at once, unless a
+// process outside the group holds it.
+constexpr auto kOutputEndLimit = 10s;
+
 void fail(const std::string& message, std::source_location where) {
     ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << message;
 }
 
 }  // namespace
+
+bool processEndsWithin(pid_t pid, std::chrono::milliseconds limit) {
+    const FileDescriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!process)
+        return errno == ESRCH;
+    pollfd ended{process.get(), POLLIN, 0};
+    return ::poll(&ended, 1, static_cast<int>(limit.count())) == 1;
+}
 
 ProgramProcess::ProgramProcess(const std::filesystem::path& executable,
                                const std::vector<std::string>& arguments,
@@ -56,7 +73,8 @@ ProgramProcess::ProgramProcess(const std::filesystem::path& executable,
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     auto args = argumentPointers(argv);
     auto env = argumentPointers(envp);
     const int error =
@@ -70,9 +88,15 @@ ProgramProcess::ProgramProcess(const std::filesystem::path& executable,
         pid_ = -1;
         return;
     }
+    stopReading_.reset(::eventfd(0, EFD_CLOEXEC));
     reader_ = std::thread([this] {
         char buffer[4096];
         for (;;) {
+            pollfd ready[] = {{readFd_.get(), POLLIN, 0}, {stopReading_.get(), POLLIN, 0}};
+            if (::poll(ready, 2, -1) < 0 && errno == EINTR)
+                continue;
+            if (ready[1].revents != 0)
+                return;
             const ssize_t count = ::read(readFd_.get(), buffer, sizeof buffer);
             if (count < 0 && errno == EINTR)
                 continue;
@@ -87,27 +111,36 @@ ProgramProcess::ProgramProcess(const std::filesystem::path& executable,
         }
     });
     reaper_ = std::thread([this] {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        siginfo_t ended{};
+        while (::waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOWAIT) < 0 &&
+               errno == EINTR) {
         }
         veltra::MutexLock lock(mutex_);
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        status_ = ended.si_code == CLD_EXITED ? ended.si_status : 128 + ended.si_status;
         changed_.notify_all();
     });
 }
 
 ProgramProcess::~ProgramProcess() {
     if (pid_ > 0) {
-        {
-            veltra::MutexLock lock(mutex_);
-            if (!status_)
-                ::kill(pid_, SIGKILL);
-        }
+        ::kill(-pid_, SIGKILL);
         reaper_.join();
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
-    // Helpers the program started may hold the pipe a little longer; they go with it.
-    if (reader_.joinable())
-        reader_.join();
+    if (!reader_.joinable())
+        return;
+    {
+        veltra::MutexLock lock(mutex_);
+        if (!lock.waitFor(changed_, kOutputEndLimit,
+                          [&]() REQUIRES(mutex_) { return outputClosed_; }))
+            ADD_FAILURE() << "the program's output stayed open after its process group ended (a "
+                             "process outside the group holds it); its output:\n"
+                          << output_;
+    }
+    const std::uint64_t stop = 1;
+    (void)stopReading_.writeAll(&stop, sizeof stop);
+    reader_.join();
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
 // A program started by a test: its standard output and error arrive through one pipe and are kept,
 // so that the test can wait (bounded) for a line to appear, send signals and wait for the exit.
+// The program runs in a process group of its own, which ends with this object: what the program
+// started goes with it, also when the program itself ended or was killed first.
 
 #include <sys/types.h>
 
@@ -18,12 +20,17 @@
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/Mutex.h"
 
+// Whether the process `pid` has ended (a zombie has) or ends within `limit`.
+bool processEndsWithin(pid_t pid, std::chrono::milliseconds limit);
+
 class ProgramProcess {
   public:
     ProgramProcess(const std::filesystem::path& executable,
                    const std::vector<std::string>& arguments,
                    const std::map<std::string, std::string>& environment = {});
-    // Kills a program still running, so that a failing test leaves none behind.
+    // Kills the program's process group, so that a failing test leaves none of it behind, and
+    // waits a bounded time for the end of its output (a test failure when a process outside the
+    // group still holds it).
     ~ProgramProcess();
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;
@@ -38,6 +45,7 @@ class ProgramProcess {
     std::size_t occurrences(const std::string& text) const;
 
     pid_t pid() const { return pid_; }
+    // To the program alone, not its group.
     void signal(int number) const;
     // The exit status, 128 + the signal that ended it, once the program ended and its whole
     // output was read; nothing (with a test failure) when it still ran, or its output was still
@@ -47,9 +55,13 @@ class ProgramProcess {
 
   private:
     // Set by the constructor before the reader and the reaper start, read-only after: not
-    // guarded.
+    // guarded. The program's process id is also its group's; its end is seen without reaping it,
+    // so that the number cannot be taken by another process before the destructor ends the
+    // group.
     pid_t pid_ = -1;
     FileDescriptor readFd_;
+    // Readable once the destructor stops waiting for the end of the output.
+    FileDescriptor stopReading_;
     mutable veltra::Mutex mutex_;
     std::condition_variable changed_;
     std::string output_ GUARDED_BY(mutex_);

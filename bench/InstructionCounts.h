@@ -6,8 +6,14 @@
 // A program prints these beside its timed goals; "--instructions=no" leaves them out (a child
 // under callgrind runs some fifty times slower).
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +24,7 @@
 #include <system_error>
 #include <vector>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "SideBySide.h"
 
 #if __has_include(<valgrind/valgrind.h>)
@@ -54,14 +61,6 @@ inline bool wantedFromArguments(int& argc, char** argv) {
     return wanted && !INSTRUCTIONCOUNTS_UNDER_VALGRIND;
 }
 
-// A shell word: the text in single quotes.
-inline std::string shellWord(std::string_view text) {
-    std::string out = "'";
-    for (const char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // The iterations of the runs (not the aggregates) in Google Benchmark's JSON output, or nothing
 // when a run failed or none ran.
 inline std::optional<double> iterationsOfRuns(std::istream& json) {
@@ -80,26 +79,101 @@ inline std::optional<double> iterationsOfRuns(std::istream& json) {
     return iterations;
 }
 
+// The program `name` as the shell would find it on PATH, or nothing.
+inline std::optional<std::filesystem::path> onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    for (std::string_view rest = path ? path : ""; !rest.empty();) {
+        const auto colon = rest.find(':');
+        const auto folder = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        const auto candidate = std::filesystem::path(folder) / name;
+        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+// The counting child's files: in a folder that goes once this process has ended, also when it is
+// killed while a child counts.
+inline const std::filesystem::path& childFolder() {
+    static const auto* folder = [] {
+        auto* made = new TemporaryDirectory("bench-instructions");
+        made->removeAtProcessEnd();
+        return made;
+    }();
+    return folder->path();
+}
+
+// Runs `program` with `arguments`, its output to /dev/null and this process's environment with
+// `variables` ("NAME=value") in place of their namesakes, and answers whether it exited with 0.
+// The child is killed with this process, so that a run cut short leaves no count going on.
+inline bool runChild(const std::filesystem::path& program, std::vector<std::string> arguments,
+                     const std::vector<std::string>& variables = {}) {
+    arguments.insert(arguments.begin(), program.string());
+    std::vector<std::string> environment = variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view inherited = *entry;
+        if (std::none_of(variables.begin(), variables.end(), [&](const std::string& variable) {
+                return inherited.starts_with(variable.substr(0, variable.find('=') + 1));
+            }))
+            environment.emplace_back(inherited);
+    }
+    const auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> out;
+        for (auto& text : strings)
+            out.push_back(text.data());
+        out.push_back(nullptr);
+        return out;
+    };
+    const auto argv = pointers(arguments);
+    const auto envp = pointers(environment);
+    // Everything is made before the fork: this process has threads, and its child may only make
+    // async-signal-safe calls until it runs the program.
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (child < 0)
+        return false;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Instructions per iteration of the benchmark named `name` ("BM_X" or "BM_X/500": that one and
-// no other), given `arguments` besides; nothing when valgrind is missing or the child failed.
-inline std::optional<double> perIteration(const std::string& name,
-                                          const std::vector<std::string>& arguments = {}) {
-    if (std::system("valgrind --version >/dev/null 2>&1") != 0)
+// no other), given `arguments` besides, of this program or `program`; nothing when valgrind is
+// missing or the child failed.
+inline std::optional<double> perIteration(
+    const std::string& name, const std::vector<std::string>& arguments = {},
+    const std::filesystem::path& program = std::filesystem::read_symlink("/proc/self/exe")) {
+    const auto valgrind = onPath("valgrind");
+    if (!valgrind)
         return std::nullopt;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe");
-    const auto base = std::filesystem::temp_directory_path() /
-                      ("bench-instructions." + std::to_string(::getpid()));
+    const auto base = childFolder() / "counts";
     const std::string counts = base.string() + ".callgrind", runs = base.string() + ".json";
-    std::string command =
-        std::string(kChildVariable) +
-        "=1 valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=" +
-        shellWord(counts) + " " + shellWord(self.string()) +
-        " --benchmark_filter=" + shellWord("^" + name + "(/|$)") +
-        " --benchmark_min_time=0 --benchmark_out_format=json --benchmark_out=" + shellWord(runs);
-    for (const std::string& argument : arguments)
-        command += " " + shellWord(argument);
-    command += " >/dev/null 2>&1";
-    const bool ran = std::system(command.c_str()) == 0;
+    // No gdbserver: its pipes in the temporary folder would outlive a valgrind that was killed.
+    std::vector<std::string> command{
+        "--tool=callgrind",       "--vgdb=no",
+        "--collect-atstart=no",   "--callgrind-out-file=" + counts,
+        program.string(),         "--benchmark_filter=^" + name + "(/|$)",
+        "--benchmark_min_time=0", "--benchmark_out_format=json",
+        "--benchmark_out=" + runs};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    // What the child leaves in its temporary folder goes with this one's.
+    const bool ran =
+        runChild(*valgrind, std::move(command),
+                 {std::string(kChildVariable) + "=1", "TMPDIR=" + childFolder().string()});
     std::optional<double> total;
     std::ifstream collected(counts);
     for (std::string line; ran && std::getline(collected, line);) {

@@ -8,11 +8,11 @@
 #include <boost/json.hpp>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "InstructionCounts.h"
+#include "Listing.h"
 #include "LoopbackServer/DataPageServerModule.h"
 #include "LoopbackServer/LocalServer.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -24,7 +24,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageOperations.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
-#include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
@@ -194,27 +193,17 @@ void BM_KeystrokeByHand(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeByHand)->Unit(benchmark::kMicrosecond)->Repetitions(kKeystrokeRepetitions);
 
-// The home goes with the program: the list cache closes and deletes its files, the store and
-// the session let go, and the folder goes even though the process-wide log still holds its
-// database open there (a home keeps such a folder for a later process to sweep): the log falls
-// silent first, and a message written synchronously behind everything it accepted has them all
-// recorded, so that nothing writes, and re-creates, its database after the folder went.
+// The home goes with the program: the list cache closes and deletes its files now, the store and
+// the session let go, and the folder, where the process-wide log keeps its database open and
+// watched to the program's end, goes once the program has ended (deleted before, it had the log
+// re-create its database there at once).
 void leaveNothingBehind() {
     if (!sharedEnvironment())
         return;
     preparedStore().reset();
     ListsDatabaseCoordinator::shared().removeStorage();
-    const auto& log = VKTDiagnostics::shared();
-    log->setUnsafeLevel(VKTDiagnosticLevel::silent);
-    log->write(VKTDiagnosticLevel::info, "client_datapage_bench", "done", false);
-    const std::filesystem::path home = sharedEnvironment()->home.root();
+    sharedEnvironment()->home.removeAtProcessEnd();
     sharedEnvironment().reset();
-    std::error_code ignored;
-    std::filesystem::path removed = home;
-    removed += ".removed";
-    std::filesystem::rename(home, removed, ignored);
-    std::filesystem::remove_all(removed, ignored);
-    std::filesystem::remove_all(home, ignored);
 }
 
 }  // namespace
@@ -224,6 +213,8 @@ int main(int argc, char** argv) {
     // loopback server's, the session's and the operation queue's threads, and a keystroke needs
     // a prepared page of 100,000 rows first, which callgrind takes minutes over.
     instructioncounts::wantedFromArguments(argc, argv);
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     DeviceLocale::setCurrent("en_US", "UTC");
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))

@@ -31,6 +31,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 #include "bench/InstructionCounts.h"
+#include "bench/Listing.h"
 #include "bench/SideBySide.h"
 #include "bench/SilentLogger.h"
 
@@ -313,6 +314,8 @@ BENCHMARK_CAPTURE(BM_PlainTableReload, 10000, 10'000)->Apply(rowSettings);
 int main(int argc, char** argv) {
     SilentLogger::install();
     const bool countInstructions = instructioncounts::wantedFromArguments(argc, argv);
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;

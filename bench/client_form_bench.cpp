@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "InstructionCounts.h"
+#include "Listing.h"
 #include "Orvane/Widgets/Model/FieldStates.h"
 #include "Orvane/Widgets/Model/Widget.h"
 #include "Platform/Foundation/Bundle.h"
@@ -443,6 +444,8 @@ int main(int argc, char** argv) {
     // As the program does: a closed form's heap is kept for the next one.
     retainFreedHeap();
     const bool countInstructions = instructioncounts::wantedFromArguments(argc, argv);
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     Bundle::registerBundle(
         Bundle::make(folder / ".." / "VeltraMobileClient" / "VeltraMobileClient.framework"));

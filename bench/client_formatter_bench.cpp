@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Listing.h"
 #include "SideBySide.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneDateFormatter.h"
@@ -215,6 +216,8 @@ BENCHMARK(BM_IcuFormattersByHand)->Unit(benchmark::kMillisecond)->Repetitions(kR
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     DeviceLocale::setCurrent("en_US", "UTC");
     icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(u"UTC"));
     TimeReporter reporter;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Listing.h"
 #include "LoopbackServer/LocalServer.h"
 #include "LoopbackServer/SearchServerModule.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
@@ -141,6 +142,8 @@ BENCHMARK(BM_KeystrokeFanOut)->Unit(benchmark::kMillisecond)->Repetitions(kRepet
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;

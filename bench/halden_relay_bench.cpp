@@ -33,6 +33,7 @@
 #include "Platform/OSLog/OSLog.h"
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+#include "bench/Listing.h"
 #include "bench/ResidentMemory.h"
 #include "bench/SideBySide.h"
 #include "bench/TimeReporter.h"
@@ -362,10 +363,12 @@ void printFigures(const Figures& figures) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    registerBenchmarks(sidebyside::roundsFromArguments(argc, argv, 5));
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TemporaryHome home;
     VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::info);
     const auto previous = OSLogSetSink(sink());
-    registerBenchmarks(sidebyside::roundsFromArguments(argc, argv, 5));
     fillTheLogToItsQuota();
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Listing.h"
 #include "SideBySide.h"
 #include "VeltraOffline/Sources/ClientStore/VKDGzip.h"
 
@@ -80,6 +81,8 @@ BENCHMARK(BM_VKDGzipped)
     ->UseRealTime();
 
 int main(int argc, char** argv) {
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     body();
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))

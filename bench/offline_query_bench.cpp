@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Listing.h"
 #include "Orvane/OfflineAPI/NZTIO.h"
 #include "Orvane/OfflineAPI/Sql/DataPageExecutor.h"
 #include "Orvane/OfflineAPI/Utils/PageValues.h"
@@ -229,6 +230,8 @@ BENCHMARK(BM_FirstPage)
 
 int main(int argc, char** argv) {
     const int rounds = sidebyside::roundsFromArguments(argc, argv, 15);
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TimeReporter reporter;
     store();
     if (!sidebyside::runInterleaved(argc, argv, reporter))

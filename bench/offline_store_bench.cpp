@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "Listing.h"
 #include "SideBySide.h"
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
@@ -151,6 +152,8 @@ BENCHMARK(BM_ApplyThroughDAOs)
 
 int main(int argc, char** argv) {
     const int rounds = sidebyside::roundsFromArguments(argc, argv, 9);
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

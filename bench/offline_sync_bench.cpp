@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "Listing.h"
 #include "LoopbackServer/LocalServer.h"
 #include "LoopbackServer/SynchronizationGenerator.h"
 #include "LoopbackServer/SynchronizationServerModule.h"
@@ -313,6 +314,8 @@ void registerBenchmarks(int rounds) {
 int main(int argc, char** argv) {
     const int kRepetitions = sidebyside::roundsFromArguments(argc, argv, 5);
     registerBenchmarks(kRepetitions);
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TimeReporter reporter;
     store();
     if (!sidebyside::runInterleaved(argc, argv, reporter))

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Listing.h"
 #include "LoopbackServer/LocalServer.h"
 #include "LoopbackServer/SynchronizationServerModule.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -205,6 +206,8 @@ BENCHMARK(BM_ResumeAtTheMidpoint)->Unit(benchmark::kMillisecond)->UseRealTime()-
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TimeReporter reporter;
     if (!runBenchmarks(argc, argv, reporter))
         return 1;

@@ -13,6 +13,7 @@
 #include "Orvane/Engine/Engine.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "SideBySide.h"
+#include "bench/Listing.h"
 #include "bench/SilentLogger.h"
 #include "bench/TimeReporter.h"
 
@@ -104,6 +105,8 @@ BENCHMARK(BM_HandWrittenHops)
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     SilentLogger::install();
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))

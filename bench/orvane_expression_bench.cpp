@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "InstructionCounts.h"
+#include "Listing.h"
 #include "Orvane/Widgets/Tree/Expression.h"
 #include "SideBySide.h"
 #include "TimeReporter.h"
@@ -174,6 +175,8 @@ BENCHMARK(BM_LookupArguments)->Unit(benchmark::kMillisecond)->Repetitions(kRepet
 
 int main(int argc, char** argv) {
     const bool countInstructions = instructioncounts::wantedFromArguments(argc, argv);
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;

@@ -15,6 +15,7 @@
 #include "Orvane/Tests/ViewModels/HostHarness.h"
 #include "Orvane/Widgets/Tree/Expression.h"
 #include "SideBySide.h"
+#include "bench/Listing.h"
 #include "bench/SilentLogger.h"
 #include "bench/TimeReporter.h"
 
@@ -152,6 +153,8 @@ BENCHMARK_CAPTURE(BM_ByHand, 2000, 2000)
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     SilentLogger::install();
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))

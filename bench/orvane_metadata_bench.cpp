@@ -16,6 +16,7 @@
 #include "Orvane/Model/Json.h"
 #include "Platform/Foundation/HeapRetention.h"
 #include "SideBySide.h"
+#include "bench/Listing.h"
 #include "bench/MonotonicJsonParse.h"
 
 namespace {
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
     // As the program does.
     retainFreedHeap();
     const bool countInstructions = instructioncounts::wantedFromArguments(argc, argv);
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter)) {
         return 1;

@@ -15,6 +15,7 @@
 #include "Orvane/Model/SerializablePage.h"
 #include "Platform/Foundation/HeapRetention.h"
 #include "SideBySide.h"
+#include "bench/Listing.h"
 #include "bench/MonotonicJsonParse.h"
 
 namespace {
@@ -128,6 +129,8 @@ BENCHMARK(BM_PageRoundTrip)->Unit(benchmark::kMillisecond)->Repetitions(kRepetit
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     // As the program does.
     retainFreedHeap();
     TimeReporter reporter;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "InstructionCounts.h"
+#include "Listing.h"
 #include "Orvane/Application/RoutingTable.h"
 #include "SideBySide.h"
 
@@ -218,6 +219,8 @@ BENCHMARK(BM_HandMatchedPcre2JitAlternation)
 
 int main(int argc, char** argv) {
     const bool countInstructions = instructioncounts::wantedFromArguments(argc, argv);
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;

@@ -31,6 +31,7 @@
 #include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "SideBySide.h"
+#include "bench/Listing.h"
 #include "bench/MonotonicJsonParse.h"
 #include "bench/SilentLogger.h"
 #include "bench/TimeReporter.h"
@@ -198,6 +199,8 @@ BENCHMARK_CAPTURE(BM_Reconcile, 500, 500)
 int main(int argc, char** argv) {
     SilentLogger::install();
     const bool countInstructions = instructioncounts::wantedFromArguments(argc, argv);
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;

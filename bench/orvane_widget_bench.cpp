@@ -13,6 +13,7 @@
 
 #include "Orvane/Tests/Widgets/Model/WidgetHarness.h"
 #include "Orvane/Widgets/Model/Widget.h"
+#include "bench/Listing.h"
 #include "bench/SideBySide.h"
 #include "bench/SilentLogger.h"
 
@@ -106,6 +107,8 @@ BENCHMARK_CAPTURE(BM_BareStateStream, 2000, 2000)->Apply(settings);
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     SilentLogger::install();
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "FENROCCaptureAppModule/Program/ProgramScreen.h"
+#include "Listing.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UIKit/CairoHandles.h"
@@ -493,6 +494,8 @@ BENCHMARK(BM_RenderKeystrokeRegion)
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     UIScreen::setMainScreenScale(2);
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))

@@ -20,6 +20,7 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 #include "VeltraMobileSDK/Tests/WebView/FixturePlugin.h"
 #include "VeltraMobileSDK/Tests/WebView/InMemoryPages.h"
+#include "bench/Listing.h"
 #include "bench/TimeReporter.h"
 #include "bench/WebViewBenchSupport.h"
 
@@ -113,6 +114,8 @@ BENCHMARK(BM_RuntimeEvaluateRoundTrips)->Unit(benchmark::kMillisecond)->UseRealT
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TemporaryHome home;
     // Built on the main thread before the first request asks for it.
     (void)VKTVeltra::shared()->userAgent();

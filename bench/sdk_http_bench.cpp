@@ -31,6 +31,7 @@
 
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "bench/Listing.h"
 #include "bench/SDKHTTPCosts.h"
 #include "bench/SDKHTTPWays.h"
 #include "bench/SideBySide.h"
@@ -286,10 +287,6 @@ constexpr double kStreamGoal = 0.7;
 }  // namespace
 
 int main(int argc, char** argv) {
-    TemporaryHome home;
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    // Built on the main thread before the first request asks for it.
-    (void)VKTVeltra::shared()->userAgent();
     bool countsOnly = false;
     bool timingsOnly = false;
     std::string_view count;
@@ -316,6 +313,12 @@ int main(int argc, char** argv) {
             argv[kept++] = argv[i];
     }
     argc = kept;
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
+    TemporaryHome home;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // Built on the main thread before the first request asks for it.
+    (void)VKTVeltra::shared()->userAgent();
     if (!count.empty())
         return parentServer().empty() ? 2 : countInChild(count);
     if (countsOnly) {

@@ -28,6 +28,7 @@
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
+#include "bench/Listing.h"
 #include "bench/ResidentMemory.h"
 #include "bench/SideBySide.h"
 #include "bench/TimeReporter.h"
@@ -291,6 +292,8 @@ BENCHMARK(BM_GzipBombThroughRawLibcurl)
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TemporaryHome home;
     curl_global_init(CURL_GLOBAL_DEFAULT);
     (void)VKTVeltra::shared()->userAgent();

@@ -26,6 +26,7 @@
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
+#include "bench/Listing.h"
 #include "bench/ResidentMemory.h"
 #include "bench/TimeReporter.h"
 
@@ -178,6 +179,8 @@ BENCHMARK(BM_NewURLsThroughRawLibcurl)->Unit(benchmark::kMillisecond)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     // Before any thread of this process starts.
     const pid_t server = startServer();
     if (server <= 0 || serverOrigin().empty()) {

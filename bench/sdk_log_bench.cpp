@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "Listing.h"
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
@@ -101,6 +102,8 @@ class RateReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TemporaryHome home;
     benchmark::Initialize(&argc, argv);
     RateReporter reporter;

@@ -33,6 +33,7 @@ extern "C" {
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/PhotoPickOperations.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/ProcessMediaOperation.h"
+#include "bench/Listing.h"
 #include "bench/ResidentMemory.h"
 
 namespace {
@@ -205,6 +206,8 @@ BENCHMARK(BM_ProcessImageOperation)
     ->UseRealTime();
 
 int main(int argc, char** argv) {
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TemporaryHome home;
     photo();
     // First, while nothing else has taken memory.

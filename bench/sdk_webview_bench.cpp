@@ -13,6 +13,7 @@
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
+#include "bench/Listing.h"
 #include "bench/SideBySide.h"
 #include "bench/TimeReporter.h"
 #include "bench/WebViewBenchSupport.h"
@@ -98,6 +99,8 @@ BENCHMARK(BM_PageFetchedByChromium)
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TemporaryHome home;
     // Built on the main thread before the first request asks for it.
     (void)VKTVeltra::shared()->userAgent();

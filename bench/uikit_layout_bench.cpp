@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Listing.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIGraphicsImageContext.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
@@ -323,6 +324,8 @@ BENCHMARK(BM_RenderPNG)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TimeReporter reporter;
     if (!sidebyside::runInterleaved(argc, argv, reporter))
         return 1;

@@ -361,8 +361,9 @@ void ProgramPeerBrowserTest::confirmTheSignOutPage(bool slowly) const {
         signInAndLogOff(run, "/qx-control/logout-page", slowly ? "confirm-slow" : "confirm"));
     const auto& [server, program, screen, logins] = run;
     ASSERT_TRUE(providerSaw("logout-page:confirm", 0));
-    if (slowly)
+    if (slowly) {
         ASSERT_TRUE(providerSaw("slow-stylesheet", 0));
+    }
     ASSERT_EQ(screen->wait({{"id", "veltra_web_authentication_sheet"}}, 30).status, 200)
         << screen->command({{"action", "tree"}}).body << program->output();
     ASSERT_EQ(screen->wait({{"text", "Logout Request"}}, 30).status, 200)

@@ -40,14 +40,15 @@ TEST_F(ProgramStoreBrowserTest,
         if (storing)
             editConfiguration({debugLog});
         auto program = startProgram({}, environment);
-        if (storing)
+        if (storing) {
             ASSERT_TRUE(
                 program->waitForOutput("Increasing number of processed items to: ", demoStartLimit))
                 << program->output();
-        else
+        } else {
             ASSERT_TRUE(
                 server->waitForOutput("Demo sync: the answer waits in the middle", demoStartLimit))
                 << program->output();
+        }
         program->signal(SIGINT);
         EXPECT_EQ(program->wait(demoStopLimit), 0) << program->output();
         EXPECT_EQ(program->output().find("Data Synchronization failed"), std::string::npos)

@@ -244,10 +244,11 @@ TEST(RefreshFromPage, EachKindReadsItsPartOfTheContent) {
         state->name = c.name;
         view::WidgetInternalState internal;
         view::WidgetStatePtr refreshed = RefreshFromPageImpl::refresh(internal, state, content);
-        if (c.expected.empty())
+        if (c.expected.empty()) {
             EXPECT_EQ(refreshed, state);
-        else
+        } else {
             EXPECT_EQ(static_cast<const view::TextState&>(*refreshed).value, c.expected);
+        }
     }
     // Overlong indexes are refused.
     auto indexed = std::make_shared<view::TextState>();

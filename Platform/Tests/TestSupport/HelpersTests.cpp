@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <thread>
 
 #include "LoopbackServer/LocalServer.h"
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "TestSupport/ProgramProcess.h"
@@ -267,6 +269,42 @@ TEST(ProgramProcessTest, TheEndIsReportedWithTheWholeOutput) {
         const std::string output = program.output();
         ASSERT_EQ(output.size(), 60000u + 5u) << "run " << run;
         EXPECT_TRUE(output.ends_with("\nend\n")) << "run " << run;
+    }
+}
+
+// The program's whole process group ends with its object, also where a process the program
+// started holds the output: the object goes at once and leaves none of them running, whether the
+// program still ran or had ended first (as scripts/run does when it ends before its client).
+TEST(ProgramProcessTest, TheProgramsGroupEndsWithIt) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool programEnds;
+    };
+    const Case cases[] = {
+        {"the program runs", "sleep 300 & echo $! > \"$0\"; echo ready; wait", false},
+        {"the program has ended", "sleep 300 & echo $! > \"$0\"; echo ready", true},
+    };
+    const TemporaryDirectory folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto childFile = folder.path() / (std::string(c.name) + ".pid");
+        auto program = std::make_unique<ProgramProcess>(
+            "/bin/sh", std::vector<std::string>{"-c", c.script, childFile.string()});
+        ASSERT_TRUE(program->waitForOutput("ready", kTestWaitLimit));
+        pid_t child = 0;
+        std::ifstream(childFile) >> child;
+        ASSERT_GT(child, 0);
+        if (c.programEnds)
+            ASSERT_TRUE(processEndsWithin(program->pid(), kTestWaitLimit));
+        // On a thread of its own, so that an object that waits for the child fails here.
+        auto destroyed = std::async(std::launch::async, [&program] { program.reset(); });
+        const bool inTime = destroyed.wait_for(5s) == std::future_status::ready;
+        EXPECT_TRUE(inTime) << "the object waited for the program's child";
+        if (!inTime)
+            ::kill(child, SIGKILL);
+        destroyed.get();
+        EXPECT_TRUE(processEndsWithin(child, kTestWaitLimit)) << "the program's child outlived it";
     }
 }
 

@@ -294,10 +294,11 @@ TEST(ViewRendering, ALabelDrawsItsTextInTheRectItsClassGivesIt) {
                     break;
                 }
         ASSERT_GE(firstInk, 0) << "no text drawn";
-        if (margins)
+        if (margins) {
             EXPECT_GE(firstInk, 30);
-        else
+        } else {
             EXPECT_LT(firstInk, 5);
+        }
     }
 }
 

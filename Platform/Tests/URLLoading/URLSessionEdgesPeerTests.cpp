@@ -86,10 +86,11 @@ TEST_F(URLSessionEdgesPeerTest, ATLSBodyCutWithoutCloseNotifyIsALostConnection) 
         EXPECT_FALSE(cut->has("didFinishDownloading"));
         const auto clean = load(URLRequest(*URL::make(front + "/clean")), download);
         EXPECT_FALSE(clean->completionError()) << describeError(clean->completionError());
-        if (download)
+        if (download) {
             EXPECT_EQ(clean->downloadedContent(), std::string(500, 'q'));
-        else
+        } else {
             EXPECT_EQ(text(clean->data()), std::string(500, 'q'));
+        }
     }
 }
 

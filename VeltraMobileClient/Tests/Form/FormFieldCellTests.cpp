@@ -523,10 +523,11 @@ TEST_F(FormFieldCellTest, ASemanticLinkSitsAtTheLeadingEdgeInItsColour) {
         ASSERT_NE(label, nullptr);
         const CGRect title = label->frame();
         ASSERT_GT(button->bounds().size.width, 2 * title.size.width);
-        if (c.direction == UIUserInterfaceLayoutDirection::rightToLeft)
+        if (c.direction == UIUserInterfaceLayoutDirection::rightToLeft) {
             EXPECT_DOUBLE_EQ(title.origin.x + title.size.width, button->bounds().size.width);
-        else
+        } else {
             EXPECT_DOUBLE_EQ(title.origin.x, 0);
+        }
         EXPECT_EQ(label->textColor(), c.color);
         EXPECT_EQ(label->font(), theme.textFont);
         cell->removeFromSuperview();

@@ -493,10 +493,11 @@ TEST(FormFieldTexts, UnreadableDatesAndNumbersShowAsSent) {
         auto state = c.state();
         dynamic_cast<view::FieldState&>(*state).value = c.value;
         const auto shown = field_texts::displayText(*state);
-        if (c.formatted)
+        if (c.formatted) {
             EXPECT_NE(shown, c.value);
-        else
+        } else {
             EXPECT_EQ(shown, c.value);
+        }
     }
 }
 

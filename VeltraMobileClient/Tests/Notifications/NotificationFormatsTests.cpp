@@ -95,10 +95,11 @@ TEST(NotificationFormatsTest, IntervalsThePlatformRefusesAreRejectedWith1401) {
          }) {
         const std::string object =
             std::string(R"({"identifier": "a", "trigger": )") + trigger + "}";
-        if (accepted)
+        if (accepted) {
             EXPECT_NE(request(object).trigger, nullptr) << trigger;
-        else
+        } else {
             EXPECT_EQ(requestError(object), refused) << trigger;
+        }
     }
 }
 

@@ -348,10 +348,11 @@ TEST_F(AuthenticationPeerTest, OnlyAPersonWhoLoggedOffIsShownTheProvidersPages) 
         invalidate(reason);
         EXPECT_TRUE(eventually(std::string("logout-page:") + ending.page, pages + 1));
         EXPECT_TRUE(settle([&] { return browser_->cookieJar()->cookies().empty(); }));
-        if (ending.logged)
+        if (ending.logged) {
             EXPECT_TRUE(sink->waitForEntry([&](const OSLogEntry& entry) {
                 return entry.message.find(ending.logged) != std::string::npos;
             }));
+        }
         sink->uninstall();
         EXPECT_TRUE(shown.empty()) << shown.front();
         // The next sign-in asks for the password.

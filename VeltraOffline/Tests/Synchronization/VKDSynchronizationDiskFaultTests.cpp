@@ -324,12 +324,13 @@ TEST_P(NearlyFullDiskTest, AFirstRunOnAFreshHomeFailsCleanlyAndTheNextOneWithRoo
         EXPECT_EQ(firstComplaint, released) << *firstComplaint;
     }
     expectFailureLoggedAndStagingDropped(*sink);
-    if (GetParam() >= roomToStart)
+    if (GetParam() >= roomToStart) {
         EXPECT_FALSE(disk.failures().empty()) << "the disk never filled up";
-    else
+    } else {
         EXPECT_NE(messageOf(status->lastError()).find("Not enough free space on the disk"),
                   std::string::npos)
             << messageOf(status->lastError());
+    }
     EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
     EXPECT_EQ(count("SELECT count(*) FROM offline_storage"), 0);
 
