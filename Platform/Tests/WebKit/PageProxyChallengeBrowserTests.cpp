@@ -54,12 +54,12 @@ class PageProxyChallengeBrowserTest : public WebKitBrowserTest {
     }
     // "/private" answers a server's challenge, 401.
     void challengeAtPrivate() {
-        handler->on("http://qx.example/private",
-                    StubResponse{.status = 401,
-                                 .body = "who are you",
-                                 .contentType = "text/plain",
-                                 .headers = HTTPHeaderFields{
-                                     {"WWW-Authenticate", "Basic realm=\"qx\""}}});
+        handler->on(
+            "http://qx.example/private",
+            StubResponse{.status = 401,
+                         .body = "who are you",
+                         .contentType = "text/plain",
+                         .headers = HTTPHeaderFields{{"WWW-Authenticate", "Basic realm=\"qx\""}}});
     }
     // How a fetch of "/answer" by a new view of the page settled.
     std::string answerToANewView() {
