@@ -232,7 +232,8 @@ void ChromiumPage::completeRequest(const Session& session, const json::object& p
         request.setSiteForCookies(
             siteForCookiesOfFrame(type == "Document" ? frame->second.parentId : frameId));
     }
-    if (type == "Document")
+    // A document the browser loads itself gets them from its network stack.
+    if (type == "Document" && handlerFor(request.url()))
         completeNavigationRequest(params, request);
     if (isEventStreamRequest(request) && text(params, "redirectedRequestId").empty()) {
         auto found = eventStreamIds_.find(eventStreamKey(session.id, frameId, *request.url()));
