@@ -50,7 +50,9 @@ void setConstantOptions(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_TCP_NODELAY, 1L);
-    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 64L * 1024);
+    // Over HTTP/2 curl hands a header line on in one piece of this buffer: at 64 KiB a longer
+    // field failed the request, and on a kept connection left it waiting for good.
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);

@@ -12,6 +12,8 @@
 //       /clean        the same, ended with close_notify (the body is whole)
 //   HTTP http://127.0.0.1:PORT        Node's http module (HTTP/1.1):
 //       /huge-headers 200 whose header fields pass 300 KB
+//       /field-N      200 with one field of N bytes; prints "ASKED HTTP /field-N" first
+//       /hello        200 "hello"
 //       /idn-redirect 302 to http://bücher.localhost:PORT/landing, the host in UTF-8 as some
 //                     servers write it; /landing answers "landed"
 //   PROXY http://127.0.0.1:PORT       a proxy that refuses every CONNECT with 403
@@ -24,6 +26,7 @@
 //                     the first) and keeping the connection open
 //   Listening on https://127.0.0.1:PORT  Node's http2 module:
 //       /huge-headers 200 whose header block passes 300 KB
+//       /field-N      200 with one field of N bytes; prints "ASKED HTTP2 /field-N" first
 //       /hello        200 "hello"
 
 import * as fs from 'node:fs';
@@ -43,6 +46,12 @@ const context = tls.createSecureContext(credentials);
 // Header fields of 8 KiB each, 40 of them: about 320 KiB in all, none too large alone.
 const hugeHeaders = {};
 for (let i = 0; i < 40; i += 1) hugeHeaders[`x-qx-filler-${i}`] = 'f'.repeat(8 * 1024);
+
+// The one field of a /field-N answer, N bytes long; nothing for another path.
+const fieldOf = (path) => {
+  const match = /^\/field-(\d+)$/.exec(path);
+  return match ? { 'x-qx-field': 'f'.repeat(Number(match[1])) } : undefined;
+};
 
 const listening = (server) => new Promise((resolve) => {
   server.listen(0, '127.0.0.1', () => resolve(server.address().port));
@@ -70,7 +79,15 @@ const front = net.createServer((raw) => {
 
 let plainPort = 0;
 const plain = http.createServer((req, res) => {
-  if (req.url === '/huge-headers') {
+  const field = fieldOf(req.url);
+  if (field) {
+    console.log(`ASKED HTTP ${req.url}`);
+    res.writeHead(200, { ...field, 'Content-Length': 5 });
+    res.end('field');
+  } else if (req.url === '/hello') {
+    res.writeHead(200, { 'Content-Type': 'text/plain', 'Content-Length': 5 });
+    res.end('hello');
+  } else if (req.url === '/huge-headers') {
     res.writeHead(200, { ...hugeHeaders, 'Content-Length': 5 });
     res.end('hello');
   } else if (req.url === '/idn-redirect') {
@@ -107,7 +124,12 @@ const quiet = (stream) => stream.on('error', () => {});
 secure.on('stream', (stream, headers) => {
   quiet(stream);
   const path = headers[':path'];
-  if (path === '/huge-headers') {
+  const field = fieldOf(path);
+  if (field) {
+    console.log(`ASKED HTTP2 ${path}`);
+    stream.respond({ ':status': 200, ...field });
+    stream.end('field');
+  } else if (path === '/huge-headers') {
     stream.respond({ ':status': 200, ...hugeHeaders });
     stream.end('hello');
   } else if (path === '/hello') {

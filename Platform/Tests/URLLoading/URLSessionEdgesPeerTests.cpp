@@ -50,13 +50,19 @@ class URLSessionEdgesPeerTest : public URLSessionIntegrationTest {
         return {};
     }
 
-    std::shared_ptr<RecordingDelegate> load(const URLRequest& request, bool download = false) {
+    // A session that trusts the test's authority, whose tasks `delegate` hears.
+    std::shared_ptr<URLSession> trustingSession(std::shared_ptr<RecordingDelegate> delegate) {
         auto configuration = URLSessionConfiguration::ephemeralConfiguration();
         configuration->setAdditionalCertificateAuthorities(
             {certificates_.certificateAuthorityPath()});
-        auto delegate = std::make_shared<RecordingDelegate>();
-        auto session = URLSession::make(configuration, delegate);
+        auto session = URLSession::make(configuration, std::move(delegate));
         sessions_.push_back(session);
+        return session;
+    }
+
+    std::shared_ptr<RecordingDelegate> load(const URLRequest& request, bool download = false) {
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto session = trustingSession(delegate);
         if (download)
             session->downloadTask(request)->resume();
         else
@@ -164,6 +170,75 @@ TEST_F(URLSessionEdgesPeerTest, HugeHeaderBlocksAreBadServerResponsesOverBothVer
         const auto huge = load(URLRequest(*URL::make(server + "/huge-headers")));
         EXPECT_TRUE(isURLError(huge->completionError(), URLError::badServerResponse))
             << describeError(huge->completionError());
+    }
+}
+
+// One long response field is taken up to what the transport takes, over either version of
+// HTTP, on a connection of the session's that served a request before too. Over HTTP/1.1 that is
+// a header line of 100 KiB (libcurl's own bound): a longer one fails at once as a bad server
+// response, the server asked once. Over HTTP/2 it is a field of 64 KiB as the server encodes it
+// (nghttp2's bound; a field of one letter repeated is some 85 KB): a longer one ends the
+// connection, which fails the request at once, though libcurl takes it for a stale connection
+// and asks once more on a new one. Before, a field past 64 KiB over HTTP/2 (the receive buffer)
+// failed, and on a kept connection its request waited for good.
+TEST_F(URLSessionEdgesPeerTest, OneLongFieldIsTakenUpToTheTransportsBoundOrFailsAtOnce) {
+    ASSERT_TRUE(edges_->listening());
+    enum class Outcome { taken, badResponse, failed };
+    struct Row {
+        std::size_t size;
+        Outcome outcome;
+        int asked = 1;  // times at most
+    };
+    const std::pair<const char*, std::vector<Row>> versions[] = {
+        {"HTTP",
+         {{99 * 1024, Outcome::taken},
+          {101 * 1024, Outcome::badResponse},
+          {150 * 1024, Outcome::badResponse},
+          {300 * 1024, Outcome::badResponse}}},
+        {"HTTP2",
+         {{63 * 1024, Outcome::taken},
+          {65 * 1024, Outcome::taken},
+          {80 * 1024, Outcome::taken},
+          {150 * 1024, Outcome::failed, 2},
+          {300 * 1024, Outcome::failed, 2}}},
+    };
+    for (const auto& [version, rows] : versions) {
+        const std::string server =
+            version == std::string("HTTP") ? origin("HTTP") : edges_->origin();
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto session = trustingSession(delegate);
+        int completed = 0;
+        for (const auto& [size, outcome, asks] : rows) {
+            const std::string path = "/field-" + std::to_string(size);
+            SCOPED_TRACE(std::string(version) + " " + path);
+            // The connection the field comes on has served a request before.
+            session->dataTask(URLRequest(*URL::make(server + "/hello")))->resume();
+            ASSERT_TRUE(waitForCompletion(*delegate, ++completed));
+            const auto start = std::chrono::steady_clock::now();
+            session->dataTask(URLRequest(*URL::make(server + path)))->resume();
+            ASSERT_TRUE(waitForCompletion(*delegate, ++completed));
+            const auto took = std::chrono::steady_clock::now() - start;
+            const auto error = delegate->completionError();
+            if (outcome == Outcome::taken) {
+                EXPECT_FALSE(error) << describeError(error);
+                const auto response =
+                    std::dynamic_pointer_cast<const HTTPURLResponse>(delegate->response());
+                EXPECT_EQ(response ? response->value("X-Qx-Field").value_or("").size() : 0, size);
+            } else {
+                EXPECT_TRUE(outcome == Outcome::failed
+                                ? error != nullptr
+                                : isURLError(error, URLError::badServerResponse))
+                    << describeError(error);
+                EXPECT_LT(took, std::chrono::seconds(2));
+            }
+            const std::string asked = std::string("ASKED ") + version + " " + path;
+            std::istringstream lines(edges_->output());
+            int count = 0;
+            for (std::string line; std::getline(lines, line);)
+                count += line == asked;
+            EXPECT_GE(count, 1);
+            EXPECT_LE(count, asks);
+        }
     }
 }
 

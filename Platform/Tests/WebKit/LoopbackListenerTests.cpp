@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +83,31 @@ std::uint16_t listenerWithin(webpage::LoopbackLimits limits,
                                     });
 }
 
+// A listener of the test's own, within `limits`, whose requests are each held on their thread
+// until released.
+class HeldRequests {
+  public:
+    explicit HeldRequests(webpage::LoopbackLimits limits)
+        : port_(listenerWithin(limits, [state = state_, released = released_] {
+              ++state->serving;
+              released.wait();
+          })) {}
+    std::uint16_t port() const { return port_; }
+    void release() { state_->release.set_value(); }
+    // How many requests were held so far.
+    const std::atomic<int>& serving() const { return state_->serving; }
+
+  private:
+    struct State {
+        std::promise<void> release;
+        std::atomic<int> serving{0};
+    };
+    // Kept by the listener, which outlives the test.
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::shared_future<void> released_ = state_->release.get_future().share();
+    const std::uint16_t port_;  // last: its listener takes the two above
+};
+
 // Whether `condition` holds within `limit`.
 bool within(const std::function<bool()>& condition,
             std::chrono::seconds limit = std::chrono::seconds(10)) {
@@ -111,13 +137,9 @@ TEST(LoopbackListenerIntegrationTest, WaitingConnectionsHeadTimeAndServingThread
     {
         webpage::LoopbackLimits limits;
         limits.serving = 1;
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        std::atomic<int> serving{0};
-        const auto port = listenerWithin(limits, [&, released] {
-            ++serving;
-            released.wait();
-        });
+        HeldRequests held(limits);
+        const auto port = held.port();
+        const auto& serving = held.serving();
         std::atomic<int> threads{0};
         webpage::setLoopbackThreadStarter([&](std::function<void()> work) {
             ++threads;
@@ -141,7 +163,7 @@ TEST(LoopbackListenerIntegrationTest, WaitingConnectionsHeadTimeAndServingThread
         ASSERT_TRUE(handedOn);
         EXPECT_EQ(threads, 1);
         EXPECT_EQ(serving, 1);
-        release.set_value();
+        held.release();
         char answer[64];
         EXPECT_GT(::recv(two.get(), answer, sizeof answer, 0), 0);
         EXPECT_EQ(serving, 2);
@@ -162,6 +184,53 @@ TEST(LoopbackListenerIntegrationTest, WaitingConnectionsHeadTimeAndServingThread
         FileDescriptor slow = startedHead(port, started);
         EXPECT_TRUE(closedBy(slow.get()));
     }
+}
+
+// Serving threads that a flood started end once their idle time has passed, though requests
+// keep coming: each is given to the thread idle last, so the others stay idle. Before, any idle
+// thread was woken, and steady traffic kept every one of them from ending.
+TEST(LoopbackListenerIntegrationTest, ThreadsAFloodStartedEndThoughTrafficGoesOn) {
+    webpage::LoopbackLimits limits;
+    limits.serving = 16;
+    limits.idleThread = std::chrono::milliseconds(500);
+    HeldRequests held(limits);
+    const auto port = held.port();
+    const auto& serving = held.serving();
+    // Those of this listener's threads that live: the flood's first.
+    auto alive = std::make_shared<std::atomic<int>>(0);
+    webpage::setLoopbackThreadStarter([alive](std::function<void()> work) {
+        ++*alive;
+        std::thread([alive, work = std::move(work)] {
+            work();
+            --*alive;
+        }).detach();
+    });
+    const std::string request = "GET / HTTP/1.1\r\nHost: qx.example\r\n\r\n";
+    std::vector<FileDescriptor> flood;
+    for (std::size_t i = 0; i < limits.serving; ++i)
+        flood.push_back(startedHead(port, request));
+    const bool flooded = within([&] { return serving == static_cast<int>(limits.serving); });
+    held.release();
+    for (const auto& fd : flood)
+        EXPECT_EQ(receivedUntil(fd.get(), "served").find("HTTP/1.1 200 OK"), 0u);
+    flood.clear();
+    ASSERT_TRUE(flooded);
+    EXPECT_EQ(*alive, static_cast<int>(limits.serving));
+    // One request after another, for at most twenty idle times, until the threads are the few
+    // that traffic needs.
+    const auto traffic = std::chrono::steady_clock::now();
+    int answered = 0;
+    const bool few = within(
+        [&] {
+            answered += answerTo(port, request) == "HTTP/1.1 200 OK";
+            return *alive <= 2;
+        },
+        std::chrono::seconds(10));
+    const auto took = std::chrono::steady_clock::now() - traffic;
+    webpage::setLoopbackThreadStarter(nullptr);
+    EXPECT_TRUE(few) << *alive << " threads after " << answered << " requests";
+    EXPECT_LT(took, 4 * limits.idleThread);
+    EXPECT_GT(answered, 0);
 }
 
 // The bytes that came to the connections the listener on `port` accepted and that it has not

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <boost/json.hpp>
 
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Tests/WebKit/PageProxyTestSupport.h"
@@ -37,6 +38,7 @@
 #include "Platform/WebKit/DevTools/PageProxy.h"
 #include "Platform/WebKit/DevTools/ProxyAuthority.h"
 #include "Platform/WebKit/DevTools/RequestHead.h"
+#include "Platform/WebKit/DevTools/ResponseRelay.h"
 #include "TestSupport/PumpMainQueue.h"
 
 namespace {
@@ -90,6 +92,73 @@ TEST(PageProxyTest, RequestsThatNameNoLivePageAreRefused) {
                        "\r\nGET /socket HTTP/1.1\r\nHost: qx.example\r\n"
                        "Upgrade: websocket\r\n\r\n"),
         (std::vector<std::string>{"HTTP/1.1 200 Connection Established", forbidden}));
+}
+
+// The proxy's user and password answer a proxy's challenge from the proxy's own origin, and no
+// other: not a server's (whatever its origin), not another proxy's, not one that names no source.
+TEST(PageProxyTest, OnlyTheProxysOwnChallengeIsGivenItsCredential) {
+    const std::string proxy = "http://127.0.0.1:4711";
+    struct Row {
+        const char* challenge;
+        bool given;
+    };
+    const Row rows[] = {
+        {R"({"source":"Proxy","origin":"http://127.0.0.1:4711","scheme":"basic"})", true},
+        {R"({"source":"Server","origin":"http://qx.example","scheme":"basic"})", false},
+        {R"({"source":"Server","origin":"http://127.0.0.1:4711","scheme":"basic"})", false},
+        {R"({"source":"Proxy","origin":"http://127.0.0.1:4712","scheme":"basic"})", false},
+        {R"({"source":"Proxy","origin":"http://localhost:4711","scheme":"basic"})", false},
+        {R"({"origin":"http://127.0.0.1:4711","scheme":"basic"})", false},
+        {R"("Proxy")", false},
+    };
+    for (const auto& row : rows) {
+        boost::json::object params{{"requestId", "interception-job-1.0"},
+                                   {"authChallenge", boost::json::parse(row.challenge)}};
+        const auto answer = PageProxy::challengeResponse(params, proxy, "veltra", "qx-secret");
+        EXPECT_EQ(boost::json::serialize(answer),
+                  row.given ? R"({"response":"ProvideCredentials","username":"veltra",)"
+                              R"("password":"qx-secret"})"
+                            : R"({"response":"CancelAuth"})")
+            << row.challenge;
+    }
+    EXPECT_EQ(boost::json::serialize(PageProxy::challengeResponse({}, proxy, "veltra", "qx")),
+              R"({"response":"CancelAuth"})");
+}
+
+// A tunnel to one of the process's own endpoints (the proxy, the response relay) is refused
+// under every name the browser may give this machine: its loopback names and addresses, the
+// unspecified addresses (which reach its listeners too) and their IPv6-mapped forms. A tunnel to
+// another loopback port is not.
+TEST(PageProxyTest, ATunnelToTheProcesssOwnEndpointsIsRefusedUnderEveryNameOfThisMachine) {
+    const std::uint16_t own[] = {PageProxy::shared().port(),
+                                 webpage::ResponseRelay::shared().port()};
+    const char* names[] = {"127.0.0.1",        "127.0.0.2",
+                           "localhost",        "qx.localhost",
+                           "LOCALHOST.",       "[::1]",
+                           "0.0.0.0",          "[::]",
+                           "[::ffff:7f00:1]",  "[::ffff:0.0.0.0]",
+                           "[0:0:0:0:0:0:0:1]"};
+    const std::string inner = "GET / HTTP/1.1\r\nHost: qx.example\r\n\r\n";
+    for (const char* name : names) {
+        for (const auto port : own) {
+            const std::string target = fmt::format("{}:{}", name, port);
+            EXPECT_EQ(statusLinesFor("CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n" +
+                                     credential() + "\r\n" + inner),
+                      std::vector<std::string>{"HTTP/1.1 403 Forbidden"})
+                << target;
+        }
+    }
+    // Another port of this machine: tunnelled, and its request refused for naming no page.
+    int free = 0;
+    const FileDescriptor other = listenOnLoopback(free);
+    for (const char* name : {"127.0.0.1", "0.0.0.0"}) {
+        const std::string target = fmt::format("{}:{}", name, free);
+        EXPECT_EQ(statusLinesFor("CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n" +
+                                 credential() + "\r\n" + inner),
+                  (std::vector<std::string>{"HTTP/1.1 200 Connection Established",
+                                            "HTTP/1.1 403 Forbidden"}))
+            << target;
+    }
 }
 
 // A server on the loopback interface that counts who connects to it.

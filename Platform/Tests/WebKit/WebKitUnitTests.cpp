@@ -399,3 +399,40 @@ TEST(PageScriptsTest, Base64RoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+// The languages the device prefers reach the browser as its own preference lists them, each of a
+// region followed by the language alone, and its "Accept-Language" weighs each a tenth less, a
+// tenth at least.
+TEST(ProtocolMappingTest, TheDevicesLanguagesBecomeTheBrowsersAcceptLanguage) {
+    const char* before = std::getenv("LANG");
+    const std::string kept = before ? before : "";
+    const std::pair<const char*, const char*> languages[] = {
+        {"de_CH.UTF-8", "de-CH,de"},
+        {"en", "en"},
+        {"C", "en"},
+        {"", "en"},
+    };
+    for (const auto& [lang, list] : languages) {
+        ::setenv("LANG", lang, 1);
+        EXPECT_EQ(protocol::preferredLanguages(), list) << lang;
+    }
+    if (before)
+        ::setenv("LANG", kept.c_str(), 1);
+    else
+        ::unsetenv("LANG");
+    const std::pair<const char*, const char*> fields[] = {
+        {"en", "en"},
+        {"de-CH,de", "de-CH,de;q=0.9"},
+        {"de-CH, de ,,fr", "de-CH,de;q=0.9,fr;q=0.8"},
+        {"a,b,c,d,e,f,g,h,i,j,k,l",
+         "a,b;q=0.9,c;q=0.8,d;q=0.7,e;q=0.6,f;q=0.5,g;q=0.4,h;q=0.3,i;q=0.2,j;q=0.1,k;q=0.1,"
+         "l;q=0.1"},
+        {"", ""},
+    };
+    for (const auto& [list, field] : fields)
+        EXPECT_EQ(protocol::acceptLanguageField(list), field) << list;
+}
+
+}  // namespace

@@ -574,6 +574,14 @@ void ChromiumPage::handleEvent(const std::string& method, const json::object& pa
         }
         if (frameId == targetId_)
             url_ = URL::make(text(params, "url"));
+    } else if (method == "Network.requestWillBeSent") {
+        // Kept until the navigation's request is paused, which comes next; a few at most.
+        if (navigationStarts_.size() >= 64)
+            navigationStarts_.erase(navigationStarts_.begin());
+        const auto initiator = child(params, "initiator");
+        navigationStarts_[text(params, "requestId")] = {
+            flag(params, "hasUserGesture"),
+            initiator && text(*initiator, "type") == "parser" ? text(*initiator, "url") : ""};
     } else if (method == "Page.frameRequestedNavigation") {
         onFrameRequestedNavigation(params);
     } else if (method == "Page.frameStartedNavigating") {

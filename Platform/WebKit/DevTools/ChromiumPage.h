@@ -448,6 +448,10 @@ class ChromiumPage final : public WebPage,
     // Sets the request up as the browser would have sent it: its destination, whether it goes
     // with credentials, and the last event id of an EventSource that connects again.
     void completeRequest(const Session& session, const json::object& params, URLRequest& request);
+    // A navigation's fields that the browser's network stack adds after the pause: the
+    // languages, and the fetch metadata of a navigation to a secure origin (who started it and
+    // whether a person did).
+    void completeNavigationRequest(const json::object& params, URLRequest& request);
     void endEventStream(const TaskRecord& record);
     // Lets the browser load the paused request itself: `request`, when given, is it, with what the
     // browser does not know of when `asLoaded` (the method and body given to load()).
@@ -596,6 +600,15 @@ class ChromiumPage final : public WebPage,
     std::multimap<std::string, URLResponsePtr> savedResponses_;
     std::map<std::string, PendingPolicy> pendingPolicies_;         // by session and interception id
     std::map<std::string, WKNavigationType> nextNavigationTypes_;  // by frame id
+    // What the browser said of a navigation's request as it began, by its network id: whether
+    // a person's gesture started it, and the document whose parser did.
+    struct NavigationStart {
+        bool userActivated = false;
+        std::string parserURL;
+    };
+    std::map<std::string, NavigationStart> navigationStarts_;
+    // A navigation's "Sec-Fetch-Site" so far, across its redirects, by its network id.
+    std::map<std::string, std::string> navigationSites_;
     // The last event id of an event stream that its server ended, by session, frame and URL:
     // the page's EventSource connects again and sends it.
     std::map<std::string, std::string> eventStreamIds_;

@@ -32,6 +32,7 @@
 #include "Platform/WebKit/DevTools/BrowserTrust.h"
 #include "Platform/WebKit/DevTools/MessageReader.h"
 #include "Platform/WebKit/DevTools/PageProxy.h"
+#include "Platform/WebKit/DevTools/ProtocolMapping.h"
 #include "Platform/WebKit/DevTools/ResponseRelay.h"
 
 namespace json = boost::json;
@@ -474,7 +475,10 @@ DevToolsConnection::Options browserOptions() {
         options.extraArguments.push_back(fmt::format("--force-device-scale-factor={}", scale));
     // A page's request to another site goes with its cookies where its credentials mode says
     // so, as the SDK's session sends them; the browser would withhold them otherwise.
-    options.preferences = R"({"profile": {"cookie_controls_mode": 0}})";
+    // Its requests ask for the languages the device prefers.
+    options.preferences = boost::json::serialize(
+        boost::json::object{{"profile", {{"cookie_controls_mode", 0}}},
+                            {"intl", {{"accept_languages", protocol::preferredLanguages()}}}});
     // Whether a page may open a window is its UI delegate's decision, as on the platform.
     options.extraArguments.emplace_back("--disable-popup-blocking");
     return options;

@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -35,8 +36,6 @@ using Clock = std::chrono::steady_clock;
 // A listener that cannot take a connection for want of a descriptor waits this long before it
 // tries again, rather than being woken at once by the same pending connection.
 constexpr auto descriptorPause = std::chrono::milliseconds(100);
-// A pool thread with nothing to do for this long ends.
-constexpr auto idleThread = std::chrono::seconds(30);
 
 std::atomic<std::size_t> servingThreads{0};
 
@@ -108,6 +107,11 @@ class Listener : public std::enable_shared_from_this<Listener> {
     // The pool's side.
     void submit(ArrivedRequest request);
     void work();
+    // A thread of the pool that waits for a request, handed to it alone.
+    struct Idle {
+        std::condition_variable woken;
+        std::optional<ArrivedRequest> request;
+    };
     void giveBack(ArrivedRequest request);
 
     const LoopbackLimits limits_;
@@ -123,11 +127,11 @@ class Listener : public std::enable_shared_from_this<Listener> {
     std::multimap<Clock::time_point, int> deadlines_;
 
     veltra::Mutex mutex_;
-    std::condition_variable work_;
     std::deque<ArrivedRequest> ready_ GUARDED_BY(mutex_);
     std::deque<ArrivedRequest> returned_ GUARDED_BY(mutex_);
     std::size_t threads_ GUARDED_BY(mutex_) = 0;
-    std::size_t idle_ GUARDED_BY(mutex_) = 0;
+    // The one idle last is woken first: under steady traffic the others stay idle, and end.
+    std::vector<Idle*> idle_ GUARDED_BY(mutex_);
 };
 
 std::uint16_t Listener::open(const char* what) {
@@ -321,11 +325,14 @@ void Listener::submit(ArrivedRequest request) {
         refuse(request.connection.get(), 503);
         return;
     }
-    ready_.push_back(std::move(request));
-    if (idle_ > 0) {
-        work_.notify_one();
+    if (!idle_.empty()) {
+        Idle* thread = idle_.back();
+        idle_.pop_back();
+        thread->request = std::move(request);
+        thread->woken.notify_one();
         return;
     }
+    ready_.push_back(std::move(request));
     if (threads_ >= limits_.serving)
         return;  // it waits for a thread to be free
     try {
@@ -345,30 +352,38 @@ void Listener::submit(ArrivedRequest request) {
 void Listener::work() {
     // Named for profiles and traces: these threads relay the browser's requests and bodies.
     pthread_setname_np(pthread_self(), "Loopback serve");
+    Idle idle;
     veltra::MutexLock lock(mutex_);
     for (;;) {
-        ++idle_;
-        const bool woken =
-            lock.waitFor(work_, idleThread, [this]() REQUIRES(mutex_) { return !ready_.empty(); });
-        --idle_;
-        if (!woken) {
-            --threads_;
-            --servingThreads;
-            return;
+        std::optional<ArrivedRequest> request;
+        if (!ready_.empty()) {
+            request = std::move(ready_.front());
+            ready_.pop_front();
+        } else {
+            idle_.push_back(&idle);
+            const bool woken = lock.waitFor(idle.woken, limits_.idleThread, [&]() REQUIRES(mutex_) {
+                return idle.request.has_value();
+            });
+            if (!woken) {
+                std::erase(idle_, &idle);
+                --threads_;
+                --servingThreads;
+                return;
+            }
+            request.swap(idle.request);
         }
-        ArrivedRequest request = std::move(ready_.front());
-        ready_.pop_front();
         lock.unlock();
         bool keep = false;
         try {
-            keep = serve_(request);
+            keep = serve_(*request);
         } catch (const std::exception&) {
             keep = false;
         }
-        if (keep && request.connection)
-            giveBack(std::move(request));
+        if (keep && request->connection)
+            giveBack(std::move(*request));
         else
-            request.connection.reset();
+            request->connection.reset();
+        request.reset();
         lock.lock();
     }
 }

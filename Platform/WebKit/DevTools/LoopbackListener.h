@@ -20,11 +20,12 @@
 namespace webpage {
 
 struct LoopbackLimits {
-    std::size_t waiting = 512;           // connections waiting for a head
-    std::size_t serving = 256;           // threads serving at once
-    std::chrono::seconds firstHead{10};  // a new connection's time for its head
-    std::chrono::seconds nextHead{60};   // a kept connection's time for its next one
-    std::size_t headLimit = 256 * 1024;  // a head's bytes
+    std::size_t waiting = 512;                     // connections waiting for a head
+    std::size_t serving = 256;                     // threads serving at once
+    std::chrono::seconds firstHead{10};            // a new connection's time for its head
+    std::chrono::seconds nextHead{60};             // a kept connection's time for its next one
+    std::size_t headLimit = 256 * 1024;            // a head's bytes
+    std::chrono::milliseconds idleThread{30'000};  // a serving thread with nothing to do ends
 };
 
 // A connection whose request head came, with the bytes that followed it.

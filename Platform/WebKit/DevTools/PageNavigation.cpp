@@ -3,6 +3,7 @@
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/URLOrigin.h"
+#include "Platform/URLLoading/SiteForCookies.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 #include "Platform/WebKit/DevTools/CredentialsMarker.h"
@@ -231,6 +232,9 @@ void ChromiumPage::completeRequest(const Session& session, const json::object& p
         request.setSiteForCookies(
             siteForCookiesOfFrame(type == "Document" ? frame->second.parentId : frameId));
     }
+    // A document the browser loads itself gets them from its network stack.
+    if (type == "Document" && handlerFor(request.url()))
+        completeNavigationRequest(params, request);
     if (isEventStreamRequest(request) && text(params, "redirectedRequestId").empty()) {
         auto found = eventStreamIds_.find(eventStreamKey(session.id, frameId, *request.url()));
         if (found != eventStreamIds_.end()) {
@@ -238,6 +242,77 @@ void ChromiumPage::completeRequest(const Session& session, const json::object& p
             eventStreamIds_.erase(found);
         }
     }
+}
+
+void ChromiumPage::completeNavigationRequest(const json::object& params, URLRequest& request) {
+    const std::string frameId = text(params, "frameId");
+    const std::string networkId = text(params, "networkId");
+    if (!request.value("Accept-Language"))
+        request.setValue(acceptLanguageField(preferredLanguages()), "Accept-Language");
+    NavigationStart start;
+    if (auto found = navigationStarts_.find(networkId); found != navigationStarts_.end()) {
+        start = found->second;
+        navigationStarts_.erase(found);
+    }
+    const bool redirected = !text(params, "redirectedRequestId").empty();
+    std::string site;
+    if (auto found = navigationSites_.find(networkId); found != navigationSites_.end()) {
+        if (redirected)
+            site = found->second;
+        navigationSites_.erase(found);
+    }
+    // Who started it: the application (a load, a reload, a step through the history of the
+    // main frame), or a document of the page, which the browser tells (a parser, a script, a
+    // person's click: Page.frameRequestedNavigation), named by its referrer when it gives one.
+    const bool isMain = frameId == targetId_;
+    const auto started = nextNavigationTypes_.find(frameId);
+    const bool byDocument = started != nextNavigationTypes_.end() &&
+                            started->second != WKNavigationType::reload &&
+                            started->second != WKNavigationType::backForward;
+    const bool asked = isMain && requested_ && !requested_->withoutRequest &&
+                       requested_->request.url() &&
+                       sameDocument(*requested_->request.url(), *request.url());
+    const bool byApplication = isMain && (asked || !byDocument);
+    if (!redirected && byApplication)
+        site = "none";
+    if (site != "none") {
+        std::optional<URL> initiator;
+        if (auto referrer = request.value("Referer"))
+            initiator = URL::make(*referrer);
+        if (!initiator && !start.parserURL.empty())
+            initiator = URL::make(start.parserURL);
+        if (!initiator && isMain) {
+            initiator = url_;
+        } else if (!initiator) {
+            const auto frame = frames_.find(frameId);
+            const auto parent =
+                frame == frames_.end() ? frames_.end() : frames_.find(frame->second.parentId);
+            initiator = parent == frames_.end() || parent->first == targetId_
+                            ? url_
+                            : URL::make(parent->second.origin);
+        }
+        // The furthest from the initiator of every address on the way.
+        const std::string here = !initiator                                 ? "cross-site"
+                                 : isSameOrigin(*initiator, *request.url()) ? "same-origin"
+                                 : SiteForCookies::of(*initiator).isFirstPartyFor(*request.url())
+                                     ? "same-site"
+                                     : "cross-site";
+        const auto rank = [](const std::string& value) {
+            return value == "cross-site" ? 2 : value == "same-site" ? 1 : 0;
+        };
+        if (site.empty() || rank(here) > rank(site))
+            site = here;
+    }
+    if (navigationSites_.size() >= 64)
+        navigationSites_.erase(navigationSites_.begin());
+    navigationSites_[networkId] = site;
+    // The fetch metadata goes to secure origins only.
+    if (!isPotentiallyTrustworthy(*request.url()))
+        return;
+    request.setValue(site, "Sec-Fetch-Site");
+    request.setValue("navigate", "Sec-Fetch-Mode");
+    if (byApplication || start.userActivated)
+        request.setValue("?1", "Sec-Fetch-User");
 }
 
 void ChromiumPage::askActionPolicy(const WKNavigationAction& action,

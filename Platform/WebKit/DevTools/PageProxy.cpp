@@ -67,12 +67,34 @@ bool isHopField(std::string_view name) {
     return false;
 }
 
+// Whether `host` names this machine: a loopback name or address, or an unspecified address,
+// which reaches its listeners too; an IPv6 form that maps an IPv4 address reaches it as well.
+bool namesThisMachine(std::string_view host) {
+    if (isLoopbackHost(host))
+        return true;
+    std::string name(host);
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, name.c_str(), &v6) == 1) {
+        if (IN6_IS_ADDR_UNSPECIFIED(&v6))
+            return true;
+        if (!IN6_IS_ADDR_V4MAPPED(&v6))
+            return false;
+        char v4[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &v6.s6_addr[12], v4, sizeof v4);
+        name = v4;
+        if (isLoopbackHost(name))
+            return true;
+    }
+    in_addr v4{};
+    return ::inet_pton(AF_INET, name.c_str(), &v4) == 1 && v4.s_addr == INADDR_ANY;
+}
+
 // Whether `host`:`port` is one of this process's own endpoints (the proxy, the response relay):
 // what a page sends there would come back to the proxy without the browser's credential.
 bool isOwnEndpoint(const std::string& host, int port) {
-    // The unspecified address reaches this machine's listeners too.
-    const bool here = isLoopbackHost(host) || host == "0.0.0.0" || host == "::" || host == "[::]";
-    return here && port > 0 && port <= 65535 &&
+    return namesThisMachine(host) && port > 0 && port <= 65535 &&
            isLoopbackEndpoint(static_cast<std::uint16_t>(port));
 }
 
@@ -119,14 +141,15 @@ struct PageProxy::State : std::enable_shared_from_this<PageProxy::State> {
     // The browser loses its credential with its network service, which it starts again on its
     // own, and then has only a person to ask, who is not there: the request would wait for good.
     // So a request without the credential waits until the browser was given it once more after
-    // the request came (`readmit`, a round at a time, 250 ms apart at least), and is challenged
+    // the request came (`readmit`, a round at a time, a second apart at least), and is challenged
     // only then, which the browser answers from what it was given. Whoever else sends one only
     // waits for the same 407; at most `heldLimit` wait at once, the rest are challenged at once.
     static constexpr std::size_t heldLimit = 32;
-    static constexpr std::chrono::milliseconds roundSpacing{250};
+    static constexpr std::chrono::milliseconds roundSpacing{1000};
     static constexpr std::chrono::seconds heldLimitTime{6};
     std::function<void()> readmit GUARDED_BY(mutex);
     std::size_t held GUARDED_BY(mutex) = 0;
+    std::size_t mostHeld GUARDED_BY(mutex) = 0;
     std::uint64_t roundsStarted GUARDED_BY(mutex) = 0;
     std::uint64_t roundsEnded GUARDED_BY(mutex) = 0;
     bool roundRunning GUARDED_BY(mutex) = false;
@@ -292,6 +315,7 @@ void PageProxy::State::awaitReadmission() {
     if (!readmit || held == heldLimit)
         return;
     ++held;
+    mostHeld = std::max(mostHeld, held);
     // The first round that starts after this request came.
     const std::uint64_t wanted = roundsStarted + 1;
     while (roundsEnded < wanted && std::chrono::steady_clock::now() < deadline) {
@@ -639,6 +663,11 @@ std::string PageProxy::enrollWorker(std::string origin) {
 
 std::string PageProxy::authorization() const {
     return state_->authorization;
+}
+
+PageProxy::ChallengeCost PageProxy::challengeCost() const {
+    veltra::MutexLock lock(state_->mutex);
+    return {state_->roundsStarted, state_->mostHeld};
 }
 
 std::pair<std::string, std::string> PageProxy::credential() const {

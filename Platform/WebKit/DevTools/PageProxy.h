@@ -162,6 +162,13 @@ class PageProxy {
                       const std::string& contextId);
     // What the browser sends in "Proxy-Authorization".
     std::string authorization() const;
+    // What requests without the credential have cost so far: the rounds that gave the browser its
+    // credential again, and the most of those requests held at once for one.
+    struct ChallengeCost {
+        std::uint64_t rounds = 0;
+        std::size_t mostHeld = 0;
+    };
+    ChallengeCost challengeCost() const;
 
     // A page's field value; its requests are served until it withdraws it.
     std::string enroll(std::weak_ptr<ChromiumPage> page);
@@ -171,6 +178,13 @@ class PageProxy {
     void withdraw(const std::string& value);
     // The page whose field value this is, if it lives.
     std::shared_ptr<ChromiumPage> pageFor(const std::string& value) const;
+    // What the browser is told for its challenge `params` (of `Fetch.authRequired`): the
+    // proxy's own, a proxy's at `proxyOrigin`, is given `user` and `password`; any other, a
+    // server's above all, none, so that its answer reaches the page.
+    static boost::json::object challengeResponse(const boost::json::object& params,
+                                                 const std::string& proxyOrigin,
+                                                 const std::string& user,
+                                                 const std::string& password);
     // Whether a WebSocket of a page whose main document came from `pageHost` may reach
     // `target`: a public page reaches public servers only, a local or loopback one its own
     // address space too, as the browser decides for a page it loaded itself.

@@ -39,18 +39,10 @@ std::vector<ObservationToken> answerChallenges(const std::shared_ptr<DevToolsCon
             auto connection = weak.lock();
             if (!connection)
                 return;
-            const auto* challenge = params.if_contains("authChallenge");
-            const bool ours = challenge && challenge->is_object() &&
-                              protocol::text(challenge->as_object(), "source") == "Proxy" &&
-                              protocol::text(challenge->as_object(), "origin") == proxyOrigin;
-            json::object answer{{"response", ours ? "ProvideCredentials" : "CancelAuth"}};
-            if (ours) {
-                answer["username"] = user;
-                answer["password"] = password;
-            }
             connection->send("Fetch.continueWithAuth",
                              {{"requestId", params.at("requestId")},
-                              {"authChallengeResponse", std::move(answer)}},
+                              {"authChallengeResponse",
+                               PageProxy::challengeResponse(params, proxyOrigin, user, password)}},
                              sessionId);
         }));
     return tokens;
@@ -101,6 +93,18 @@ std::string originOf(const std::string& address) {
 }
 
 }  // namespace
+
+json::object PageProxy::challengeResponse(const json::object& params,
+                                          const std::string& proxyOrigin, const std::string& user,
+                                          const std::string& password) {
+    const auto* challenge = params.if_contains("authChallenge");
+    const bool ours = challenge && challenge->is_object() &&
+                      protocol::text(challenge->as_object(), "source") == "Proxy" &&
+                      protocol::text(challenge->as_object(), "origin") == proxyOrigin;
+    if (!ours)
+        return {{"response", "CancelAuth"}};
+    return {{"response", "ProvideCredentials"}, {"username", user}, {"password", password}};
+}
 
 bool PageProxy::serveBrowser(const std::shared_ptr<DevToolsConnection>& browser,
                              const std::string& contextId) {

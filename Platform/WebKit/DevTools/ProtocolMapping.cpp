@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <fmt/format.h>
 #include <boost/json.hpp>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <tuple>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/URLOrigin.h"
 #include "Platform/URLLoading/URLError.h"
@@ -237,6 +239,47 @@ std::optional<std::string> fetchDestination(const std::string& resourceType, boo
     if (found == destinations->end())
         return std::nullopt;
     return found->second;
+}
+
+std::string preferredLanguages() {
+    const auto languages = Bundle::preferredLanguages();
+    std::vector<std::string> listed;
+    const auto add = [&](const std::string& language) {
+        if (!language.empty() && std::ranges::find(listed, language) == listed.end())
+            listed.push_back(language);
+    };
+    for (auto it = languages.begin(); it != languages.end(); ++it) {
+        add(*it);
+        const std::string alone = it->substr(0, it->find('-'));
+        if (std::find(std::next(it), languages.end(), alone) == languages.end())
+            add(alone);
+    }
+    std::string list;
+    for (const auto& language : listed)
+        list += (list.empty() ? "" : ",") + language;
+    return list;
+}
+
+std::string acceptLanguageField(std::string_view languages) {
+    std::string field;
+    int weight = 10;
+    for (std::size_t start = 0; start < languages.size();) {
+        const std::size_t comma = std::min(languages.find(',', start), languages.size());
+        std::string_view language = languages.substr(start, comma - start);
+        while (!language.empty() && language.front() == ' ')
+            language.remove_prefix(1);
+        while (!language.empty() && language.back() == ' ')
+            language.remove_suffix(1);
+        start = comma + 1;
+        if (language.empty())
+            continue;
+        if (weight == 10)
+            field = std::string(language);
+        else
+            field += fmt::format(",{};q=0.{}", language, weight);
+        weight = std::max(weight - 1, 1);
+    }
+    return field;
 }
 
 std::pair<int, json::array> describeResponse(const URLResponsePtr& response) {

@@ -48,6 +48,13 @@ AddressSpace addressSpaceOf(const std::string& host);
 // ...); nothing for a type without one.
 std::optional<std::string> fetchDestination(const std::string& resourceType, bool isMainFrame);
 
+// The languages the device prefers, as the browser's preference lists them ("de-CH,de,en"):
+// each language of a region is followed by the language alone, unless that comes later.
+std::string preferredLanguages();
+// The "Accept-Language" field the browser sends for such a list: "de-CH,de;q=0.9,en;q=0.8", the
+// weight one tenth less for each, a tenth at least.
+std::string acceptLanguageField(std::string_view languages);
+
 // The status and header fields the browser gets for a response; the body is always whole and
 // decoded, so fields that describe its framing on the wire are left out.
 std::pair<int, boost::json::array> describeResponse(const URLResponsePtr& response);

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
+#include "Platform/WebKit/DevTools/ProtocolValues.h"
 
 namespace webpage {
 
@@ -14,18 +15,34 @@ SessionDirectory& SessionDirectory::shared() {
 void SessionDirectory::subscribe(DevToolsConnection& connection) {
     if (!subscribed_.insert(&connection).second)
         return;
-    for (const char* method :
-         {"Fetch.requestPaused", "Network.loadingFailed", "Page.frameNavigated",
-          "Page.frameAttached", "Page.frameDetached", "Page.navigatedWithinDocument",
-          "Page.frameRequestedNavigation", "Page.frameStartedNavigating", "Page.lifecycleEvent",
-          "Page.javascriptDialogOpening", "Page.windowOpen", "Runtime.executionContextCreated",
-          "Runtime.executionContextDestroyed", "Runtime.executionContextsCleared",
-          "Runtime.bindingCalled", "Inspector.targetCrashed", "Inspector.detached",
-          "Target.attachedToTarget", "Target.detachedFromTarget"}) {
+    for (const char* method : {"Fetch.requestPaused",
+                               "Network.loadingFailed",
+                               "Page.frameNavigated",
+                               "Page.frameAttached",
+                               "Page.frameDetached",
+                               "Page.navigatedWithinDocument",
+                               "Page.frameRequestedNavigation",
+                               "Page.frameStartedNavigating",
+                               "Page.lifecycleEvent",
+                               "Page.javascriptDialogOpening",
+                               "Page.windowOpen",
+                               "Runtime.executionContextCreated",
+                               "Runtime.executionContextDestroyed",
+                               "Runtime.executionContextsCleared",
+                               "Runtime.bindingCalled",
+                               "Inspector.targetCrashed",
+                               "Inspector.detached",
+                               "Target.attachedToTarget",
+                               "Target.detachedFromTarget",
+                               "Network.requestWillBeSent"}) {
         tokens_.push_back(connection.subscribe(
             method, [method = std::string(method)](const json::object& params,
                                                    const std::string& sessionId) {
                 if (sessionId.empty())
+                    return;
+                // Of the requests, only navigations' tell the page what it needs.
+                if (method == "Network.requestWillBeSent" &&
+                    protocol::text(params, "type") != "Document")
                     return;
                 DispatchQueue::main()->async([method, params, sessionId] {
                     SessionDirectory::shared().route(method, params, sessionId);

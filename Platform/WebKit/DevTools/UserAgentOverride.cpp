@@ -20,10 +20,16 @@ namespace webpage {
 
 namespace {
 
+// A browser's own user agent, and the client hints it sends beside it.
+struct BrowserHints {
+    std::string agent;
+    json::object hints;
+};
+
 struct KnownHints {
     veltra::Mutex mutex;
     // By browser: its hints, made once from its version.
-    std::vector<std::pair<std::weak_ptr<DevToolsConnection>, json::object>> hints GUARDED_BY(mutex);
+    std::vector<std::pair<std::weak_ptr<DevToolsConnection>, BrowserHints>> hints GUARDED_BY(mutex);
 };
 
 KnownHints& known() {
@@ -31,7 +37,7 @@ KnownHints& known() {
     return *instance;
 }
 
-std::optional<json::object> hintsOf(const std::shared_ptr<DevToolsConnection>& browser) {
+std::optional<BrowserHints> hintsOf(const std::shared_ptr<DevToolsConnection>& browser) {
     veltra::MutexLock lock(known().mutex);
     std::erase_if(known().hints, [](const auto& entry) { return entry.first.expired(); });
     for (const auto& [weak, hints] : known().hints) {
@@ -41,7 +47,7 @@ std::optional<json::object> hintsOf(const std::shared_ptr<DevToolsConnection>& b
     return std::nullopt;
 }
 
-void keep(const std::shared_ptr<DevToolsConnection>& browser, const json::object& hints) {
+void keep(const std::shared_ptr<DevToolsConnection>& browser, const BrowserHints& hints) {
     veltra::MutexLock lock(known().mutex);
     known().hints.emplace_back(browser, hints);
 }
@@ -90,11 +96,13 @@ json::object clientHintsOf(const std::string& product) {
 namespace {
 
 void send(const std::shared_ptr<DevToolsConnection>& browser, const std::string& sessionId,
-          const std::string& agent, const std::optional<json::object>& hints,
+          const std::string& agent, const std::optional<BrowserHints>& known,
           DevToolsConnection::ReplyHandler done) {
     json::object params{{"userAgent", agent}};
-    if (hints)
-        params["userAgentMetadata"] = *hints;
+    // Hints only beside the browser's own agent (with the application's name after it): they
+    // name the browser and its system, which an agent of another (a phone's) contradicts.
+    if (known && !known->agent.empty() && agent.starts_with(known->agent))
+        params["userAgentMetadata"] = known->hints;
     devtools::sendCommand(browser, "Emulation.setUserAgentOverride", std::move(params), sessionId,
                           std::move(done));
 }
@@ -119,10 +127,12 @@ void overrideUserAgent(const std::shared_ptr<DevToolsConnection>& browser,
                     done(nullptr, nullptr);
                 return;
             }
-            std::optional<json::object> hints;
-            if (const auto* product = result ? result->if_contains("product") : nullptr;
-                product && product->is_string()) {
-                hints = clientHintsOf(std::string(product->as_string()));
+            std::optional<BrowserHints> hints;
+            const auto* product = result ? result->if_contains("product") : nullptr;
+            const auto* own = result ? result->if_contains("userAgent") : nullptr;
+            if (product && product->is_string() && own && own->is_string()) {
+                hints = BrowserHints{std::string(own->as_string()),
+                                     clientHintsOf(std::string(product->as_string()))};
                 if (!hintsOf(connection))
                     keep(connection, *hints);
             }

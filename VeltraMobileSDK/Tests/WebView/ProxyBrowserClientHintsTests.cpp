@@ -1,5 +1,5 @@
 // A served page's requests reach their server with the client hints the browser sends for them,
-// as a page the browser loaded itself does.
+// as a page the browser loaded itself does, where they agree with the page's user agent.
 
 #include <gtest/gtest.h>
 
@@ -19,18 +19,31 @@ using Response = LocalServer::Response;
 class ProxyBrowserClientHintsTest : public ProxyBrowserTest {
   protected:
     ProxyBrowserClientHintsTest() {
-        server.on("GET", "/KXAuth/hints", [](const Request& request, Response& response) {
+        // The hints a request carried, as text: a document shows them as its own.
+        server.on("GET", "/KXAuth/hints*", [](const Request& request, Response& response) {
             std::string seen;
             for (const char* name : {"sec-ch-ua", "sec-ch-ua-mobile", "sec-ch-ua-platform"})
                 seen += std::string(name) + "=" + request.get_header_value(name) + ";";
-            response.set_content(seen, "text/plain");
+            response.set_content(seen,
+                                 request.path.ends_with(".html") ? "text/html" : "text/plain");
         });
+    }
+
+    // The hints that the served view's document request and then its fetch carried.
+    std::pair<std::string, std::string> servedHints() {
+        if (!loadAndWait("/KXAuth/hints.html"))
+            return {"<not loaded>", ""};
+        return {evaluateText("document.body.innerText").value_or("<none>"),
+                awaitInPage("fetch('/KXAuth/hints').then(r => r.text())")};
     }
 };
 
-// A web view with the SDK's own user agent still sends the browser's client hints, as plain
-// Chromium sends them for a page it loads itself. Before, the custom user agent took them away.
-TEST_F(ProxyBrowserClientHintsTest, AServedRequestCarriesTheHintsPlainChromiumSends) {
+// A served view's requests carry the client hints only beside the browser's own agent, where
+// they agree with it: with the browser's agent and the application's name after it, the hints
+// plain Chromium sends for a page it loads itself; with the SDK's agent, which names an iPhone,
+// none, as that phone's browser sends none. Before, the iPhone's agent went with hints of a
+// desktop browser on Linux.
+TEST_F(ProxyBrowserClientHintsTest, AServedRequestsHintsAgreeWithItsUserAgentOrAreNotSent) {
     server.on("GET", "/KXAuth/plain.html", LocalServer::reply(200, "<p>plain</p>", "text/html"));
     auto plain = WKWebView::make();
     plain->setNavigationDelegate(navigation);
@@ -41,8 +54,22 @@ TEST_F(ProxyBrowserClientHintsTest, AServedRequestCarriesTheHintsPlainChromiumSe
     const std::string byChromium = ::evaluateText(*plain, "window.seen").value_or("<none>");
     EXPECT_NE(byChromium.find("sec-ch-ua=\"Not"), std::string::npos) << byChromium;
     EXPECT_NE(byChromium.find("sec-ch-ua-platform=\"Linux\";"), std::string::npos) << byChromium;
-    ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
-    EXPECT_EQ(awaitInPage("fetch('/KXAuth/hints').then(r => r.text())"), byChromium);
+    const std::string browsersAgent = ::evaluateText(*plain, "navigator.userAgent").value_or("");
+    ASSERT_NE(browsersAgent.find("Linux"), std::string::npos) << browsersAgent;
+    const std::string none = "sec-ch-ua=;sec-ch-ua-mobile=;sec-ch-ua-platform=;";
+
+    const std::string sdksAgent = webView->customUserAgent().value_or("");
+    ASSERT_NE(sdksAgent.find("iPhone"), std::string::npos) << sdksAgent;
+    const std::pair<std::string, std::string> rows[] = {
+        {sdksAgent, none},
+        {browsersAgent + " QxApp/1.0", byChromium},
+    };
+    for (const auto& [agent, hints] : rows) {
+        webView->setCustomUserAgent(agent);
+        const auto [document, fetched] = servedHints();
+        EXPECT_EQ(document, hints) << agent;
+        EXPECT_EQ(fetched, hints) << agent;
+    }
 }
 
 // The brands are Chromium's for its version: its own, and one whose name, version and place the

@@ -122,3 +122,36 @@ TEST_F(ProxyBrowserFieldTest, TheBrowsersOwnFaviconFetchReachesNoServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// One long field of a served answer reaches the page up to what the transport takes of a
+// header line (100 KiB); a longer one fails the page's fetch at once, the server asked once.
+TEST_F(ProxyBrowserFieldTest, OneLongFieldReachesThePageOrFailsItsFetchAtOnce) {
+    server.on("GET", "/KXAuth/long-field/*", [](const Request& request, Response& response) {
+        const auto size =
+            std::stoul(request.path.substr(std::string("/KXAuth/long-field/").size()));
+        response.set_header("X-Qx-Field", std::string(size, 'f'));
+        response.set_content("field", "text/plain");
+    });
+    ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
+    const std::pair<std::size_t, bool> fields[] = {
+        {99 * 1024, true}, {101 * 1024, false}, {150 * 1024, false}, {300 * 1024, false}};
+    for (const auto& [size, reaches] : fields) {
+        const std::string path = "/KXAuth/long-field/" + std::to_string(size);
+        SCOPED_TRACE(path);
+        const auto start = std::chrono::steady_clock::now();
+        const std::string seen = awaitInPage(
+            fmt::format("fetch('{}').then(r => String(r.headers.get('X-Qx-Field').length),"
+                        " e => e.name)",
+                        path));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(seen, reaches ? std::to_string(size) : "TypeError");
+        if (!reaches)
+            EXPECT_LT(took, std::chrono::seconds(2));
+        ASSERT_TRUE(waitUntilProxyIsIdle());
+        EXPECT_EQ(server.requests("GET", path).size(), 1u);
+    }
+}
+
+}  // namespace
