@@ -50,6 +50,12 @@ CGPoint middleOf(const ScreenDriver::Answer& answer) {
             frame[1].to_number<double>() + frame[3].to_number<double>() / 2};
 }
 
+CGPoint tapPointOf(const ScreenDriver::Answer& answer) {
+    const boost::json::value parsed = answer.json();
+    const auto& point = parsed.at("point").as_array();
+    return {point[0].to_number<double>(), point[1].to_number<double>()};
+}
+
 // The top of the frame in a command's answer.
 double topOf(const ScreenDriver::Answer& answer) {
     const boost::json::value parsed = answer.json();

@@ -56,6 +56,10 @@ std::optional<CGRect> webViewFrame(const std::string& tree);
 // The middle of the frame in a command's answer ("frame": [x, y, w, h]).
 CGPoint middleOf(const ScreenDriver::Answer& answer);
 
+// The point a tap on the view of a wait's answer touches ("point": [x, y]): a tab bar item's or a
+// bar button's, whose frame is their bar's.
+CGPoint tapPointOf(const ScreenDriver::Answer& answer);
+
 // The top of the frame in a command's answer.
 double topOf(const ScreenDriver::Answer& answer);
 
@@ -235,9 +239,11 @@ class ProgramBrowserTest : public ::testing::Test, protected DemoRun {
 // channel (where views are, whether the sheet went); everything it does goes through the page.
 class ScreenPage {
   public:
-    // Loaded once the page shows the window's picture, at most `patience` after its load.
-    explicit ScreenPage(const std::string& url, std::chrono::seconds patience = 60s)
-        : window_(UIWindow::make(CGRect::make(0, 0, 900, 1000))), webView_(WKWebView::make()) {
+    // Loaded once the page shows the window's picture, at most `patience` after its load, in a
+    // browser window `width` wide.
+    explicit ScreenPage(const std::string& url, std::chrono::seconds patience = 60s,
+                        CGFloat width = 900)
+        : window_(UIWindow::make(CGRect::make(0, 0, width, 1000))), webView_(WKWebView::make()) {
         webView_->setFrame(window_->bounds());
         window_->addSubview(webView_);
         window_->layoutIfNeeded();
@@ -262,6 +268,12 @@ class ScreenPage {
         std::sscanf(box.c_str(), "%lf,%lf,%lf", &left, &top, &width);
         const double scale = width / 390;  // the picture shows the 390-point window
         return {left + window.x * scale, top + window.y * scale};
+    }
+    // The picture's box on the page: "left,top,width,height".
+    std::string pictureBox() {
+        return evaluate(
+            "(() => { const b = document.querySelector('#screen canvas').getBoundingClientRect();"
+            " return [b.left, b.top, b.width, b.height].join(','); })()");
     }
     // A click on the page at `at` (page coordinates).
     void click(CGPoint at) { tapWindow(*window_, at); }
