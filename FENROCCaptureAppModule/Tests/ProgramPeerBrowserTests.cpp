@@ -441,16 +441,29 @@ TEST_F(ProgramPeerBrowserTest, AnExpiredSessionShowsNoSignOutPage) {
 }
 
 // At "Log off", a provider whose end-session answers an error page (as one that misses the
-// cookies of its own session does): the page is closed and logged, never shown as one that asks;
-// the next sign-in asks for the password.
+// cookies of its own session does), a 400 or a 200 with a menu button in its navigation bar: the
+// page is closed and logged, never shown as one that asks; the next sign-in asks for the
+// password.
 TEST_F(ProgramPeerBrowserTest, AnEndSessionErrorPageIsNotShownAtLogOff) {
-    LoggedOff run;
-    ASSERT_NO_FATAL_FAILURE(signInAndLogOff(run, "/qx-control/logout-page", "error"));
-    const auto& [server, program, screen, logins] = run;
-    ASSERT_TRUE(providerSaw("logout-page:error", 0));
-    ASSERT_NO_FATAL_FAILURE(signedOutUnseen(
-        *screen, *program, "The page has nothing for a person to answer (status 400)"));
-    ASSERT_NO_FATAL_FAILURE(signInAgainWithThePasswordAndStop(run));
+    struct Case {
+        const char* page;
+        int status;
+    };
+    for (const auto& error : {Case{"error", 400}, Case{"error-menu", 200}}) {
+        SCOPED_TRACE(error.page);
+        // A fresh start: the provider's session cookie goes with the home.
+        std::filesystem::remove_all(home());
+        LoggedOff run;
+        const int pages = count(std::string("logout-page:") + error.page);
+        ASSERT_NO_FATAL_FAILURE(signInAndLogOff(run, "/qx-control/logout-page", error.page));
+        const auto& [server, program, screen, logins] = run;
+        ASSERT_TRUE(providerSaw(std::string("logout-page:") + error.page, pages));
+        ASSERT_NO_FATAL_FAILURE(
+            signedOutUnseen(*screen, *program,
+                            "The page has nothing for a person to answer (status " +
+                                std::to_string(error.status) + ")"));
+        ASSERT_NO_FATAL_FAILURE(signInAgainWithThePasswordAndStop(run));
+    }
 }
 
 // The consent page after Return in the login form, as a person with only a finger meets it, on a
