@@ -142,6 +142,17 @@ std::optional<std::string> waitForTree(const ScreenDriver& screen,
     return std::nullopt;
 }
 
+bool waitForKeyboard(const ScreenDriver& screen, std::source_location where) {
+    // The keyboard's keys are views of the system's window, which the tree lists too.
+    return waitForTree(
+               screen,
+               [](const std::string& tree) {
+                   return tree.find(R"("id":"veltra_keyboard")") != std::string::npos;
+               },
+               std::chrono::seconds(60), where)
+        .has_value();
+}
+
 // Every file of the program's home and its bytes, by path.
 std::map<std::string, std::string> storesOf(const std::filesystem::path& home) {
     std::map<std::string, std::string> stores;

@@ -87,6 +87,11 @@ int gone(const ScreenDriver& screen, boost::json::object target);
     std::chrono::milliseconds limit = std::chrono::seconds(60),
     std::source_location where = std::source_location::current());
 
+// Waits until the software keyboard shows on the screen, at most 60 s; whether it did (a wait that
+// runs out fails the test at the caller's line).
+[[nodiscard]] bool waitForKeyboard(const ScreenDriver& screen,
+                                   std::source_location where = std::source_location::current());
+
 // Every file of the program's home and its bytes, by path.
 std::map<std::string, std::string> storesOf(const std::filesystem::path& home);
 
@@ -284,6 +289,21 @@ class ScreenPage {
             webView_->pressKey(std::string(1, key));
     }
     void pressNamed(const std::string& key) { webView_->pressKey(key); }
+    // How a person moves from a field to the next.
+    enum class Way { tab, tap };
+    static const char* nameOf(Way way) { return way == Way::tab ? "Tab" : "a tap"; }
+    // Two fields filled in one burst, no key waiting for another: `first`, then Tab or a click
+    // at `next` (a window point), `second` and Return.
+    void fillInOneBurst(const std::string& first, Way way, CGPoint next,
+                        const std::string& second) {
+        press(first);
+        if (way == Way::tap)
+            clickWindow(next);
+        else
+            pressNamed("Tab");
+        press(second);
+        pressNamed("Enter");
+    }
     // Once every command the page sent so far has its answer; false when they did not in time.
     bool answered() { return settlePromise(*webView_, "pending.then(() => true)") == "ok:true"; }
     // What the page says about the last command.

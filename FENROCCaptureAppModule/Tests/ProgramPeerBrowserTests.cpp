@@ -495,6 +495,41 @@ TEST_F(ProgramPeerBrowserTest, TheConsentPageAfterReturnIsAnsweredByATap) {
     stop(*server);
 }
 
+// A person who types fast on the screen's page, at the provider's login page in the sheet, whose
+// user field has the focus as it comes (the keyboard up): in one burst the user name, the way to
+// the password field (Tab, or a tap on it) and the password, and Return: the provider receives
+// each in its field.
+TEST_F(ProgramPeerBrowserTest, AKeyBurstAcrossAFocusChangeLandsEachKeyInItsField) {
+    using program_browser::ScreenPage;
+    ASSERT_TRUE(provider_->listening());
+    const auto server = startServerAtProvider();
+    for (const auto way : {ScreenPage::Way::tab, ScreenPage::Way::tap}) {
+        SCOPED_TRACE(ScreenPage::nameOf(way));
+        // A fresh start: the provider's session cookie goes with the home.
+        std::filesystem::remove_all(home());
+        const auto program = startProgram();
+        const auto screen = screenOf(*program);
+        ASSERT_TRUE(screen);
+        const auto url = readFile(home() / "screen-url");
+        ScreenPage page(url.substr(0, url.find('\n')));
+        ASSERT_TRUE(page.loaded());
+        const auto start = screen->wait({{"text", "Get started"}}, 30);
+        ASSERT_EQ(start.status, 200) << program->output();
+        page.clickWindow(program_browser::middleOf(start));
+        ASSERT_EQ(screen->wait({{"text", "Sign-in"}}, 30).status, 200) << program->output();
+        ASSERT_TRUE(program_browser::waitForKeyboard(*screen))
+            << "no keyboard for the focused user field";
+        // The password field lies just above the page's blue "Sign-in".
+        const auto button = waitForPatch(*screen, 0x4d90fe);
+        ASSERT_TRUE(button) << "no login page in the picture";
+        const int forms = count("login-form:qx-alice:qx-alice-password");
+        page.fillInOneBurst("qx-alice", way, {button->x, button->y - 50}, "qx-alice-password");
+        EXPECT_TRUE(providerSaw("login-form:qx-alice:qx-alice-password", forms));
+        stop(*program, "Application will terminate.");
+    }
+    stop(*server);
+}
+
 // A sign-in that ends without a session leaves the next person at the provider's password page:
 // one the client refuses (an authorization response naming another issuer), and one the person
 // leaves on the consent page with the sheet's "Cancel". Each time, "Log in again" asks for the

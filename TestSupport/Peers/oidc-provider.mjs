@@ -13,7 +13,8 @@
 //
 // Test switches under /qx-control/ (never part of the provider's own routes):
 //   GET  /qx-control/events           what happened, one event a line, in order (requests,
-//                                     grants, errors, revocations by the kind of token)
+//                                     grants, errors, revocations by the kind of token, the
+//                                     login form's fields as they were sent)
 //   POST /qx-control/token-fault      body "GRANT KIND": token requests of grant type GRANT
 //                                     ("authorization_code", "refresh_token") answer KIND
 //                                     ("500", "malformed", "tampered-id-token", "400" with no
@@ -267,6 +268,16 @@ function start() {
         ctx.status = 303;
       }
       return undefined;
+    }
+    if (ctx.method === 'POST' && /^\/interaction\/[^/]+$/.test(ctx.path)) {
+      // What the person typed into the login form's fields, each as it came.
+      const body = await readBody(ctx.req);
+      ctx.req.body = body;
+      const form = new URLSearchParams(body);
+      if (form.get('prompt') === 'login') {
+        record(`login-form:${form.get('login')}:${form.get('password')}`);
+      }
+      return next();
     }
     if (ctx.method === 'GET' && ctx.path.startsWith('/interaction/') && unfocusedConsent) {
       await next();
