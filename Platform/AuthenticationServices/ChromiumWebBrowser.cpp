@@ -26,7 +26,8 @@ constexpr const char* sendsAFormScript = R"JS((() => {
   const controls = document.querySelectorAll('button, input[type=submit], input[type=image]');
   return Array.prototype.some.call(controls, control =>
     control.form && (control.type === 'submit' || control.type === 'image') &&
-    !control.disabled && control.checkVisibility({ visibilityProperty: true }) &&
+    !control.disabled && control.getClientRects().length > 0 &&
+    getComputedStyle(control).visibility === 'visible' &&
     !control.closest('nav, [role=navigation]'));
 })())JS";
 

@@ -117,8 +117,8 @@ TEST_F(ChromiumWebAuthenticationBrowserTest, ForgottenSitesKeepNeitherCookiesNor
 // An unseen page that rests is judged before anybody is asked to answer it: an error page (a
 // 400, or a 200 whose only button opens its navigation bar's menu), or a page with no form to
 // send, asks nothing of a person and ends the visit as such, as does a page whose only form is
-// its navigation bar's; a page with a button that sends a form (inside it, or naming it as the
-// provider's own sign-out page does) waits for a person (whom this browser, without sheets,
+// its navigation bar's or hidden; a page with a button that sends a form (inside it, or naming it
+// as the provider's own sign-out page does) waits for a person (whom this browser, without sheets,
 // shows nothing).
 TEST_F(ChromiumWebAuthenticationBrowserTest, AnUnseenPageWithNothingToAnswerIsNotAPersonsToAnswer) {
     server_.on("GET", "/qx-error",
@@ -150,6 +150,12 @@ TEST_F(ChromiumWebAuthenticationBrowserTest, AnUnseenPageWithNothingToAnswerIsNo
                                   "<!DOCTYPE html><title>Error</title><form method=post>" + menu +
                                       "<p>callback_url parameter is missing.</p></form>",
                                   "text/html"));
+    server_.on("GET", "/qx-hidden-form",
+               LocalServer::reply(200,
+                                  "<!DOCTYPE html><title>Error</title><form method=post "
+                                  "style='display:none'><button>Retry</button></form><p>The "
+                                  "request cannot be completed.</p>",
+                                  "text/html"));
     server_.on("GET", "/qx-confirm-outside",
                LocalServer::reply(200,
                                   "<!DOCTYPE html><title>Sign out?</title>" + menu +
@@ -166,6 +172,7 @@ TEST_F(ChromiumWebAuthenticationBrowserTest, AnUnseenPageWithNothingToAnswerIsNo
           Case{"/qx-notice", ASWebAuthenticationNothingToAnswerDomain},
           Case{"/qx-error-menu", ASWebAuthenticationNothingToAnswerDomain},
           Case{"/qx-error-in-a-form", ASWebAuthenticationNothingToAnswerDomain},
+          Case{"/qx-hidden-form", ASWebAuthenticationNothingToAnswerDomain},
           Case{"/qx-confirm", ASWebAuthenticationWaitsForPersonDomain},
           Case{"/qx-confirm-outside", ASWebAuthenticationWaitsForPersonDomain}}) {
         SCOPED_TRACE(page.path);
