@@ -449,8 +449,11 @@ std::string OAuthServerModule::loginPage(const Form& query, const std::string& m
     for (const auto& [name, value] : query)
         body += "<input type=\"hidden\" name=\"" + xmlEscaped(name) + "\" value=\"" +
                 xmlEscaped(value) + "\">";
-    body += labelledInput("User name", "username", "username", "text", "username", username) +
-            labelledInput("Password", "password", "password", "password", "current-password") +
+    // The field to type into first has the focus as the page opens, as on providers' pages.
+    body += labelledInput("User name", "username", "username", "text", "username", username,
+                          username.empty()) +
+            labelledInput("Password", "password", "password", "password", "current-password", {},
+                          !username.empty()) +
             "<button type=\"submit\">Sign in</button></form>";
     return providerPage("Sign in", body);
 }

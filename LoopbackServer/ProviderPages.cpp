@@ -60,10 +60,10 @@ std::string providerPage(const std::string& title, const std::string& body) {
 // One labelled input; the label's "for" is the input's id.
 std::string labelledInput(const std::string& label, const std::string& id, const std::string& name,
                           const std::string& type, const std::string& autocomplete,
-                          const std::string& value) {
+                          const std::string& value, bool focused) {
     return "<label for=\"" + id + "\">" + xmlEscaped(label) + "</label><input id=\"" + id +
            "\" name=\"" + name + "\" type=\"" + type + "\" autocomplete=\"" + autocomplete +
-           "\" value=\"" + xmlEscaped(value) + "\">";
+           "\" value=\"" + xmlEscaped(value) + "\"" + (focused ? " autofocus" : "") + ">";
 }
 
 Form formOf(const LocalServer::Request& request) {

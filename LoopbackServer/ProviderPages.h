@@ -18,10 +18,11 @@ std::string base64URL(const unsigned char* data, std::size_t size);
 std::string base64URL(const std::string& text);
 // A page laid out for the phone's width, every field named by its label.
 std::string providerPage(const std::string& title, const std::string& body);
-// One labelled input; the label's "for" is the input's id.
+// One labelled input; the label's "for" is the input's id. A `focused` one has the focus as the
+// page opens.
 std::string labelledInput(const std::string& label, const std::string& id, const std::string& name,
                           const std::string& type, const std::string& autocomplete,
-                          const std::string& value = {});
+                          const std::string& value = {}, bool focused = false);
 Form formOf(const LocalServer::Request& request);
 Form queryOf(const LocalServer::Request& request);
 // The item's value, empty when absent.

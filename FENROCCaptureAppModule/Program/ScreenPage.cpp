@@ -7,12 +7,16 @@ namespace {
 constexpr const char* page = R"html(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>veltra screen</title>
 <style>
-body { font: 14px sans-serif; margin: 16px; display: flex; gap: 24px; background: #eee; }
+/* The picture keeps its size whatever the panel beside it says, so that a click lands where
+   the picture shows the control; a panel with no room beside it goes below it. */
+body { font: 14px sans-serif; margin: 16px; display: flex; flex-wrap: wrap; align-items: flex-start;
+       gap: 24px; background: #eee; }
 #screen { border: 1px solid #888; background: #fff; touch-action: none; user-select: none;
-          cursor: pointer; display: block; box-sizing: content-box; }
+          cursor: pointer; display: block; box-sizing: content-box; flex: none; }
 #screen canvas { display: block; width: 100%; height: 100%; pointer-events: none; }
-#controls { display: flex; flex-direction: column; gap: 8px; min-width: 220px; }
-#status { color: #a00; white-space: pre-wrap; }
+#controls { display: flex; flex-direction: column; gap: 8px; flex: 1 1 220px; min-width: 0;
+            max-width: 100%; }
+#status { color: #a00; white-space: pre-wrap; overflow-wrap: anywhere; }
 </style></head>
 <body>
 <div id="screen" tabindex="0"></div>

@@ -50,6 +50,12 @@ CGPoint middleOf(const ScreenDriver::Answer& answer) {
             frame[1].to_number<double>() + frame[3].to_number<double>() / 2};
 }
 
+CGPoint tapPointOf(const ScreenDriver::Answer& answer) {
+    const boost::json::value parsed = answer.json();
+    const auto& point = parsed.at("point").as_array();
+    return {point[0].to_number<double>(), point[1].to_number<double>()};
+}
+
 // The top of the frame in a command's answer.
 double topOf(const ScreenDriver::Answer& answer) {
     const boost::json::value parsed = answer.json();
@@ -134,6 +140,17 @@ std::optional<std::string> waitForTree(const ScreenDriver& screen,
         << " s; its last tree:\n"
         << last;
     return std::nullopt;
+}
+
+bool waitForKeyboard(const ScreenDriver& screen, std::source_location where) {
+    // The keyboard's keys are views of the system's window, which the tree lists too.
+    return waitForTree(
+               screen,
+               [](const std::string& tree) {
+                   return tree.find(R"("id":"veltra_keyboard")") != std::string::npos;
+               },
+               std::chrono::seconds(60), where)
+        .has_value();
 }
 
 // Every file of the program's home and its bytes, by path.

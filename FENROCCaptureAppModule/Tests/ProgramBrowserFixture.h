@@ -56,6 +56,10 @@ std::optional<CGRect> webViewFrame(const std::string& tree);
 // The middle of the frame in a command's answer ("frame": [x, y, w, h]).
 CGPoint middleOf(const ScreenDriver::Answer& answer);
 
+// The point a tap on the view of a wait's answer touches ("point": [x, y]): a tab bar item's or a
+// bar button's, whose frame is their bar's.
+CGPoint tapPointOf(const ScreenDriver::Answer& answer);
+
 // The top of the frame in a command's answer.
 double topOf(const ScreenDriver::Answer& answer);
 
@@ -82,6 +86,11 @@ int gone(const ScreenDriver& screen, boost::json::object target);
     const ScreenDriver& screen, const std::function<bool(const std::string& tree)>& shows,
     std::chrono::milliseconds limit = std::chrono::seconds(60),
     std::source_location where = std::source_location::current());
+
+// Waits until the software keyboard shows on the screen, at most 60 s; whether it did (a wait that
+// runs out fails the test at the caller's line).
+[[nodiscard]] bool waitForKeyboard(const ScreenDriver& screen,
+                                   std::source_location where = std::source_location::current());
 
 // Every file of the program's home and its bytes, by path.
 std::map<std::string, std::string> storesOf(const std::filesystem::path& home);
@@ -235,9 +244,11 @@ class ProgramBrowserTest : public ::testing::Test, protected DemoRun {
 // channel (where views are, whether the sheet went); everything it does goes through the page.
 class ScreenPage {
   public:
-    // Loaded once the page shows the window's picture, at most `patience` after its load.
-    explicit ScreenPage(const std::string& url, std::chrono::seconds patience = 60s)
-        : window_(UIWindow::make(CGRect::make(0, 0, 900, 1000))), webView_(WKWebView::make()) {
+    // Loaded once the page shows the window's picture, at most `patience` after its load, in a
+    // browser window `width` wide.
+    explicit ScreenPage(const std::string& url, std::chrono::seconds patience = 60s,
+                        CGFloat width = 900)
+        : window_(UIWindow::make(CGRect::make(0, 0, width, 1000))), webView_(WKWebView::make()) {
         webView_->setFrame(window_->bounds());
         window_->addSubview(webView_);
         window_->layoutIfNeeded();
@@ -263,6 +274,12 @@ class ScreenPage {
         const double scale = width / 390;  // the picture shows the 390-point window
         return {left + window.x * scale, top + window.y * scale};
     }
+    // The picture's box on the page: "left,top,width,height".
+    std::string pictureBox() {
+        return evaluate(
+            "(() => { const b = document.querySelector('#screen canvas').getBoundingClientRect();"
+            " return [b.left, b.top, b.width, b.height].join(','); })()");
+    }
     // A click on the page at `at` (page coordinates).
     void click(CGPoint at) { tapWindow(*window_, at); }
     void clickWindow(CGPoint window) { click(onPage(window)); }
@@ -272,6 +289,21 @@ class ScreenPage {
             webView_->pressKey(std::string(1, key));
     }
     void pressNamed(const std::string& key) { webView_->pressKey(key); }
+    // How a person moves from a field to the next.
+    enum class Way { tab, tap };
+    static const char* nameOf(Way way) { return way == Way::tab ? "Tab" : "a tap"; }
+    // Two fields filled in one burst, no key waiting for another: `first`, then Tab or a click
+    // at `next` (a window point), `second` and Return.
+    void fillInOneBurst(const std::string& first, Way way, CGPoint next,
+                        const std::string& second) {
+        press(first);
+        if (way == Way::tap)
+            clickWindow(next);
+        else
+            pressNamed("Tab");
+        press(second);
+        pressNamed("Enter");
+    }
     // Once every command the page sent so far has its answer; false when they did not in time.
     bool answered() { return settlePromise(*webView_, "pending.then(() => true)") == "ok:true"; }
     // What the page says about the last command.

@@ -442,16 +442,29 @@ TEST_F(ProgramPeerBrowserTest, AnExpiredSessionShowsNoSignOutPage) {
 }
 
 // At "Log off", a provider whose end-session answers an error page (as one that misses the
-// cookies of its own session does): the page is closed and logged, never shown as one that asks;
-// the next sign-in asks for the password.
+// cookies of its own session does), a 400 or a 200 with a menu button in its navigation bar: the
+// page is closed and logged, never shown as one that asks; the next sign-in asks for the
+// password.
 TEST_F(ProgramPeerBrowserTest, AnEndSessionErrorPageIsNotShownAtLogOff) {
-    LoggedOff run;
-    ASSERT_NO_FATAL_FAILURE(signInAndLogOff(run, "/qx-control/logout-page", "error"));
-    const auto& [server, program, screen, logins] = run;
-    ASSERT_TRUE(providerSaw("logout-page:error", 0));
-    ASSERT_NO_FATAL_FAILURE(signedOutUnseen(
-        *screen, *program, "The page has nothing for a person to answer (status 400)"));
-    ASSERT_NO_FATAL_FAILURE(signInAgainWithThePasswordAndStop(run));
+    struct Case {
+        const char* page;
+        int status;
+    };
+    for (const auto& error : {Case{"error", 400}, Case{"error-menu", 200}}) {
+        SCOPED_TRACE(error.page);
+        // A fresh start: the provider's session cookie goes with the home.
+        std::filesystem::remove_all(home());
+        LoggedOff run;
+        const int pages = count(std::string("logout-page:") + error.page);
+        ASSERT_NO_FATAL_FAILURE(signInAndLogOff(run, "/qx-control/logout-page", error.page));
+        const auto& [server, program, screen, logins] = run;
+        ASSERT_TRUE(providerSaw(std::string("logout-page:") + error.page, pages));
+        ASSERT_NO_FATAL_FAILURE(
+            signedOutUnseen(*screen, *program,
+                            "The page has nothing for a person to answer (status " +
+                                std::to_string(error.status) + ")"));
+        ASSERT_NO_FATAL_FAILURE(signInAgainWithThePasswordAndStop(run));
+    }
 }
 
 // The consent page after Return in the login form, as a person with only a finger meets it, on a
@@ -480,6 +493,41 @@ TEST_F(ProgramPeerBrowserTest, TheConsentPageAfterReturnIsAnsweredByATap) {
     ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit))
         << program->output();
     stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// A person who types fast on the screen's page, at the provider's login page in the sheet, whose
+// user field has the focus as it comes (the keyboard up): in one burst the user name, the way to
+// the password field (Tab, or a tap on it) and the password, and Return: the provider receives
+// each in its field.
+TEST_F(ProgramPeerBrowserTest, AKeyBurstAcrossAFocusChangeLandsEachKeyInItsField) {
+    using program_browser::ScreenPage;
+    ASSERT_TRUE(provider_->listening());
+    const auto server = startServerAtProvider();
+    for (const auto way : {ScreenPage::Way::tab, ScreenPage::Way::tap}) {
+        SCOPED_TRACE(ScreenPage::nameOf(way));
+        // A fresh start: the provider's session cookie goes with the home.
+        std::filesystem::remove_all(home());
+        const auto program = startProgram();
+        const auto screen = screenOf(*program);
+        ASSERT_TRUE(screen);
+        const auto url = readFile(home() / "screen-url");
+        ScreenPage page(url.substr(0, url.find('\n')));
+        ASSERT_TRUE(page.loaded());
+        const auto start = screen->wait({{"text", "Get started"}}, 30);
+        ASSERT_EQ(start.status, 200) << program->output();
+        page.clickWindow(program_browser::middleOf(start));
+        ASSERT_EQ(screen->wait({{"text", "Sign-in"}}, 30).status, 200) << program->output();
+        ASSERT_TRUE(program_browser::waitForKeyboard(*screen))
+            << "no keyboard for the focused user field";
+        // The password field lies just above the page's blue "Sign-in".
+        const auto button = waitForPatch(*screen, 0x4d90fe);
+        ASSERT_TRUE(button) << "no login page in the picture";
+        const int forms = count("login-form:qx-alice:qx-alice-password");
+        page.fillInOneBurst("qx-alice", way, {button->x, button->y - 50}, "qx-alice-password");
+        EXPECT_TRUE(providerSaw("login-form:qx-alice:qx-alice-password", forms));
+        stop(*program, "Application will terminate.");
+    }
     stop(*server);
 }
 

@@ -134,9 +134,7 @@ TEST_F(ProgramBrowserTest, EveryScreenThePortalLeadsToHasAWayBackThatAPersonClic
     ASSERT_EQ(screen->wait({{"text", "qx item 0"}}, 30).status, 200) << browser.status();
     const auto close = screen->wait({{"id", "vka_list_close"}}, 10);
     ASSERT_EQ(close.status, 200) << screen->command({{"action", "tree"}}).body;
-    const boost::json::value closeAnswer = close.json();
-    const auto& closePoint = closeAnswer.at("point").as_array();
-    browser.clickWindow({closePoint[0].to_number<double>(), closePoint[1].to_number<double>()});
+    browser.clickWindow(tapPointOf(close));
     EXPECT_EQ(gone(*screen, {{"text", "qx item 0"}}), 200) << browser.status();
 
     // The device page, and its link back: each page's load is logged.

@@ -333,5 +333,44 @@ TEST_F(ProgramBrowserTest, KeysTypedOnTheScreensPageBeforeAnyClickReachThePINPad
     stop(*server);
 }
 
+// A long message beside the picture (Escape on a page of More, which has no way back) leaves
+// the picture at its size, in a browser window wide enough for the side panel and in one that is
+// not, and the message shows whole in the window; a click where the picture drew the More tab
+// before the message opens More again.
+TEST_F(ProgramBrowserTest, ALongMessageLeavesThePictureAtItsSizeAndClicksLandWhereItShows) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    const auto more = screen->wait({{"text", "More"}});
+    ASSERT_EQ(more.status, 200) << program->output();
+    for (const CGFloat width : {900, 600}) {
+        SCOPED_TRACE(width);
+        ScreenPage page(screenURL(), 60s, width);
+        ASSERT_TRUE(page.loaded());
+        const auto box = page.pictureBox();
+        const auto moreOnPage = page.onPage(tapPointOf(more));
+        page.click(moreOnPage);
+        const auto reports = screen->wait({{"text", "Reports"}});
+        ASSERT_EQ(reports.status, 200) << page.status() << program->output();
+        page.clickWindow(middleOf(reports));
+        ASSERT_EQ(gone(*screen, {{"text", "Team"}}), 200) << "the menu closes";
+        page.pressNamed("Escape");
+        ASSERT_TRUE(waitUntil(
+            [&] { return page.status().find("No way back from this screen") != std::string::npos; },
+            10s, [&] { return "the page says: " + page.status(); }));
+        EXPECT_EQ(page.pictureBox(), box);
+        EXPECT_EQ(page.evaluate("String(document.documentElement.scrollWidth <= innerWidth)"),
+                  "true");
+        page.click(moreOnPage);
+        EXPECT_EQ(screen->wait({{"text", "Team"}}, 10).status, 200) << page.status();
+        ASSERT_EQ(screen->tapText("Home").status, 200);
+        ASSERT_EQ(gone(*screen, {{"text", "Team"}}), 200);
+    }
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
 }  // namespace
 }  // namespace program_browser

@@ -362,6 +362,34 @@ TEST_F(ProgramBrowserTest, SignsInByTypingIntoTheLoginPageInASheetOnTheScreen) {
     EXPECT_EQ(count(readRecord(record()), "/kxweb/KXRestService/oauth2/v1/authorize/login"), 1);
 }
 
+// A person who types fast on the screen's page, at the login page in the sheet, whose user field
+// has the focus as it opens (the keyboard comes up for it): in one burst the user name, the way
+// to the password field (Tab, or a tap on it) and the password, and Return: each key lands in the
+// field that had the focus when it was typed, and the person is signed in.
+TEST_F(ProgramBrowserTest, AKeyBurstAcrossAFocusChangeLandsEachKeyInItsField) {
+    auto server = startServer();
+    useOAuth();
+    for (const auto way : {ScreenPage::Way::tab, ScreenPage::Way::tap}) {
+        SCOPED_TRACE(ScreenPage::nameOf(way));
+        std::filesystem::remove_all(home());
+        auto program = startProgram();
+        const auto screen = screenOf(*program);
+        ASSERT_TRUE(screen);
+        ScreenPage page(screenURL());
+        ASSERT_TRUE(page.loaded());
+        ASSERT_NO_FATAL_FAILURE(openTheLoginPage(*screen, *program));
+        ASSERT_TRUE(waitForKeyboard(*screen)) << "no keyboard for the focused user field";
+        // The password field lies above the button, as the page lays them out.
+        const auto button = waitForPatch(*screen, 0x0b5cab);
+        ASSERT_TRUE(button) << "no login page in the sheet";
+        page.fillInOneBurst("qx-demo", way, {button->x, button->y - 67}, "qx-demo-password");
+        EXPECT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
+            << page.status() << program->output();
+        stop(*program, "Application will terminate.");
+    }
+    stop(*server);
+}
+
 // A wrong password on the login page in the sheet: the page says so and keeps the user name,
 // so that the person types only the password again to sign in.
 TEST_F(ProgramBrowserTest, AWrongPasswordTypedOnTheLoginPageKeepsTheUserName) {

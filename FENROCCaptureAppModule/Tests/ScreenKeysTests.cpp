@@ -78,6 +78,35 @@ TEST_F(ScreenKeys, TabGoesFromFieldToFieldPastHiddenAndDisabledOnesAndRoundAgain
     }
 }
 
+// Keys that come in one burst, each command sent before the one before it was answered, land
+// in the field that has the focus when each is typed, across Tab and across a tap on the next
+// field, as they do one by one.
+TEST_F(ScreenKeys, AKeyBurstAcrossTabAndATapLandsEachKeyInItsField) {
+    const auto third = fields[4]->frame();
+    const double x = third.origin.x + third.size.width / 2,
+                 y = third.origin.y + third.size.height / 2;
+    const std::vector<boost::json::object> burst{
+        {{"action", "key"}, {"key", "tab"}},
+        {{"action", "type"}, {"text", "qx-user"}},
+        {{"action", "key"}, {"key", "tab"}},
+        {{"action", "type"}, {"text", "qx-secret"}},
+        {{"action", "touch"}, {"phase", "began"}, {"x", x}, {"y", y}},
+        {{"action", "touch"}, {"phase", "ended"}, {"x", x}, {"y", y}},
+        {{"action", "type"}, {"text", "qx-third"}},
+    };
+    std::vector<int> statuses;
+    for (const auto& command : burst)
+        commands.run(boost::json::serialize(command),
+                     [&](ScreenAnswer answer) { statuses.push_back(answer.status); });
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return statuses.size() == burst.size(); }));
+    EXPECT_EQ(statuses, std::vector<int>(burst.size(), 200));
+    drainMainQueue();
+    EXPECT_EQ(fields[0]->text(), "qx-user");
+    EXPECT_EQ(fields[3]->text(), "qx-secret");
+    EXPECT_EQ(fields[4]->text(), "qx-third");
+    EXPECT_EQ(editing(), "third");
+}
+
 TEST_F(ScreenKeys, EscapeInAFieldEndsItsEditingAndTheNextLeavesTheScreen) {
     ASSERT_EQ(key("tab").status, 200);
     ASSERT_EQ(editing(), "first");

@@ -32,13 +32,15 @@ ErrorPtr makeWaitsForPersonError(const std::string& page);
 inline constexpr const char* ASWebAuthenticationWaitsForPersonDomain =
     "ASWebAuthenticationBrowser.WaitsForPerson";
 // An unseen visit's page rests with nothing a person could answer: an error page (a status of
-// 400 or more), or one with no form or button to act on. It is never shown.
+// 400 or more), or one with no form for a person to send (a button that only opens a menu sends
+// none). It is never shown.
 ErrorPtr makeNothingToAnswerError(const std::string& page, int statusCode);
 inline constexpr const char* ASWebAuthenticationNothingToAnswerDomain =
     "ASWebAuthenticationBrowser.NothingToAnswer";
-// Whether an unseen visit's page that rests asks something of a person.
-inline bool asksAPerson(int statusCode, bool hasControl) {
-    return statusCode < 400 && hasControl;
+// Whether an unseen visit's page that rests asks something of a person: one that came with
+// success and has a form a person sends (a sign-out form, a confirmation).
+inline bool asksAPerson(int statusCode, bool sendsAForm) {
+    return statusCode < 400 && sendsAForm;
 }
 
 // One page shown by a browser driver until it reaches the callback scheme or is closed.

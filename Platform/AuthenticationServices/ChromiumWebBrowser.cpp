@@ -17,6 +17,22 @@
 #include "Platform/WebKit/WKWebView.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
 
+namespace {
+
+// Whether a page asks a person something they can answer: a shown, enabled control that sends a
+// form (inside it, or naming it as a provider's sign-out page does), outside the navigation bar,
+// whose menu button or search box every page of a site has, error pages too.
+constexpr const char* sendsAFormScript = R"JS((() => {
+  const controls = document.querySelectorAll('button, input[type=submit], input[type=image]');
+  return Array.prototype.some.call(controls, control =>
+    control.form && (control.type === 'submit' || control.type === 'image') &&
+    !control.disabled && control.getClientRects().length > 0 &&
+    getComputedStyle(control).visibility === 'visible' &&
+    !control.closest('nav, [role=navigation]'));
+})())JS";
+
+}  // namespace
+
 class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
                                   public WKNavigationDelegate,
                                   public std::enable_shared_from_this<Visit> {
@@ -176,23 +192,20 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
             return;
         if (failure_)
             return end(std::nullopt, failure_);
-        webView_->evaluateJavaScript(
-            "!!document.querySelector('form, button, input[type=submit], input[type=button], "
-            "[role=button]')",
-            [weak = weak_from_this()](auto result) {
-                auto self = weak.lock();
-                if (!self || !self->webView_ || self->sheet_ || self->webView_->isLoading())
-                    return;
-                const bool hasControl = result && result.value() && result.value()->boolValue() &&
-                                        *result.value()->boolValue();
-                self->judged(hasControl);
-            });
+        webView_->evaluateJavaScript(sendsAFormScript, [weak = weak_from_this()](auto result) {
+            auto self = weak.lock();
+            if (!self || !self->webView_ || self->sheet_ || self->webView_->isLoading())
+                return;
+            const bool sendsAForm = result && result.value() && result.value()->boolValue() &&
+                                    *result.value()->boolValue();
+            self->judged(sendsAForm);
+        });
     }
 
-    void judged(bool hasControl) {
+    void judged(bool sendsAForm) {
         const auto url = webView_->url();
         const auto host = url ? url->host().value_or("") : std::string();
-        if (!asksAPerson(statusCode_, hasControl))
+        if (!asksAPerson(statusCode_, sendsAForm))
             return end(std::nullopt, makeNothingToAnswerError(host, statusCode_));
         if (showWhenWaiting_)
             presentSheet(host);

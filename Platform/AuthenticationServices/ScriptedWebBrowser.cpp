@@ -302,8 +302,8 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
             const auto form = HTMLForm::first(text, url);
             if (form && text.find("document.forms[0].submit()") != std::string::npos)
                 action = form->submitted({});
-            else if (!asksAPerson(page.statusCode, form || asciiLowercase(text).find("<button") !=
-                                                               std::string::npos))
+            // A form is what a person sends; a bare button (a menu's) sends nothing.
+            else if (!asksAPerson(page.statusCode, form.has_value()))
                 return end(std::nullopt, makeNothingToAnswerError(page.summary(), page.statusCode));
             else if (!showWhenWaiting_)
                 return end(std::nullopt, makeWaitsForPersonError(page.summary()));

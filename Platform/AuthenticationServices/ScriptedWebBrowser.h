@@ -106,7 +106,8 @@ class ScriptedWebBrowser : public ASWebAuthenticationBrowser,
                                                    const std::string& callbackScheme,
                                                    bool ephemeral, Completion completion) override;
     // Unseen, a page moves on by itself only through a script that submits its first form
-    // ("document.forms[0].submit()"); any other page waits for a person, the script.
+    // ("document.forms[0].submit()"); any other page with a form waits for a person, the script,
+    // and one without (or an error status) has nothing to answer.
     std::shared_ptr<ASWebAuthenticationVisit> openUnseen(const URL& url,
                                                          const std::string& callbackScheme,
                                                          bool showWhenWaiting,

@@ -45,7 +45,8 @@ constexpr const char* focusScript = R"JS((function () {
 
 }  // namespace
 
-// The page's field focus, as the keyboard follows it while the sheet shows.
+// The page's field focus, as the keyboard and the keys typed on it follow it while the sheet
+// shows.
 class WebAuthenticationSheet::FocusHandler final : public WKScriptMessageHandler {
   public:
     FocusHandler(std::weak_ptr<WKWebView> page, std::shared_ptr<const bool> leaving)
@@ -59,10 +60,15 @@ class WebAuthenticationSheet::FocusHandler final : public WKScriptMessageHandler
         // The page tells of its focus a turn late (after a key that sent the form, say): once
         // the sheet is on its way out, a field it still reports must not bring the keyboard
         // back over what comes after.
-        if (*editing && !*leaving_)
+        if (*editing && !*leaving_) {
+            // A field the page focused itself (autofocus, a script, Tab from a field) takes the
+            // keys as a tapped one does: the keyboard that comes up for it types into the page.
+            if (!page->isFirstResponder())
+                page->becomeFirstResponder();
             UIKeyboard::show();
-        else if (!*editing)
+        } else if (!*editing) {
             UIKeyboard::hide();
+        }
     }
 
   private:

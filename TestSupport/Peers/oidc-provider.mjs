@@ -13,7 +13,8 @@
 //
 // Test switches under /qx-control/ (never part of the provider's own routes):
 //   GET  /qx-control/events           what happened, one event a line, in order (requests,
-//                                     grants, errors, revocations by the kind of token)
+//                                     grants, errors, revocations by the kind of token, the
+//                                     login form's fields as they were sent)
 //   POST /qx-control/token-fault      body "GRANT KIND": token requests of grant type GRANT
 //                                     ("authorization_code", "refresh_token") answer KIND
 //                                     ("500", "malformed", "tampered-id-token", "400" with no
@@ -31,8 +32,10 @@
 //                                     (GET /qx-assets/slow.css: a page whose assets come slowly,
 //                                     as on a poor network); "auto" submits itself;
 //                                     "error": the end-session request answers a 400 error page
-//                                     (as a provider that misses a parameter does); "notice": a
-//                                     200 page that only says something, with no form or button
+//                                     (as a provider that misses a parameter does); "error-menu":
+//                                     that error page as a 200 with a navigation bar whose menu
+//                                     button is the page's only button; "notice": a 200 page
+//                                     that only says something, with no form or button
 //   POST /qx-control/revocation       body "authenticated": revocation refuses clients that do
 //                                     not authenticate (401 invalid_client), as providers that
 //                                     revoke only for confidential clients do; "none": the
@@ -104,7 +107,7 @@ let withoutRevocation = false;
 let refreshWithoutIDToken = false;
 let confirmingLogoutPage = false;
 let slowLogoutStylesheet = false;
-let logoutAnswer = null;  // 'error', 'notice'
+let logoutAnswer = null;  // 'error', 'error-menu', 'notice'
 let unfocusedConsent = false;
 
 // The provider's signing key, made for this run: RSA, used for RSASSA-PSS.
@@ -205,7 +208,7 @@ async function control(ctx) {
     const kind = (await readBody(ctx.req)).trim();
     confirmingLogoutPage = kind === 'confirm' || kind === 'confirm-slow';
     slowLogoutStylesheet = kind === 'confirm-slow';
-    logoutAnswer = kind === 'error' || kind === 'notice' ? kind : null;
+    logoutAnswer = ['error', 'error-menu', 'notice'].includes(kind) ? kind : null;
     ctx.body = 'ok\n';
   } else {
     ctx.status = 404;
@@ -266,6 +269,16 @@ function start() {
       }
       return undefined;
     }
+    if (ctx.method === 'POST' && /^\/interaction\/[^/]+$/.test(ctx.path)) {
+      // What the person typed into the login form's fields, each as it came.
+      const body = await readBody(ctx.req);
+      ctx.req.body = body;
+      const form = new URLSearchParams(body);
+      if (form.get('prompt') === 'login') {
+        record(`login-form:${form.get('login')}:${form.get('password')}`);
+      }
+      return next();
+    }
     if (ctx.method === 'GET' && ctx.path.startsWith('/interaction/') && unfocusedConsent) {
       await next();
       if (typeof ctx.body === 'string' && ctx.body.includes('value="consent"')) {
@@ -283,11 +296,15 @@ function start() {
         record(`logout-page:${logoutAnswer}`);
         ctx.status = logoutAnswer === 'error' ? 400 : 200;
         ctx.type = 'text/html';
-        ctx.body = logoutAnswer === 'error'
-          ? '<!DOCTYPE html><html><head><title>Error</title></head><body><h1>Error</h1>' +
-            '<p>callback_url parameter is missing. Invalid login URL.</p></body></html>'
-          : '<!DOCTYPE html><html><head><title>Signed out</title></head><body>' +
-            '<p>Your session has ended. <a href="/">Home</a></p></body></html>';
+        const menu = logoutAnswer === 'error-menu'
+          ? '<nav><a href="/">Provider</a> <button class="menu" aria-label="Menu">&#9776;</button>' +
+            '</nav>'
+          : '';
+        ctx.body = logoutAnswer === 'notice'
+          ? '<!DOCTYPE html><html><head><title>Signed out</title></head><body>' +
+            '<p>Your session has ended. <a href="/">Home</a></p></body></html>'
+          : `<!DOCTYPE html><html><head><title>Error</title></head><body>${menu}<h1>Error</h1>` +
+            '<p>callback_url parameter is missing. Invalid login URL.</p></body></html>';
         return undefined;
       }
       return next();

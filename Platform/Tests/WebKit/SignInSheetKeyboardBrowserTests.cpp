@@ -43,6 +43,20 @@ TEST_F(SignInSheetKeyboardBrowserTest,
         << "the keyboard stays with no field in front";
 }
 
+// A field that the page focuses itself (autofocus, a script), not a finger, takes what the
+// keyboard that comes up for it types: the page becomes the window's first responder, and keys
+// typed at once land in the field.
+TEST_F(SignInSheetKeyboardBrowserTest, AFieldThePageFocusesItselfTakesTheKeyboardsKeys) {
+    ASSERT_NO_FATAL_FAILURE(showSheet());
+    ASSERT_NE(window->firstResponder(), webView);
+    run("document.getElementById('user').focus()");
+    ASSERT_TRUE(pumpMainQueueUntil([] { return UIKeyboard::frameInScreen().has_value(); }));
+    EXPECT_EQ(window->firstResponder(), webView);
+    EXPECT_TRUE(UIKeyboard::typeText("qx-alice"));
+    EXPECT_TRUE(waitForScript("document.getElementById('user').value === 'qx-alice'"))
+        << evaluateText("document.getElementById('user').value");
+}
+
 // The keyboard is up only while a field that takes text has the focus: a new page (the consent
 // page after Return in the login form, the login form again after a wrong password) comes
 // without it until one of its own fields takes the focus, and a check box, a radio button or a

@@ -334,6 +334,8 @@ TEST_F(AuthenticationPeerTest, OnlyAPersonWhoLoggedOffIsShownTheProvidersPages) 
         {"a refresh refused with a bare 400", "confirm", refused, nullptr},
         {"a page load refused with 401", "confirm", unauthorized, nullptr},
         {"an error page at log-off", "error", nullptr, "The provider's sign-out page ended"},
+        {"an error page with a menu button at log-off", "error-menu", nullptr,
+         "The provider's sign-out page ended"},
         {"a page with nothing to act on at log-off", "notice", nullptr,
          "The provider's sign-out page ended"},
     };

@@ -114,9 +114,12 @@ TEST_F(ChromiumWebAuthenticationBrowserTest, ForgottenSitesKeepNeitherCookiesNor
     EXPECT_EQ(visit("/qx-read"), "storage=null&cookie=");
 }
 
-// An unseen page that rests is judged before anybody is asked to answer it: an error page, or a
-// page with no form or button, asks nothing of a person and ends the visit as such; a page with
-// a button waits for a person (whom this browser, without sheets, shows nothing).
+// An unseen page that rests is judged before anybody is asked to answer it: an error page (a
+// 400, or a 200 whose only button opens its navigation bar's menu), or a page with no form to
+// send, asks nothing of a person and ends the visit as such, as does a page whose only form is
+// its navigation bar's or hidden; a page with a button that sends a form (inside it, or naming it
+// as the provider's own sign-out page does) waits for a person (whom this browser, without sheets,
+// shows nothing).
 TEST_F(ChromiumWebAuthenticationBrowserTest, AnUnseenPageWithNothingToAnswerIsNotAPersonsToAnswer) {
     server_.on("GET", "/qx-error",
                LocalServer::reply(400,
@@ -133,13 +136,45 @@ TEST_F(ChromiumWebAuthenticationBrowserTest, AnUnseenPageWithNothingToAnswerIsNo
                                   "<!DOCTYPE html><title>Sign out?</title><form method=post>"
                                   "<button>Yes, sign me out</button></form>",
                                   "text/html"));
+    const std::string menu =
+        "<nav><a href='/'>Provider</a> <button aria-label=Menu>&#9776;</button></nav>";
+    server_.on("GET", "/qx-error-menu",
+               LocalServer::reply(200,
+                                  "<!DOCTYPE html><title>Error</title>" + menu +
+                                      "<p>callback_url parameter is missing. Invalid login "
+                                      "URL.</p>",
+                                  "text/html"));
+    // The whole page one form, as some sites' frameworks write every page.
+    server_.on("GET", "/qx-error-in-a-form",
+               LocalServer::reply(200,
+                                  "<!DOCTYPE html><title>Error</title><form method=post>" + menu +
+                                      "<p>callback_url parameter is missing.</p></form>",
+                                  "text/html"));
+    server_.on("GET", "/qx-hidden-form",
+               LocalServer::reply(200,
+                                  "<!DOCTYPE html><title>Error</title><form method=post "
+                                  "style='display:none'><button>Retry</button></form><p>The "
+                                  "request cannot be completed.</p>",
+                                  "text/html"));
+    server_.on("GET", "/qx-confirm-outside",
+               LocalServer::reply(200,
+                                  "<!DOCTYPE html><title>Sign out?</title>" + menu +
+                                      "<form method=post id=logout><input type=hidden "
+                                      "name=xsrf value=qx></form><button form=logout "
+                                      "name=logout value=yes>Yes, sign me out</button>",
+                                  "text/html"));
     struct Case {
         const char* path;
         const char* domain;
     };
-    for (const auto& page : {Case{"/qx-error", ASWebAuthenticationNothingToAnswerDomain},
-                             Case{"/qx-notice", ASWebAuthenticationNothingToAnswerDomain},
-                             Case{"/qx-confirm", ASWebAuthenticationWaitsForPersonDomain}}) {
+    for (const auto& page :
+         {Case{"/qx-error", ASWebAuthenticationNothingToAnswerDomain},
+          Case{"/qx-notice", ASWebAuthenticationNothingToAnswerDomain},
+          Case{"/qx-error-menu", ASWebAuthenticationNothingToAnswerDomain},
+          Case{"/qx-error-in-a-form", ASWebAuthenticationNothingToAnswerDomain},
+          Case{"/qx-hidden-form", ASWebAuthenticationNothingToAnswerDomain},
+          Case{"/qx-confirm", ASWebAuthenticationWaitsForPersonDomain},
+          Case{"/qx-confirm-outside", ASWebAuthenticationWaitsForPersonDomain}}) {
         SCOPED_TRACE(page.path);
         const auto [visit, ended] = openUnseen(page.path);
         ASSERT_TRUE(settle([&] { return ended->called(); }));
