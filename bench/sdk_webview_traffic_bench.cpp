@@ -56,6 +56,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 #include "bench/BrowserMemory.h"
+#include "bench/Listing.h"
 #include "bench/LoadStages.h"
 #include "bench/SideBySide.h"
 #include "bench/TimeReporter.h"
@@ -674,6 +675,8 @@ void registerAll() {
 // Makes the web views of the cases that `filter` (Google Benchmark's: a regular expression, or
 // one after "-" that leaves out what it matches; empty or "all" for every case) selects, before
 // the run, so that the unread answer is held from the start for all of them alike.
+// The expression is read with std::regex's extended grammar, as Google Benchmark reads it, so
+// that the pages made are those of the cases it runs.
 void preparePagesOf(const std::string& filter) {
     const bool negative = filter.starts_with('-');
     const std::string expression = negative ? filter.substr(1) : filter;
@@ -816,7 +819,6 @@ void printLoadSamples() {
 int main(int argc, char** argv) {
     // The Blob cases run unless a filter leaves them out (one that does not name them).
     bool blobCasesAsked = true;
-    bool listing = false;
     std::string filter;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);
@@ -824,20 +826,10 @@ int main(int argc, char** argv) {
             filter = argument.substr(argument.find('=') + 1);
             blobCasesAsked = argument.find("Blob") != std::string_view::npos;
         }
-        if (argument == "--benchmark_list_tests" || argument == "--benchmark_list_tests=true" ||
-            argument == "--benchmark_list_tests=1")
-            listing = true;
     }
     registerAll();
-    // A listing names the cases and nothing else: no home, no browser, no figure.
-    if (listing) {
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv))
-            return 1;
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        return 0;
-    }
+    if (listing::requested(argc, argv))
+        return listing::list(argc, argv);
     TemporaryHome home;
     // The log database holds a file there to the program's end, and a killed run has no end of
     // its own.
