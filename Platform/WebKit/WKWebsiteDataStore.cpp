@@ -10,6 +10,8 @@
 #include <map>
 #include <mutex>
 
+#include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
@@ -195,45 +197,38 @@ json::object cookieForBrowser(const HTTPCookie& cookie) {
     return param;
 }
 
-// Cookies set before a browser runs, as that browser will have them once it does: they reach it
-// before any page of it can ask for them. Each browser of the process has the store's cookies
-// (the web views share one store, as on the platform).
-struct WaitingCookies {
-    veltra::Mutex mutex;
-    bool browserRuns[2] GUARDED_BY(mutex) = {false, false};
-    // The last of each identity, for each browser that does not run yet.
-    std::map<std::string, json::object> cookies[2] GUARDED_BY(mutex);
+std::string identityOf(const HTTPCookie& cookie) {
+    return cookie.name() + '\n' + asciiLowercase(cookie.domain()) + '\n' + cookie.path();
+}
 
-    static WaitingCookies& shared() {
-        static NoDestructor<WaitingCookies> waiting;
-        return *waiting;
+// The store's cookies, as every browser of the process is to have them (the web views share one
+// store, as on the platform): each browser that starts, the first or one in place of one that
+// died, gets them all before any page of it can ask for them.
+struct KeptCookies {
+    veltra::Mutex mutex;
+    // The last of each identity that is not a removal.
+    std::map<std::string, json::object> cookies GUARDED_BY(mutex);
+
+    static KeptCookies& shared() {
+        static NoDestructor<KeptCookies> kept;
+        return *kept;
     }
 };
 
-int indexOf(Kind kind) {
-    return kind == Kind::plain ? 0 : 1;
-}
-
-std::string identityOf(const json::object& cookie) {
-    return protocol::text(cookie, "name") + '\n' + protocol::text(cookie, "domain") + '\n' +
-           protocol::text(cookie, "url") + '\n' + protocol::text(cookie, "path");
-}
-
-// Sets (or, with an expiry in the past, removes) one cookie in each browser's store; no browser
-// is started for it.
-void setInBrowser(json::object cookie, CompletionHandler<void()> completionHandler) {
+// Sets (or, when it `removes`, with an expiry in the past, removes) one cookie of `identity` in
+// each browser's store; no browser is started for it.
+void setInBrowser(const std::string& identity, bool removes, json::object cookie,
+                  CompletionHandler<void()> completionHandler) {
     static std::once_flag watching;
     std::call_once(watching, [] {
         for (const Kind kind : everyBrowser) {
             DevToolsConnection::whenStarts(
-                kind, [kind](const std::shared_ptr<DevToolsConnection>& browser) {
-                    auto& waiting = WaitingCookies::shared();
-                    veltra::MutexLock lock(waiting.mutex);
-                    waiting.browserRuns[indexOf(kind)] = true;
+                kind, [](const std::shared_ptr<DevToolsConnection>& browser) {
+                    auto& kept = KeptCookies::shared();
+                    veltra::MutexLock lock(kept.mutex);
                     json::array cookies;
-                    for (auto& [_, waitingCookie] : waiting.cookies[indexOf(kind)])
-                        cookies.push_back(std::move(waitingCookie));
-                    waiting.cookies[indexOf(kind)].clear();
+                    for (const auto& [_, keptCookie] : kept.cookies)
+                        cookies.push_back(keptCookie);
                     if (!cookies.empty()) {
                         devtools::sendCommand(browser, "Storage.setCookies",
                                               {{"cookies", std::move(cookies)}}, {});
@@ -241,14 +236,16 @@ void setInBrowser(json::object cookie, CompletionHandler<void()> completionHandl
                 });
         }
     });
-    auto& waiting = WaitingCookies::shared();
-    veltra::MutexLock lock(waiting.mutex);
+    auto& kept = KeptCookies::shared();
+    veltra::MutexLock lock(kept.mutex);
+    if (removes)
+        kept.cookies.erase(identity);
+    else
+        kept.cookies.insert_or_assign(identity, cookie);
     std::vector<std::shared_ptr<DevToolsConnection>> running;
     for (const Kind kind : everyBrowser) {
-        if (waiting.browserRuns[indexOf(kind)])
-            running.push_back(DevToolsConnection::ifRunning(kind));
-        else
-            waiting.cookies[indexOf(kind)].insert_or_assign(identityOf(cookie), cookie);
+        if (auto browser = DevToolsConnection::ifRunning(kind); browser && browser->isConnected())
+            running.push_back(std::move(browser));
     }
     if (running.empty()) {
         lock.unlock();
@@ -258,7 +255,7 @@ void setInBrowser(json::object cookie, CompletionHandler<void()> completionHandl
         });
         return;
     }
-    // Under the lock, so that no cookie overtakes one that waited for the browser. Commands run
+    // Under the lock, so that no cookie overtakes one a starting browser is given. Commands run
     // in order, so the reply to the last one means the cookie is everywhere.
     for (std::size_t i = 0; i + 1 < running.size(); ++i) {
         sendToBrowser(running[i], "Storage.setCookies", {{"cookies", json::array{cookie}}},
@@ -272,12 +269,11 @@ void setInBrowser(json::object cookie, CompletionHandler<void()> completionHandl
                   });
 }
 
-// The cookies waiting for browsers that do not run yet go: the store has none any more.
-void forgetWaitingCookies() {
-    auto& waiting = WaitingCookies::shared();
-    veltra::MutexLock lock(waiting.mutex);
-    for (auto& cookies : waiting.cookies)
-        cookies.clear();
+// The store has no cookies any more: no browser started from now on gets any.
+void forgetKeptCookies() {
+    auto& kept = KeptCookies::shared();
+    veltra::MutexLock lock(kept.mutex);
+    kept.cookies.clear();
 }
 
 }  // namespace
@@ -330,7 +326,8 @@ void WKHTTPCookieStore::setCookie(HTTPCookiePtr cookie,
         });
         return;
     }
-    setInBrowser(cookieForBrowser(*cookie), std::move(completionHandler));
+    setInBrowser(identityOf(*cookie), cookie->isExpired(Clock::current()->date()),
+                 cookieForBrowser(*cookie), std::move(completionHandler));
 }
 
 void WKHTTPCookieStore::deleteCookie(HTTPCookiePtr cookie,
@@ -345,7 +342,7 @@ void WKHTTPCookieStore::deleteCookie(HTTPCookiePtr cookie,
     // The browser removes cookies only page by page; an expired copy replaces the cookie instead.
     json::object expired = cookieForBrowser(*cookie);
     expired["expires"] = 1;
-    setInBrowser(std::move(expired), std::move(completionHandler));
+    setInBrowser(identityOf(*cookie), true, std::move(expired), std::move(completionHandler));
 }
 
 std::shared_ptr<WKWebsiteDataStore> WKWebsiteDataStore::defaultDataStore() {
@@ -406,7 +403,7 @@ void WKWebsiteDataStore::removeData(const std::set<std::string>& dataTypes, Cloc
         joined += (joined.empty() ? "" : ",") + kind;
 
     if (dataTypes.contains(WKWebsiteDataTypeCookies)) {
-        forgetWaitingCookies();
+        forgetKeptCookies();
         sendToEveryBrowser("Storage.clearCookies", {}, [](const json::object*) {});
         webpage::CredentialsMarker::shared().forgetAll();
     }

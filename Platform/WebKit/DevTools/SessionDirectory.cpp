@@ -12,8 +12,14 @@ SessionDirectory& SessionDirectory::shared() {
 }
 
 void SessionDirectory::subscribe(DevToolsConnection& connection) {
-    if (!subscribed_.insert(&connection).second)
+    if (subscribed_.contains(connection.serial()))
         return;
+    std::erase_if(subscribed_, [](const auto& entry) {
+        const auto browser = entry.second.first.lock();
+        return !browser || !browser->isConnected();
+    });
+    auto& [browser, tokens] = subscribed_[connection.serial()];
+    browser = connection.weak_from_this();
     for (const char* method :
          {"Fetch.requestPaused", "Network.loadingFailed", "Page.frameNavigated",
           "Page.frameAttached", "Page.frameDetached", "Page.navigatedWithinDocument",
@@ -22,7 +28,7 @@ void SessionDirectory::subscribe(DevToolsConnection& connection) {
           "Runtime.executionContextDestroyed", "Runtime.executionContextsCleared",
           "Runtime.bindingCalled", "Inspector.targetCrashed", "Inspector.detached",
           "Target.attachedToTarget", "Target.detachedFromTarget"}) {
-        tokens_.push_back(connection.subscribe(
+        tokens.push_back(connection.subscribe(
             method, [method = std::string(method)](const json::object& params,
                                                    const std::string& sessionId) {
                 if (sessionId.empty())
