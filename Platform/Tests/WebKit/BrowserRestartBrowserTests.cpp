@@ -274,10 +274,17 @@ TEST_F(BrowserRestartBrowserTest, AnEvaluationAfterTheBrowserDiedLeavesTheReload
 TEST_F(BrowserRestartBrowserTest, APageReloadedInABrowserStartedAgainSendsTheStoresCookies) {
     std::mutex mutex;
     std::vector<std::string> plainCookies;
-    server.on(
-        "GET", "/session.html",
-        LocalServer::reply(200, "<link rel='stylesheet' href='session.css'><p id='p'>plain</p>",
-                           "text/html"));
+    // Its first answer sets a cookie of its own, and removes one the store set.
+    std::atomic<bool> answered{false};
+    server.on("GET", "/session.html",
+              [&](const LocalServer::Request&, LocalServer::Response& response) {
+                  if (!answered.exchange(true)) {
+                      response.set_header("Set-Cookie", "qxanswer=1; Path=/");
+                      response.headers.emplace("Set-Cookie", "qxgone=; Path=/; Max-Age=0");
+                  }
+                  response.set_content(
+                      "<link rel='stylesheet' href='session.css'><p id='p'>plain</p>", "text/html");
+              });
     server.on("GET", "/session.css",
               [&](const LocalServer::Request& request, LocalServer::Response& response) {
                   std::lock_guard lock(mutex);
@@ -343,9 +350,20 @@ TEST_F(BrowserRestartBrowserTest, APageReloadedInABrowserStartedAgainSendsTheSto
                                                            : server.url("/session.html");
         std::vector<std::string> names{prefix + "early"};
         ASSERT_TRUE(setCookie(names.back(), domain));
+        const bool answerSets = road.page == Kind::plain;
+        if (answerSets)
+            ASSERT_TRUE(setCookie("qxgone", domain));
         auto log = std::make_shared<NavigationLog>();
         auto view = viewOf(road.page, log);
         ASSERT_TRUE(::loadAndWait(*view, URLRequest(URL::make(page)), *log));
+        if (answerSets) {
+            names.push_back("qxanswer");
+            // Asked of the browser after its answer's cookies: they are the store's by then.
+            bool gathered = false;
+            WKWebsiteDataStore::defaultDataStore()->httpCookieStore()->getAllCookies(
+                [&](std::vector<HTTPCookiePtr>) { gathered = true; });
+            ASSERT_TRUE(pumpMainQueueUntil([&] { return gathered; }));
+        }
         names.push_back(prefix + "running");
         ASSERT_TRUE(setCookie(names.back(), domain));
         for (int death = 1; death <= 2; ++death) {
@@ -362,6 +380,7 @@ TEST_F(BrowserRestartBrowserTest, APageReloadedInABrowserStartedAgainSendsTheSto
             const auto sent =
                 lastCookies(road.page, !road.withoutProxy && road.page == Kind::served);
             EXPECT_TRUE(hasEvery(sent, names)) << sent;
+            EXPECT_EQ(sent.find("qxgone"), std::string::npos) << sent;
             EXPECT_EQ(sent.find("without credentials"), std::string::npos) << sent;
             EXPECT_EQ(DevToolsConnection::ifRunning(road.browser)->sendsThroughPageProxy(),
                       road.browser == Kind::served);
