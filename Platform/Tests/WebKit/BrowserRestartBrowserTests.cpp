@@ -437,4 +437,31 @@ TEST_F(BrowserRestartBrowserTest, AStartThatFailsIsTriedAgainAndServesThroughThe
     EXPECT_EQ(::evaluateText(*fresh, "window.got"), "qx data");
 }
 
+// A start hook runs outside the start's lock: one that asks for a browser of its own kind is
+// handed the browser it runs for, and one that asks for the other kind gets that one started.
+TEST_F(BrowserRestartBrowserTest, AStartHookMayAskForABrowserOfEitherKind) {
+    struct Seen {
+        std::atomic<bool> own{false};
+        std::atomic<bool> other{false};
+    };
+    auto seen = std::make_shared<Seen>();
+    DevToolsConnection::whenStarts(
+        Kind::plain, [seen](const std::shared_ptr<DevToolsConnection>& browser) {
+            seen->own = DevToolsConnection::shared() == browser;
+            const auto served = DevToolsConnection::served();
+            seen->other = served && served != browser && served->sendsThroughPageProxy();
+        });
+    auto started = std::make_shared<std::promise<std::shared_ptr<DevToolsConnection>>>();
+    auto future = started->get_future();
+    // Its own thread: a start that waited for itself would never end.
+    std::thread([started] { started->set_value(DevToolsConnection::shared()); }).detach();
+    ASSERT_EQ(future.wait_for(kTestWaitLimit), std::future_status::ready);
+    const auto browser = future.get();
+    ASSERT_TRUE(browser);
+    EXPECT_TRUE(browser->isConnected());
+    EXPECT_TRUE(seen->own);
+    EXPECT_TRUE(seen->other);
+    EXPECT_TRUE(aNewViewLoads(Kind::plain));
+}
+
 }  // namespace
