@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,77 @@ TEST_F(ProgramBrowserTest, ThePortalComesBackWhenItsBrowserDies) {
                           [&] { return profile.string() + " is still there"; }));
     stop(*program, "Application will terminate.");
     stop(*server);
+}
+
+// The browser that holds the portal dies once, or twice within a second (its successor killed as
+// soon as it shows), on either road: the portal comes back signed in, its style sheet loaded, and
+// on the served road through the page proxy still. Never the screen of an expired session.
+TEST_F(ProgramBrowserTest, ThePortalComesBackSignedInAfterItsBrowserDiesOnceOrTwice) {
+    struct Case {
+        const char* name;
+        bool served;  // else VELTRA_WEB_VIEW_PROXY=0: the portal lives in the plain browser
+        int deaths;
+    };
+    for (const Case row : {Case{"served, once", true, 1}, Case{"served, twice", true, 2},
+                           Case{"plain, once", false, 1}, Case{"plain, twice", false, 2}}) {
+        SCOPED_TRACE(row.name);
+        auto server = startServer();
+        std::map<std::string, std::string> environment;
+        if (!row.served)
+            environment["VELTRA_WEB_VIEW_PROXY"] = "0";
+        auto program = startProgram({}, environment);
+        const auto screen = screenOf(*program);
+        ASSERT_TRUE(screen);
+        const auto page = portalOnScreen(*program, *screen);
+        ASSERT_TRUE(page);
+        const std::string flag =
+            row.served ? "--proxy-server=http://127.0.0.1:" : "--remote-debugging-pipe";
+        const auto browsers = [&] { return browserProcessesOf(program->pid(), flag); };
+        ASSERT_EQ(browsers().size(), 1u);
+        // The portal's own script logs its store on each load.
+        const auto loads = program->occurrences("Portal loaded: ");
+        const auto stores = program->occurrences("Portal store: ");
+        std::set<pid_t> killed;
+        for (int death = 1; death <= row.deaths; ++death) {
+            pid_t victim = -1;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    for (const pid_t pid : browsers()) {
+                        if (!killed.contains(pid))
+                            victim = pid;
+                    }
+                    return victim > 0;
+                },
+                death == 1 ? 1s : startLimit, [] { return std::string("no browser to kill"); }));
+            ASSERT_EQ(::kill(victim, SIGKILL), 0);
+            killed.insert(victim);
+        }
+        // The portal's page again, its scripts run, its header coloured by its style sheet.
+        EXPECT_TRUE(program->waitForOutput("Portal loaded: ", startLimit, loads + 1))
+            << program->output();
+        EXPECT_TRUE(program->waitForOutput("Portal store: ", startLimit, stores + 1))
+            << program->output();
+        const auto headerShows = [&] {
+            const auto png = screen->command({{"action", "shot"}}).body;
+            const auto picture =
+                UIImage::imageWithData(std::vector<std::uint8_t>(png.begin(), png.end()));
+            return picture && headerColourAt(*picture, {page->origin.x + page->size.width / 2,
+                                                        page->origin.y + 8});
+        };
+        EXPECT_TRUE(waitUntil(headerShows, startLimit, [] { return std::string("no header"); }));
+        EXPECT_EQ(screen->command({{"action", "tree"}}).body.find("Session expired"),
+                  std::string::npos);
+        EXPECT_EQ(program->output().find("The browser session has expired"), std::string::npos);
+        EXPECT_EQ(browsers().size(), 1u);
+        for (const pid_t pid : browsers())
+            EXPECT_FALSE(killed.contains(pid));
+        if (row.served) {
+            EXPECT_EQ(program->output().find("without the page proxy"), std::string::npos)
+                << program->output();
+        }
+        stop(*program, "Application will terminate.");
+        stop(*server);
+    }
 }
 
 // The point a command's "x" and "y" name.

@@ -10,6 +10,8 @@
 #include <map>
 #include <mutex>
 
+#include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NoDestructor.h"
@@ -195,61 +197,178 @@ json::object cookieForBrowser(const HTTPCookie& cookie) {
     return param;
 }
 
-// Cookies set before a browser runs, as that browser will have them once it does: they reach it
-// before any page of it can ask for them. Each browser of the process has the store's cookies
-// (the web views share one store, as on the platform).
-struct WaitingCookies {
-    veltra::Mutex mutex;
-    bool browserRuns[2] GUARDED_BY(mutex) = {false, false};
-    // The last of each identity, for each browser that does not run yet.
-    std::map<std::string, json::object> cookies[2] GUARDED_BY(mutex);
+std::string identityOf(const HTTPCookie& cookie) {
+    return cookie.name() + '\n' + asciiLowercase(cookie.domain()) + '\n' + cookie.path();
+}
 
-    static WaitingCookies& shared() {
-        static NoDestructor<WaitingCookies> waiting;
-        return *waiting;
+// The store's cookies, as every browser of the process is to have them (the web views share one
+// store, as on the platform): each browser that starts, the first or one in place of one that
+// died, gets them all before any page of it can ask for them. Those a browser's own answers set
+// or remove are learnt from it after each answer that set any.
+struct KeptCookies {
+    struct Kept {
+        json::object cookie;
+        std::uint64_t sequence = 0;  // of the change that made it so
+        // Removed through the store: what a browser answered before it heard so is no news.
+        bool removed = false;
+    };
+    // What a browser is asked for its cookies: one question at a time, and one more when
+    // answers set cookies meanwhile.
+    struct Questions {
+        std::weak_ptr<DevToolsConnection> browser;
+        ObservationToken answers;
+        bool asking = false;
+        bool askAgain = false;
+    };
+    veltra::Mutex mutex;
+    // The last of each identity.
+    std::map<std::string, Kept> cookies GUARDED_BY(mutex);
+    std::uint64_t sequence GUARDED_BY(mutex) = 0;
+    std::uint64_t clearedAt GUARDED_BY(mutex) = 0;                   // the sequence when all went
+    std::map<std::uint64_t, Questions> questions GUARDED_BY(mutex);  // by browser serial
+
+    static KeptCookies& shared() {
+        static NoDestructor<KeptCookies> kept;
+        return *kept;
     }
 };
 
-int indexOf(Kind kind) {
-    return kind == Kind::plain ? 0 : 1;
+// The browsers that run, but `except`.
+std::vector<std::shared_ptr<DevToolsConnection>> otherBrowsers(const DevToolsConnection* except) {
+    std::vector<std::shared_ptr<DevToolsConnection>> running;
+    for (const Kind kind : everyBrowser) {
+        if (auto browser = DevToolsConnection::ifRunning(kind);
+            browser && browser->isConnected() && browser.get() != except)
+            running.push_back(std::move(browser));
+    }
+    return running;
 }
 
-std::string identityOf(const json::object& cookie) {
-    return protocol::text(cookie, "name") + '\n' + protocol::text(cookie, "domain") + '\n' +
-           protocol::text(cookie, "url") + '\n' + protocol::text(cookie, "path");
+void askForCookies(const std::shared_ptr<DevToolsConnection>& browser);
+
+// What `browser` answered it holds, as it held it once every change up to `asked` reached it: a
+// kept cookie it lacks went (an answer or a script removed it, or it expired), one it has is
+// kept, and reaches the other browser too.
+void learnCookies(const std::shared_ptr<DevToolsConnection>& browser, std::uint64_t asked,
+                  const json::object* result) {
+    auto& kept = KeptCookies::shared();
+    bool again = false;
+    {
+        veltra::MutexLock lock(kept.mutex);
+        auto& questions = kept.questions[browser->serial()];
+        questions.asking = false;
+        again = std::exchange(questions.askAgain, false);
+        const auto* list = result ? result->if_contains("cookies") : nullptr;
+        if (list && list->is_array()) {
+            std::map<std::string, json::object> held;
+            for (const auto& cookie : list->get_array()) {
+                if (!cookie.is_object() || webpage::CredentialsMarker::isMarker(
+                                               protocol::text(cookie.get_object(), "name")))
+                    continue;
+                if (auto made = cookieFromBrowser(cookie.get_object()))
+                    held.emplace(identityOf(*made), cookieForBrowser(*made));
+            }
+            std::erase_if(kept.cookies, [&](const auto& entry) {
+                return entry.second.sequence <= asked && !held.contains(entry.first);
+            });
+            json::array learnt;
+            for (auto& [identity, cookie] : held) {
+                auto found = kept.cookies.find(identity);
+                if (asked < kept.clearedAt ||
+                    (found != kept.cookies.end() &&
+                     (found->second.sequence > asked || found->second.cookie == cookie)))
+                    continue;
+                learnt.push_back(cookie);
+                kept.cookies.insert_or_assign(
+                    identity, KeptCookies::Kept{std::move(cookie), ++kept.sequence});
+            }
+            for (const auto& other : otherBrowsers(browser.get())) {
+                for (const auto& cookie : learnt)
+                    devtools::sendCommand(other, "Storage.setCookies",
+                                          {{"cookies", json::array{cookie}}}, {});
+            }
+        }
+    }
+    if (again)
+        askForCookies(browser);
 }
 
-// Sets (or, with an expiry in the past, removes) one cookie in each browser's store; no browser
-// is started for it.
-void setInBrowser(json::object cookie, CompletionHandler<void()> completionHandler) {
+void askForCookies(const std::shared_ptr<DevToolsConnection>& browser) {
+    auto& kept = KeptCookies::shared();
+    veltra::MutexLock lock(kept.mutex);
+    auto& questions = kept.questions[browser->serial()];
+    if (questions.asking) {
+        questions.askAgain = true;
+        return;
+    }
+    questions.asking = true;
+    // Under the lock: every change up to `asked` was sent to the browser before this question.
+    devtools::sendCommand(browser, "Storage.getCookies", {}, {},
+                          [weak = std::weak_ptr<DevToolsConnection>(browser),
+                           asked = kept.sequence](const json::object* result, ErrorPtr) {
+                              if (auto browser = weak.lock())
+                                  learnCookies(browser, asked, result);
+                          });
+}
+
+// Whether an answer's raw header fields set a cookie.
+bool setsCookies(const json::object& params) {
+    const auto* headers = params.if_contains("headers");
+    if (!headers || !headers->is_object())
+        return false;
+    for (const auto& [name, _] : headers->get_object()) {
+        if (asciiLowercase(std::string_view(name)) == "set-cookie")
+            return true;
+    }
+    return false;
+}
+
+// Each browser, as it starts, is given the kept cookies, and is asked for its own after each
+// answer that set any.
+void watchBrowsers() {
     static std::once_flag watching;
     std::call_once(watching, [] {
         for (const Kind kind : everyBrowser) {
             DevToolsConnection::whenStarts(
-                kind, [kind](const std::shared_ptr<DevToolsConnection>& browser) {
-                    auto& waiting = WaitingCookies::shared();
-                    veltra::MutexLock lock(waiting.mutex);
-                    waiting.browserRuns[indexOf(kind)] = true;
-                    json::array cookies;
-                    for (auto& [_, waitingCookie] : waiting.cookies[indexOf(kind)])
-                        cookies.push_back(std::move(waitingCookie));
-                    waiting.cookies[indexOf(kind)].clear();
-                    if (!cookies.empty()) {
-                        devtools::sendCommand(browser, "Storage.setCookies",
-                                              {{"cookies", std::move(cookies)}}, {});
+                kind, [](const std::shared_ptr<DevToolsConnection>& browser) {
+                    auto& kept = KeptCookies::shared();
+                    veltra::MutexLock lock(kept.mutex);
+                    // One by one: the browser refuses a list with a cookie it cannot take.
+                    for (const auto& [_, keptCookie] : kept.cookies) {
+                        if (!keptCookie.removed) {
+                            devtools::sendCommand(browser, "Storage.setCookies",
+                                                  {{"cookies", json::array{keptCookie.cookie}}},
+                                                  {});
+                        }
                     }
+                    std::erase_if(kept.questions, [](const auto& entry) {
+                        const auto other = entry.second.browser.lock();
+                        return !other || !other->isConnected();
+                    });
+                    auto& questions = kept.questions[browser->serial()];
+                    questions.browser = browser;
+                    questions.answers =
+                        browser->subscribe("Network.responseReceivedExtraInfo",
+                                           [weak = std::weak_ptr<DevToolsConnection>(browser)](
+                                               const json::object& params, const std::string&) {
+                                               auto answered = weak.lock();
+                                               if (answered && setsCookies(params))
+                                                   askForCookies(answered);
+                                           });
                 });
         }
     });
-    auto& waiting = WaitingCookies::shared();
-    veltra::MutexLock lock(waiting.mutex);
-    std::vector<std::shared_ptr<DevToolsConnection>> running;
-    for (const Kind kind : everyBrowser) {
-        if (waiting.browserRuns[indexOf(kind)])
-            running.push_back(DevToolsConnection::ifRunning(kind));
-        else
-            waiting.cookies[indexOf(kind)].insert_or_assign(identityOf(cookie), cookie);
-    }
+}
+
+// Sets (or, when it `removes`, with an expiry in the past, removes) one cookie of `identity` in
+// each browser's store; no browser is started for it.
+void setInBrowser(const std::string& identity, bool removes, json::object cookie,
+                  CompletionHandler<void()> completionHandler) {
+    watchBrowsers();
+    auto& kept = KeptCookies::shared();
+    veltra::MutexLock lock(kept.mutex);
+    kept.cookies.insert_or_assign(identity, KeptCookies::Kept{cookie, ++kept.sequence, removes});
+    std::vector<std::shared_ptr<DevToolsConnection>> running = otherBrowsers(nullptr);
     if (running.empty()) {
         lock.unlock();
         DispatchQueue::main()->async([completionHandler = std::move(completionHandler)]() mutable {
@@ -258,7 +377,7 @@ void setInBrowser(json::object cookie, CompletionHandler<void()> completionHandl
         });
         return;
     }
-    // Under the lock, so that no cookie overtakes one that waited for the browser. Commands run
+    // Under the lock, so that no cookie overtakes one a starting browser is given. Commands run
     // in order, so the reply to the last one means the cookie is everywhere.
     for (std::size_t i = 0; i + 1 < running.size(); ++i) {
         sendToBrowser(running[i], "Storage.setCookies", {{"cookies", json::array{cookie}}},
@@ -272,12 +391,12 @@ void setInBrowser(json::object cookie, CompletionHandler<void()> completionHandl
                   });
 }
 
-// The cookies waiting for browsers that do not run yet go: the store has none any more.
-void forgetWaitingCookies() {
-    auto& waiting = WaitingCookies::shared();
-    veltra::MutexLock lock(waiting.mutex);
-    for (auto& cookies : waiting.cookies)
-        cookies.clear();
+// The store has no cookies any more: no browser started from now on gets any.
+void forgetKeptCookies() {
+    auto& kept = KeptCookies::shared();
+    veltra::MutexLock lock(kept.mutex);
+    kept.cookies.clear();
+    kept.clearedAt = ++kept.sequence;
 }
 
 }  // namespace
@@ -330,7 +449,8 @@ void WKHTTPCookieStore::setCookie(HTTPCookiePtr cookie,
         });
         return;
     }
-    setInBrowser(cookieForBrowser(*cookie), std::move(completionHandler));
+    setInBrowser(identityOf(*cookie), cookie->isExpired(Clock::current()->date()),
+                 cookieForBrowser(*cookie), std::move(completionHandler));
 }
 
 void WKHTTPCookieStore::deleteCookie(HTTPCookiePtr cookie,
@@ -345,10 +465,11 @@ void WKHTTPCookieStore::deleteCookie(HTTPCookiePtr cookie,
     // The browser removes cookies only page by page; an expired copy replaces the cookie instead.
     json::object expired = cookieForBrowser(*cookie);
     expired["expires"] = 1;
-    setInBrowser(std::move(expired), std::move(completionHandler));
+    setInBrowser(identityOf(*cookie), true, std::move(expired), std::move(completionHandler));
 }
 
 std::shared_ptr<WKWebsiteDataStore> WKWebsiteDataStore::defaultDataStore() {
+    watchBrowsers();
     static const NoDestructor<std::shared_ptr<WKWebsiteDataStore>> store(
         std::make_shared<WKWebsiteDataStore>());
     return *store;
@@ -406,7 +527,7 @@ void WKWebsiteDataStore::removeData(const std::set<std::string>& dataTypes, Cloc
         joined += (joined.empty() ? "" : ",") + kind;
 
     if (dataTypes.contains(WKWebsiteDataTypeCookies)) {
-        forgetWaitingCookies();
+        forgetKeptCookies();
         sendToEveryBrowser("Storage.clearCookies", {}, [](const json::object*) {});
         webpage::CredentialsMarker::shared().forgetAll();
     }

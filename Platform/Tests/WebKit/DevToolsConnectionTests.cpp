@@ -134,4 +134,20 @@ TEST(DevToolsBrowserTest, ABrowserThatReadsNoCommandHoldsUpNoOtherBrowsers) {
     browser->close();
 }
 
+// A browser that is not installed is said so, in words, and leaves no profile behind.
+TEST(DevToolsBrowserTest, AMissingBrowserIsNamedAsSuch) {
+    namespace fs = std::filesystem;
+    TemporaryDirectory folder("missing-browser");
+    DevToolsConnection::Options options;
+    options.executable = folder.path() / "chromium";
+    try {
+        DevToolsConnection::launch(options);
+        ADD_FAILURE() << "a browser started";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "no browser is installed at " + options.executable.string() +
+                      ": web pages cannot be shown (install Chromium there)");
+    }
+}
+
 }  // namespace

@@ -19,14 +19,20 @@ BrowserDownloads& BrowserDownloads::shared() {
 }
 
 void BrowserDownloads::subscribe(const std::shared_ptr<DevToolsConnection>& connection) {
-    if (!subscribed_.insert(connection.get()).second)
+    if (subscribed_.contains(connection->serial()))
         return;
+    std::erase_if(subscribed_, [](const auto& entry) {
+        const auto browser = entry.second.first.lock();
+        return !browser || !browser->isConnected();
+    });
+    auto& [browser, tokens] = subscribed_[connection->serial()];
+    browser = connection;
     const Origin origin{connection, connection->profileFolder() / "downloads"};
     std::error_code error;
     fs::create_directory(origin.folder, error);
     fs::permissions(origin.folder, fs::perms::owner_all, fs::perm_options::replace, error);
     for (const char* method : {"Browser.downloadWillBegin", "Browser.downloadProgress"}) {
-        tokens_.push_back(connection->subscribe(
+        tokens.push_back(connection->subscribe(
             method, [method = std::string(method), origin](const json::object& params,
                                                            const std::string& sessionId) {
                 // Sent to the browser's own session, which asked for them.

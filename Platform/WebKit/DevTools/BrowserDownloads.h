@@ -64,8 +64,10 @@ class BrowserDownloads {
     static void sweep(const std::string& guid, const std::filesystem::path& folder);
     static void removeFilesOf(const std::string& guid, const std::filesystem::path& folder);
 
-    std::set<const DevToolsConnection*> subscribed_;
-    std::vector<ObservationToken> tokens_;
+    // By the browsers' serials: the subscriptions of a browser go once it is gone.
+    std::map<std::uint64_t,
+             std::pair<std::weak_ptr<DevToolsConnection>, std::vector<ObservationToken>>>
+        subscribed_;
     std::map<std::string, Entry> entries_;  // by guid, until the browser ended them
 };
 

@@ -102,6 +102,7 @@ void ChromiumPage::ensureStarted() {
     if (started_)
         return;
     started_ = true;
+    failed_ = false;
     if (!openedWindow_)
         openedWindow_ = takeOpenedWindow(*configuration_);
     try {
@@ -111,15 +112,26 @@ void ChromiumPage::ensureStarted() {
                          std::string("Cannot start the browser: ") + e.what());
         failed_ = true;
         openedWindow_.reset();
+        // Its next use tries again; the load that waited for it fails, on a later turn as its
+        // delegate would hear of it.
+        started_ = false;
+        DispatchQueue::main()->async([weak = weak_from_this()] {
+            auto page = weak.lock();
+            if (page && !page->closed_ && page->failed_ && page->requested_) {
+                page->failNavigations(std::exchange(page->requested_, std::nullopt),
+                                      makeWKError(WKErrorCode::webContentProcessTerminated));
+            }
+        });
         return;
     }
     throughProxy_ = !loadsByItself() && connection_->sendsThroughPageProxy();
-    browserWatch_ = connection_->whenEnds([weak = weak_from_this(), browser = connection_.get()] {
-        DispatchQueue::main()->async([weak, browser] {
-            if (auto page = weak.lock())
-                page->onBrowserGone(browser);
+    browserWatch_ =
+        connection_->whenEnds([weak = weak_from_this(), browser = connection_->serial()] {
+            DispatchQueue::main()->async([weak, browser] {
+                if (auto page = weak.lock())
+                    page->onBrowserGone(browser);
+            });
         });
-    });
     SessionDirectory::shared().subscribe(*connection_);
     BrowserDownloads::shared().subscribe(connection_);
     if (!configuration_->applicationNameForUserAgent().empty() && !browserUserAgent()) {
@@ -215,8 +227,8 @@ void ChromiumPage::failStart(const ErrorPtr& error) {
     failNavigations(std::move(requested), makeWKError(WKErrorCode::webContentProcessTerminated));
 }
 
-void ChromiumPage::onBrowserGone(const DevToolsConnection* browser) {
-    if (closed_ || connection_.get() != browser)
+void ChromiumPage::onBrowserGone(std::uint64_t browser) {
+    if (closed_ || !connection_ || connection_->serial() != browser)
         return;
     os_log_with_type(pageLog(), OSLogType::error, "The browser of a page ended.");
     auto requested = std::exchange(requested_, std::nullopt);
@@ -239,6 +251,9 @@ void ChromiumPage::stopEveryTask() {
 }
 
 void ChromiumPage::forgetBrowser() {
+    // Not the blank page a browser started again opened for it, if it died in turn.
+    if (auto shown = mainFrameURL(); shown && shown->absoluteString() != "about:blank")
+        shownWhenBrowserWent_ = std::move(shown);
     stopEveryTask();
     failEvaluations(WKErrorCode::webContentProcessTerminated, false);
     failSnapshots(WKErrorCode::webContentProcessTerminated);

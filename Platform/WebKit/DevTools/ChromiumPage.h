@@ -386,10 +386,10 @@ class ChromiumPage final : public WebPage,
     void createTarget();
     void attachTarget();
     void failStart(const ErrorPtr& error);
-    // The page's browser ended (it died): the page forgets it and its target, and its next load
-    // starts in a browser that runs. A navigation under way fails; with none, the navigation
-    // delegate hears that the page's process ended.
-    void onBrowserGone(const DevToolsConnection* browser);
+    // The page's browser (of that serial) ended, as it died: the page forgets it and its target,
+    // and its next load starts in a browser that runs. A navigation under way fails; with none,
+    // the navigation delegate hears that the page's process ended.
+    void onBrowserGone(std::uint64_t browser);
     // Stops every request of the page, the page proxy's too, and forgets the decisions asked for.
     void stopEveryTask();
     // Back to a page that never started, its URL and settings kept; what waited on the browser
@@ -615,6 +615,9 @@ class ChromiumPage final : public WebPage,
     std::optional<NavigationState> requested_;
     std::optional<NavigationState> current_;
     std::optional<URL> url_;
+    // The document the main frame showed when its browser went, which a reload loads again
+    // until another document commits.
+    std::optional<URL> shownWhenBrowserWent_;
     std::optional<std::string> userAgent_;
     std::optional<CGSize> viewportSize_;
     CGFloat viewportScale_ = 1;

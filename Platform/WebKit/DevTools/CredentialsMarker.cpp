@@ -92,8 +92,8 @@ std::set<std::string> CredentialsMarker::markedHosts() const {
     veltra::checkOnMainThread();
     std::set<std::string> hosts;
     for (const auto& keys : {marked_, marking_}) {
-        for (const auto& [host, _] : keys)
-            hosts.insert(host);
+        for (const auto& [key, _] : keys)
+            hosts.insert(key.first);
     }
     return hosts;
 }
@@ -127,7 +127,7 @@ bool CredentialsMarker::takeFrom(URLRequest& request, std::string_view resourceT
     const bool secure = origin->scheme == "https" ||
                         protocol::addressSpaceOf(origin->host) == protocol::AddressSpace::loopback;
     const Key key{origin->host, secure};
-    if (marked_.contains(key))
+    if (connection && marked_.contains({key, connection->serial()}))
         return carried;
     mark(key, connection);
     return carried || credentialsByKind(request, resourceType, *origin);
@@ -135,8 +135,16 @@ bool CredentialsMarker::takeFrom(URLRequest& request, std::string_view resourceT
 
 void CredentialsMarker::mark(const Key& key,
                              const std::shared_ptr<DevToolsConnection>& connection) {
-    if (!connection || !marking_.insert(key).second)
+    if (!connection || !marking_.insert({key, connection->serial()}).second)
         return;
+    // The markers of browsers that ended went with them.
+    std::set<std::uint64_t> running;
+    for (const auto kind : {DevToolsConnection::Kind::plain, DevToolsConnection::Kind::served}) {
+        if (auto browser = DevToolsConnection::ifRunning(kind))
+            running.insert(browser->serial());
+    }
+    running.insert(connection->serial());
+    std::erase_if(marked_, [&](const Marked& each) { return !running.contains(each.second); });
     // A copy: an observer may stop observing.
     auto observers = observers_;
     for (const auto& [_, willMark] : observers)
@@ -156,14 +164,15 @@ void CredentialsMarker::mark(const Key& key,
     json::object params{{"cookies", json::array{std::move(cookie)}}};
     devtools::sendCommand(
         connection, "Storage.setCookies", std::move(params), {},
-        [key, generation = generation_](const json::object*, ErrorPtr error) {
-            DispatchQueue::main()->async([key, generation, failed = error != nullptr] {
+        [marked = Marked{key, connection->serial()}, generation = generation_](const json::object*,
+                                                                               ErrorPtr error) {
+            DispatchQueue::main()->async([marked, generation, failed = error != nullptr] {
                 auto& self = shared();
                 if (generation != self.generation_)
                     return;
-                self.marking_.erase(key);
+                self.marking_.erase(marked);
                 if (!failed)
-                    self.marked_.insert(key);
+                    self.marked_.insert(marked);
             });
         });
 }

@@ -60,10 +60,14 @@ class CredentialsMarker {
     // The host and whether its marker is the secure one.
     using Key = std::pair<std::string, bool>;
 
+    // A key in the browser of that serial: a browser started again holds none of the markers
+    // its predecessor had.
+    using Marked = std::pair<Key, std::uint64_t>;
+
     void mark(const Key& key, const std::shared_ptr<DevToolsConnection>& connection);
 
-    std::set<Key> marked_;  // the browser holds their marker
-    std::set<Key> marking_;
+    std::set<Marked> marked_;  // the browser holds their marker
+    std::set<Marked> marking_;
     std::map<std::uint64_t, std::function<void()>> observers_;
     std::uint64_t nextObserver_ = 1;
     unsigned generation_ = 0;  // counts forgetAll(), so that a late confirmation is dropped

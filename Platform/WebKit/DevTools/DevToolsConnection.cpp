@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +52,7 @@ struct DevToolsConnection::State {
     // guarded.
     pid_t pid = -1;
     pid_t watchdog = -1;
+    std::uint64_t serial = 0;
     FileDescriptor writeFd GUARDED_BY(writeMutex);
     FileDescriptor readFd;
     fs::path userDataDir;
@@ -361,6 +363,22 @@ std::atomic<bool> showsWindow{false};
 
 using StartHook = std::function<void(const std::shared_ptr<DevToolsConnection>&)>;
 
+// A browser that no retry can start: none is installed where it is looked for.
+class BrowserMissing : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A start that failed (a browser that died as it started, a credential not taken in time) is
+// tried again this many times in all, after a pause that grows with each try.
+constexpr int startTries = 3;
+constexpr std::chrono::milliseconds pauseBeforeRetry{250};
+
+const char* nameOf(DevToolsConnection::Kind kind) {
+    return kind == DevToolsConnection::Kind::plain ? "the browser of web pages"
+                                                   : "the browser of the application's pages";
+}
+
 // The browser of one kind: the one that runs (or died and is not replaced yet), and the hooks
 // each browser of the kind runs as it starts.
 struct BrowserSlot {
@@ -369,12 +387,21 @@ struct BrowserSlot {
     veltra::Mutex mutex;
     std::vector<StartHook> hooks GUARDED_BY(mutex);
     std::shared_ptr<DevToolsConnection> started GUARDED_BY(mutex);
-    // Dead browsers stay allocated: those who subscribed to a browser once know it by its
-    // address, which a new browser must not take over.
-    std::vector<std::shared_ptr<DevToolsConnection>> retired GUARDED_BY(mutex);
-    bool unavailable GUARDED_BY(launchMutex) = false;  // cannot be had in this process
+    // While the hooks of `started` run (outside launchMutex, so that a hook may ask for a browser
+    // of either kind), only their own thread is handed it; the others wait for them.
+    bool hooking GUARDED_BY(mutex) = false;
+    std::thread::id hooksThread GUARDED_BY(mutex);
+    std::condition_variable hooked;
+    bool missing GUARDED_BY(launchMutex) = false;  // no browser to start in this process
     bool closesAtEnd GUARDED_BY(launchMutex) = false;
     ObservationToken endWatch GUARDED_BY(launchMutex);  // of the one that started last
+
+    // Waits for the hooks of a starting browser unless they are the caller.
+    void waitForHooks(veltra::MutexLock& lock) REQUIRES(mutex) {
+        lock.wait(hooked, [this]() REQUIRES(mutex) {
+            return !hooking || hooksThread == std::this_thread::get_id();
+        });
+    }
 };
 
 BrowserSlot& slotOf(DevToolsConnection::Kind kind) {
@@ -382,82 +409,121 @@ BrowserSlot& slotOf(DevToolsConnection::Kind kind) {
     return *slots[kind == DevToolsConnection::Kind::plain ? 0 : 1];
 }
 
-void runStartHooks(DevToolsConnection::Kind kind,
-                   const std::shared_ptr<DevToolsConnection>& connection) {
-    auto& slot = slotOf(kind);
-    std::vector<StartHook> hooks;
-    {
-        veltra::MutexLock lock(slot.mutex);
-        slot.started = connection;
-        hooks = slot.hooks;
-    }
-    for (const auto& hook : hooks)
-        hook(connection);
+// Takes the browser of `kind` out of its slot if it died; the caller closes it (its processes
+// are reaped, its profile and singleton folder removed). Nothing refers to a dead browser by its
+// address once it goes: pages and subscribers know browsers by their serial.
+std::shared_ptr<DevToolsConnection> takeDead(BrowserSlot& slot) REQUIRES(slot.launchMutex) {
+    veltra::MutexLock lock(slot.mutex);
+    if (!slot.started || slot.started->isConnected())
+        return nullptr;
+    return std::exchange(slot.started, nullptr);
 }
 
-// Closes the browser of `kind` if it died: its processes are reaped and its profile and
-// singleton folder removed. The next use starts another.
+// Closes the browser of `kind` if it died. The next use starts another.
 void retireIfDead(DevToolsConnection::Kind kind) {
     auto& slot = slotOf(kind);
     veltra::MutexLock launching(slot.launchMutex);
-    std::shared_ptr<DevToolsConnection> dead;
-    {
-        veltra::MutexLock lock(slot.mutex);
-        if (!slot.started || slot.started->isConnected())
-            return;
-        dead = std::move(slot.started);
-        slot.started = nullptr;
-        slot.retired.push_back(dead);
+    if (auto dead = takeDead(slot)) {
+        std::fprintf(stderr, "DevTools: %s ended; the next page starts another\n", nameOf(kind));
+        dead->close();
     }
-    std::fprintf(stderr, "DevTools: the browser ended; the next page starts another\n");
-    dead->close();
 }
 
-// The browser of `kind` that runs, else one `launch` starts (none when it cannot: then none
-// from now on).
+// Starts a browser of `kind` through `launch`, which throws when it cannot: tried again after a
+// pause, up to startTries times, unless no browser is installed. Throws the last failure.
+std::shared_ptr<DevToolsConnection> startTrying(
+    DevToolsConnection::Kind kind, BrowserSlot& slot,
+    const std::function<std::shared_ptr<DevToolsConnection>()>& launch) REQUIRES(slot.launchMutex) {
+    for (int tried = 1;; ++tried) {
+        try {
+            return launch();
+        } catch (const BrowserMissing& e) {
+            slot.missing = true;
+            std::fprintf(stderr, "DevTools: %s\n", e.what());
+            throw;
+        } catch (const std::exception& e) {
+            if (tried == startTries) {
+                std::fprintf(stderr, "DevTools: %s did not start after %d tries: %s\n",
+                             nameOf(kind), startTries, e.what());
+                throw;
+            }
+            std::fprintf(stderr, "DevTools: %s did not start (%s); trying again\n", nameOf(kind),
+                         e.what());
+        }
+        std::this_thread::sleep_for(pauseBeforeRetry * tried);
+    }
+}
+
+// The browser of `kind` that runs, else one `launch` starts; throws when none could be started.
 std::shared_ptr<DevToolsConnection> browserOfKind(
     DevToolsConnection::Kind kind,
     const std::function<std::shared_ptr<DevToolsConnection>()>& launch) {
     auto& slot = slotOf(kind);
-    veltra::MutexLock launching(slot.launchMutex);
-    std::shared_ptr<DevToolsConnection> dead;
-    {
-        veltra::MutexLock lock(slot.mutex);
-        if (slot.started && slot.started->isConnected())
-            return slot.started;
-        if (slot.started) {
-            dead = std::move(slot.started);
-            slot.started = nullptr;
-            slot.retired.push_back(dead);
+    for (;;) {
+        {
+            veltra::MutexLock lock(slot.mutex);
+            slot.waitForHooks(lock);
+            if (slot.started && slot.started->isConnected())
+                return slot.started;
         }
-    }
-    if (dead)
-        dead->close();
-    if (slot.unavailable)
-        return nullptr;
-    auto launched = launch();
-    if (!launched) {
-        slot.unavailable = true;
-        return nullptr;
-    }
-    if (!slot.closesAtEnd) {
-        slot.closesAtEnd = true;
-        ProcessEnd::add([kind] {
-            auto& of = slotOf(kind);
-            std::shared_ptr<DevToolsConnection> running;
+        std::shared_ptr<DevToolsConnection> launched;
+        std::vector<StartHook> hooks;
+        {
+            veltra::MutexLock launching(slot.launchMutex);
             {
-                veltra::MutexLock lock(of.mutex);
-                running = of.started;
+                veltra::MutexLock lock(slot.mutex);
+                // Another thread started one meanwhile, whose hooks may still run: they are
+                // waited for outside the launch lock, which a hook may ask for.
+                if (slot.hooking && slot.hooksThread != std::this_thread::get_id())
+                    continue;
+                if (slot.started && slot.started->isConnected())
+                    return slot.started;
             }
-            if (running)
-                running->close();
-        });
+            if (auto dead = takeDead(slot))
+                dead->close();
+            if (slot.missing)
+                throw BrowserMissing(std::string(nameOf(kind)) + " cannot be started");
+            launched = startTrying(kind, slot, launch);
+            if (!slot.closesAtEnd) {
+                slot.closesAtEnd = true;
+                ProcessEnd::add([kind] {
+                    auto& of = slotOf(kind);
+                    std::shared_ptr<DevToolsConnection> running;
+                    {
+                        veltra::MutexLock lock(of.mutex);
+                        running = of.started;
+                    }
+                    if (running)
+                        running->close();
+                });
+            }
+            // Gone as soon as it died, not at the next use: a dead browser's profile is removed
+            // at once.
+            slot.endWatch = launched->whenEnds(
+                [kind] { DispatchQueue::main()->async([kind] { retireIfDead(kind); }); });
+            veltra::MutexLock lock(slot.mutex);
+            slot.started = launched;
+            slot.hooking = true;
+            slot.hooksThread = std::this_thread::get_id();
+            hooks = slot.hooks;
+        }
+        const auto hooksRan = [&slot] {
+            {
+                veltra::MutexLock lock(slot.mutex);
+                slot.hooking = false;
+            }
+            slot.hooked.notify_all();
+        };
+        try {
+            for (const auto& hook : hooks)
+                hook(launched);
+        } catch (...) {
+            hooksRan();
+            throw;
+        }
+        hooksRan();
+        return launched;
     }
-    // Gone as soon as it died, not at the next use: a dead browser's profile is removed at once.
-    slot.endWatch = launched->whenEnds(
-        [kind] { DispatchQueue::main()->async([kind] { retireIfDead(kind); }); });
-    runStartHooks(kind, launched);
-    return launched;
 }
 
 // What either browser starts with.
@@ -514,50 +580,55 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
 std::shared_ptr<DevToolsConnection> DevToolsConnection::served() {
     if (!webpage::PageProxy::isEnabled())
         return nullptr;
-    return browserOfKind(Kind::served, []() -> std::shared_ptr<DevToolsConnection> {
-        webpage::PageProxy* proxy = nullptr;
-        try {
-            proxy = &webpage::PageProxy::shared();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "DevTools: pages are served without the page proxy: %s\n",
-                         e.what());
-            return nullptr;
-        }
-        // Every request of its pages goes to the page proxy, loopback included, the relay
-        // excepted.
-        Options options = browserOptions();
-        options.extraArguments.push_back(
-            fmt::format("--proxy-server=http://127.0.0.1:{}", proxy->port()));
-        options.extraArguments.push_back(fmt::format("--proxy-bypass-list=<-loopback>;127.0.0.1:{}",
-                                                     webpage::ResponseRelay::shared().port()));
-        auto launched = launch(options);
-        // Served there only once the browser holds the proxy's credential; else served pages
-        // live in the plain browser, their requests paused.
-        std::string served;
-        try {
-            const auto contexts = launched->sendAndWait("Target.getBrowserContexts");
-            if (auto id = contexts.if_contains("defaultBrowserContextId"); id && id->is_string())
-                served = std::string(id->get_string());
-            if (served.empty() || !proxy->serveBrowser(launched, served))
-                served.clear();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "DevTools: %s\n", e.what());
-            served.clear();
-        }
-        if (served.empty()) {
-            std::fprintf(stderr,
-                         "DevTools: pages are served without the page proxy: the browser "
-                         "took no credential\n");
-            launched->close();
-            return nullptr;
-        }
-        launched->state_->pageProxy = true;
-        return launched;
-    });
+    try {
+        return browserOfKind(Kind::served, [] {
+            webpage::PageProxy& proxy = webpage::PageProxy::shared();
+            // Every request of its pages goes to the page proxy, loopback included, the relay
+            // excepted.
+            Options options = browserOptions();
+            options.extraArguments.push_back(
+                fmt::format("--proxy-server=http://127.0.0.1:{}", proxy.port()));
+            options.extraArguments.push_back(
+                fmt::format("--proxy-bypass-list=<-loopback>;127.0.0.1:{}",
+                            webpage::ResponseRelay::shared().port()));
+            auto launched = launch(options);
+            // Served there only once the browser holds the proxy's credential.
+            try {
+                const auto contexts = launched->sendAndWait("Target.getBrowserContexts");
+                auto id = contexts.if_contains("defaultBrowserContextId");
+                if (!id || !id->is_string())
+                    throw std::runtime_error("it named no context for the pages");
+                if (!proxy.serveBrowser(launched, std::string(id->get_string())))
+                    throw std::runtime_error("it took no credential of the page proxy in time");
+            } catch (const std::exception& e) {
+                const bool died = !launched->isConnected();
+                launched->close();
+                if (died)
+                    throw std::runtime_error("it ended as it started");
+                throw;
+            }
+            launched->state_->pageProxy = true;
+            return launched;
+        });
+    } catch (const std::exception&) {
+        // Served pages then live in the plain browser, their requests paused; the next page
+        // tries the served browser again.
+        std::fprintf(stderr,
+                     "DevTools: this page is served without the page proxy, in the browser of "
+                     "web pages\n");
+        return nullptr;
+    }
 }
 
 std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& options) {
+    static std::atomic<std::uint64_t> launched{0};
+    if (::access(options.executable.c_str(), X_OK) != 0) {
+        throw BrowserMissing(fmt::format(
+            "no browser is installed at {}: web pages cannot be shown (install Chromium there)",
+            options.executable.string()));
+    }
     auto state = std::make_shared<State>();
+    state->serial = ++launched;
     std::string templ = (temporaryFolder() / "veltra-chromium-XXXXXX").string();
     if (!::mkdtemp(templ.data()))
         throw std::runtime_error("cannot create a Chromium profile folder in " + templ);
@@ -732,6 +803,10 @@ std::filesystem::path DevToolsConnection::profileFolder() const {
 
 bool DevToolsConnection::sendsThroughPageProxy() const {
     return state_->pageProxy;
+}
+
+std::uint64_t DevToolsConnection::serial() const {
+    return state_->serial;
 }
 
 bool DevToolsConnection::isConnected() const {

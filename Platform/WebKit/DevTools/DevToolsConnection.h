@@ -6,6 +6,7 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -69,6 +70,8 @@ class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnectio
                                const std::string& sessionId = {});
 
     bool isConnected() const;
+    // Names this browser among all the process ever started: unlike its address, never another's.
+    std::uint64_t serial() const;
     // `handler` runs once, when the connection ends (the browser died or was closed): on the
     // reader's thread, or at once when it ended already. Not once the token is gone.
     ObservationToken whenEnds(std::function<void()> handler);

@@ -17,9 +17,12 @@ using namespace protocol;
 
 void ChromiumPage::evaluateJavaScript(const std::string& script, const std::string& document,
                                       WKWebView::EvaluationHandler completionHandler) {
-    ensureStarted();
     const std::uint64_t id = nextEvaluation_++;
     evaluations_.emplace(id, std::move(completionHandler));
+    // Checked before anything starts: a page whose document went would be given a blank one,
+    // which its reload would then find instead of the document it showed.
+    if (!crashed_)
+        ensureStarted();
     if (crashed_ || failed_) {
         completeEvaluation(id, makeWKError(crashed_ ? WKErrorCode::webContentProcessTerminated
                                                     : WKErrorCode::unknown));

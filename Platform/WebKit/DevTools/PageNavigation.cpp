@@ -714,7 +714,9 @@ void ChromiumPage::onNavigateReply(const std::shared_ptr<WKNavigation>& navigati
 }
 
 std::shared_ptr<WKNavigation> ChromiumPage::reload() {
-    auto current = mainFrameURL();
+    // A page whose browser went loads the document it showed then, whatever a new browser may
+    // have opened for it since.
+    auto current = crashed_ && shownWhenBrowserWent_ ? shownWhenBrowserWent_ : mainFrameURL();
     if (!current || current->absoluteString() == "about:blank")
         return nullptr;
     auto navigation = std::make_shared<WKNavigation>();
@@ -800,6 +802,7 @@ void ChromiumPage::onFrameNavigated(Session& session, const json::object& params
     if (url.starts_with("chrome-error:"))
         return;
     crashed_ = false;
+    shownWhenBrowserWent_.reset();
     if (!origin.empty() && origin != "null" && origin != "://") {
         configuration_->websiteDataStore()->noteOrigin(origin);
     }

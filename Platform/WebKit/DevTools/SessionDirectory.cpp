@@ -13,8 +13,14 @@ SessionDirectory& SessionDirectory::shared() {
 }
 
 void SessionDirectory::subscribe(DevToolsConnection& connection) {
-    if (!subscribed_.insert(&connection).second)
+    if (subscribed_.contains(connection.serial()))
         return;
+    std::erase_if(subscribed_, [](const auto& entry) {
+        const auto browser = entry.second.first.lock();
+        return !browser || !browser->isConnected();
+    });
+    auto& [browser, tokens] = subscribed_[connection.serial()];
+    browser = connection.weak_from_this();
     for (const char* method : {"Fetch.requestPaused",
                                "Network.loadingFailed",
                                "Page.frameNavigated",
@@ -35,7 +41,7 @@ void SessionDirectory::subscribe(DevToolsConnection& connection) {
                                "Target.attachedToTarget",
                                "Target.detachedFromTarget",
                                "Network.requestWillBeSent"}) {
-        tokens_.push_back(connection.subscribe(
+        tokens.push_back(connection.subscribe(
             method, [method = std::string(method)](const json::object& params,
                                                    const std::string& sessionId) {
                 if (sessionId.empty())

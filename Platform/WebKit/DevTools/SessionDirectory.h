@@ -31,8 +31,10 @@ class SessionDirectory {
     void route(const std::string& method, const boost::json::object& params,
                const std::string& sessionId);
 
-    std::set<const DevToolsConnection*> subscribed_;
-    std::vector<ObservationToken> tokens_;
+    // By the browsers' serials: the subscriptions of a browser go once it is gone.
+    std::map<std::uint64_t,
+             std::pair<std::weak_ptr<DevToolsConnection>, std::vector<ObservationToken>>>
+        subscribed_;
     std::map<std::string, std::weak_ptr<ChromiumPage>> pages_;
 };
 

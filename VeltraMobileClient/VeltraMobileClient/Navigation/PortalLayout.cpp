@@ -211,6 +211,9 @@ void PortalLayout::showNoConnectionErrorView(const ErrorPtr& error) {
     const auto refresh = error ? VKTRefreshFailureMessage(*error) : std::nullopt;
     errorView_->setMessage(
         refresh ? *refresh : VKTNoConnectionMessage(error.get(), VKTVeltra::shared()->webURL()));
+    // The page's browser ended: the server may well be there.
+    if (error && VKTWebViewComponent::endedWithItsBrowser(*error))
+        VKTWebViewComponent::configureErrorView(*errorView_, *error);
     std::weak_ptr<PortalLayout> weak = std::static_pointer_cast<PortalLayout>(shared_from_this());
     errorView_->setAction(VKTLocalizedString("Try again"), [weak] {
         if (auto layout = weak.lock())

@@ -50,15 +50,22 @@ void PortalWebViewComponent::didFailProvisionalNavigation(
     ErrorPtr error) {
     veltra::checkOnMainThread();
     VKTWebViewComponent::didFailProvisionalNavigation(webView, navigation, error);
-    // The answer became a download: the portal shows what it showed.
-    if (isWebKitError(*error, WebKitErrorCode::frameLoadInterruptedByPolicyChange))
+    // The answer became a download: the portal shows what it showed; a browser that ended as it
+    // loaded is reloaded in the next.
+    if (isWebKitError(*error, WebKitErrorCode::frameLoadInterruptedByPolicyChange) ||
+        isRecoveringFromTermination())
         return;
     reportLoad(error);
 }
 
-void PortalWebViewComponent::didFailNavigation(const WKNavigationDelegate::WebViewPtr&,
-                                               const NavigationPtr&, ErrorPtr error) {
+void PortalWebViewComponent::didFailNavigation(const WKNavigationDelegate::WebViewPtr& webView,
+                                               const NavigationPtr& navigation, ErrorPtr error) {
     veltra::checkOnMainThread();
+    if (endedWithItsBrowser(*error)) {
+        VKTWebViewComponent::didFailNavigation(webView, navigation, error);
+        if (isRecoveringFromTermination())
+            return;
+    }
     reportLoad(error);
 }
 

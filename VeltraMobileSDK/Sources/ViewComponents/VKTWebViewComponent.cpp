@@ -419,9 +419,12 @@ void VKTWebViewComponent::didStartProvisionalNavigation(const WKNavigationDelega
     componentsAppearance_->reset();
 }
 
-void VKTWebViewComponent::didCommitNavigation(const WKNavigationDelegate::WebViewPtr&,
+void VKTWebViewComponent::didCommitNavigation(const WKNavigationDelegate::WebViewPtr& webView,
                                               const NavigationPtr&) {
     VKTLogInfo(*this, "Committed navigation.");
+    if (webView && webView->url())
+        committedURL_ = webView->url();
+    recoveriesLeft_ = recoveriesBetweenDocuments;
     activityIndicator()->stopAnimating();
 }
 
@@ -441,6 +444,9 @@ void VKTWebViewComponent::didFailProvisionalNavigation(const WKNavigationDelegat
     // The answer became a download: the page stays as it was.
     if (isWebKitError(*error, WebKitErrorCode::frameLoadInterruptedByPolicyChange))
         return;
+    // Its browser died as it loaded (killed again as it started, say): loaded again in the next.
+    if (endedWithItsBrowser(*error) && recoveriesLeft_ > 0)
+        return recoverFromTermination();
     // A session the server no longer knows ends: the screen that follows is the session's, not
     // an error whose retry meets the same refusal.
     if (!VKTHTTPError::isSessionExpiredError(*error))
@@ -451,20 +457,42 @@ void VKTWebViewComponent::didFailNavigation(const WKNavigationDelegate::WebViewP
                                             const NavigationPtr&, ErrorPtr error) {
     VKTLogWarning(*this,
                   [&] { return "Failed navigation with error " + errorDescription(*error) + "."; });
+    if (endedWithItsBrowser(*error) && recoveriesLeft_ > 0)
+        return recoverFromTermination();
     if (!VKTHTTPError::isCancelledError(*error) && !VKTHTTPError::isSessionExpiredError(*error))
         presentErrorView(error);
 }
 
+bool VKTWebViewComponent::endedWithItsBrowser(const Error& error) {
+    return error.domain() == WKErrorDomain &&
+           error.code() == static_cast<std::int64_t>(WKErrorCode::webContentProcessTerminated);
+}
+
 void VKTWebViewComponent::webViewWebContentProcessDidTerminate(
     const WKNavigationDelegate::WebViewPtr&) {
+    if (recoveriesLeft_ == 0) {
+        presentErrorView(makeWKError(WKErrorCode::webContentProcessTerminated));
+        return;
+    }
+    recoverFromTermination();
+}
+
+void VKTWebViewComponent::recoverFromTermination() {
+    --recoveriesLeft_;
+    recovering_ = true;
     VKTLogError(*this, "Web content process was terminated ಠ_ಠ. Recovering...");
     std::weak_ptr<VKTWebViewComponent> weakSelf = componentSelf();
     DispatchQueue::main()->asyncAfter(std::chrono::milliseconds(1000), [weakSelf] {
         auto self = weakSelf.lock();
         if (!self)
             return;
+        self->recovering_ = false;
         VKTLogWarning(*self, "Reloading webview after Web content process termination.");
-        self->webView_->reload();
+        if (self->webView_->reload() || !self->committedURL_)
+            return;
+        // Nothing to reload (what scripts ran since left no document): the page shown last
+        // loads again, so the view never stays blank.
+        self->webView_->load(URLRequest(*self->committedURL_));
     });
 }
 

@@ -214,11 +214,19 @@ class VKTWebViewComponent : public VKTViewComponent,
 
     // Icon and message of the error view by the error's code.
     static void configureErrorView(VKTErrorView& errorView, const Error& error);
+    // Whether the page's load failed because the browser that showed it ended.
+    static bool endedWithItsBrowser(const Error& error);
+    // How many times the page is loaded again after its process or browser ended, between two
+    // documents that committed.
+    static constexpr int recoveriesBetweenDocuments = 3;
     // Whether a failed request of the page's scripts is shown.
     static bool shouldPresentAJAXError(const Error& error);
 
   protected:
     virtual void setUpWebView();
+    // Whether the page is to load again a second after its process or browser ended: a failure
+    // the reload mends is no failure to show.
+    bool isRecoveringFromTermination() const { return recovering_; }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
@@ -240,6 +248,13 @@ class VKTWebViewComponent : public VKTViewComponent,
     void retryLoading(const ErrorPtr& error);
 
     std::shared_ptr<VKTWebView> webView_;
+    // The address of the document committed last: what a page whose process ended shows again.
+    std::optional<URL> committedURL_;
+    // Reloads a second after the page's process ended, or a load failed with its browser; past
+    // a few of them without a document committed in between, the error view says so.
+    void recoverFromTermination();
+    int recoveriesLeft_ = recoveriesBetweenDocuments;
+    bool recovering_ = false;
     std::weak_ptr<VKTWebViewComponentDelegate> delegate_;
     bool isHeaderHidden_ = false;
     std::unique_ptr<ComponentsAppearance> componentsAppearance_;

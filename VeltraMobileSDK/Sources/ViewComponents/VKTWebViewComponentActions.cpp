@@ -156,6 +156,10 @@ void VKTWebViewComponent::configureErrorView(VKTErrorView& errorView, const Erro
     } else if (code == 404) {
         errorView.setIcon(VKTErrorIcon::missingResource);
         errorView.setMessage(VKTLocalizedString("Resource missing. See client logs."));
+    } else if (endedWithItsBrowser(error)) {
+        // Not the network's fault: the server may well be there.
+        errorView.setIcon(VKTErrorIcon::warning);
+        errorView.setMessage(VKTLocalizedString("The browser that showed this page stopped."));
     } else if (code >= 400 && code <= 499) {
         errorView.setIcon(VKTErrorIcon::accessDisabled);
         errorView.setMessage(

@@ -43,12 +43,12 @@ class WebViewComponentBrowserTest : public WebViewTest {
         return waitForScript(*component->webView(), "window.ready === true");
     }
 
-    bool heardTermination() const {
-        for (const auto& message : sink->messages(OSLogEntry::Source::osLog)) {
-            if (message.ends_with(") Web content process was terminated ಠ_ಠ. Recovering..."))
-                return true;
-        }
-        return false;
+    bool heardTermination() const { return terminations() > 0; }
+    std::ptrdiff_t terminations() const {
+        return std::ranges::count_if(
+            sink->messages(OSLogEntry::Source::osLog), [](const std::string& message) {
+                return message.ends_with(") Web content process was terminated ಠ_ಠ. Recovering...");
+            });
     }
 
     std::shared_ptr<InMemoryPages> page =
@@ -90,6 +90,30 @@ TEST_F(WebViewComponentBrowserTest, APageWhoseBrowserDiedReloadsInANewBrowser) {
     const auto restarted = DevToolsConnection::ifRunning(DevToolsConnection::Kind::served);
     ASSERT_TRUE(restarted);
     EXPECT_NE(restarted, browser);
+}
+
+// A script run into the page in the second between its browser's death and the reload (a plug-in's
+// answer, a component's event) fails, and the page still comes back; after a second death too.
+TEST_F(WebViewComponentBrowserTest, AScriptRunBeforeTheReloadDoesNotLeaveTheViewBlank) {
+    ASSERT_TRUE(loadPage());
+    for (int death = 1; death <= 2; ++death) {
+        SCOPED_TRACE(death);
+        const auto browser = DevToolsConnection::ifRunning(DevToolsConnection::Kind::served);
+        ASSERT_TRUE(browser);
+        const auto before = terminations();
+        ASSERT_TRUE(killBrowserProcess(*browser));
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return terminations() > before; }, 20s));
+        EXPECT_FALSE(evaluateInPage(*component->webView(), "window.ready").isSuccess());
+        drainMainQueue();
+        EXPECT_FALSE(DevToolsConnection::ifRunning(DevToolsConnection::Kind::served))
+            << "the script started a browser";
+        const int served = page->served;
+        clock().advance(1s);
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return page->served == served + 1; }, 20s));
+        EXPECT_TRUE(waitForScript(*component->webView(), "window.ready === true"));
+        ASSERT_TRUE(component->webView()->url());
+        EXPECT_EQ(component->webView()->url()->absoluteString(), pageURL);
+    }
 }
 
 TEST_F(WebViewComponentBrowserTest, APageOpensAWindowAndHearsItsEvents) {

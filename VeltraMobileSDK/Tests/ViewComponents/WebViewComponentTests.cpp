@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/URLLoading/URLError.h"
+#include "Platform/WebKit/WKError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPagePluginSupport.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
@@ -316,6 +320,37 @@ TEST_F(WebViewComponentTest, ErrorViewsShowTheSpecifiedIconMessageAndButton) {
     component->didFailProvisionalNavigation(webView, nullptr, expired);
     component->didFailNavigation(webView, nullptr, expired);
     EXPECT_FALSE(component->errorView());
+}
+
+// A load that failed because the page's browser ended is tried again a second later, a few times
+// between two documents; then the error view says the browser stopped, not that the server could
+// not be reached.
+TEST_F(WebViewComponentTest, ALoadThatFailedWithItsBrowserIsTriedAgainThenSaysSo) {
+    show();
+    const auto ended = makeWKError(WKErrorCode::webContentProcessTerminated,
+                                   {{NSURLErrorFailingURLErrorKey, *URL::make(trustedServer)}});
+    for (int failure = 1; failure <= VKTWebViewComponent::recoveriesBetweenDocuments; ++failure) {
+        SCOPED_TRACE(failure);
+        if (failure % 2)
+            component->didFailProvisionalNavigation(webView, nullptr, ended);
+        else
+            component->didFailNavigation(webView, nullptr, ended);
+        drainMainQueue();
+        EXPECT_FALSE(component->errorView());
+        clock().advance(std::chrono::seconds(1));
+        EXPECT_TRUE(pumpMainQueueUntil([&] {
+            return std::ranges::count_if(messages(), [](const std::string& message) {
+                       return message.ends_with(
+                           ") Reloading webview after Web content process termination.");
+                   }) == failure;
+        }));
+    }
+    component->didFailProvisionalNavigation(webView, nullptr, ended);
+    const auto& errorView = component->errorView();
+    ASSERT_TRUE(errorView);
+    EXPECT_EQ(errorView->icon(), VKTErrorIcon::warning);
+    EXPECT_EQ(errorView->message(), "The browser that showed this page stopped.");
+    EXPECT_EQ(errorView->actionButton()->title(), "Try again");
 }
 
 TEST_F(WebViewComponentTest, AJAXFailuresAreFilteredAsSpecified) {
