@@ -14,11 +14,14 @@
 #include <set>
 #include <string_view>
 
+#include "LoopbackServer/TemporaryDirectory.h"
+#include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "TestSupport/TestLabels.h"
 #include "TestSupport/TestProcess.h"
 #include "VeltraMobileSDK/Sources/Core/DiagnosticDataStore.h"
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
@@ -34,13 +37,21 @@ namespace {
 using StoreFaults::Call;
 
 // Installed before the store opens its first connection, removed after the store closed. The
-// log's database is open before: a full disk is the store's alone.
+// log's database is open before: a full disk is the store's alone. The log lies in a folder of
+// this process's own, as the test's home comes later: in the home every process falls back on,
+// a test that deletes the log's file would pull it from under every other process's log too.
 struct FaultyDiskInstalled {
     FaultyDiskInstalled() {
+        ApplicationHome::setRoot(logHome.path());
+        resetSharedDiagnosticsForTesting();
         VKTDiagnostics::shared();
+        ApplicationHome::setRoot({});
         StoreFaults::Disk::shared().install();
     }
     ~FaultyDiskInstalled() { StoreFaults::Disk::shared().uninstall(); }
+
+    // Removed once the process has ended, as the log holds its file open.
+    TemporaryDirectory logHome{"log"};
 };
 
 class SynchronizationDiskFaultTest : private FaultyDiskInstalled,
