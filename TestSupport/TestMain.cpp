@@ -18,9 +18,11 @@
 #include <string>
 #include <string_view>
 
+#include "LoopbackServer/TemporaryDirectory.h"
 #include "Platform/Foundation/FileDescriptor.h"
 #include "TestSupport/TestHooks.h"
 #include "TestSupport/TestLabels.h"
+#include "TestSupport/TestProcess.h"
 
 namespace {
 
@@ -87,11 +89,25 @@ bool everyTestSkippedItself() {
            tests.skipped_test_count() == tests.test_to_run_count();
 }
 
+// A test that makes no home of its own (the process-wide log opens in the home of whatever
+// logged first) gets one of its process, never the person's: every test process of the machine
+// would share that one, and a test that deletes its log there would delete theirs. A child that
+// TestProcess started keeps its parent's.
+void giveThisProcessItsOwnDefaultHome() {
+    if (TestProcess::isChild())
+        return;
+    static const TemporaryDirectory data("data");
+    data.removeAtProcessEnd();
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int skippedStatus = skippedStatusFromArguments(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
+    if (!GTEST_FLAG_GET(list_tests))
+        giveThisProcessItsOwnDefaultHome();
     installLoopbackTestHooks();
     std::string filter = GTEST_FLAG_GET(filter);
     if (const std::string wanted = labelNamedBy(filter);
