@@ -127,6 +127,9 @@ void Tour::SetUp() {
     ASSERT_FALSE(originOf(*server_).empty()) << server_->output();
     fs::copy(TourServer::shared().bundle(), bundle(), fs::copy_options::recursive);
     ASSERT_EQ(postToSwitch(*server_, "/kxweb/portal/scenario", "plain"), 200);
+    // The reader's switch is the server's: a leg that left it at "disconnect" would have the next
+    // leg's reader lose its connection as it starts.
+    ASSERT_EQ(postToSwitch(*server_, "/kxweb/payment/scenario", "approve"), 204);
 }
 
 void Tour::startClient(std::map<std::string, std::string> environment) {
