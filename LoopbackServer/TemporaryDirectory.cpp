@@ -6,12 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/NumberText.h"
@@ -59,24 +61,40 @@ void sweepLeftovers(const fs::path& parent) {
 // lives in a session of its own, so that a terminal's interrupt of this process spares it.
 class FolderRemoverAtExit {
   public:
+    // This process's remover. A process forked from one that had a remover gets one of its own:
+    // the inherited one removes only once the parent has ended too, and the parent's folders are
+    // not the child's to keep waiting.
     static FolderRemoverAtExit& shared() {
         // Never destroyed: the socket stays open to the process's end.
-        static auto* remover = new FolderRemoverAtExit;
-        return *remover;
+        static std::atomic<FolderRemoverAtExit*> current{nullptr};
+        FolderRemoverAtExit* remover = current.load();
+        if (remover && remover->owner_ == ::getpid())
+            return *remover;
+        auto* made = new FolderRemoverAtExit;
+        if (!current.compare_exchange_strong(remover, made)) {
+            delete made;
+            return *remover;
+        }
+        if (remover)
+            remover->forgetInherited();
+        return *made;
     }
 
     // False when no remover could be started (the folder then waits for a later sweep).
     bool add(const fs::path& folder) {
         const std::string line = folder.string() + "\n";
-        if (socket_ < 0 || folder.string().find('\n') != std::string::npos)
+        if (!socket_ || folder.string().find('\n') != std::string::npos)
             return false;
         // One send of a short line is never interleaved with another's; a remover that is gone
         // is no reason to stop this process.
-        return ::send(socket_, line.data(), line.size(), MSG_NOSIGNAL) ==
+        return ::send(socket_.get(), line.data(), line.size(), MSG_NOSIGNAL) ==
                static_cast<ssize_t>(line.size());
     }
 
   private:
+    // In a forked child: the parent's remover is left to the parent.
+    void forgetInherited() { socket_.reset(); }
+
     FolderRemoverAtExit() {
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
@@ -110,10 +128,11 @@ class FolderRemoverAtExit {
         if (spawned != 0)
             return;
         ::shutdown(ours.get(), SHUT_RD);
-        socket_ = ours.release();
+        socket_ = std::move(ours);
     }
 
-    int socket_ = -1;
+    FileDescriptor socket_;
+    const pid_t owner_ = ::getpid();
 };
 
 // Whether this process holds a file below `folder` open.
