@@ -9,6 +9,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/TestingHook.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/PlainResultsProcessor.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -340,14 +341,12 @@ void PrepareRemoteDatapageOperation::operationDidFinish(const std::shared_ptr<Op
 
 namespace {
 
-veltra::Mutex failureDeliveryMutex;
-PrepareRemoteDatapageOperation::FailureDelivery failureDelivery GUARDED_BY(failureDeliveryMutex);
+TestingHook<PrepareRemoteDatapageOperation::FailureDelivery> failureDelivery;
 
 }  // namespace
 
 void PrepareRemoteDatapageOperation::setFailureDeliveryForTesting(FailureDelivery delivery) {
-    veltra::MutexLock lock(failureDeliveryMutex);
-    failureDelivery = std::move(delivery);
+    failureDelivery.set(std::move(delivery));
 }
 
 void PrepareRemoteDatapageOperation::finishLater(ErrorPtr error) {
@@ -357,12 +356,7 @@ void PrepareRemoteDatapageOperation::finishLater(ErrorPtr error) {
     UniqueFunction<void()> deliver = [self, error] {
         self->finish(Result<datapage_operations::StorePtr>(error));
     };
-    FailureDelivery delivery;
-    {
-        veltra::MutexLock lock(failureDeliveryMutex);
-        delivery = failureDelivery;
-    }
-    if (delivery)
+    if (const auto delivery = failureDelivery.get())
         return delivery(*this, std::move(deliver));
     queue_->async(std::move(deliver));
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/TestingHook.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
 #include "VeltraMobileSDK/Sources/Authentication/ProviderDocumentCache.h"
@@ -73,6 +74,20 @@ void AuthenticationGroupOperation::setTokens(VKTAuthenticationTokensPtr tokens) 
 void AuthenticationGroupOperation::setClaims(VKTAuthenticationClaimsPtr claims) {
     veltra::MutexLock lock(mutex_);
     claims_ = std::move(claims);
+}
+
+namespace {
+TestingHook<AuthenticationGroupOperation::StepEnd> stepEndForTesting;
+}  // namespace
+
+void AuthenticationGroupOperation::setStepEndForTesting(StepEnd stepEnd) {
+    stepEndForTesting.set(std::move(stepEnd));
+}
+
+void AuthenticationGroupOperation::reportStepEnd(const Operation& step,
+                                                 const std::vector<ErrorPtr>& errors) {
+    if (const auto stepEnd = stepEndForTesting.get())
+        stepEnd(*this, step, errors);
 }
 
 void AuthenticationGroupOperation::failCancelled() {
@@ -224,6 +239,7 @@ OIDCAuthenticateOperation::OIDCAuthenticateOperation(
 
 void OIDCAuthenticateOperation::operationDidFinish(const std::shared_ptr<Operation>& operation,
                                                    const std::vector<ErrorPtr>& errors) {
+    reportStepEnd(*operation, errors);
     if (handleKeyStep(operation, errors, [this] { requestUserInfo(); }))
         return;
     if (!errors.empty())
@@ -325,6 +341,7 @@ void AnonymousAuthenticateOperation::fetchNewOperator() {
 
 void AnonymousAuthenticateOperation::operationDidFinish(const std::shared_ptr<Operation>& operation,
                                                         const std::vector<ErrorPtr>& errors) {
+    reportStepEnd(*operation, errors);
     auto token = as<TokenOperation>(operation);
     const bool passwordGrant = token && std::holds_alternative<PasswordGrant>(token->grantType());
     if (!errors.empty()) {
@@ -413,6 +430,7 @@ RefreshOperationAurivo::RefreshOperationAurivo(VKTAuthenticationConfigurationPtr
 
 void RefreshOperationAurivo::operationDidFinish(const std::shared_ptr<Operation>& operation,
                                                 const std::vector<ErrorPtr>& errors) {
+    reportStepEnd(*operation, errors);
     if (handleKeyStep(operation, errors,
                       [this] { exchangeIfConfigured(currentTokens()->original().idToken); }))
         return;

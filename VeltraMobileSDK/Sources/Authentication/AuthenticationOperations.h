@@ -39,7 +39,15 @@ class AuthenticationGroupOperation : public VKTGroupResultOperation<void> {
   public:
     AuthenticationGroupOperation() : VKTGroupResultOperation<void>({}) {}
 
+    // Tests only: hears each step of every login and refresh as it ends, on the step's thread,
+    // its errors already collected by the group and before the group takes them in (it may add
+    // a step of its own); empty to stop.
+    using StepEnd = std::function<void(AuthenticationGroupOperation& group, const Operation& step,
+                                       const std::vector<ErrorPtr>& errors)>;
+    static void setStepEndForTesting(StepEnd stepEnd);
+
   protected:
+    void reportStepEnd(const Operation& step, const std::vector<ErrorPtr>& errors);
     VKTAuthenticationTokensPtr currentTokens() const;
     VKTAuthenticationClaimsPtr currentClaims() const;
     void setTokens(VKTAuthenticationTokensPtr tokens);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -8,8 +9,10 @@
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/URLLoading/HTTPCookie.h"
 #include "TestSupport/TestProcess.h"
+#include "VeltraMobileSDK/Sources/Authentication/AuthenticationOperations.h"
 #include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
 #include "VeltraMobileSDK/Sources/Authentication/ProviderSignOutOperation.h"
+#include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
@@ -842,6 +845,49 @@ TEST_F(AuthenticationSessionIntegrationTest, ALoginEndedBeforeItsPageOpenedOpens
     EXPECT_TRUE(browser_->history().empty());
     EXPECT_EQ(oauth_->count("authorize"), 0);
     EXPECT_TRUE(oauth_->issuedAccessTokens().empty());
+}
+
+// The sessions end as a step of the login fails (the provider refused the user info), the
+// login having collected that failure but not yet ended: the login ends cancelled, not with its
+// step's error, and revokes the tokens it had.
+TEST_F(AuthenticationSessionIntegrationTest, ALoginEndedAsItsStepFailedIsCancelled) {
+    oauth_->setEventListener([this](const std::string& event) {
+        if (event == "userinfo")
+            oauth_->expireAccessTokens();
+    });
+    auto failedSteps = std::make_shared<std::atomic<int>>(0);
+    AuthenticationGroupOperation::setStepEndForTesting(
+        [this, failedSteps](AuthenticationGroupOperation& login, const Operation& step,
+                            const std::vector<ErrorPtr>& errors) {
+            if (errors.empty() || !dynamic_cast<const UserInfoOperation*>(&step))
+                return;
+            ++*failedSteps;
+            // A step of the test's keeps the login from ending until the sessions have ended.
+            auto ended = std::make_shared<TestGate>();
+            login.addOperation(std::make_shared<BlockOperation>([ended] { (void)ended->wait(); }));
+            DispatchQueue::main()->async([this, ended] {
+                session()->invalidate(makeAuthenticationError(Code::internal), nullptr);
+                ended->open();
+            });
+        });
+    struct Restore {
+        ~Restore() { AuthenticationGroupOperation::setStepEndForTesting(nullptr); }
+    } restore;
+    auto outcome = std::make_shared<Outcome<Result<VKTAuthenticationClaimsPtr>>>();
+    session()->authenticate(VKTAuthenticationSession::Mode::normal(),
+                            [outcome](Result<VKTAuthenticationClaimsPtr> result) {
+                                outcome->value.emplace(std::move(result));
+                            });
+    ASSERT_TRUE(settle([&] { return outcome->called(); }));
+    EXPECT_EQ(*failedSteps, 1);
+    ASSERT_FALSE(*outcome->value);
+    EXPECT_EQ(codeOf(outcome->value->error()), Code::cancelled)
+        << outcome->value->error()->localizedDescription();
+    EXPECT_FALSE(session()->tokens());
+    const auto issued = oauth_->issuedAccessTokens();
+    ASSERT_EQ(issued.size(), 1u);
+    EXPECT_TRUE(settle([&] { return !oauth_->isLiveAccessToken(issued.front()); }));
+    oauth_->setEventListener(nullptr);
 }
 
 // The sessions end while the login waits for the user info, its tokens already issued: the
