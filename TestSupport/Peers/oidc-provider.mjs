@@ -14,7 +14,11 @@
 // Test switches under /qx-control/ (never part of the provider's own routes):
 //   GET  /qx-control/events           what happened, one event a line, in order (requests,
 //                                     grants, errors, revocations by the kind of token, the
-//                                     login form's fields as they were sent)
+//                                     login form's fields as they were sent): "revoked:KIND"
+//                                     when a revocation took a live token of KIND,
+//                                     "revocation:KIND" when one named a token issued as KIND
+//                                     and was answered 200, whether or not a sign-out at the
+//                                     provider had already ended its grant
 //   POST /qx-control/token-fault      body "GRANT KIND": token requests of grant type GRANT
 //                                     ("authorization_code", "refresh_token") answer KIND
 //                                     ("500", "malformed", "tampered-id-token", "400" with no
@@ -73,6 +77,8 @@ const record = (event) => { events.push(event); };
 // The provider's storage, in memory, with what the switches read.
 const stores = new Map();
 const refreshTokens = [];
+// The kind of every token issued, also once its grant is gone.
+const issuedKinds = new Map();
 class MemoryAdapter {
   constructor(model) {
     this.model = model;
@@ -81,6 +87,7 @@ class MemoryAdapter {
   }
   async upsert(id, payload) {
     if (this.model === 'RefreshToken' && !this.store.has(id)) refreshTokens.push(id);
+    if (this.model === 'AccessToken' || this.model === 'RefreshToken') issuedKinds.set(id, this.model);
     this.store.set(id, { ...payload });
   }
   async find(id) { return this.store.get(id); }
@@ -338,6 +345,8 @@ function start() {
       const kind = ['AccessToken', 'RefreshToken'].find((model) => stores.get(model)?.has(token));
       await next();
       if (kind && ctx.status === 200 && !stores.get(kind).has(token)) record(`revoked:${kind}`);
+      // A sign-out at the provider ends the grant too, before or after this request.
+      if (issuedKinds.has(token) && ctx.status === 200) record(`revocation:${issuedKinds.get(token)}`);
       return undefined;
     }
     if (ctx.method !== 'POST' || ctx.path !== '/token' || (!tokenFault && !refreshWithoutIDToken)) {

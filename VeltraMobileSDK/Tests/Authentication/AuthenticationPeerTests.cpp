@@ -117,8 +117,9 @@ TEST_F(AuthenticationPeerTest, SignsInOnTheProvidersPagesRefreshesAndRevokesAtLo
     EXPECT_EQ(count("GET /jwks"), 2);
 
     EXPECT_EQ(invalidate(), nullptr);
-    EXPECT_TRUE(eventually("revoked:AccessToken"));
-    EXPECT_TRUE(eventually("revoked:RefreshToken"));
+    // The sign-out at the provider may end the grant first.
+    EXPECT_TRUE(eventually("revocation:AccessToken"));
+    EXPECT_TRUE(eventually("revocation:RefreshToken"));
     EXPECT_FALSE(session()->tokens());
 }
 
@@ -426,12 +427,13 @@ TEST_F(AuthenticationPeerTest, TheProvidersTokensAreRevokedOnlyAtTheProvider) {
         session()->setConfiguration(configuration);
         ASSERT_TRUE(login());
         const int endings = count("end-session");
-        const int revoked = count("revoked:RefreshToken");
+        const int revoked = count("revocation:RefreshToken");
         const auto spent = refreshToken();
         auto sink = CapturingOSLogSink::install();
         ASSERT_EQ(invalidate(), nullptr);
         if (provider.revoked) {
-            EXPECT_TRUE(eventually("revoked:RefreshToken", revoked + 1));
+            // The sign-out at the provider may end the grant first.
+            EXPECT_TRUE(eventually("revocation:RefreshToken", revoked + 1));
         } else {
             EXPECT_TRUE(sink->waitForEntry([&](const OSLogEntry& entry) {
                 return entry.message.find("The provider " + provider_->origin() +
