@@ -137,10 +137,12 @@ TEST_F(ProgramBrowserTest, TheDevicePageShowsTheBatteryAPositionAndScansTheCamer
 }
 
 // The in-app browser over the device page, closed by its "Done": the next pictures show the
-// device page at once; none waits for the closed browser's page.
+// device page at once; none waits for the closed browser's page. A page may take two minutes
+// here, past the test's wait, so a picture held back for the closed page fails it whatever the
+// load, and a slow picture of a loaded machine does not.
 TEST_F(ProgramBrowserTest, ThePictureAfterTheBrowserClosedWaitsForNoPage) {
     auto server = startServer();
-    auto program = startProgram();
+    auto program = startProgram({}, {{"VELTRA_PAGE_PICTURE_LIMIT", "120"}});
     const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
     const auto page = devicePageOnScreen(*program, *screen);

@@ -166,11 +166,12 @@ TEST_F(ProgramPictureBrowserTest, APageThatGivesNoPictureHoldsTheWindowsChangesN
 
 // Under a tab bar, the Home tab's page (a window its hidden portal opened, before the Cases
 // tab's) gives its pictures from its load on: each picture after it shows the page, none of them
-// drawn without it because it gave none in time.
+// drawn without it because it gave none in time. A page may take 30 s here: on two loaded cores a
+// picture took over the program's 5 s, while one that never comes still fails the test.
 TEST_F(ProgramPictureBrowserTest, TheHomeTabsPageGivesItsPicturesFromItsLoadOn) {
     constexpr std::uint32_t homeHeader = 0x1b2654;
     auto server = startServer({"--tab-bar"});
-    auto program = startProgram();
+    auto program = startProgram({}, {{"VELTRA_PAGE_PICTURE_LIMIT", "30"}});
     const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
     ASSERT_TRUE(program->waitForOutput("(VKTWebViewComponent<qxHome>) Finished navigation.",
