@@ -17,26 +17,29 @@ PlainChromium::~PlainChromium() {
     browser_->close();
 }
 
-std::string PlainChromium::open(const std::string& url) {
+std::string PlainChromium::open(const std::string& url, Gesture watching) {
     auto target = browser_->sendAndWait("Target.createTarget", {{"url", "about:blank"}});
     auto attached = browser_->sendAndWait("Target.attachToTarget",
                                           {{"targetId", target.at("targetId")}, {"flatten", true}});
     const std::string session(attached.at("sessionId").as_string());
     browser_->sendAndWait("Page.navigate", {{"url", url}}, session);
-    if (!waitFor(session, "location.href === " + json::serialize(json::value(url)) +
-                              " && document.readyState === 'complete'"))
+    if (!waitFor(session,
+                 "location.href === " + json::serialize(json::value(url)) +
+                     " && document.readyState === 'complete'",
+                 std::chrono::seconds(20), watching))
         return {};
     return session;
 }
 
-std::string PlainChromium::evaluate(const std::string& session, const std::string& expression) {
+std::string PlainChromium::evaluate(const std::string& session, const std::string& expression,
+                                    Gesture gesture) {
     json::object reply;
     try {
         reply = browser_->sendAndWait("Runtime.evaluate",
                                       {{"expression", expression},
                                        {"awaitPromise", true},
                                        {"returnByValue", true},
-                                       {"userGesture", true}},
+                                       {"userGesture", gesture == Gesture::person}},
                                       session);
     } catch (const std::exception& e) {
         return std::string("<error: ") + e.what() + ">";
@@ -58,10 +61,10 @@ std::string PlainChromium::evaluate(const std::string& session, const std::strin
 }
 
 bool PlainChromium::waitFor(const std::string& session, const std::string& condition,
-                            std::chrono::seconds patience) {
+                            std::chrono::seconds patience, Gesture gesture) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (evaluate(session, "Boolean(" + condition + ")") == "true")
+        if (evaluate(session, "Boolean(" + condition + ")", gesture) == "true")
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -22,14 +22,20 @@ class PlainChromium {
     PlainChromium(const PlainChromium&) = delete;
     PlainChromium& operator=(const PlainChromium&) = delete;
 
-    // A new page that loaded `url`; its session. Empty when it did not load in time.
-    std::string open(const std::string& url);
+    // Whether a script runs as with a person's gesture, which gives the page transient activation
+    // (a navigation the page starts meanwhile then counts as the person's: "Sec-Fetch-User").
+    enum class Gesture { person, none };
+    // A new page that loaded `url`; its session. Empty when it did not load in time. Its load is
+    // watched by scripts run as `watching`.
+    std::string open(const std::string& url, Gesture watching = Gesture::person);
     // The value of `expression` in the session's page as text (JSON for what is not a text),
-    // awaited when it is a promise, as with a user's gesture; "<error: ...>" when it throws.
-    std::string evaluate(const std::string& session, const std::string& expression);
-    // Until `condition` is true in the page, for at most `patience`.
+    // awaited when it is a promise, run as `gesture`; "<error: ...>" when it throws.
+    std::string evaluate(const std::string& session, const std::string& expression,
+                         Gesture gesture = Gesture::person);
+    // Until `condition`, run as `gesture`, is true in the page, for at most `patience`.
     bool waitFor(const std::string& session, const std::string& condition,
-                 std::chrono::seconds patience = std::chrono::seconds(20));
+                 std::chrono::seconds patience = std::chrono::seconds(20),
+                 Gesture gesture = Gesture::person);
     // The URLs of the browser's page targets.
     std::vector<std::string> pageURLs();
 

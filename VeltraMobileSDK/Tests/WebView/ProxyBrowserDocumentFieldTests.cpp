@@ -88,9 +88,12 @@ TEST_F(ProxyBrowserDocumentFieldTest, AServedDocumentsRequestCarriesThePlainBrow
     const std::string languages = protocol::preferredLanguages();
     PlainChromium chromium({},
                            fmt::format(R"({{"intl": {{"accept_languages": "{}"}}}})", languages));
-    const std::string session = chromium.open(url("/KXAuth/echo/page"));
+    // Watched without a gesture, as the served load was (under load, a watching script ran as a
+    // person's before the parser reached the frame, whose request then carried Sec-Fetch-User).
+    using Gesture = PlainChromium::Gesture;
+    const std::string session = chromium.open(url("/KXAuth/echo/page"), Gesture::none);
     ASSERT_FALSE(session.empty());
-    ASSERT_TRUE(chromium.waitFor(session, frameLoaded));
+    ASSERT_TRUE(chromium.waitFor(session, frameLoaded, std::chrono::seconds(20), Gesture::none));
     chromium.evaluate(session, "document.getElementById('same').click(); 'clicked'");
     ASSERT_TRUE(chromium.waitFor(session, "location.pathname === '/KXAuth/echo/same'"));
     chromium.evaluate(session, "document.getElementById('other').click(); 'clicked'");
