@@ -26,7 +26,7 @@ std::string PlainChromium::open(const std::string& url, Gesture watching) {
     if (!waitFor(session,
                  "location.href === " + json::serialize(json::value(url)) +
                      " && document.readyState === 'complete'",
-                 std::chrono::seconds(20), watching))
+                 defaultPatience, watching))
         return {};
     return session;
 }

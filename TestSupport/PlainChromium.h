@@ -25,6 +25,8 @@ class PlainChromium {
     // Whether a script runs as with a person's gesture, which gives the page transient activation
     // (a navigation the page starts meanwhile then counts as the person's: "Sec-Fetch-User").
     enum class Gesture { person, none };
+    // How long a wait for a page lasts unless told.
+    static constexpr std::chrono::seconds defaultPatience{20};
     // A new page that loaded `url`; its session. Empty when it did not load in time. Its load is
     // watched by scripts run as `watching`.
     std::string open(const std::string& url, Gesture watching = Gesture::person);
@@ -34,7 +36,7 @@ class PlainChromium {
                          Gesture gesture = Gesture::person);
     // Until `condition`, run as `gesture`, is true in the page, for at most `patience`.
     bool waitFor(const std::string& session, const std::string& condition,
-                 std::chrono::seconds patience = std::chrono::seconds(20),
+                 std::chrono::seconds patience = defaultPatience,
                  Gesture gesture = Gesture::person);
     // The URLs of the browser's page targets.
     std::vector<std::string> pageURLs();

@@ -13,7 +13,7 @@ class TestingHook {
         veltra::MutexLock lock(mutex_);
         function_ = std::move(function);
     }
-    // A copy, run outside the lock: the hook may set itself again or block.
+    // A copy, to run outside the lock: the hook may set the hook again.
     Function get() const {
         veltra::MutexLock lock(mutex_);
         return function_;

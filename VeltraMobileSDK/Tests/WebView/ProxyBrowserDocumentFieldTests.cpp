@@ -93,7 +93,8 @@ TEST_F(ProxyBrowserDocumentFieldTest, AServedDocumentsRequestCarriesThePlainBrow
     using Gesture = PlainChromium::Gesture;
     const std::string session = chromium.open(url("/KXAuth/echo/page"), Gesture::none);
     ASSERT_FALSE(session.empty());
-    ASSERT_TRUE(chromium.waitFor(session, frameLoaded, std::chrono::seconds(20), Gesture::none));
+    ASSERT_TRUE(
+        chromium.waitFor(session, frameLoaded, PlainChromium::defaultPatience, Gesture::none));
     chromium.evaluate(session, "document.getElementById('same').click(); 'clicked'");
     ASSERT_TRUE(chromium.waitFor(session, "location.pathname === '/KXAuth/echo/same'"));
     chromium.evaluate(session, "document.getElementById('other').click(); 'clicked'");
